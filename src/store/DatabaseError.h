@@ -1,0 +1,42 @@
+// Exception type of the data store: carries a German text that can be shown to the user.
+#pragma once
+
+#include <QString>
+#include <stdexcept>
+
+class EDatabaseError : public std::runtime_error
+{
+public:
+    explicit EDatabaseError(const QString &message, int engineCode = 0)
+        : std::runtime_error(message.toStdString()), m_message(message), m_engineCode(engineCode)
+    {
+    }
+    QString message() const { return m_message; }
+    // SQLite result code when the error came from the engine, 0 otherwise.
+    int engineCode() const { return m_engineCode; }
+
+private:
+    QString m_message;
+    int m_engineCode;
+};
+
+// A question that had no answer (command line without --yes, scripted test without an answer).
+class EUnansweredQuestion : public std::runtime_error
+{
+public:
+    explicit EUnansweredQuestion(const QString &question)
+        : std::runtime_error(question.toStdString()), m_question(question)
+    {
+    }
+    QString question() const { return m_question; }
+
+private:
+    QString m_question;
+};
+
+// Silent abort of an operation (an event handler refused it); never shown to the user.
+class EAbort : public std::exception
+{
+public:
+    const char *what() const noexcept override { return "abort"; }
+};

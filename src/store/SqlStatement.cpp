@@ -1,0 +1,130 @@
+#include "SqlStatement.h"
+
+#include "DatabaseError.h"
+#include "SqlValue.h"
+
+#include <sqlite3.h>
+
+QString EngineErrorText(sqlite3 *db, int rc)
+{
+    const int primary = rc & 0xFF;
+    const QString engine = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
+    switch (primary) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return QStringLiteral("Die Datenbank wird gerade von einem anderen Programm verwendet (%1).").arg(engine);
+    case SQLITE_NOTADB:
+        return QStringLiteral("Die Datei ist keine lesbare Datenbank oder das Kennwort passt nicht (%1).").arg(engine);
+    case SQLITE_CORRUPT:
+        return QStringLiteral("Die Datenbankdatei ist beschädigt (%1).").arg(engine);
+    case SQLITE_FULL:
+        return QStringLiteral("Der Datenträger ist voll (%1).").arg(engine);
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+    case SQLITE_CANTOPEN:
+        return QStringLiteral("Auf die Datenbankdatei kann nicht zugegriffen werden (%1).").arg(engine);
+    case SQLITE_CONSTRAINT: {
+        if (engine.startsWith(QStringLiteral("CHECK constraint failed: ")))
+            return QStringLiteral("Ungültiger Wert: %1.").arg(engine.mid(25));
+        if (engine.contains(QStringLiteral("FOREIGN KEY")))
+            return QStringLiteral("Der Datensatz verweist auf einen Datensatz, der nicht existiert, oder wird "
+                                  "noch von anderen Datensätzen benötigt (%1).")
+                .arg(engine);
+        if (engine.contains(QStringLiteral("UNIQUE")) || engine.contains(QStringLiteral("PRIMARY KEY")))
+            return QStringLiteral("Der Schlüsselwert ist bereits vergeben (%1).").arg(engine);
+        return QStringLiteral("Der Datensatz verletzt eine Regel der Datenbank (%1).").arg(engine);
+    }
+    default:
+        return QStringLiteral("Datenbankfehler: %1").arg(engine);
+    }
+}
+
+SqlStatement::SqlStatement(sqlite3 *db, const QString &sql, int *tail) : m_db(db)
+{
+    if (!db)
+        throw EDatabaseError(QStringLiteral("Die Datenbank ist nicht geöffnet."));
+    const void *tailPtr = nullptr;
+    const auto *begin = reinterpret_cast<const char16_t *>(sql.utf16());
+    const int rc = sqlite3_prepare16_v2(db, begin, int(sql.size() * 2), &m_stmt, &tailPtr);
+    if (rc != SQLITE_OK) {
+        const QString text = EngineErrorText(db, rc);
+        sqlite3_finalize(m_stmt);
+        m_stmt = nullptr;
+        throw EDatabaseError(text, rc);
+    }
+    if (tail)
+        *tail = tailPtr ? int(static_cast<const char16_t *>(tailPtr) - begin) : int(sql.size());
+}
+
+SqlStatement::~SqlStatement()
+{
+    if (m_stmt)
+        sqlite3_finalize(m_stmt);
+}
+
+void SqlStatement::bind(const SqlParams &params)
+{
+    if (!m_stmt)
+        return;
+    int position = 1;
+    for (const SqlParam &p : params) {
+        int index = 0;
+        if (p.name.isEmpty()) {
+            index = position++;
+        } else {
+            QString name = p.name.trimmed();
+            if (!name.startsWith(QLatin1Char(':')) && !name.startsWith(QLatin1Char('@'))
+                && !name.startsWith(QLatin1Char('$')))
+                name.prepend(QLatin1Char(':'));
+            index = sqlite3_bind_parameter_index(m_stmt, name.toUtf8().constData());
+        }
+        if (index > 0 && index <= sqlite3_bind_parameter_count(m_stmt))
+            BindValue(m_stmt, index, p.value);
+    }
+}
+
+bool SqlStatement::step()
+{
+    if (!m_stmt)
+        return false;
+    const int rc = sqlite3_step(m_stmt);
+    if (rc == SQLITE_ROW)
+        return true;
+    if (rc == SQLITE_DONE)
+        return false;
+    const QString text = EngineErrorText(m_db, rc);
+    throw EDatabaseError(text, rc);
+}
+
+void SqlStatement::reset()
+{
+    if (m_stmt)
+        sqlite3_reset(m_stmt);
+}
+
+int SqlStatement::columnCount() const
+{
+    return m_stmt ? sqlite3_column_count(m_stmt) : 0;
+}
+
+QString SqlStatement::columnName(int i) const
+{
+    return QString::fromUtf8(sqlite3_column_name(m_stmt, i));
+}
+
+QString SqlStatement::declaredType(int i) const
+{
+    const char *t = sqlite3_column_decltype(m_stmt, i);
+    return t ? QString::fromUtf8(t) : QString();
+}
+
+QString SqlStatement::tableName(int i) const
+{
+    const char *t = sqlite3_column_table_name(m_stmt, i);
+    return t ? QString::fromUtf8(t) : QString();
+}
+
+QVariant SqlStatement::value(int i) const
+{
+    return ColumnValue(m_stmt, i);
+}

@@ -1,0 +1,47 @@
+// Thin RAII wrapper of one prepared statement of the engine.
+#pragma once
+
+#include <QString>
+#include <QVariant>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+// A bound parameter: by name (":Jahr" or "Jahr") or, with an empty name, by position.
+struct SqlParam
+{
+    QString name;
+    QVariant value;
+};
+using SqlParams = std::vector<SqlParam>;
+
+class SqlStatement
+{
+public:
+    // Prepares the first statement of sql; *tail receives the position after it.
+    SqlStatement(sqlite3 *db, const QString &sql, int *tail = nullptr);
+    ~SqlStatement();
+    SqlStatement(const SqlStatement &) = delete;
+    SqlStatement &operator=(const SqlStatement &) = delete;
+
+    bool isEmpty() const { return m_stmt == nullptr; } // only blanks or comments
+    // Binds the parameters the statement contains; parameters it does not use are ignored.
+    void bind(const SqlParams &params);
+    // Steps once; true when a row is available. Throws EDatabaseError on failure.
+    bool step();
+    void reset();
+    int columnCount() const;
+    QString columnName(int i) const;
+    QString declaredType(int i) const;
+    QString tableName(int i) const;
+    QVariant value(int i) const;
+    sqlite3_stmt *handle() const { return m_stmt; }
+
+private:
+    sqlite3 *m_db;
+    sqlite3_stmt *m_stmt = nullptr;
+};
+
+// German text for an engine error (with the engine's own text where no translation exists).
+QString EngineErrorText(sqlite3 *db, int rc);

@@ -1,0 +1,233 @@
+#include "TADOModConnection.h"
+
+#include "DatabaseError.h"
+#include "Dialogs.h"
+
+#include <QFileInfo>
+#include <sqlite3.h>
+
+TADOModConnection::~TADOModConnection()
+{
+    Close();
+}
+
+void TADOModConnection::Open()
+{
+    openFile(false);
+}
+
+void TADOModConnection::OpenNew()
+{
+    openFile(true);
+}
+
+void TADOModConnection::openFile(bool create)
+{
+    if (m_db)
+        return;
+    if (m_file.isEmpty())
+        throw EDatabaseError(QStringLiteral("Es ist keine Datenbankdatei angegeben."));
+    if (!create && !QFileInfo::exists(m_file))
+        throw EDatabaseError(QStringLiteral("Die Datenbankdatei \"%1\" wurde nicht gefunden.").arg(m_file));
+    if (create && QFileInfo::exists(m_file))
+        throw EDatabaseError(QStringLiteral("Die Datei \"%1\" ist bereits vorhanden.").arg(m_file));
+
+    sqlite3 *db = nullptr;
+    const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0);
+    int rc = sqlite3_open_v2(QFile::encodeName(m_file).constData(), &db, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        const QString text = EngineErrorText(db, rc);
+        sqlite3_close(db);
+        throw EDatabaseError(QStringLiteral("Die Datenbank \"%1\" kann nicht geöffnet werden: %2").arg(m_file, text),
+                             rc);
+    }
+    auto fail = [&](int code, const QString &what) {
+        QString text;
+        const int primary = code & 0xFF;
+        if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED)
+            text = QStringLiteral("Die Datenbank \"%1\" ist bereits von einem anderen Programm geöffnet "
+                                  "(läuft das Programm schon?). Bitte schließen Sie es zuerst.")
+                       .arg(m_file);
+        else if (primary == SQLITE_NOTADB)
+            text = QStringLiteral("Die Datenbank \"%1\" konnte mit dem eingestellten Kennwort nicht geöffnet "
+                                  "werden (falsches Kennwort oder beschädigte Datei).")
+                       .arg(m_file);
+        else
+            text = QStringLiteral("Die Datenbank \"%1\" kann nicht geöffnet werden: %2").arg(m_file, what);
+        sqlite3_close(db);
+        throw EDatabaseError(text, code);
+    };
+    if (!m_password.isEmpty()) {
+        const QByteArray key = m_password.toUtf8();
+        rc = sqlite3_key(db, key.constData(), int(key.size()));
+        if (rc != SQLITE_OK)
+            fail(rc, EngineErrorText(db, rc));
+    }
+    sqlite3_busy_timeout(db, 0);
+    auto run = [&](const char *sql) {
+        char *err = nullptr;
+        const int code = sqlite3_exec(db, sql, nullptr, nullptr, &err);
+        const QString text = err ? QString::fromUtf8(err) : QString();
+        sqlite3_free(err);
+        if (code != SQLITE_OK)
+            fail(code, text);
+    };
+    // Reading the schema proves the password; a new file gets its first (encrypted) page.
+    run(create ? "PRAGMA user_version = 1;" : "SELECT count(*) FROM sqlite_master;");
+    if (m_exclusive)
+        run("PRAGMA locking_mode = EXCLUSIVE; BEGIN EXCLUSIVE; COMMIT;");
+    run("PRAGMA foreign_keys = ON;");
+    m_db = db;
+}
+
+void TADOModConnection::Close()
+{
+    if (!m_db)
+        return;
+    sqlite3_close_v2(m_db);
+    m_db = nullptr;
+}
+
+int TADOModConnection::Execute(const QString &sql, const SqlParams &params)
+{
+    if (!m_db)
+        throw EDatabaseError(QStringLiteral("Die Datenbank ist nicht geöffnet."));
+    QString rest = sql;
+    int changed = 0;
+    while (!rest.trimmed().isEmpty()) {
+        int tail = 0;
+        SqlStatement stmt(m_db, rest, &tail);
+        if (!stmt.isEmpty()) {
+            stmt.bind(params);
+            while (stmt.step()) {
+            }
+            changed = sqlite3_changes(m_db);
+        }
+        if (tail <= 0)
+            break;
+        rest = rest.mid(tail);
+    }
+    return changed;
+}
+
+QVariant TADOModConnection::ScalarValue(const QString &sql, const SqlParams &params)
+{
+    SqlStatement stmt(m_db, sql);
+    stmt.bind(params);
+    if (stmt.step() && stmt.columnCount() > 0)
+        return stmt.value(0);
+    return QVariant();
+}
+
+bool TADOModConnection::ExecSQL(const QString &sql, const SqlParams &params)
+{
+    if (sql.trimmed().isEmpty())
+        return false;
+    try {
+        Execute(sql, params);
+        return true;
+    } catch (const EDatabaseError &e) {
+        ShowInfo(e.message());
+        return false;
+    }
+}
+
+bool TADOModConnection::ExecSQLQuiet(const QString &sql, const SqlParams &params)
+{
+    if (sql.trimmed().isEmpty())
+        return false;
+    try {
+        Execute(sql, params);
+        return true;
+    } catch (const EDatabaseError &) {
+        return false;
+    }
+}
+
+double TADOModConnection::MaxOf(const QString &table, const QString &column, const QString &condition,
+                                const SqlParams &params)
+{
+    QString sql = QStringLiteral("Select max( ") + column + QStringLiteral(" ) as Ergebnis from ") + table;
+    if (!condition.trimmed().isEmpty())
+        sql += QStringLiteral(" where ") + condition;
+    try {
+        return ScalarValue(sql, params).toDouble();
+    } catch (const EDatabaseError &) {
+        return 0;
+    }
+}
+
+bool TADOModConnection::RecordExists(const QString &table, const QString &columns, const QString &condition,
+                                     const SqlParams &params)
+{
+    QString sql = columns.trimmed().isEmpty() ? QStringLiteral("Select * from ") + table
+                                              : QStringLiteral("Select ") + columns + QStringLiteral(" from ") + table;
+    if (!condition.trimmed().isEmpty())
+        sql += QStringLiteral(" where ") + condition;
+    try {
+        SqlStatement stmt(m_db, sql);
+        stmt.bind(params);
+        return stmt.step();
+    } catch (const EDatabaseError &) {
+        return false;
+    }
+}
+
+void TADOModConnection::BeginTrans()
+{
+    Execute(QStringLiteral("BEGIN"));
+}
+
+void TADOModConnection::CommitTrans()
+{
+    Execute(QStringLiteral("COMMIT"));
+}
+
+void TADOModConnection::RollbackTrans()
+{
+    if (InTransaction())
+        Execute(QStringLiteral("ROLLBACK"));
+}
+
+bool TADOModConnection::InTransaction() const
+{
+    return m_db && sqlite3_get_autocommit(m_db) == 0;
+}
+
+int TADOModConnection::changes() const
+{
+    return m_db ? sqlite3_changes(m_db) : 0;
+}
+
+qint64 TADOModConnection::lastInsertRowId() const
+{
+    return m_db ? sqlite3_last_insert_rowid(m_db) : 0;
+}
+
+namespace {
+int g_savepointCounter = 0;
+}
+
+// Savepoints nest: a scope inside another scope commits into the outer one.
+TransactionScope::TransactionScope(TADOModConnection &connection)
+    : m_connection(connection), m_name(QStringLiteral("tx%1").arg(++g_savepointCounter))
+{
+    m_connection.Execute(QStringLiteral("SAVEPOINT ") + m_name);
+}
+
+TransactionScope::~TransactionScope()
+{
+    if (!m_done) {
+        try {
+            m_connection.Execute(QStringLiteral("ROLLBACK TO ") + m_name);
+            m_connection.Execute(QStringLiteral("RELEASE ") + m_name);
+        } catch (...) {
+        }
+    }
+}
+
+void TransactionScope::commit()
+{
+    m_connection.Execute(QStringLiteral("RELEASE ") + m_name);
+    m_done = true;
+}

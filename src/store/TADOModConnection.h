@@ -1,0 +1,83 @@
+// The database connection: file name, password, exclusive opening and the shared statement helpers.
+#pragma once
+
+#include "SqlStatement.h"
+
+#include <QString>
+#include <QVariant>
+
+struct sqlite3;
+
+class TADOModConnection
+{
+public:
+    TADOModConnection() = default;
+    ~TADOModConnection();
+    TADOModConnection(const TADOModConnection &) = delete;
+    TADOModConnection &operator=(const TADOModConnection &) = delete;
+
+    QString DatenbankName() const { return m_file; }
+    void setDatenbankName(const QString &file) { m_file = file; }
+    QString PWD() const { return m_password; }
+    void setPWD(const QString &password) { m_password = password; }
+    // Share mode: an exclusive connection holds the file locked until it is closed.
+    bool exclusive() const { return m_exclusive; }
+    void setExclusive(bool on) { m_exclusive = on; }
+
+    // Opens the file; throws EDatabaseError with a German text when that is not possible
+    // (missing file, wrong password or damaged file, file held by another program).
+    void Open();
+    // Creates a new file (the name must not exist yet) and opens it.
+    void OpenNew();
+    void Close();
+    bool Connected() const { return m_db != nullptr; }
+    sqlite3 *handle() const { return m_db; }
+
+    // Runs one or several statements separated by ";"; throws EDatabaseError.
+    // Answers the number of rows changed by the last statement.
+    int Execute(const QString &sql, const SqlParams &params = {});
+    // First column of the first row, or an invalid QVariant; throws EDatabaseError.
+    QVariant ScalarValue(const QString &sql, const SqlParams &params = {});
+
+    // Does nothing for a blank statement; a failure is shown with ShowInfo and not passed on.
+    // Answers true when the statement ran.
+    bool ExecSQL(const QString &sql, const SqlParams &params = {});
+    // The same without any message on failure.
+    bool ExecSQLQuiet(const QString &sql, const SqlParams &params = {});
+    // max(column) of table [where condition] as float; 0 for no rows or a failing query.
+    double MaxOf(const QString &table, const QString &column, const QString &condition,
+                 const SqlParams &params = {});
+    // true when "select columns from table [where condition]" has a row; false on failure.
+    bool RecordExists(const QString &table, const QString &columns, const QString &condition,
+                      const SqlParams &params = {});
+
+    void BeginTrans();
+    void CommitTrans();
+    void RollbackTrans();
+    bool InTransaction() const;
+    // Rows changed by the last statement.
+    int changes() const;
+    qint64 lastInsertRowId() const;
+
+private:
+    void openFile(bool create);
+
+    QString m_file;
+    QString m_password;
+    bool m_exclusive = false;
+    sqlite3 *m_db = nullptr;
+};
+
+// Begin/commit for changes that must be all-or-nothing; rolls back when not committed.
+class TransactionScope
+{
+public:
+    explicit TransactionScope(TADOModConnection &connection);
+    ~TransactionScope();
+    void commit();
+
+private:
+    TADOModConnection &m_connection;
+    QString m_name;
+    bool m_done = false;
+};

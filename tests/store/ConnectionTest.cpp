@@ -1,0 +1,177 @@
+#include "DatabaseError.h"
+#include "DatabaseFile.h"
+#include "DatabaseSettings.h"
+#include "ScriptedDialogs.h"
+#include "TADOModConnection.h"
+#include "TempDatabase.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+TEST(Connection, blankStatementsDoNothing)
+{
+    TempDatabase db;
+    ScriptedDialogsGuard dialogs;
+    EXPECT_FALSE(db.connection().ExecSQL(QString()));
+    EXPECT_FALSE(db.connection().ExecSQL(QStringLiteral("   ")));
+    EXPECT_FALSE(db.connection().ExecSQLQuiet(QStringLiteral(" \t ")));
+    EXPECT_TRUE(dialogs->shown().empty());
+}
+
+TEST(Connection, failureIsShownAndTheNextStatementRuns)
+{
+    TempDatabase db;
+    ScriptedDialogsGuard dialogs;
+    auto &c = db.connection();
+    EXPECT_FALSE(c.ExecSQL(QStringLiteral("update GibtEsNicht set a = 1")));
+    ASSERT_EQ(dialogs->shown().size(), 1u);
+    EXPECT_EQ(dialogs->shown()[0].kind, QStringLiteral("info"));
+    EXPECT_TRUE(dialogs->texts()[0].contains(QStringLiteral("GibtEsNicht")));
+    EXPECT_TRUE(c.ExecSQL(QStringLiteral("insert into Betriebe (Betriebsname) values ('Hof A')")));
+    EXPECT_FALSE(c.ExecSQLQuiet(QStringLiteral("alter table Betriebe add column Betriebsname VARCHAR(80)")));
+    EXPECT_EQ(dialogs->shown().size(), 1u);
+    EXPECT_TRUE(c.RecordExists(QStringLiteral("Betriebe"), QString(), QStringLiteral("Betriebsname = 'Hof A'")));
+}
+
+TEST(Connection, maxOfAndRecordExists)
+{
+    TempDatabase db;
+    auto &c = db.connection();
+    EXPECT_EQ(c.MaxOf(QStringLiteral("S_AndereStoffe"), QStringLiteral("StoffNr"), QString()), 0.0);
+    EXPECT_EQ(c.MaxOf(QStringLiteral("Nichtda"), QStringLiteral("x"), QString()), 0.0);
+    EXPECT_EQ(c.MaxOf(QStringLiteral("Betriebe"), QStringLiteral("ID"), QStringLiteral("  ")), 1.0);
+    c.Execute(QStringLiteral("insert into Betriebe (ID, Betriebsname) values (5, 'Hof')"));
+    c.Execute(QStringLiteral("insert into S_OrgDung (BetriebsNr, OrgDngNummer, IstEigen) values (5, 200, 1)"));
+    c.Execute(QStringLiteral("insert into S_OrgDung (BetriebsNr, OrgDngNummer, IstEigen, NH4) values (1, 29, 0, 1.9)"));
+    const QString cond = QStringLiteral("BetriebsNr = 5 and NH4 is null and IstEigen = 1");
+    EXPECT_TRUE(c.RecordExists(QStringLiteral("S_OrgDung"), QString(), cond));
+    EXPECT_TRUE(c.RecordExists(QStringLiteral("S_OrgDung"), QStringLiteral("ID, NH4"), cond));
+    c.Execute(QStringLiteral("update S_OrgDung set NH4 = 2 where BetriebsNr = 5"));
+    EXPECT_FALSE(c.RecordExists(QStringLiteral("S_OrgDung"), QString(), cond));
+    EXPECT_FALSE(c.RecordExists(QStringLiteral("S_OrgDung"), QStringLiteral("Unbekannt"), QString()));
+    EXPECT_TRUE(c.RecordExists(QStringLiteral("Betriebe"), QString(), QStringLiteral("Betriebsname = :n"),
+                               {{QStringLiteral(":n"), QStringLiteral("hof")}}));
+}
+
+TEST(Connection, fileIsEncryptedAndNeedsThePassword)
+{
+    TempDatabase db;
+    db.connection().Execute(QStringLiteral("insert into Betriebe (Betriebsname) values ('Geheimhof')"));
+    db.connection().Close();
+    QFile raw(db.fileName());
+    ASSERT_TRUE(raw.open(QIODevice::ReadOnly));
+    const QByteArray bytes = raw.readAll();
+    EXPECT_FALSE(bytes.startsWith("SQLite format 3"));
+    EXPECT_FALSE(bytes.contains("Geheimhof"));
+
+    for (const QString &password : {QString(), QStringLiteral("falsch")}) {
+        TADOModConnection other;
+        other.setDatenbankName(db.fileName());
+        other.setPWD(password);
+        try {
+            other.Open();
+            FAIL() << "opened without the right password";
+        } catch (const EDatabaseError &e) {
+            EXPECT_TRUE(e.message().contains(QStringLiteral("Kennwort"))) << e.message().toStdString();
+        }
+    }
+}
+
+TEST(Connection, secondProcessIsRefusedWhileTheFileIsOpenExclusively)
+{
+    TempDatabase db;
+    auto &c = db.connection();
+    c.Close();
+    c.setExclusive(true);
+    c.Open();
+    QTemporaryDir dir;
+    const QString messageFile = dir.filePath(QStringLiteral("msg"));
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        int code = 0;
+        try {
+            TADOModConnection second;
+            second.setDatenbankName(db.fileName());
+            second.setPWD(DatabasePassword());
+            second.Open();
+            second.ScalarValue(QStringLiteral("select count(*) from Betriebe"));
+            code = 1;
+        } catch (const EDatabaseError &e) {
+            QFile f(messageFile);
+            if (f.open(QIODevice::WriteOnly))
+                f.write(e.message().toUtf8());
+            code = 3;
+        }
+        _exit(code);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 3);
+    QFile f(messageFile);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(f.readAll()).contains(QStringLiteral("bereits von einem anderen Programm geöffnet")));
+    // The first connection keeps working.
+    EXPECT_TRUE(c.ExecSQL(QStringLiteral("insert into Betriebe (Betriebsname) values ('weiter')")));
+}
+
+TEST(Connection, transactionScopeRollsBackUnlessCommitted)
+{
+    TempDatabase db;
+    auto &c = db.connection();
+    {
+        TransactionScope outer(c);
+        c.Execute(QStringLiteral("insert into Betriebe (Betriebsname) values ('A')"));
+        {
+            TransactionScope inner(c);
+            c.Execute(QStringLiteral("insert into Betriebe (Betriebsname) values ('B')"));
+        }
+        outer.commit();
+    }
+    EXPECT_TRUE(c.RecordExists(QStringLiteral("Betriebe"), QString(), QStringLiteral("Betriebsname = 'A'")));
+    EXPECT_FALSE(c.RecordExists(QStringLiteral("Betriebe"), QString(), QStringLiteral("Betriebsname = 'B'")));
+}
+
+TEST(DatabaseFile, compactAndBackupKeepTheData)
+{
+    TempDatabase db;
+    auto &c = db.connection();
+    for (int i = 0; i < 200; ++i)
+        c.Execute(QStringLiteral("insert into Betriebe (Betriebsname) values (:n)"),
+                  {{QStringLiteral(":n"), QStringLiteral("Hof %1").arg(i)}});
+    c.Execute(QStringLiteral("delete from Betriebe where ID > 50"));
+    const QString backup = db.dir() + QStringLiteral("/backup.01");
+    BackupDatabase(c, backup);
+    c.Close();
+
+    ScriptedDialogsGuard dialogs;
+    EXPECT_TRUE(CompactDatabase(db.fileName()));
+    EXPECT_TRUE(dialogs->shown().empty());
+    EXPECT_FALSE(QFile::exists(db.dir() + QStringLiteral("/Nivaro2021.$$$")));
+    for (const QString &file : {db.fileName(), backup}) {
+        TADOModConnection check;
+        check.setDatenbankName(file);
+        check.setPWD(DatabasePassword());
+        check.Open();
+        EXPECT_EQ(check.ScalarValue(QStringLiteral("select count(*) from Betriebe")).toInt(), 50) << file.toStdString();
+    }
+}
+
+TEST(DatabaseFile, failedCompactionLeavesTheFileAndShowsTheMessage)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("kaputt.mdb"));
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(4096, 'x'));
+    f.close();
+    ScriptedDialogsGuard dialogs;
+    EXPECT_FALSE(CompactDatabase(file));
+    ASSERT_EQ(dialogs->shown().size(), 1u);
+    EXPECT_EQ(dialogs->texts()[0], QStringLiteral("FEHLRER!\n Die Datenbank wurde nicht gepackt!"));
+    EXPECT_EQ(QFileInfo(file).size(), 4096);
+}

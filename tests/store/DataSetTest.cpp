@@ -1,0 +1,318 @@
+#include "DatabaseError.h"
+#include "ScriptedDialogs.h"
+#include "TADODataSetMod.h"
+#include "TempDatabase.h"
+
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+
+namespace {
+void addFarm(TADOModConnection &c, int id, const QString &name)
+{
+    c.Execute(QStringLiteral("insert into Betriebe (ID, Betriebsname, SitzOrt) values (:id, :n, 'Ort')"),
+              {{QStringLiteral(":id"), id}, {QStringLiteral(":n"), name}});
+}
+} // namespace
+
+TEST(DataSet, editPostCancelAppendDeleteRoundTrips)
+{
+    TempDatabase db;
+    TADODataSetMod ds(&db.connection());
+    ds.OpenSQL(QStringLiteral("select * from Betriebe where ID > 1 order by ID"));
+    EXPECT_TRUE(ds.IsEmpty());
+
+    const QString tricky = QStringLiteral("Müller's Hof; Nord");
+    ds.Append();
+    ds.FieldByName(QStringLiteral("Betriebsname"))->setAsString(tricky);
+    ds.Post();
+    EXPECT_EQ(ds.State(), DataSetState::Browse);
+    const int id = ds.FieldByName(QStringLiteral("ID"))->AsInteger();
+    EXPECT_GT(id, 1);
+    // Defaults come back from the table after the insert.
+    EXPECT_EQ(ds.FieldByName(QStringLiteral("Bundesland"))->AsInteger(), 0);
+    EXPECT_FALSE(ds.FieldByName(QStringLiteral("SitzOrt"))->IsNull());
+
+    ds.Edit();
+    ds.FieldByName(QStringLiteral("SitzOrt"))->setAsString(QStringLiteral("Weißenfels"));
+    ds.Cancel();
+    EXPECT_EQ(ds.FieldByName(QStringLiteral("SitzOrt"))->AsString(), QString());
+
+    ds.Edit();
+    ds.FieldByName(QStringLiteral("SitzOrt"))->setAsString(QStringLiteral("Weißenfels"));
+    ds.FieldByName(QStringLiteral("BKR"))->setAsString(QStringLiteral("104"));
+    ds.Post();
+
+    TADODataSetMod check(&db.connection());
+    check.OpenSQL(QStringLiteral("select * from Betriebe where ID = ") + QString::number(id));
+    ASSERT_EQ(check.RecordCount(), 1);
+    EXPECT_EQ(check.FieldByName(QStringLiteral("Betriebsname"))->AsString(), tricky);
+    EXPECT_EQ(check.FieldByName(QStringLiteral("SitzOrt"))->AsString(), QStringLiteral("Weißenfels"));
+    EXPECT_EQ(check.FieldByName(QStringLiteral("BKR"))->AsInteger(), 104);
+
+    ds.Delete();
+    EXPECT_TRUE(ds.IsEmpty());
+    EXPECT_FALSE(db.connection().RecordExists(QStringLiteral("Betriebe"), QString(), QStringLiteral("ID > 1")));
+}
+
+TEST(DataSet, insertCancelAndStateRules)
+{
+    TempDatabase db;
+    addFarm(db.connection(), 2, QStringLiteral("A"));
+    addFarm(db.connection(), 3, QStringLiteral("B"));
+    TADODataSetMod ds(&db.connection());
+    ds.OpenSQL(QStringLiteral("select * from Betriebe where ID > 1 order by ID"));
+    ds.Last();
+    EXPECT_THROW(ds.FieldByName(QStringLiteral("Betriebsname"))->setAsString(QStringLiteral("x")), EDatabaseError);
+    ds.Insert();
+    EXPECT_EQ(ds.RecordCount(), 3);
+    EXPECT_EQ(ds.RecNo(), 2);
+    ds.Cancel();
+    EXPECT_EQ(ds.RecordCount(), 2);
+    EXPECT_EQ(ds.FieldByName(QStringLiteral("Betriebsname"))->AsString(), QStringLiteral("B"));
+    // Moving posts a pending edit.
+    ds.Edit();
+    ds.FieldByName(QStringLiteral("Betriebsname"))->setAsString(QStringLiteral("B2"));
+    ds.First();
+    EXPECT_EQ(ds.State(), DataSetState::Browse);
+    EXPECT_TRUE(db.connection().RecordExists(QStringLiteral("Betriebe"), QString(), QStringLiteral("Betriebsname = 'B2'")));
+    // Wrong values are refused with a German message and the buffer keeps its value.
+    ds.Edit();
+    EXPECT_THROW(ds.FieldByName(QStringLiteral("BKR"))->setAsString(QStringLiteral("abc")), EDatabaseError);
+    EXPECT_THROW(ds.FieldByName(QStringLiteral("BKR"))->setAsInteger(70000), EDatabaseError);
+    ds.FieldByName(QStringLiteral("Betriebsname"))->setAsString(QString(81, QLatin1Char('x')));
+    EXPECT_THROW(ds.Post(), EDatabaseError);
+    EXPECT_EQ(ds.State(), DataSetState::Edit);
+    ds.Cancel();
+}
+
+TEST(DataSet, helpers)
+{
+    TempDatabase db;
+    TADODataSetMod ds(&db.connection());
+    ds.OpenSQL(QStringLiteral("select * from Betriebe where ID > 1"));
+    EditOrInsert(ds);
+    EXPECT_EQ(ds.State(), DataSetState::Insert);
+    ds.FieldByName(QStringLiteral("Betriebsname"))->setAsString(QStringLiteral("Neu"));
+    EnsureEditing(ds); // posts the insert, then edits
+    EXPECT_EQ(ds.State(), DataSetState::Edit);
+    PostIfEditing(ds);
+    EXPECT_EQ(ds.State(), DataSetState::Browse);
+    ds.EditOrAppend();
+    EXPECT_EQ(ds.State(), DataSetState::Edit);
+    CancelIfEditing(ds);
+    EXPECT_EQ(ds.State(), DataSetState::Browse);
+    ds.Edit();
+    ds.FieldByName(QStringLiteral("Betriebsname"))->setAsString(QString(100, QLatin1Char('y')));
+    PostQuiet(ds); // fails silently
+    EXPECT_EQ(ds.State(), DataSetState::Edit);
+}
+
+TEST(DataSet, tableWithoutKeyIsWrittenByItsValues)
+{
+    TempDatabase db;
+    TADODataSetMod merk(&db.connection());
+    merk.OpenSQL(QStringLiteral("select * from Merk"));
+    merk.Edit();
+    merk.FieldByName(QStringLiteral("FN"))->setAsInteger(4711);
+    merk.FieldByName(QStringLiteral("Geschlossen"))->setAsDateTime(QDateTime(QDate(2026, 12, 13), QTime(9, 30)));
+    merk.Post();
+    EXPECT_EQ(db.connection().ScalarValue(QStringLiteral("select FN from Merk")).toInt(), 4711);
+    EXPECT_EQ(db.connection().ScalarValue(QStringLiteral("select Geschlossen from Merk")).toString(),
+              QStringLiteral("2026-12-13 09:30:00"));
+    merk.Requery();
+    EXPECT_EQ(merk.FieldByName(QStringLiteral("Geschlossen"))->AsString(), QStringLiteral("13.12.2026 09:30:00"));
+    EXPECT_EQ(merk.FieldByName(QStringLiteral("Jahr"))->AsInteger(), 2021);
+}
+
+TEST(DataSet, filterLocateAndResort)
+{
+    TempDatabase db;
+    auto &c = db.connection();
+    c.Execute(QStringLiteral("insert into S_Orte (BLCODE, ORT, OrtsNr, OrtsteilNr) values "
+                             "(12, 'Zossen', 1234, 1234000), (12, 'Zossen OT Wünsdorf', 1234, 1234001), "
+                             "(12, 'Beelitz', 1300, 1300000), (15, 'Halle', 2000, 2000000)"));
+    TADODataSetMod ds(&c);
+    ds.OpenSQL(QStringLiteral("select * from S_Orte where BLCODE = 12 order by ORT"));
+    EXPECT_EQ(ds.CommandTextBasis(), QStringLiteral("select * from S_Orte where BLCODE = 12"));
+    ds.setFilter(QStringLiteral("OrtsNr = 1234"));
+    EXPECT_EQ(ds.RecordCount(), 3) << "a filter only applies when Filtered is on";
+    ds.setFiltered(true);
+    EXPECT_EQ(ds.RecordCount(), 2);
+    ds.setFilter(QStringLiteral("OrtsNr = 1234 and (ORT = 'zossen' or OrtsteilNr >= 1234001)"));
+    EXPECT_EQ(ds.RecordCount(), 2);
+    ds.setFilter(QStringLiteral("not ORT = 'Zossen*'"));
+    ASSERT_EQ(ds.RecordCount(), 1);
+    EXPECT_EQ(ds.FieldByName(QStringLiteral("ORT"))->AsString(), QStringLiteral("Beelitz"));
+    EXPECT_THROW(ds.setFilter(QStringLiteral("Unbekannt = 1")), EDatabaseError);
+    ds.setFiltered(false);
+    EXPECT_EQ(ds.RecordCount(), 3);
+
+    EXPECT_TRUE(ds.Locate(QStringLiteral("ORT"), {QStringLiteral("zossen ot")}, {true, true}));
+    EXPECT_EQ(ds.FieldByName(QStringLiteral("OrtsteilNr"))->AsInteger(), 1234001);
+    EXPECT_FALSE(ds.Locate(QStringLiteral("ORT"), {QStringLiteral("Halle")}));
+    EXPECT_TRUE(ds.Locate(QStringLiteral("OrtsNr;OrtsteilNr"), {1234, 1234000}));
+    EXPECT_EQ(ds.RecNo(), 2);
+
+    ds.setSortField(ds.FieldByName(QStringLiteral("OrtsteilNr")));
+    EXPECT_EQ(ds.CommandText(), QStringLiteral("select * from S_Orte where BLCODE = 12 order by OrtsteilNr"));
+    ds.First();
+    EXPECT_EQ(ds.FieldByName(QStringLiteral("OrtsteilNr"))->AsInteger(), 1234000);
+    EXPECT_EQ(ds.SortField()->FieldName(), QStringLiteral("OrtsteilNr"));
+}
+
+TEST(DataSet, commandTextBasisKeepsTheTextBeforeOrderBy)
+{
+    TempDatabase db;
+    TADODataSetMod ds(&db.connection());
+    ds.setCommandTextBasis(QStringLiteral("select * from Schlag where Jahr = 2024 order by Parzelle"));
+    EXPECT_EQ(ds.CommandTextBasis(), QStringLiteral("select * from Schlag where Jahr = 2024"));
+    ds.setCommandTextBasis(QStringLiteral("select * from Schlag ORDER BY Parzelle"));
+    EXPECT_EQ(ds.CommandTextBasis(), QStringLiteral("select * from Schlag ORDER BY Parzelle"));
+    ds.setCommandTextBasis(QStringLiteral("select * from Schlag where Jahr = 2024 order by Parzelle"));
+    ds.setCommandText(ds.CommandTextBasis());
+    ds.Open();
+    ds.setSortField(ds.FieldByName(QStringLiteral("FA_NR")));
+    EXPECT_EQ(ds.CommandText(), QStringLiteral("select * from Schlag where Jahr = 2024 order by FA_NR"));
+}
+
+TEST(DataSet, eventsFireInOrder)
+{
+    TempDatabase db;
+    addFarm(db.connection(), 2, QStringLiteral("A"));
+    TADODataSetMod ds(&db.connection());
+    QStringList log;
+    auto logger = [&log](const char *name) { return [&log, name](TADODataSetMod &) { log << QString::fromLatin1(name); }; };
+    ds.AfterOpen = logger("AfterOpen");
+    ds.BeforeScroll = logger("BeforeScroll");
+    ds.AfterScroll = logger("AfterScroll");
+    ds.BeforeInsert = logger("BeforeInsert");
+    ds.AfterInsert = logger("AfterInsert");
+    ds.OnNewRecord = [&log](TADODataSetMod &d) {
+        log << QStringLiteral("OnNewRecord");
+        d.FieldByName(QStringLiteral("Bundesland"))->setAsInteger(12);
+    };
+    ds.BeforePost = logger("BeforePost");
+    ds.AfterPost = logger("AfterPost");
+    ds.BeforeDelete = logger("BeforeDelete");
+    ds.AfterDelete = logger("AfterDelete");
+    ds.OpenSQL(QStringLiteral("select * from Betriebe where ID > 1"));
+    EXPECT_EQ(log, QStringList({"AfterOpen", "AfterScroll"}));
+    log.clear();
+    ds.Append();
+    EXPECT_FALSE(ds.Modified()) << "values of OnNewRecord are defaults";
+    ds.FieldByName(QStringLiteral("Betriebsname"))->setAsString(QStringLiteral("B"));
+    ds.First();
+    EXPECT_EQ(log, QStringList({"BeforeInsert", "BeforeScroll", "OnNewRecord", "AfterInsert", "AfterScroll",
+                                "BeforePost", "AfterPost", "BeforeScroll", "AfterScroll"}));
+    EXPECT_EQ(db.connection().ScalarValue(QStringLiteral("select Bundesland from Betriebe where Betriebsname = 'B'")).toInt(),
+              12);
+    log.clear();
+    ds.Delete();
+    EXPECT_EQ(log, QStringList({"BeforeDelete", "BeforeScroll", "AfterDelete", "AfterScroll"}));
+    // A BeforePost that aborts keeps the row in edit state.
+    ds.BeforePost = [](TADODataSetMod &) { throw EAbort(); };
+    ds.Edit();
+    ds.FieldByName(QStringLiteral("Betriebsname"))->setAsString(QStringLiteral("C"));
+    EXPECT_THROW(ds.Post(), EAbort);
+    EXPECT_EQ(ds.State(), DataSetState::Edit);
+}
+
+TEST(DataSet, calculatedFieldsParamsAndNotifications)
+{
+    TempDatabase db;
+    auto &c = db.connection();
+    addFarm(c, 2, QStringLiteral("A"));
+    c.Execute(QStringLiteral("insert into DuengeJahr (BetriebsNr, Duengejahr, Ackerland, Gruenland) values "
+                             "(2, 2024, 10.5, 2.25), (2, 2025, 1, 1)"));
+    TADODataSetMod ds(&c);
+    TField *lf = ds.AddCalculatedField(QStringLiteral("LF"), FieldType::Float);
+    ds.OnCalcFields = [](TADODataSetMod &d) {
+        d.FieldByName(QStringLiteral("LF"))->setAsFloat(d.FieldByName(QStringLiteral("Ackerland"))->AsFloat()
+                                                         + d.FieldByName(QStringLiteral("Gruenland"))->AsFloat());
+    };
+    ds.setCommandText(QStringLiteral("select * from DuengeJahr where BetriebsNr = :BetriebsNr and Duengejahr >= :Jahr"));
+    EXPECT_THROW(ds.SetParam(QStringLiteral("Fehlt"), ParamType::Integer, 1), EDatabaseError);
+    ds.SetParam(QStringLiteral(" BetriebsNr "), ParamType::Integer, 2);
+    ds.SetParam(QStringLiteral("Jahr"), ParamType::SmallInt, 2024);
+    ds.Open();
+    ASSERT_EQ(ds.RecordCount(), 2);
+    EXPECT_DOUBLE_EQ(lf->AsFloat(), 12.75);
+    EXPECT_EQ(lf->AsString(), QStringLiteral("12,75"));
+
+    QSignalSpy changed(&ds, &TADODataSetMod::rowChanged);
+    QSignalSpy reset(&ds, &TADODataSetMod::dataReset);
+    ds.Edit();
+    ds.FieldByName(QStringLiteral("Gruenland"))->setAsString(QStringLiteral("3,5"));
+    EXPECT_DOUBLE_EQ(lf->AsFloat(), 14.0);
+    EXPECT_EQ(changed.count(), 1);
+    ds.Post();
+    EXPECT_DOUBLE_EQ(c.ScalarValue(QStringLiteral("select Gruenland from DuengeJahr where Duengejahr = 2024")).toDouble(), 3.5);
+
+    ds.DisableControls();
+    ds.First();
+    while (!ds.Eof())
+        ds.Next();
+    EXPECT_EQ(reset.count(), 0);
+    ds.EnableControls();
+    EXPECT_EQ(reset.count(), 1);
+    EXPECT_EQ(ds.RecNo(), 2);
+}
+
+TEST(DataSet, tableDataSetBuildsItsQuery)
+{
+    TempDatabase db;
+    TADOModDataSet ds(&db.connection());
+    ds.setTabellenName(QStringLiteral("GLBoden"));
+    EXPECT_EQ(ds.CommandText(), QStringLiteral("select * from GLBoden;"));
+    ds.setLadezahl(2);
+    ds.Open();
+    EXPECT_EQ(ds.RecordCount(), 2);
+    ds.setLadezahl(0);
+    EXPECT_TRUE(ds.Active());
+    EXPECT_EQ(ds.RecordCount(), 6);
+
+    TADOCommandMod cmd(&db.connection());
+    cmd.setCommandText(QStringLiteral("update Betriebe set Bundesland = :BL"));
+    cmd.SetParam(QStringLiteral("BL"), ParamType::Integer, 12);
+    EXPECT_EQ(cmd.Execute(), 1);
+}
+
+TEST(Cascades, deletingAFarmOrAYearRemovesWhatBelongsToIt)
+{
+    TempDatabase db;
+    auto &c = db.connection();
+    for (int farm : {2, 3}) {
+        addFarm(c, farm, QStringLiteral("Hof %1").arg(farm));
+        for (int year : {2024, 2025}) {
+            c.Execute(QStringLiteral("insert into DuengeJahr (BetriebsNr, Duengejahr) values (%1, %2)").arg(farm).arg(year));
+            c.Execute(QStringLiteral("insert into Schlag (BetriebsNr, Jahr, Parzelle) values (%1, %2, 1)").arg(farm).arg(year));
+            c.Execute(QStringLiteral("insert into Anbau (BetriebsNr, Jahr, Parzelle, FruchtNr) values (%1, %2, 1, 1)")
+                          .arg(farm)
+                          .arg(year));
+            const int crop = c.ScalarValue(QStringLiteral("select max(ID) from Anbau")).toInt();
+            c.Execute(QStringLiteral("insert into Dung (BetriebsNr, Jahr, Parzelle, ProbenID, Kategorie) values "
+                                     "(%1, %2, 1, %3, 1)")
+                          .arg(farm)
+                          .arg(year)
+                          .arg(crop));
+        }
+        c.Execute(QStringLiteral("insert into S_KulturenNP (BetriebsNr, FA_NR) values (%1, 224101)").arg(farm));
+        c.Execute(QStringLiteral("insert into S_AndereStoffe (BetriebsNr, StoffNr) values (%1, 1)").arg(farm));
+    }
+    c.Execute(QStringLiteral("insert into S_KulturenNP (BetriebsNr, FA_NR) values (1, 224101)"));
+    auto count = [&c](const QString &table, const QString &where) {
+        return c.ScalarValue(QStringLiteral("select count(*) from %1 where %2").arg(table, where)).toInt();
+    };
+
+    c.Execute(QStringLiteral("delete from DuengeJahr where BetriebsNr = 2 and Duengejahr = 2024"));
+    EXPECT_EQ(count(QStringLiteral("Schlag"), QStringLiteral("BetriebsNr = 2")), 1);
+    EXPECT_EQ(count(QStringLiteral("Anbau"), QStringLiteral("BetriebsNr = 2 and Jahr = 2024")), 0);
+    EXPECT_EQ(count(QStringLiteral("Dung"), QStringLiteral("BetriebsNr = 2 and Jahr = 2025")), 1);
+    EXPECT_EQ(count(QStringLiteral("Dung"), QStringLiteral("BetriebsNr = 3")), 2);
+
+    c.Execute(QStringLiteral("delete from Betriebe where ID = 2"));
+    for (const char *t : {"DuengeJahr", "Schlag", "Anbau", "Dung", "S_KulturenNP", "S_AndereStoffe"})
+        EXPECT_EQ(count(QString::fromLatin1(t), QStringLiteral("BetriebsNr = 2")), 0) << t;
+    EXPECT_EQ(count(QStringLiteral("Dung"), QStringLiteral("BetriebsNr = 3")), 2);
+    EXPECT_EQ(count(QStringLiteral("S_KulturenNP"), QStringLiteral("BetriebsNr = 1")), 1);
+}

@@ -1,0 +1,31 @@
+#include "TempDatabase.h"
+
+#include "DatabaseSettings.h"
+#include "Schema.h"
+
+#include <QFile>
+
+QString TemplateDatabaseFile()
+{
+    static QTemporaryDir dir;
+    static QString file;
+    if (file.isEmpty()) {
+        file = dir.path() + QStringLiteral("/template.mdb");
+        TADOModConnection c;
+        c.setDatenbankName(file);
+        c.setPWD(DatabasePassword());
+        c.OpenNew();
+        Schema::CreateFullSchema(c);
+        c.Close();
+    }
+    return file;
+}
+
+TempDatabase::TempDatabase()
+{
+    m_file = m_dir.path() + QStringLiteral("/Nivaro2021.mdb");
+    QFile::copy(TemplateDatabaseFile(), m_file);
+    m_connection.setDatenbankName(m_file);
+    m_connection.setPWD(DatabasePassword());
+    m_connection.Open();
+}
