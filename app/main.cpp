@@ -1,39 +1,29 @@
 // Program entry of the desktop program.
-#include "DatabaseSettings.h"
+#include "AppOptions.h"
 #include "QtDialogHandler.h"
 #include "RegionalSettings.h"
+#include "TMainForm.h"
 
 #include <QApplication>
-#include <QCommandLineParser>
-#include <QDir>
-#include <QLabel>
-#include <QMainWindow>
+#include <QScreen>
 
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Nivaro"));
-    InstallGermanFormats();
     InstallQtDialogs();
+    InstallGermanFormats();
+    const AppOptions options = ParseAppOptions(app, false);
+    if (!options.ok)
+        return 2;
+    if (CheckRegionalSettings())
+        return 1;
 
-    QCommandLineParser parser;
-    parser.addHelpOption();
-    QCommandLineOption dataDir(QStringLiteral("datadir"), QStringLiteral("Programmordner mit der Datenbank"),
-                               QStringLiteral("ordner"), QCoreApplication::applicationDirPath());
-    QCommandLineOption passwordFile(QStringLiteral("db-password-file"),
-                                    QStringLiteral("Datei, deren erste Zeile das Datenbankkennwort ist"),
-                                    QStringLiteral("datei"));
-    parser.addOption(dataDir);
-    parser.addOption(passwordFile);
-    parser.process(app);
-    if (parser.isSet(passwordFile))
-        LoadDatabasePasswordFile(parser.value(passwordFile));
-    QDir().mkpath(parser.value(dataDir));
-
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Exportmodul webKALMO"));
-    window.setCentralWidget(new QLabel(QStringLiteral("Programmordner: ") + parser.value(dataDir)));
-    window.resize(1008, 768);
-    window.show();
+    TMainForm form(options.folder);
+    if (QScreen *screen = QApplication::primaryScreen())
+        form.move(screen->availableGeometry().center() - form.rect().center());
+    form.show();
+    if (!form.StartUp())
+        return 1;
     return app.exec();
 }

@@ -184,6 +184,8 @@ void TADODataSetMod::Open()
     fire(BeforeOpen);
 
     SqlStatement stmt(m_connection->handle(), sql);
+    if (m_disableCount == 0)
+        emit aboutToReset();
     stmt.bind(boundParams());
 
     // Fields: kept across reopening when the names stay, so that pointers held by controls stay valid.
@@ -228,12 +230,20 @@ void TADODataSetMod::Open()
 
     m_rows.clear();
     m_state = DataSetState::Browse;
-    while (stmt.step()) {
-        Record r;
-        r.values.resize(m_fields.size());
-        for (int i = 0; i < m_dataFieldCount; ++i)
-            r.values[size_t(i)] = typedValue(m_fields[size_t(i)]->DataType(), stmt.value(i));
-        m_rows.push_back(std::move(r));
+    try {
+        while (stmt.step()) {
+            Record r;
+            r.values.resize(m_fields.size());
+            for (int i = 0; i < m_dataFieldCount; ++i)
+                r.values[size_t(i)] = typedValue(m_fields[size_t(i)]->DataType(), stmt.value(i));
+            m_rows.push_back(std::move(r));
+        }
+    } catch (...) {
+        m_rows.clear();
+        m_state = DataSetState::Inactive;
+        if (m_disableCount == 0)
+            emit dataReset();
+        throw;
     }
     m_table.clear();
     resolveTable();

@@ -6,6 +6,13 @@
 #include <QFileInfo>
 #include <sqlite3.h>
 
+QString DatabaseInUseText(const QString &file)
+{
+    return QStringLiteral("Die Datenbank \"%1\" ist bereits von einem anderen Programm geöffnet "
+                          "(läuft das Programm schon?). Bitte schließen Sie es zuerst.")
+        .arg(file);
+}
+
 TADOModConnection::~TADOModConnection()
 {
     Close();
@@ -45,9 +52,7 @@ void TADOModConnection::openFile(bool create)
         QString text;
         const int primary = code & 0xFF;
         if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED)
-            text = QStringLiteral("Die Datenbank \"%1\" ist bereits von einem anderen Programm geöffnet "
-                                  "(läuft das Programm schon?). Bitte schließen Sie es zuerst.")
-                       .arg(m_file);
+            text = DatabaseInUseText(m_file);
         else if (primary == SQLITE_NOTADB)
             text = QStringLiteral("Die Datenbank \"%1\" konnte mit dem eingestellten Kennwort nicht geöffnet "
                                   "werden (falsches Kennwort oder beschädigte Datei).")

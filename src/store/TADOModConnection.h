@@ -68,6 +68,9 @@ private:
     sqlite3 *m_db = nullptr;
 };
 
+// The message when another running program holds the database file.
+QString DatabaseInUseText(const QString &file);
+
 // Begin/commit for changes that must be all-or-nothing; rolls back when not committed.
 class TransactionScope
 {

@@ -1,0 +1,18 @@
+// Command-line options shared by the program and the command-line front end.
+#pragma once
+
+#include "ProgramFolder.h"
+
+#include <QStringList>
+
+class QCoreApplication;
+
+struct AppOptions
+{
+    bool ok = false;
+    ProgramFolder folder;
+    bool assumeYes = false;
+    QStringList positional;
+};
+
+AppOptions ParseAppOptions(QCoreApplication &app, bool commandLine);

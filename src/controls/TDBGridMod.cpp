@@ -1,0 +1,82 @@
+#include "TDBGridMod.h"
+
+#include "DatabaseError.h"
+#include "Dialogs.h"
+#include "TADODataSetMod.h"
+
+#include <QHeaderView>
+
+TDBGridMod::TDBGridMod(QWidget *parent) : QTableView(parent)
+{
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setAlternatingRowColors(false);
+    verticalHeader()->setVisible(false);
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+    horizontalHeader()->setHighlightSections(false);
+    horizontalHeader()->setStretchLastSection(true);
+    horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    connect(horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int section) {
+        if (!m_titleSorts || !m_model)
+            return;
+        TADODataSetMod *ds = m_model->dataSet();
+        if (TField *f = ds->FindField(m_model->columns().value(section).field)) {
+            try {
+                ds->setSortField(f);
+            } catch (const EDatabaseError &e) {
+                ShowInfo(e.message());
+            }
+        }
+    });
+}
+
+void TDBGridMod::setDataSet(TADODataSetMod *dataSet, const QList<DataSetModel::Column> &columns)
+{
+    m_model = new DataSetModel(dataSet, this);
+    m_model->setColumns(columns);
+    setModel(m_model);
+    connect(dataSet, &TADODataSetMod::currentChanged, this, [this](int) { syncSelection(); });
+    connect(dataSet, &TADODataSetMod::dataReset, this, [this] { syncSelection(); });
+    connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex &current) {
+        if (m_syncing || !current.isValid())
+            return;
+        TADODataSetMod *ds = m_model->dataSet();
+        if (ds->RecNo() == current.row() + 1)
+            return;
+        try {
+            ds->setRecNo(current.row() + 1);
+        } catch (const EDatabaseError &e) {
+            ShowInfo(e.message());
+        } catch (const EAbort &) {
+        }
+        syncSelection();
+    });
+    syncSelection();
+}
+
+void TDBGridMod::setColumnHidden(const QString &field, bool hidden)
+{
+    if (!m_model)
+        return;
+    const auto &cols = m_model->columns();
+    for (int i = 0; i < cols.size(); ++i)
+        if (cols[i].field.compare(field, Qt::CaseInsensitive) == 0)
+            QTableView::setColumnHidden(i, hidden);
+}
+
+void TDBGridMod::syncSelection()
+{
+    if (!m_model)
+        return;
+    m_syncing = true;
+    const int row = m_model->dataSet()->Active() ? m_model->dataSet()->RecNo() - 1 : -1;
+    if (row >= 0 && row < m_model->rowCount()) {
+        const QModelIndex idx = m_model->index(row, 0);
+        selectionModel()->setCurrentIndex(idx, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        scrollTo(idx);
+    } else {
+        selectionModel()->clearSelection();
+    }
+    m_syncing = false;
+}

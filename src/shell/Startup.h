@@ -1,0 +1,80 @@
+// Start-up of the program without windows: version probe, creation, folders, opening, disclaimer.
+#pragma once
+
+#include "ProgramFolder.h"
+
+#include <QString>
+#include <functional>
+
+class TADOModConnection;
+
+struct VersionProbe
+{
+    enum class Status {
+        NoFile,      // neither database file exists
+        Opened,      // the version numbers were read
+        NoVersion,   // the file opens but its Merk row cannot be read
+        Unreadable,  // wrong password or damaged file
+        InUse,       // held open by another running program
+        Failed       // any other failure of the engine
+    };
+    Status status = Status::NoFile;
+    QString file;
+    bool previousGeneration = false; // the file is "Nivaro.mdb"
+    int version = 0;
+    int subVersion = 0;
+    QString error;
+};
+
+VersionProbe ProbeDatabaseVersion(const ProgramFolder &folder);
+
+enum class VersionAction { Create, TooOld, TakeOver, Upgrade, None };
+VersionAction ActionForVersion(int version, int subVersion);
+
+// What the windows contribute to the start-up; the command line leaves them empty.
+struct StartupHooks
+{
+    // Shows (true) or hides (false) the creation window while the database is created or brought up to date.
+    std::function<void(bool visible, bool takeOver)> creationWindow;
+    // Shows the disclaimer window (modal).
+    std::function<void(TADOModConnection &)> disclaimer;
+};
+
+class StartupSequence
+{
+public:
+    StartupSequence(const ProgramFolder &folder, TADOModConnection &connection, StartupHooks hooks = {});
+
+    // Steps 4 to 6: probe, create / take over / upgrade, folders. false ends the program (the
+    // reason has been shown).
+    bool PrepareDatabase();
+    // Steps 7 and 8: open the database exclusively and run the start-up statements.
+    bool OpenDatabase();
+    // Step 9: false when the disclaimer was not accepted (the message has been shown).
+    bool CheckDisclaimer();
+    // Steps 4 to 10 in order.
+    bool Run();
+
+    bool tookOver() const { return m_tookOver; }
+    // Where a damaged file was put aside, if it was.
+    QString keptAside() const { return m_keptAside; }
+
+private:
+    bool createNew();
+    bool keepAside(const QString &file, const QString &reason);
+
+    ProgramFolder m_folder;
+    TADOModConnection &m_connection;
+    StartupHooks m_hooks;
+    bool m_tookOver = false;
+    QString m_keptAside;
+};
+
+// A stable number of this workstation.
+int WorkstationNumber();
+bool IsDisclaimerAccepted(TADOModConnection &connection);
+// Stores the acceptance marker for this workstation.
+void AcceptDisclaimer(TADOModConnection &connection);
+
+// The message of the consistency check after a take-over; writes "Fehler.txt" when it found gaps.
+QString ConsistencyCheck(TADOModConnection &connection, const ProgramFolder &folder);

@@ -1,0 +1,77 @@
+// The main window: farm list, year list and the buttons that open every other window.
+#pragma once
+
+#include "ProgramFolder.h"
+#include "Startup.h"
+#include "TADODataSetMod.h"
+#include "TADOModConnection.h"
+
+#include <QMainWindow>
+#include <functional>
+#include <map>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class TDBGridMod;
+
+class TMainForm : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    explicit TMainForm(const ProgramFolder &folder, QWidget *parent = nullptr);
+    ~TMainForm() override;
+
+    // Replaces the disclaimer window (tests answer it themselves).
+    void setDisclaimerHook(std::function<void(TADOModConnection &)> hook) { m_disclaimerHook = std::move(hook); }
+    // Runs the start-up; false when the program has to end.
+    bool StartUp();
+
+    TADOModConnection &conDaten() { return m_conDaten; }
+    TADODataSetMod &dsBetriebe() { return m_dsBetriebe; }
+    TADODataSetMod &dsJahr() { return m_dsJahr; }
+    // Buttons by caption (trimmed), for the wiring of later windows and for tests.
+    QPushButton *button(const QString &caption) const;
+    TDBGridMod *grdBetriebe() const { return m_grdBetriebe; }
+    TDBGridMod *grdJahre() const { return m_grdJahre; }
+    QLineEdit *edtSuchen() const { return m_edtSuchen; }
+
+    // The current farm's ID, 0 without farm; the current year, 0 without year.
+    int currentFarm() const;
+    int currentYear() const;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    QPushButton *addButton(QLayout *layout, const QString &caption, const std::function<void()> &action);
+    void buildLayout();
+    void openLists();
+    void farmChanged();
+    void yearChanged();
+    void updateCaption();
+    void updatePanels();
+    bool requireFarm();
+    bool requireYear();
+    bool requireOwnOrganicComplete();
+    void notAvailable();
+    void compactAndClose();
+    void shutDown();
+
+    ProgramFolder m_folder;
+    TADOModConnection m_conDaten;
+    TADODataSetMod m_dsBetriebe;
+    TADODataSetMod m_dsJahr;
+    std::function<void(TADOModConnection &)> m_disclaimerHook;
+    bool m_started = false;
+    bool m_shutDown = false;
+    bool m_startingUp = false;
+
+    TDBGridMod *m_grdBetriebe = nullptr;
+    TDBGridMod *m_grdJahre = nullptr;
+    QLineEdit *m_edtSuchen = nullptr;
+    std::map<QString, QPushButton *> m_buttons;
+    std::map<QString, QLabel *> m_farmValues;
+    std::map<QString, QLabel *> m_yearValues;
+};

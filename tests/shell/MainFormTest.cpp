@@ -1,0 +1,114 @@
+#include "DatabaseSettings.h"
+#include "ScriptedDialogs.h"
+#include "TDBGridMod.h"
+#include "TMainForm.h"
+
+#include <QAbstractItemModelTester>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+void acceptDisclaimer(TMainForm &form)
+{
+    form.setDisclaimerHook([](TADOModConnection &c) { AcceptDisclaimer(c); });
+}
+
+void saveScreenshot(QWidget &w, const char *name)
+{
+    const QByteArray dir = qgetenv("NIVARO_SCREENSHOTS");
+    if (!dir.isEmpty())
+        w.grab().save(QString::fromUtf8(dir) + QLatin1Char('/') + QString::fromLatin1(name) + QStringLiteral(".png"));
+}
+} // namespace
+
+TEST(MainForm, firstStartInAnEmptyFolder)
+{
+    QTemporaryDir dir;
+    ScriptedDialogsGuard dialogs;
+    TMainForm form(ProgramFolder{dir.path()});
+    int disclaimers = 0;
+    form.setDisclaimerHook([&disclaimers](TADOModConnection &c) {
+        ++disclaimers;
+        AcceptDisclaimer(c);
+    });
+    ASSERT_TRUE(form.StartUp());
+    EXPECT_EQ(disclaimers, 1);
+    EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("Nivaro2021.mdb"))));
+    EXPECT_TRUE(QFileInfo(dir.filePath(QStringLiteral("SIC/EC"))).isDir());
+    EXPECT_EQ(form.grdBetriebe()->model()->rowCount(), 0);
+    EXPECT_EQ(form.grdJahre()->model()->rowCount(), 0);
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("Exportmodul webKALMO"));
+    form.show();
+    saveScreenshot(form, "hauptfenster-leer");
+    for (const char *caption : {"Vorauswahl", "Düngebedarfsermittlung", "Aufzeichnungspflicht", "Jahr anhängen"}) {
+        dialogs->clear();
+        form.button(QString::fromUtf8(caption))->click();
+        EXPECT_EQ(dialogs->texts(), QStringList{QStringLiteral("Bitte erst einen Betrieb anlegen.")}) << caption;
+    }
+}
+
+TEST(MainForm, selectsTheLastFarmAndItsFirstYear)
+{
+    QTemporaryDir dir;
+    ScriptedDialogsGuard dialogs;
+    {
+        TMainForm form(ProgramFolder{dir.path()});
+        acceptDisclaimer(form);
+        ASSERT_TRUE(form.StartUp());
+        auto &c = form.conDaten();
+        c.Execute(QStringLiteral("insert into Betriebe (ID, Betriebsname) values (2, 'Agrar Erster'), "
+                                 "(3, 'Gut Zweiter')"));
+        c.Execute(QStringLiteral("insert into DuengeJahr (BetriebsNr, Duengejahr) values (3, 2025), (3, 2024)"));
+        c.Execute(QStringLiteral("insert into S_KulturenNP (BetriebsNr, FA_NR, TatsErtrag, TatsErtrag_24, "
+                                 "TatsErtragRG, TatsErtragRG_24) values (3, 224101, 70, 81.5, 60, 0), "
+                                 "(3, 244101, 400, 0, 0, 0)"));
+    }
+    TMainForm form(ProgramFolder{dir.path()});
+    acceptDisclaimer(form);
+    ASSERT_TRUE(form.StartUp());
+    QAbstractItemModelTester farmTester(form.grdBetriebe()->model(), QAbstractItemModelTester::FailureReportingMode::Warning);
+    EXPECT_EQ(form.currentFarm(), 3);
+    EXPECT_EQ(form.currentYear(), 2024);
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("Programm Nivaro2026 - Betrieb: Gut Zweiter / Jahr: 2024"));
+    auto &c = form.conDaten();
+    EXPECT_DOUBLE_EQ(c.ScalarValue(QStringLiteral("select TatsErtrag from S_KulturenNP where FA_NR = 224101")).toDouble(), 81.5);
+    EXPECT_DOUBLE_EQ(c.ScalarValue(QStringLiteral("select TatsErtragRG from S_KulturenNP where FA_NR = 224101")).toDouble(), 60);
+    EXPECT_DOUBLE_EQ(c.ScalarValue(QStringLiteral("select TatsErtrag from S_KulturenNP where FA_NR = 244101")).toDouble(), 400);
+
+    // The search field moves to the first farm whose name starts with the text.
+    QTest::keyClicks(form.edtSuchen(), QStringLiteral("agr"));
+    EXPECT_EQ(form.currentFarm(), 2);
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("Exportmodul webKALMO"));
+    form.grdBetriebe()->selectRow(1);
+    EXPECT_EQ(form.currentFarm(), 3);
+    EXPECT_EQ(form.currentYear(), 2025) << "moving to a farm positions on its last year";
+    form.show();
+    saveScreenshot(form, "hauptfenster-betrieb");
+    dialogs->clear();
+    form.button(QStringLiteral("Düngebedarfsermittlung"))->click();
+    EXPECT_EQ(dialogs->texts(), QStringList{QStringLiteral("Diese Funktion ist in dieser Programmversion noch nicht verfügbar.")});
+}
+
+TEST(MainForm, ownOrganicFertilizerWithoutNh4BlocksTheRecordWindows)
+{
+    QTemporaryDir dir;
+    ScriptedDialogsGuard dialogs;
+    TMainForm form(ProgramFolder{dir.path()});
+    acceptDisclaimer(form);
+    ASSERT_TRUE(form.StartUp());
+    auto &c = form.conDaten();
+    c.Execute(QStringLiteral("insert into Betriebe (ID, Betriebsname) values (2, 'Hof')"));
+    c.Execute(QStringLiteral("insert into DuengeJahr (BetriebsNr, Duengejahr) values (2, 2024)"));
+    c.Execute(QStringLiteral("insert into S_OrgDung (BetriebsNr, OrgDngNummer, IstEigen, NH4) values (2, 300, 1, NULL)"));
+    form.dsBetriebe().Requery();
+    for (const char *caption : {"Aufzeichnung tabellarisch", "Aufzeichnungspflicht"}) {
+        dialogs->clear();
+        form.button(QString::fromUtf8(caption))->click();
+        ASSERT_EQ(dialogs->texts().size(), 1);
+        EXPECT_TRUE(dialogs->texts()[0].startsWith(QStringLiteral("Bitte erst in der Vorauswahl ALLE eigenen organischen "
+                                                                  "Dünger mit einem gültigen Nverf-Gehalt versehen.")));
+    }
+}
