@@ -2,6 +2,7 @@
 #include "AppOptions.h"
 #include "QtDialogHandler.h"
 #include "RegionalSettings.h"
+#include "TCalkForm.h"
 #include "TMainForm.h"
 
 #include <QApplication>
@@ -12,6 +13,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Nivaro"));
     InstallQtDialogs();
+    InstallControlHooks();
     InstallGermanFormats();
     const AppOptions options = ParseAppOptions(app, false);
     if (!options.ok)

@@ -20,13 +20,10 @@ TDBGridMod::TDBGridMod(QWidget *parent) : QTableView(parent)
     connect(horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int section) {
         if (!m_titleSorts || !m_model)
             return;
-        TADODataSetMod *ds = m_model->dataSet();
-        if (TField *f = ds->FindField(m_model->columns().value(section).field)) {
-            try {
-                ds->setSortField(f);
-            } catch (const EDatabaseError &e) {
-                ShowInfo(e.message());
-            }
+        try {
+            SortByTitle(*m_model->dataSet(), m_model->columns().value(section).field);
+        } catch (const EDatabaseError &e) {
+            ShowInfo(e.message());
         }
     });
 }
@@ -53,6 +50,31 @@ void TDBGridMod::setDataSet(TADODataSetMod *dataSet, const QList<DataSetModel::C
         syncSelection();
     });
     syncSelection();
+}
+
+void SortByTitle(TADODataSetMod &ds, const QString &fieldName)
+{
+    const TField *f = ds.FindField(fieldName);
+    if (!f || f->Calculated() || ds.CommandText().isEmpty())
+        return;
+    QString sql = ds.CommandText();
+    const qsizetype cut = sql.indexOf(QStringLiteral("order by"));
+    if (cut >= 0)
+        sql = sql.left(cut);
+    while (sql.endsWith(QLatin1Char(' ')))
+        sql.chop(1);
+    PostIfEditing(ds);
+    ds.Close();
+    ds.setCommandText(sql + QStringLiteral(" order by ") + f->FieldName());
+    ds.Open();
+}
+
+void TDBGridMod::setZeilenGrid(TIsZeilenGrid mode)
+{
+    m_zeilenGrid = mode;
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setShowGrid(true);
 }
 
 void TDBGridMod::setColumnHidden(const QString &field, bool hidden)

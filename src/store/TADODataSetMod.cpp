@@ -774,6 +774,10 @@ void TADODataSetMod::Post()
     checkActive();
     if (!isWriting(m_state))
         return;
+    if (m_disableCount == 0)
+        emit updateRecord();
+    if (!isWriting(m_state))
+        return;
     fire(BeforePost);
     if (m_table.isEmpty())
         throw EDatabaseError(QStringLiteral("Diese Datenmenge kann nicht gespeichert werden."));

@@ -128,6 +128,8 @@ public:
 signals:
     void aboutToReset();
     void dataReset();
+    // Before a row is posted: data-aware controls write their pending text into the fields.
+    void updateRecord();
     void aboutToInsertRow(int row);
     void rowInserted(int row);
     void aboutToRemoveRow(int row);

@@ -4,6 +4,8 @@
 #include "TMainForm.h"
 
 #include <QAbstractItemModelTester>
+#include "Edits.h"
+
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>

@@ -10,7 +10,9 @@
 #include "TDisclaimerForm.h"
 #include "TInfoForm.h"
 #include "TextHelpers.h"
-#include "WindowPrint.h"
+#include "ControlHooks.h"
+#include "Edits.h"
+#include "Panels.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -96,18 +98,12 @@ void TMainForm::buildLayout()
     addButton(farmColumn, QStringLiteral("Betriebsliste drucken"), [this] { notAvailable(); });
     auto *search = new QHBoxLayout;
     search->addWidget(new QLabel(QStringLiteral("Suchen"), this));
-    m_edtSuchen = new QLineEdit(this);
+    m_edtSuchen = new TSuchEdit(this);
+    m_edtSuchen->setDataset(&m_dsBetriebe);
+    m_edtSuchen->SuchFeld = QStringLiteral("Betriebsname");
     search->addWidget(m_edtSuchen);
+    search->addStretch();
     farmColumn->addLayout(search);
-    connect(m_edtSuchen, &QLineEdit::textEdited, this, [this](const QString &text) {
-        if (!m_dsBetriebe.Active() || text.isEmpty())
-            return;
-        try {
-            m_dsBetriebe.Locate(QStringLiteral("Betriebsname"), {text}, {true, true});
-        } catch (const EDatabaseError &e) {
-            ShowInfo(e.message());
-        }
-    });
     m_grdBetriebe = new TDBGridMod(this);
     m_grdBetriebe->setToolTip(QStringLiteral("Bisher angelegte Betriebe."));
     m_grdBetriebe->setToolTipDuration(50000);
@@ -205,8 +201,10 @@ void TMainForm::buildLayout()
     auto *mandatory = new QLabel(QStringLiteral("<span style='color:red'>*</span> Pflichtfelder"), this);
     bottom->addWidget(mandatory);
     bottom->addStretch();
-    addButton(bottom, QStringLiteral("Taschenrechner"), [this] { notAvailable(); });
-    addButton(bottom, QStringLiteral("Bildschirmdruck"), [this] { PrintWindow(this); });
+    addButton(bottom, QStringLiteral("Taschenrechner"), [] { ControlHooks::ClipboardCalculatorHook()(); });
+    auto *print = new TPrintBitBtn(QStringLiteral("Bildschirmdruck"), this);
+    bottom->addWidget(print);
+    m_buttons[QStringLiteral("Bildschirmdruck")] = print;
     addButton(bottom, QStringLiteral("beenden"), [this] { close(); });
     outer->addLayout(bottom);
     setCentralWidget(central);

@@ -11,7 +11,7 @@
 #include <map>
 
 class QLabel;
-class QLineEdit;
+class TSuchEdit;
 class QPushButton;
 class TDBGridMod;
 
@@ -35,7 +35,7 @@ public:
     QPushButton *button(const QString &caption) const;
     TDBGridMod *grdBetriebe() const { return m_grdBetriebe; }
     TDBGridMod *grdJahre() const { return m_grdJahre; }
-    QLineEdit *edtSuchen() const { return m_edtSuchen; }
+    TSuchEdit *edtSuchen() const { return m_edtSuchen; }
 
     // The current farm's ID, 0 without farm; the current year, 0 without year.
     int currentFarm() const;
@@ -70,7 +70,7 @@ private:
 
     TDBGridMod *m_grdBetriebe = nullptr;
     TDBGridMod *m_grdJahre = nullptr;
-    QLineEdit *m_edtSuchen = nullptr;
+    TSuchEdit *m_edtSuchen = nullptr;
     std::map<QString, QPushButton *> m_buttons;
     std::map<QString, QLabel *> m_farmValues;
     std::map<QString, QLabel *> m_yearValues;

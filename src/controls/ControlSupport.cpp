@@ -1,0 +1,74 @@
+#include "ControlSupport.h"
+
+#include "Dialogs.h"
+
+#include <QPalette>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+namespace ControlSupport {
+
+void SetBackground(QWidget *w, unsigned rgb)
+{
+    QPalette p = w->palette();
+    const QColor c(QRgb(0xFF000000u | rgb));
+    p.setColor(QPalette::Base, c);
+    p.setColor(QPalette::Button, c);
+    p.setColor(QPalette::Window, c);
+    w->setPalette(p);
+}
+
+unsigned Background(const QWidget *w)
+{
+    return w->palette().color(QPalette::Base).rgb() & 0xFFFFFFu;
+}
+
+void ResetBackground(QWidget *w)
+{
+    w->setPalette(QPalette());
+}
+
+void RefocusLater(QWidget *w)
+{
+    QPointer<QWidget> guard(w);
+    QTimer::singleShot(0, w, [guard] {
+        if (guard)
+            guard->setFocus(Qt::OtherFocusReason);
+    });
+}
+
+namespace {
+bool runStep(QWidget *w, const RangeStep &step, const std::function<void(double)> &setValue)
+{
+    switch (step.kind) {
+    case RangeStep::None: return true;
+    case RangeStep::Correct: setValue(step.limit); return true;
+    case RangeStep::WarnThenCorrect:
+        ShowMessage(QStringLiteral("Warnung"), step.message);
+        setValue(step.limit);
+        return true;
+    case RangeStep::WarnKeepFocus:
+        ShowMessage(QStringLiteral("Warnung"), step.message);
+        RefocusLater(w);
+        return false;
+    case RangeStep::Ask:
+        if (AskYesNo(step.message))
+            return true;
+        RefocusLater(w);
+        return false;
+    }
+    return true;
+}
+} // namespace
+
+bool CheckRange(QWidget *w, double minwert, double maxwert, MinMaxTest test, const QString &zuKlein,
+                const QString &zuGross, const std::function<double()> &readValue,
+                const std::function<void(double)> &setValue, const std::function<QString(double)> &limitText)
+{
+    bool ok = runStep(w, RangeMinStep(readValue(), minwert, test, zuKlein, limitText(minwert)), setValue);
+    ok = runStep(w, RangeMaxStep(readValue(), maxwert, test, zuGross, limitText(maxwert)), setValue) && ok;
+    return ok;
+}
+
+} // namespace ControlSupport

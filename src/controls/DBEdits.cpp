@@ -1,0 +1,637 @@
+#include "DBEdits.h"
+
+#include "ControlHooks.h"
+#include "ControlSupport.h"
+#include "DatabaseError.h"
+#include "Dialogs.h"
+#include "Edits.h"
+
+#include <QKeyEvent>
+#include <QToolTip>
+#include <cmath>
+
+using namespace ControlSupport;
+
+namespace {
+QString dateText(const QDateTime &dt)
+{
+    if (!dt.isValid())
+        return QString();
+    return dt.time() == QTime(0, 0) ? dt.toString(QStringLiteral("dd.MM.yyyy"))
+                                    : dt.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"));
+}
+
+// State of a value that is still only text in the edit.
+FieldState stateOfText(const QString &text, FieldClass kind)
+{
+    FieldState s;
+    s.kind = kind;
+    s.isNull = text.isEmpty();
+    s.text = text;
+    if (kind == FieldClass::Whole || kind == FieldClass::Real)
+        s.number = NumberValue(text);
+    return s;
+}
+
+void showHint(QWidget *w, const QString &hint)
+{
+    w->setToolTip(hint);
+    if (!hint.isEmpty() && w->isVisible())
+        QToolTip::showText(w->mapToGlobal(QPoint(0, w->height())), hint, w);
+}
+} // namespace
+
+// --- TDBStringEdit ---
+
+TDBStringEdit::TDBStringEdit(QWidget *parent) : QLineEdit(parent)
+{
+    SetBackground(this, ControlColors::Normal);
+    m_link.onRecordChanged = [this] { showField(); };
+    m_link.onUpdateRecord = [this] { writeText(); };
+    connect(this, &QLineEdit::textEdited, this, [this](const QString &t) {
+        m_dirty = true;
+        ControlHooks::ModifiedSinceEntry() = t != m_entryText;
+        if (m_editable && !m_link.editing())
+            m_link.edit();
+        recolour();
+    });
+}
+
+void TDBStringEdit::setDataSource(TADODataSetMod *dataSet, const QString &field)
+{
+    m_link.setDataSet(dataSet);
+    m_link.setFieldName(field);
+    showField();
+}
+
+void TDBStringEdit::setRO(bool on)
+{
+    if (on == m_ro)
+        return;
+    m_ro = on;
+    if (on) {
+        m_savedColour = Background(this);
+        m_savedFocus = focusPolicy();
+        setReadOnly(true);
+        SetBackground(this, ControlColors::ReadOnly);
+        setFocusPolicy(Qt::ClickFocus);
+    } else {
+        setReadOnly(false);
+        SetBackground(this, m_savedColour);
+        setFocusPolicy(m_savedFocus);
+    }
+}
+
+void TDBStringEdit::setFehlerFaerben(TFehlerFaeben mode)
+{
+    Fehler_Faerben = mode;
+    recolour();
+}
+
+QString TDBStringEdit::fieldText() const
+{
+    const TField *f = m_link.field();
+    if (!f || f->IsNull())
+        return QString();
+    if (f->DataType() == FieldType::DateTime)
+        return dateText(f->AsDateTime());
+    return f->AsString();
+}
+
+void TDBStringEdit::showField()
+{
+    if (m_dirty && m_link.editing())
+        return; // the typed text has not reached the field yet
+    m_dirty = false;
+    setText(fieldText());
+    recolour();
+}
+
+void TDBStringEdit::writeText()
+{
+    if (!m_dirty)
+        return;
+    m_dirty = false;
+    if (!m_link.canModify())
+        return;
+    const TField *f = m_link.field();
+    const QString t = text();
+    QVariant v = t;
+    if (t.isEmpty() && f && FieldClassOf(f) != FieldClass::Text)
+        v = QVariant();
+    if (!m_link.setValue(v)) {
+        m_dirty = true;
+        RefocusLater(this);
+    }
+}
+
+void TDBStringEdit::focusInEvent(QFocusEvent *event)
+{
+    QLineEdit::focusInEvent(event);
+    m_entryText = text();
+    ControlHooks::ModifiedSinceEntry() = false;
+    ControlHooks::Hint(toolTip());
+    selectAll();
+    m_editable = m_link.canModify() && !isReadOnly() && isEnabled();
+    if (m_editable && !m_link.editing())
+        m_link.edit();
+}
+
+void TDBStringEdit::focusOutEvent(QFocusEvent *event)
+{
+    afterExit();
+    writeText();
+    recolour();
+    ControlHooks::ModifiedSinceEntry() = false;
+    ControlHooks::Hint(QString());
+    QLineEdit::focusOutEvent(event);
+}
+
+void TDBStringEdit::keyPressEvent(QKeyEvent *event)
+{
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        focusNextPrevChild(true);
+        return;
+    case Qt::Key_Up:
+        focusNextPrevChild(false);
+        return;
+    case Qt::Key_Down:
+        focusNextPrevChild(true);
+        return;
+    case Qt::Key_Escape:
+        if (ControlHooks::ModifiedSinceEntry()) {
+            if (m_editable)
+                setText(m_entryText);
+            m_dirty = false;
+            setModified(false);
+            ControlHooks::ModifiedSinceEntry() = false;
+            return;
+        }
+        QLineEdit::keyPressEvent(event);
+        return;
+    default:
+        break;
+    }
+    if (isReadOnly()) {
+        deselect();
+        QLineEdit::keyPressEvent(event);
+        return;
+    }
+    if (event->text() == QLatin1String("?") && handleQuestionMark())
+        return;
+    if (handleTyping(event))
+        return;
+    QLineEdit::keyPressEvent(event);
+}
+
+void TDBStringEdit::recolour()
+{
+    if (Fehler_Faerben == TFehlerFaeben::cnstNichtFaeben) {
+        SetBackground(this, m_ro ? ControlColors::ReadOnly : GrundFarbe);
+        return;
+    }
+    const FieldState s = m_dirty ? stateOfText(text(), FieldClassOf(m_link.field())) : m_link.state();
+    if (!m_link.field())
+        return;
+    if (ThreeModeShowsError(Fehler_Faerben, s))
+        SetBackground(this, ControlColors::Error);
+    else
+        SetBackground(this, m_ro ? ControlColors::ReadOnly : GrundFarbe);
+}
+
+bool TDBStringEdit::isMissing() const
+{
+    if (!m_link.field())
+        return false;
+    return ThreeModeMissing(Fehler_Faerben, m_link.state());
+}
+
+void TDBStringEdit::markMissing(bool missing)
+{
+    if (missing) {
+        SetBackground(this, ControlColors::MissingMark);
+        showHint(this, missingHint());
+    } else {
+        SetBackground(this, ControlColors::Normal);
+        setToolTip(QString());
+    }
+}
+
+// --- TDBDatumStringEdit ---
+
+TDBDatumStringEdit::TDBDatumStringEdit(QWidget *parent) : TDBStringEdit(parent) {}
+
+bool TDBDatumStringEdit::handleQuestionMark()
+{
+    TField *f = m_link.field();
+    const QDate start = f && !f->IsNull() ? f->AsDateTime().date() : QDate::currentDate();
+    const std::optional<QDate> chosen = ControlHooks::DatePickerHook()(start);
+    if (chosen && m_editable && m_link.setValue(QDateTime(*chosen, QTime(0, 0)))) {
+        m_dirty = false;
+        setText(fieldText());
+    }
+    return true;
+}
+
+// --- TDBIntEdit ---
+
+TDBIntEdit::TDBIntEdit(QWidget *parent) : TDBStringEdit(parent)
+{
+    setFixedWidth(40);
+}
+
+void TDBIntEdit::focusInEvent(QFocusEvent *event)
+{
+    TDBStringEdit::focusInEvent(event);
+    if (m_editable && !text().isEmpty()) {
+        const QString n = NormalizeIntegerText(text(), IsUnsigned);
+        if (n != text()) {
+            setText(n);
+            m_dirty = true;
+        }
+        m_entryText = text();
+    }
+}
+
+bool TDBIntEdit::handleTyping(QKeyEvent *event)
+{
+    const QChar key = TypedKey(event);
+    if (key.isNull())
+        return false;
+    return ApplyKeyOutcome(this, ApplyIntegerKey(EditStateOf(this), key, IsUnsigned, false));
+}
+
+bool TDBIntEdit::handleQuestionMark()
+{
+    const double r = ControlHooks::CalculatorHook()();
+    if (r != 0 && m_editable) {
+        setText(QString::number(std::lround(r)));
+        m_dirty = true;
+    }
+    return true;
+}
+
+void TDBIntEdit::afterExit()
+{
+    if (text().isEmpty() && LeerErlaubt == TLeerErlaubt::Erlaubt)
+        return;
+    const QString n = NormalizeIntegerText(text(), IsUnsigned);
+    if (n != text() || text().isEmpty()) {
+        setText(n);
+        m_dirty = true;
+    }
+    CheckRange(
+        this, Minwert, MaxWert, IsGrossKleinTest, IsZuKleinString, IsZuGrossString, [this] { return NumberValue(text()); },
+        [this](double v) {
+            setText(QString::number(std::lround(v)));
+            m_dirty = true;
+        },
+        [](double v) { return QString::number(std::lround(v)); });
+}
+
+// --- TDBFlexEdit ---
+
+TDBFlexEdit::TDBFlexEdit(QWidget *parent) : QLineEdit(parent)
+{
+    SetBackground(this, ControlColors::Normal);
+    m_link.onRecordChanged = [this] { showField(); };
+    m_link.onUpdateRecord = [this] { writeText(); };
+    connect(this, &QLineEdit::textEdited, this, [this](const QString &t) {
+        m_dirty = true;
+        ControlHooks::ModifiedSinceEntry() = t != m_entryText;
+        if (m_editable && !m_link.editing())
+            m_link.edit();
+        refreshErrorColour();
+    });
+}
+
+void TDBFlexEdit::setDataSource(TADODataSetMod *dataSet, const QString &field)
+{
+    m_link.setDataSet(dataSet);
+    m_link.setFieldName(field);
+    showField();
+}
+
+void TDBFlexEdit::setRO(bool on)
+{
+    if (on == m_ro)
+        return;
+    m_ro = on;
+    if (on) {
+        if (Background(this) != ControlColors::Error)
+            GrundFarbe = Background(this);
+        m_savedFocus = focusPolicy();
+        setReadOnly(true);
+        SetBackground(this, ControlColors::ReadOnly);
+        setFocusPolicy(Qt::ClickFocus);
+    } else {
+        setReadOnly(false);
+        SetBackground(this, GrundFarbe);
+        setFocusPolicy(m_savedFocus);
+    }
+}
+
+void TDBFlexEdit::setFehlerFaerben(TFehlerFaeben mode)
+{
+    Fehler_Faerben = mode;
+    refreshErrorColour();
+}
+
+void TDBFlexEdit::setDBFeldNr(int n)
+{
+    TADODataSetMod *ds = m_link.dataSet();
+    if (n == -1)
+        return;
+    if (n >= 0 && ds && ds->Active() && n < ds->FieldCount()) {
+        m_link.setFieldName(ds->Fields(n)->FieldName().trimmed().toUpper());
+        m_dbFeldNr = n;
+        return;
+    }
+    if (n == -2) {
+        m_dbFeldNr = -1;
+        if (ds && ds->Active())
+            for (int i = 0; i < ds->FieldCount(); ++i)
+                if (ds->Fields(i)->FieldName().trimmed().compare(m_link.fieldName().trimmed(), Qt::CaseInsensitive) == 0)
+                    m_dbFeldNr = i;
+        SetBackground(this, m_ro ? ControlColors::ReadOnly : ControlColors::Normal);
+        if (m_dbFeldNr <= 0)
+            SetBackground(this, 0xFF0000);
+        return;
+    }
+    m_dbFeldNr = -1;
+}
+
+void TDBFlexEdit::setSchalter(bool on)
+{
+    if (!on)
+        return;
+    const TField *f = m_link.field();
+    if (!f) {
+        m_link.setFieldName(QString());
+        return;
+    }
+    switch (f->DataType()) {
+    case FieldType::String:
+    case FieldType::Memo:
+    case FieldType::Boolean:
+        setFixedWidth(121);
+        DatenTyp = TDatenTyp::dtString;
+        break;
+    case FieldType::SmallInt:
+    case FieldType::Integer:
+        setFixedWidth(50);
+        DatenTyp = TDatenTyp::dtInteger;
+        break;
+    case FieldType::Float:
+        setFixedWidth(60);
+        DatenTyp = TDatenTyp::dtFloat;
+        break;
+    case FieldType::DateTime:
+        setFixedWidth(70);
+        DatenTyp = TDatenTyp::dtDatum;
+        break;
+    case FieldType::AutoInc:
+        setFixedWidth(50);
+        DatenTyp = TDatenTyp::dtInteger;
+        setRO(true);
+        break;
+    case FieldType::Unknown:
+        m_link.setFieldName(QString());
+        break;
+    }
+    showField();
+}
+
+QString TDBFlexEdit::fieldText() const
+{
+    const TField *f = m_link.field();
+    if (!f || f->IsNull())
+        return QString();
+    switch (DatenTyp) {
+    case TDatenTyp::dtFloat: return FixedText(f->AsFloat(), Genauigkeit);
+    case TDatenTyp::dtInteger:
+    case TDatenTyp::dtJahr: return QString::number(f->AsLargeInt());
+    case TDatenTyp::dtDatum: return dateText(f->AsDateTime());
+    case TDatenTyp::dtString: break;
+    }
+    if (f->DataType() == FieldType::DateTime)
+        return dateText(f->AsDateTime());
+    return f->AsString();
+}
+
+QString TDBFlexEdit::normalized(const QString &t) const
+{
+    switch (DatenTyp) {
+    case TDatenTyp::dtInteger: return NormalizeIntegerText(t, IsUnsigned);
+    case TDatenTyp::dtFloat: return NormalizeFloatText(t, Genauigkeit, IsUnsigned);
+    case TDatenTyp::dtJahr: return QString::number(ExpandFlexYear(NormalizeIntegerText(t, IsUnsigned).toInt()));
+    default: return t;
+    }
+}
+
+double TDBFlexEdit::value() const
+{
+    return NumberValue(text());
+}
+
+void TDBFlexEdit::showField()
+{
+    if (m_dirty && m_link.editing())
+        return;
+    m_dirty = false;
+    setText(fieldText());
+    refreshErrorColour();
+}
+
+void TDBFlexEdit::writeText()
+{
+    if (!m_dirty)
+        return;
+    m_dirty = false;
+    if (!m_link.canModify())
+        return;
+    const TField *f = m_link.field();
+    const QString t = text();
+    QVariant v = t;
+    if (t.trimmed().isEmpty() && f && FieldClassOf(f) != FieldClass::Text)
+        v = QVariant();
+    if (!m_link.setValue(v)) {
+        m_dirty = true;
+        RefocusLater(this);
+    }
+}
+
+void TDBFlexEdit::putNumber(double v)
+{
+    if (!m_editable)
+        return;
+    if (DatenTyp == TDatenTyp::dtFloat)
+        setText(FixedText(v, Genauigkeit));
+    else
+        setText(QString::number(std::lround(v)));
+    m_dirty = true;
+}
+
+void TDBFlexEdit::focusInEvent(QFocusEvent *event)
+{
+    QLineEdit::focusInEvent(event);
+    m_entryText = text();
+    ControlHooks::ModifiedSinceEntry() = false;
+    selectAll();
+    m_editable = m_link.canModify() && !isReadOnly() && isEnabled();
+    if (m_editable && !m_link.editing())
+        m_link.edit();
+    if (!m_editable)
+        return;
+    if (DatenTyp == TDatenTyp::dtInteger || DatenTyp == TDatenTyp::dtFloat) {
+        const TField *f = m_link.field();
+        if (f && (f->IsNull() || f->AsFloat() == 0)) {
+            m_entryText = text();
+            setText(QString()); // typing starts from an empty edit
+        }
+    }
+}
+
+void TDBFlexEdit::exitControl()
+{
+    // Passing through without typing leaves the field as it was.
+    if (!ControlHooks::ModifiedSinceEntry() && !m_dirty && text().isEmpty() && !m_entryText.isEmpty())
+        setText(m_entryText);
+    if (DatenTyp == TDatenTyp::dtDatum) {
+        writeText();
+        refreshErrorColour();
+        return;
+    }
+    if (text().isEmpty() && LeerErlaubt == TLeerErlaubt::Erlaubt) {
+        writeText();
+        refreshErrorColour();
+        return;
+    }
+    const TField *f = m_link.field();
+    if (m_link.editing() && m_editable && f && f->DataType() != FieldType::DateTime) {
+        const QString n = normalized(text());
+        if (n != text()) {
+            setText(n);
+            m_dirty = true;
+        }
+    }
+    writeText();
+    if (DatenTyp == TDatenTyp::dtInteger || DatenTyp == TDatenTyp::dtFloat || DatenTyp == TDatenTyp::dtJahr) {
+        const bool whole = DatenTyp != TDatenTyp::dtFloat;
+        CheckRange(
+            this, Minwert, MaxWert, IsGrossKleinTest, IsZuKleinString, IsZuGrossString, [this] { return value(); },
+            [this](double v) {
+                putNumber(v);
+                writeText();
+            },
+            [this, whole](double v) { return whole ? FixedText(v, 0) : FixedText(v, Genauigkeit); });
+    }
+    refreshErrorColour();
+}
+
+void TDBFlexEdit::focusOutEvent(QFocusEvent *event)
+{
+    exitControl();
+    ControlHooks::ModifiedSinceEntry() = false;
+    QLineEdit::focusOutEvent(event);
+}
+
+void TDBFlexEdit::keyPressEvent(QKeyEvent *event)
+{
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        focusNextPrevChild(true);
+        return;
+    case Qt::Key_Up:
+        focusNextPrevChild(false);
+        return;
+    case Qt::Key_Down:
+        focusNextPrevChild(true);
+        return;
+    case Qt::Key_Escape:
+        if (ControlHooks::ModifiedSinceEntry()) {
+            if (m_editable)
+                setText(m_entryText);
+            m_dirty = false;
+            setModified(false);
+            ControlHooks::ModifiedSinceEntry() = false;
+        } else if (TADODataSetMod *ds = m_link.dataSet()) {
+            CancelIfEditing(*ds);
+        }
+        refreshErrorColour();
+        return;
+    default:
+        break;
+    }
+    if (isReadOnly()) {
+        deselect();
+        QLineEdit::keyPressEvent(event);
+        return;
+    }
+    if (event->text() == QLatin1String("?")) {
+        if (DatenTyp == TDatenTyp::dtInteger || DatenTyp == TDatenTyp::dtFloat) {
+            const double r = ControlHooks::CalculatorHook()();
+            if (r != 0)
+                putNumber(r);
+            return;
+        }
+        if (DatenTyp == TDatenTyp::dtDatum) {
+            const TField *f = m_link.field();
+            const QDate start = f && !f->IsNull() ? f->AsDateTime().date() : QDate::currentDate();
+            const std::optional<QDate> chosen = ControlHooks::DatePickerHook()(start);
+            if (chosen && m_editable && m_link.setValue(QDateTime(*chosen, QTime(0, 0)))) {
+                m_dirty = false;
+                setText(fieldText());
+            }
+            return;
+        }
+    }
+    const QChar key = TypedKey(event);
+    bool handled = false;
+    if (!key.isNull()) {
+        if (DatenTyp == TDatenTyp::dtInteger || DatenTyp == TDatenTyp::dtJahr)
+            handled = ApplyKeyOutcome(this, ApplyIntegerKey(EditStateOf(this), key, IsUnsigned, true));
+        else if (DatenTyp == TDatenTyp::dtFloat)
+            handled = ApplyKeyOutcome(this, ApplyFloatKey(EditStateOf(this), key, Genauigkeit, IsUnsigned, true));
+    }
+    if (!handled)
+        QLineEdit::keyPressEvent(event);
+    if (Fehler_Faerben != TFehlerFaeben::cnstNichtFaeben)
+        refreshErrorColour();
+}
+
+void TDBFlexEdit::refreshErrorColour()
+{
+    const TField *f = m_link.field();
+    if (!f)
+        return;
+    const FieldState s = m_dirty ? stateOfText(text(), FieldClassOf(f)) : m_link.state();
+    const ColourVerdict v = FlexEditColour(Fehler_Faerben, m_ro, s, Minwert, MaxWert);
+    switch (v.kind) {
+    case ColourVerdict::NoChange: return;
+    case ColourVerdict::ReadOnlyLook: SetBackground(this, ControlColors::ReadOnly); return;
+    case ColourVerdict::Valid:
+        SetBackground(this, m_ro ? ControlColors::ReadOnly : ControlColors::Normal);
+        setToolTip(QString());
+        return;
+    case ColourVerdict::Invalid:
+        SetBackground(this, ControlColors::Error);
+        setToolTip(v.hint);
+        return;
+    }
+}
+
+bool TDBFlexEdit::isMissing() const
+{
+    if (!m_link.field())
+        return false;
+    return FlexEditMissing(Fehler_Faerben, m_link.state(), Minwert, MaxWert);
+}
+
+void TDBFlexEdit::markMissing(bool missing)
+{
+    SetBackground(this, missing ? ControlColors::MissingMark : ControlColors::Normal);
+}

@@ -1,0 +1,394 @@
+#include "Choices.h"
+#include "ControlHooks.h"
+#include "DBEdits.h"
+#include "Edits.h"
+#include "Panels.h"
+#include "ScriptedDialogs.h"
+#include "TCalkForm.h"
+#include "TDBGridMod.h"
+#include "TDateAuswahlForm.h"
+#include "TempDatabase.h"
+
+#include <QAbstractItemModelTester>
+#include <QApplication>
+#include <QClipboard>
+#include <QHeaderView>
+#include <QTest>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+
+namespace {
+// A shown, active window with a focus target before and after the control under test.
+struct Window
+{
+    QWidget form;
+    QVBoxLayout *layout = new QVBoxLayout(&form);
+    QLineEdit *before = new QLineEdit(&form);
+    QLineEdit *after = nullptr;
+    Window() { layout->addWidget(before); }
+    template <class W> W *add(W *w)
+    {
+        layout->addWidget(w);
+        return w;
+    }
+    void show()
+    {
+        after = new QLineEdit(&form);
+        layout->addWidget(after);
+        form.show();
+        QApplication::setActiveWindow(&form);
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&form));
+    }
+    void leave()
+    {
+        after->setFocus();
+        QApplication::processEvents();
+    }
+};
+
+struct BeepCounter
+{
+    int beeps = 0;
+    std::function<void()> previous = ControlHooks::BeepHook();
+    BeepCounter() { ControlHooks::BeepHook() = [this] { ++beeps; }; }
+    ~BeepCounter() { ControlHooks::BeepHook() = previous; }
+};
+
+void farmWithYear(TADOModConnection &c)
+{
+    c.Execute(QStringLiteral("insert into Betriebe (ID, Betriebsname) values (2, 'Hof')"));
+    c.Execute(QStringLiteral("insert into DuengeJahr (BetriebsNr, Duengejahr, Ackerland) values (2, 2024, 0)"));
+}
+} // namespace
+
+TEST(Widgets, floatEditRoundsOnExitAndRefusesAFourthDecimal)
+{
+    ScriptedDialogsGuard dialogs;
+    BeepCounter beeps;
+    Window w;
+    auto *edit = w.add(new TFloatEdit);
+    w.show();
+    edit->setFocus();
+    QTest::keyClicks(edit, QStringLiteral("12,346"));
+    EXPECT_EQ(edit->text(), QStringLiteral("12,346"));
+    QTest::keyClick(edit, Qt::Key_7);
+    EXPECT_EQ(edit->text(), QStringLiteral("12,346"));
+    EXPECT_EQ(beeps.beeps, 1);
+    w.leave();
+    EXPECT_EQ(edit->text(), QStringLiteral("12,35"));
+    edit->setAsString(QStringLiteral("1.2.3"));
+    EXPECT_EQ(edit->text(), QStringLiteral("1,23"));
+}
+
+TEST(Widgets, intEditNormalisesAndCorrectsSilently)
+{
+    ScriptedDialogsGuard dialogs;
+    Window w;
+    auto *plain = w.add(new TIntEdit);
+    auto *unsignedEdit = w.add(new TIntEdit);
+    unsignedEdit->IsUnsigned = true;
+    auto *korr = w.add(new TIntEdit);
+    korr->IsGrossKleinTest = Max_Free_Min_Korr;
+    korr->Minwert = 1;
+    korr->MaxWert = 10;
+    auto *jahr = w.add(new TJahrEdit);
+    w.show();
+    for (TIntEdit *e : {plain, unsignedEdit}) {
+        e->setText(QStringLiteral("-0042"));
+        e->setFocus();
+        w.leave();
+    }
+    EXPECT_EQ(plain->text(), QStringLiteral("-42"));
+    EXPECT_EQ(unsignedEdit->text(), QStringLiteral("42"));
+    korr->setText(QStringLiteral("0"));
+    korr->setFocus();
+    w.leave();
+    EXPECT_EQ(korr->text(), QStringLiteral("1"));
+    jahr->setFocus();
+    QTest::keyClicks(jahr, QStringLiteral("24"));
+    w.leave();
+    EXPECT_EQ(jahr->AsInteger(), 2024);
+    EXPECT_TRUE(dialogs->shown().empty());
+}
+
+TEST(Widgets, rangeLimitWithCustomTextKeepsValueAndFocus)
+{
+    ScriptedDialogsGuard dialogs;
+    Window w;
+    auto *edit = w.add(new TIntEdit);
+    edit->IsGrossKleinTest = Max_Grenz_Min_Grenz;
+    edit->Minwert = 8;
+    edit->MaxWert = 40;
+    edit->IsZuGrossString = QStringLiteral("Höchstens %s dt/ha");
+    w.show();
+    edit->setFocus();
+    QTest::keyClicks(edit, QStringLiteral("45"));
+    w.leave();
+    QApplication::processEvents();
+    ASSERT_EQ(dialogs->shown().size(), 1u);
+    EXPECT_EQ(dialogs->shown()[0].kind, QStringLiteral("Warnung"));
+    EXPECT_EQ(dialogs->texts()[0], QStringLiteral("Höchstens 40 dt/ha"));
+    EXPECT_EQ(edit->text(), QStringLiteral("45"));
+    EXPECT_TRUE(edit->hasFocus());
+}
+
+TEST(Widgets, flexEditEmptyTextAndEscape)
+{
+    TempDatabase db;
+    farmWithYear(db.connection());
+    ScriptedDialogsGuard dialogs;
+    TADODataSetMod ds(&db.connection());
+    ds.OpenSQL(QStringLiteral("select * from DuengeJahr"));
+    Window w;
+    auto *erlaubt = w.add(new TDBFlexEdit);
+    erlaubt->DatenTyp = TDatenTyp::dtFloat;
+    erlaubt->IsGrossKleinTest = Max_Free_Min_MKor;
+    erlaubt->Minwert = 1;
+    erlaubt->setDataSource(&ds, QStringLiteral("Gruenland"));
+    auto *pflicht = w.add(new TDBFlexEdit);
+    pflicht->DatenTyp = TDatenTyp::dtFloat;
+    pflicht->LeerErlaubt = TLeerErlaubt::NichtErlaubt;
+    pflicht->IsGrossKleinTest = Max_Free_Min_MKor;
+    pflicht->Minwert = 1;
+    pflicht->setDataSource(&ds, QStringLiteral("Ackerland"));
+    w.show();
+
+    erlaubt->setFocus();
+    EXPECT_EQ(ds.State(), DataSetState::Edit) << "entering puts the dataset into edit state";
+    QTest::keyClicks(erlaubt, QStringLiteral("3"));
+    QTest::keyClick(erlaubt, Qt::Key_Backspace);
+    w.leave();
+    EXPECT_TRUE(ds.FieldByName(QStringLiteral("Gruenland"))->IsNull());
+    EXPECT_TRUE(dialogs->shown().empty()) << "no range test on an empty allowed edit";
+
+    pflicht->setFocus();
+    EXPECT_EQ(pflicht->text(), QString()) << "a zero value is emptied for typing";
+    QTest::keyClicks(pflicht, QStringLiteral("x"));
+    w.leave();
+    EXPECT_EQ(pflicht->text(), QStringLiteral("1,00"));
+    ASSERT_EQ(dialogs->texts().size(), 1);
+    EXPECT_EQ(dialogs->texts()[0], QStringLiteral("Der eingegebene Wert muß größer oder gleich 1,00 sein"));
+    ds.Post();
+    EXPECT_DOUBLE_EQ(db.connection().ScalarValue(QStringLiteral("select Ackerland from DuengeJahr")).toDouble(), 1.0);
+
+    // Escape once restores the text, twice discards the row's pending changes.
+    pflicht->setFocus();
+    QTest::keyClicks(pflicht, QStringLiteral("7"));
+    erlaubt->setFocus();
+    QTest::keyClicks(erlaubt, QStringLiteral("5"));
+    QTest::keyClick(erlaubt, Qt::Key_Escape);
+    EXPECT_EQ(erlaubt->text(), QString());
+    EXPECT_EQ(ds.State(), DataSetState::Edit);
+    QTest::keyClick(erlaubt, Qt::Key_Escape);
+    EXPECT_EQ(ds.State(), DataSetState::Browse);
+    EXPECT_DOUBLE_EQ(ds.FieldByName(QStringLiteral("Ackerland"))->AsFloat(), 1.0);
+    EXPECT_EQ(pflicht->text(), QStringLiteral("1,00"));
+}
+
+TEST(Widgets, lookupComboOnAnEmptyFieldSelectsTheFirstEntry)
+{
+    TempDatabase db;
+    auto &c = db.connection();
+    c.Execute(QStringLiteral("insert into Betriebe (ID, Betriebsname, SitzOrtNr) values (2, 'Hof', NULL)"));
+    c.Execute(QStringLiteral("insert into S_Orte (BLCODE, ORT, OrtsNr) values (12, 'Beelitz', 1300), "
+                             "(12, 'Zossen', 1234)"));
+    ScriptedDialogsGuard dialogs;
+    TADODataSetMod farms(&c), places(&c);
+    farms.OpenSQL(QStringLiteral("select * from Betriebe where ID > 1"));
+    places.OpenSQL(QStringLiteral("select OrtsNr, ORT from S_Orte order by ORT"));
+    Window w;
+    auto *combo = w.add(new THDBLookUpComboBox);
+    combo->setListSource(&places, QStringLiteral("OrtsNr"), QStringLiteral("ORT"));
+    combo->setDataSource(&farms, QStringLiteral("SitzOrtNr"));
+    int changes = 0;
+    combo->OnIsGeaendert = [&changes](THDBLookUpComboBox &) { ++changes; };
+    w.show();
+    combo->setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(farms.FieldByName(QStringLiteral("SitzOrtNr"))->AsInteger(), 1300);
+    EXPECT_EQ(combo->currentText(), QStringLiteral("Beelitz"));
+    EXPECT_TRUE(combo->view()->isVisible());
+    combo->hidePopup();
+    w.leave();
+    EXPECT_EQ(changes, 1);
+}
+
+TEST(Widgets, saveButtonWithAMissingMandatoryLookupPostsNothing)
+{
+    TempDatabase db;
+    auto &c = db.connection();
+    c.Execute(QStringLiteral("insert into Betriebe (ID, Betriebsname, SitzOrtNr) values (2, 'Hof', NULL)"));
+    ScriptedDialogsGuard dialogs;
+    TADODataSetMod farms(&c), places(&c);
+    farms.OpenSQL(QStringLiteral("select * from Betriebe where ID > 1"));
+    places.OpenSQL(QStringLiteral("select OrtsNr, ORT from S_Orte"));
+    Window w;
+    auto *panel = w.add(new TADOPanel);
+    panel->setDataSet(&farms);
+    auto *name = new TDBStringEdit(panel);
+    name->setDataSource(&farms, QStringLiteral("Betriebsname"));
+    auto *ort = new THDBLookUpComboBox(panel);
+    ort->Fehler_Faerben = TFehlerFaeben::cnstFaerbenWennNull;
+    ort->setListSource(&places, QStringLiteral("OrtsNr"), QStringLiteral("ORT"));
+    ort->setDataSource(&farms, QStringLiteral("SitzOrtNr"));
+    auto *ok = new TDBOKBitBtn(QStringLiteral("OK"), panel);
+    ok->setDataSet(&farms);
+    ok->setReAktion(TOKBitBTNReAktion::raSaveOK);
+    auto *layout = new QVBoxLayout(panel);
+    layout->addWidget(name);
+    layout->addWidget(ort);
+    layout->addWidget(ok);
+    w.show();
+    name->setFocus();
+    QTest::keyClicks(name, QStringLiteral(" Nord"));
+    EXPECT_FALSE(panel->IsComplete());
+    ok->click();
+    QApplication::processEvents();
+    EXPECT_EQ(dialogs->texts(), QStringList{QStringLiteral("Bitte gültigen Wert eingeben/auswählen.")});
+    EXPECT_TRUE(ort->hasFocus());
+    EXPECT_EQ(ort->palette().color(QPalette::Base).rgb() & 0xFFFFFF, ControlColors::MissingMark);
+    EXPECT_EQ(farms.State(), DataSetState::Edit);
+    EXPECT_EQ(c.ScalarValue(QStringLiteral("select Betriebsname from Betriebe where ID = 2")).toString(),
+              QStringLiteral("Hof"));
+}
+
+TEST(Widgets, panelOnAnEmptyDataSetInsertsOnEntryAndPostsOnLeaving)
+{
+    TempDatabase db;
+    ScriptedDialogsGuard dialogs;
+    TADODataSetMod farms(&db.connection());
+    farms.OpenSQL(QStringLiteral("select * from Betriebe where ID > 1"));
+    Window w;
+    auto *panel = w.add(new TADOPanel);
+    panel->setDataSet(&farms);
+    auto *name = new TDBStringEdit(panel);
+    name->setDataSource(&farms, QStringLiteral("Betriebsname"));
+    (new QVBoxLayout(panel))->addWidget(name);
+    w.show();
+    name->setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(farms.State(), DataSetState::Insert);
+    QTest::keyClicks(name, QStringLiteral("Neuhof"));
+    w.leave();
+    EXPECT_EQ(farms.State(), DataSetState::Browse);
+    EXPECT_TRUE(db.connection().RecordExists(QStringLiteral("Betriebe"), QString(), QStringLiteral("Betriebsname = 'Neuhof'")));
+
+    // A failing post is reported and the row stays in its state.
+    name->setFocus();
+    QTest::keyClicks(name, QString(90, QLatin1Char('x')));
+    w.leave();
+    EXPECT_EQ(dialogs->texts(), QStringList{QStringLiteral("Speichern fehlgeschlagen")});
+    EXPECT_EQ(farms.State(), DataSetState::Edit);
+}
+
+TEST(Widgets, datePickerSpins)
+{
+    TDateAuswahlForm form;
+    form.setDate(QDate(2021, 1, 15));
+    form.spinMonth(-1);
+    EXPECT_EQ(form.date(), QDate(2020, 12, 15));
+    form.setDate(QDate(2020, 2, 29));
+    form.spinYear(1);
+    EXPECT_EQ(form.date(), QDate(2021, 2, 28));
+    form.setDate(QDate(2021, 3, 31));
+    form.spinMonth(-1);
+    EXPECT_EQ(form.date(), QDate(2021, 2, 28));
+    form.setDate(QDate(2020, 12, 31));
+    form.spinDay(1);
+    EXPECT_EQ(form.date(), QDate(2021, 1, 1));
+    form.choose();
+    EXPECT_EQ(form.resultDays(), int(QDate(1899, 12, 30).daysTo(QDate(2021, 1, 1))));
+}
+
+TEST(Widgets, calculatorWindowKeysAndTakeOver)
+{
+    ScriptedDialogsGuard dialogs;
+    TCalkForm form;
+    form.showTakeOverButton(QStringLiteral("Kopieren"));
+    form.show();
+    QTest::keyClicks(&form, QStringLiteral("1/3"));
+    QTest::keyClick(&form, Qt::Key_Return);
+    EXPECT_EQ(form.displayText(), QStringLiteral("  0.3333333333"));
+    form.key(QStringLiteral("C"))->click();
+    form.key(QStringLiteral("5"))->click();
+    form.key(QStringLiteral("M +"))->click();
+    form.key(QStringLiteral("C"))->click();
+    EXPECT_EQ(form.displayText(), QStringLiteral("M 0"));
+    QTest::keyClicks(&form, QStringLiteral("9/0="));
+    EXPECT_EQ(form.displayText(), QStringLiteral("M Error"));
+    QTest::keyClicks(&form, QStringLiteral("5"));
+    EXPECT_EQ(form.displayText(), QStringLiteral("M Error"));
+    QTest::keyClicks(&form, QStringLiteral("c12,5"));
+    QTest::keyClick(&form, Qt::Key_Insert);
+    EXPECT_DOUBLE_EQ(form.result(), 12.5);
+    QTest::keyClick(&form, Qt::Key_F1);
+    EXPECT_EQ(dialogs->texts(), QStringList{QStringLiteral("Momentan keine Hilfe vorhanden")});
+}
+
+TEST(Widgets, numberEditTakesACalculatorResultOtherThanZero)
+{
+    auto previous = ControlHooks::CalculatorHook();
+    double answer = 0;
+    ControlHooks::CalculatorHook() = [&answer] { return answer; };
+    Window w;
+    auto *edit = w.add(new TFloatEdit);
+    w.show();
+    edit->setText(QStringLiteral("7,00"));
+    edit->setFocus();
+    QTest::keyClicks(edit, QStringLiteral("?"));
+    EXPECT_EQ(edit->text(), QStringLiteral("7,00"));
+    answer = 2.345;
+    QTest::keyClicks(edit, QStringLiteral("?"));
+    EXPECT_EQ(edit->text(), QStringLiteral("2,35"));
+    ControlHooks::CalculatorHook() = previous;
+}
+
+TEST(Widgets, gridModelAndTitleClick)
+{
+    TempDatabase db;
+    auto &c = db.connection();
+    c.Execute(QStringLiteral("insert into Betriebe (ID, Betriebsname) values (2, 'Zeta'), (3, 'Alpha'), (4, 'Mitte')"));
+    TADODataSetMod ds(&c);
+    ds.OpenSQL(QStringLiteral("select * from Betriebe where ID > 1 order by ID"));
+    TDBGridMod grid;
+    grid.setDataSet(&ds, {{QStringLiteral("ID"), QStringLiteral("Betriebs-Nr.")},
+                          {QStringLiteral("Betriebsname"), QStringLiteral("Name des Unternehmens")}});
+    QAbstractItemModelTester tester(grid.model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    EXPECT_EQ(grid.model()->rowCount(), 3);
+    EXPECT_EQ(grid.model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Name des Unternehmens"));
+    emit grid.horizontalHeader()->sectionClicked(1);
+    EXPECT_EQ(ds.CommandText(), QStringLiteral("select * from Betriebe where ID > 1 order by Betriebsname"));
+    EXPECT_EQ(grid.model()->index(0, 1).data().toString(), QStringLiteral("Alpha"));
+    ds.Append();
+    ds.FieldByName(QStringLiteral("Betriebsname"))->setAsString(QStringLiteral("Neu"));
+    ds.Post();
+    EXPECT_EQ(grid.model()->rowCount(), 4);
+    ds.Delete();
+    ds.setFilter(QStringLiteral("Betriebsname = 'M*'"));
+    ds.setFiltered(true);
+    EXPECT_EQ(grid.model()->rowCount(), 1);
+    grid.selectRow(0);
+    EXPECT_EQ(ds.FieldByName(QStringLiteral("Betriebsname"))->AsString(), QStringLiteral("Mitte"));
+}
+
+TEST(Widgets, readOnlyLookAndPageTabs)
+{
+    TStringEdit edit;
+    edit.setRO(true);
+    EXPECT_EQ(edit.palette().color(QPalette::Base).rgb() & 0xFFFFFF, ControlColors::ReadOnly);
+    EXPECT_TRUE(edit.isReadOnly());
+    EXPECT_NE(edit.focusPolicy() & Qt::TabFocus, Qt::TabFocus);
+    edit.setRO(false);
+    EXPECT_EQ(edit.palette().color(QPalette::Base).rgb() & 0xFFFFFF, ControlColors::Normal);
+    EXPECT_EQ(edit.focusPolicy(), Qt::StrongFocus);
+    THPageControl pages;
+    pages.addTab(new QWidget, QStringLiteral("A"));
+    pages.addTab(new QWidget, QStringLiteral("B"));
+    pages.setCurrentIndex(1);
+    pages.setTabsSichtbar(TTabsSichtbar::NichtSichtbar);
+    EXPECT_EQ(pages.currentIndex(), 1);
+    EXPECT_TRUE(pages.tabBar()->isHidden());
+    THCheckBox box;
+    box.setAsInteger(5);
+    EXPECT_EQ(box.AsInteger(), 1);
+}
