@@ -319,6 +319,7 @@ void THDBLookUpComboBox::showField()
             }
     setCurrentIndex(index);
     m_loading = false;
+    recolour();
     update();
 }
 

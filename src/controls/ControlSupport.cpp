@@ -11,6 +11,12 @@ namespace ControlSupport {
 
 void SetBackground(QWidget *w, unsigned rgb)
 {
+    w->setProperty("nivaroBackground", rgb);
+    if (w->inherits("QComboBox")) {
+        // Combo boxes draw their closed face with the style; only a style sheet colours it.
+        w->setStyleSheet(QStringLiteral("QComboBox { background-color: #%1; }").arg(rgb, 6, 16, QLatin1Char('0')));
+        return;
+    }
     QPalette p = w->palette();
     const QColor c(QRgb(0xFF000000u | rgb));
     p.setColor(QPalette::Base, c);
@@ -21,11 +27,17 @@ void SetBackground(QWidget *w, unsigned rgb)
 
 unsigned Background(const QWidget *w)
 {
+    const QVariant stored = w->property("nivaroBackground");
+    if (stored.isValid())
+        return stored.toUInt();
     return w->palette().color(QPalette::Base).rgb() & 0xFFFFFFu;
 }
 
 void ResetBackground(QWidget *w)
 {
+    w->setProperty("nivaroBackground", QVariant());
+    if (w->inherits("QComboBox"))
+        w->setStyleSheet(QString());
     w->setPalette(QPalette());
 }
 

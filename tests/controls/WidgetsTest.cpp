@@ -1,5 +1,6 @@
 #include "Choices.h"
 #include "ControlHooks.h"
+#include "ControlSupport.h"
 #include "DBEdits.h"
 #include "Edits.h"
 #include "Panels.h"
@@ -246,7 +247,7 @@ TEST(Widgets, saveButtonWithAMissingMandatoryLookupPostsNothing)
     QApplication::processEvents();
     EXPECT_EQ(dialogs->texts(), QStringList{QStringLiteral("Bitte gültigen Wert eingeben/auswählen.")});
     EXPECT_TRUE(ort->hasFocus());
-    EXPECT_EQ(ort->palette().color(QPalette::Base).rgb() & 0xFFFFFF, ControlColors::MissingMark);
+    EXPECT_EQ(ControlSupport::Background(ort), ControlColors::MissingMark);
     EXPECT_EQ(farms.State(), DataSetState::Edit);
     EXPECT_EQ(c.ScalarValue(QStringLiteral("select Betriebsname from Betriebe where ID = 2")).toString(),
               QStringLiteral("Hof"));
@@ -391,4 +392,41 @@ TEST(Widgets, readOnlyLookAndPageTabs)
     THCheckBox box;
     box.setAsInteger(5);
     EXPECT_EQ(box.AsInteger(), 1);
+}
+
+#include "ControlsDemo.h"
+
+TEST(Widgets, demoWindowScreenshot)
+{
+    TempDatabase db;
+    auto &c = db.connection();
+    c.Execute(QStringLiteral("insert into Betriebe (ID, Betriebsname, BKR, Kreis) values (2, 'Agrar GmbH Nord', 250, "
+                             "'Potsdam-Mittelmark'), (3, '', 0, '')"));
+    c.Execute(QStringLiteral("insert into S_Orte (BLCODE, ORT, OrtsNr) values (12, 'Beelitz', 1300), (12, 'Zossen', 1234)"));
+    ScriptedDialogsGuard dialogs;
+    TADODataSetMod farms(&c), places(&c);
+    farms.OpenSQL(QStringLiteral("select * from Betriebe where ID > 1"));
+    places.OpenSQL(QStringLiteral("select OrtsNr, ORT from S_Orte order by ORT"));
+    std::unique_ptr<QWidget> demo(CreateControlsDemo(farms, places));
+    demo->show();
+    QApplication::processEvents();
+    const QByteArray dir = qgetenv("NIVARO_SCREENSHOTS");
+    if (!dir.isEmpty())
+        demo->grab().save(QString::fromUtf8(dir) + QStringLiteral("/steuerelemente-1.png"));
+    farms.Last();
+    QApplication::processEvents();
+    if (!dir.isEmpty())
+        demo->grab().save(QString::fromUtf8(dir) + QStringLiteral("/steuerelemente-2.png"));
+    TCalkForm calc;
+    calc.showTakeOverButton(QStringLiteral("Einfügen"));
+    calc.show();
+    QTest::keyClicks(&calc, QStringLiteral("200+10%"));
+    if (!dir.isEmpty())
+        calc.grab().save(QString::fromUtf8(dir) + QStringLiteral("/taschenrechner.png"));
+    EXPECT_EQ(calc.displayText(), QStringLiteral("  220"));
+    TDateAuswahlForm picker;
+    picker.setDate(QDate(2024, 3, 15));
+    picker.show();
+    if (!dir.isEmpty())
+        picker.grab().save(QString::fromUtf8(dir) + QStringLiteral("/datumsauswahl.png"));
 }
