@@ -1,6 +1,7 @@
 // Throwaway database files for tests: the schema is built once per test binary and copied per test.
 #pragma once
 
+#include "QtPrinters.h"
 #include "TADOModConnection.h"
 
 #include <QString>

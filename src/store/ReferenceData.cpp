@@ -1,0 +1,178 @@
+#include "ReferenceData.h"
+
+#include "DatabaseError.h"
+#include "FilterExpression.h"
+#include "Schema.h"
+#include "SqlStatement.h"
+#include "TADOModConnection.h"
+
+#include <QFile>
+#include <map>
+
+int ReferenceTable::column(const QString &columnName) const
+{
+    for (int i = 0; i < columns.size(); ++i)
+        if (columns[i].compare(columnName, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+QString ReferenceTable::cell(int row, const QString &columnName) const
+{
+    const int c = column(columnName);
+    return c < 0 ? QString() : rows.value(row).value(c);
+}
+
+QStringList ReferenceTableNames()
+{
+    return {QStringLiteral("S_OD_AusbringVerluste"), QStringLiteral("S_KulturenNP"), QStringLiteral("S_MinDung"),
+            QStringLiteral("S_OrgDung"),             QStringLiteral("S_PBilanzwerteNeu"), QStringLiteral("S_Tiere"),
+            QStringLiteral("DBA_Daten"),             QStringLiteral("S_Zwifru"),  QStringLiteral("S_Orte")};
+}
+
+QList<QStringList> ParseCsv(const QString &text)
+{
+    QList<QStringList> rows;
+    QStringList row;
+    QString cell;
+    bool quoted = false;
+    bool any = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (quoted) {
+            if (c == QLatin1Char('"')) {
+                if (i + 1 < text.size() && text.at(i + 1) == QLatin1Char('"')) {
+                    cell += QLatin1Char('"');
+                    ++i;
+                } else {
+                    quoted = false;
+                }
+            } else {
+                cell += c;
+            }
+            continue;
+        }
+        if (c == QLatin1Char('"')) {
+            quoted = true;
+            any = true;
+        } else if (c == QLatin1Char(',')) {
+            row << cell;
+            cell.clear();
+            any = true;
+        } else if (c == QLatin1Char('\n') || c == QLatin1Char('\r')) {
+            if (c == QLatin1Char('\r') && i + 1 < text.size() && text.at(i + 1) == QLatin1Char('\n'))
+                ++i;
+            if (any || !cell.isEmpty()) {
+                row << cell;
+                rows << row;
+            }
+            row.clear();
+            cell.clear();
+            any = false;
+        } else {
+            cell += c;
+            any = true;
+        }
+    }
+    if (any || !cell.isEmpty()) {
+        row << cell;
+        rows << row;
+    }
+    return rows;
+}
+
+ReferenceTable LoadReferenceTable(const QString &name)
+{
+    QFile f(QStringLiteral(":/refdata/") + name + QStringLiteral(".csv"));
+    if (!f.open(QIODevice::ReadOnly))
+        throw EDatabaseError(QStringLiteral("Die Referenzdaten \"%1\" fehlen im Programm.").arg(name));
+    QList<QStringList> rows = ParseCsv(QString::fromUtf8(f.readAll()));
+    if (rows.isEmpty())
+        throw EDatabaseError(QStringLiteral("Die Referenzdaten \"%1\" sind leer.").arg(name));
+    ReferenceTable table;
+    table.name = name;
+    table.columns = rows.takeFirst();
+    for (const QStringList &r : rows)
+        if (r.size() != table.columns.size())
+            throw EDatabaseError(QStringLiteral("Die Referenzdaten \"%1\" sind fehlerhaft (Spaltenzahl).").arg(name));
+    table.rows = std::move(rows);
+    return table;
+}
+
+QString ReferenceDataReadme()
+{
+    QFile f(QStringLiteral(":/refdata/README.md"));
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+int AlleUpdate(TADOModConnection &connection, const ReferenceTable &table, const QString &target,
+               const QString &filter, int *skipped)
+{
+    // Columns of the target and its counter.
+    QStringList targetColumns;
+    QString counter;
+    {
+        SqlStatement info(connection.handle(), QStringLiteral("PRAGMA table_info(%1)").arg(target));
+        while (info.step()) {
+            targetColumns << info.value(1).toString();
+            if (info.value(2).toString().compare(QLatin1String("COUNTER"), Qt::CaseInsensitive) == 0)
+                counter = info.value(1).toString();
+        }
+    }
+    if (targetColumns.isEmpty())
+        throw EDatabaseError(QStringLiteral("Die Tabelle \"%1\" fehlt.").arg(target));
+    std::vector<int> copied;
+    for (int c = 0; c < table.columns.size(); ++c)
+        if (targetColumns.contains(table.columns[c], Qt::CaseInsensitive)
+            && table.columns[c].compare(counter, Qt::CaseInsensitive) != 0)
+            copied.push_back(c);
+
+    std::unique_ptr<FilterExpression> expr;
+    if (!filter.trimmed().isEmpty())
+        expr = FilterExpression::parse(filter, [&table](const QString &n) { return table.column(n); });
+
+    // One prepared statement per set of non-empty cells (an empty cell keeps the column's default).
+    std::map<QString, std::unique_ptr<SqlStatement>> statements;
+    int stored = 0, failed = 0;
+    TransactionScope tx(connection);
+    for (const QStringList &row : table.rows) {
+        if (expr && !expr->matches([&row](int c) { return QVariant(row.value(c)); }))
+            continue;
+        QStringList names;
+        SqlParams params;
+        for (int c : copied) {
+            const QString &v = row[c];
+            if (v.isEmpty())
+                continue;
+            names << table.columns[c];
+            params.push_back({QString(), v == QLatin1String("NULL") ? QVariant() : QVariant(v)});
+        }
+        const QString key = names.join(QLatin1Char(','));
+        auto it = statements.find(key);
+        if (it == statements.end()) {
+            QStringList marks;
+            for (int i = 0; i < names.size(); ++i)
+                marks << QStringLiteral("?");
+            const QString sql = names.isEmpty() ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(target)
+                                                : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                                      .arg(target, names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+            it = statements.emplace(key, std::make_unique<SqlStatement>(connection.handle(), sql)).first;
+        }
+        SqlStatement &stmt = *it->second;
+        stmt.reset();
+        stmt.bind(params);
+        try {
+            TransactionScope rowScope(connection);
+            stmt.step();
+            rowScope.commit();
+            ++stored;
+        } catch (const EDatabaseError &) {
+            stmt.reset();
+            ++failed;
+        }
+    }
+    tx.commit();
+    if (skipped)
+        *skipped = failed;
+    return stored;
+}
