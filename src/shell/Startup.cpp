@@ -101,21 +101,26 @@ bool StartupSequence::keepAside(const QString &file, const QString &reason)
     return true;
 }
 
-bool StartupSequence::createNew()
+bool StartupSequence::runWork(bool takeOver, const std::function<void()> &work)
 {
     BusyCursor busy;
     if (m_hooks.creationWindow)
-        m_hooks.creationWindow(true, false);
+        m_hooks.creationWindow(true, takeOver);
     bool ok = true;
     try {
-        DatabaseSetup::CreateNewDatabase(m_folder.database());
+        work();
     } catch (const EDatabaseError &e) {
-        ShowInfo(QStringLiteral("Die Datenbank konnte nicht angelegt werden: %1").arg(e.message()));
+        ShowInfo(QStringLiteral("Die Datenbank konnte nicht angelegt bzw. aktualisiert werden: %1").arg(e.message()));
         ok = false;
     }
     if (m_hooks.creationWindow)
-        m_hooks.creationWindow(false, false);
+        m_hooks.creationWindow(false, takeOver);
     return ok;
+}
+
+bool StartupSequence::createNew()
+{
+    return runWork(false, [this] { DatabaseSetup::CreateNewDatabase(m_folder.database()); });
 }
 
 bool StartupSequence::PrepareDatabase()
@@ -162,15 +167,16 @@ bool StartupSequence::PrepareDatabase()
                                     "Aktualisierungsschritte durch."));
             return false;
         case VersionAction::TakeOver:
-            ShowInfo(QStringLiteral("Die Übernahme der Datenbank \"%1\" der Vorgängerversion ist in dieser Version "
-                                    "noch nicht möglich. Die Datei bleibt unverändert.")
-                         .arg(probe.file));
-            return false;
+            if (!runWork(true, [this, probe] {
+                    DatabaseSetup::TakeOverPreviousGeneration(probe.file, m_folder.database());
+                }))
+                return false;
+            m_tookOver = true;
+            break;
         case VersionAction::Upgrade:
-            ShowInfo(QStringLiteral("Die Aktualisierung der Datenbank \"%1\" ist in dieser Version noch nicht möglich. "
-                                    "Die Datei bleibt unverändert.")
-                         .arg(probe.file));
-            return false;
+            if (!runWork(false, [this] { DatabaseSetup::UpgradeInGeneration(m_folder.database()); }))
+                return false;
+            break;
         case VersionAction::None:
             break;
         }

@@ -61,6 +61,7 @@ public:
 
 private:
     bool createNew();
+    bool runWork(bool takeOver, const std::function<void()> &work);
     bool keepAside(const QString &file, const QString &reason);
 
     ProgramFolder m_folder;

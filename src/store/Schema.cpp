@@ -357,9 +357,52 @@ bool CreateTable(TADOModConnection &connection, const QString &name)
                 connection.Execute(sql);
         }
         tx.commit();
+        CreateIndexes(connection, def->name);
         return true;
     } catch (const EDatabaseError &) {
         return false;
+    }
+}
+
+void CreateIndexes(TADOModConnection &connection, const QString &table)
+{
+    static const std::vector<std::pair<const char *, const char *>> indexes = {
+        {"S_KulturenNP", "BetriebsNr, FA_NR"},       {"S_OrgDung", "BetriebsNr, OrgDngNummer"},
+        {"S_MinDung", "BetriebsNr, DuengeMittelNr"}, {"S_Tiere", "BetriebsNr, TA_NR"},
+        {"Dung", "BetriebsNr, Jahr, Parzelle, ProbenID"}, {"S_Orte", "OrtsteilNr"}};
+    for (const auto &[t, cols] : indexes)
+        if (table.compare(QLatin1String(t), Qt::CaseInsensitive) == 0)
+            connection.ExecSQLQuiet(QStringLiteral("CREATE INDEX IF NOT EXISTS \"%1_Suche\" ON %1 (%2)")
+                                        .arg(QString::fromLatin1(t), QString::fromLatin1(cols)));
+}
+
+void RepairCounter(TADOModConnection &connection, const QString &name)
+{
+    const TableDef *def = FindTable(name);
+    if (!def || !def->counterColumn())
+        return;
+    const QString c = def->counterColumn()->name;
+    EnsureCounterTable(connection);
+    const bool hasTrigger = connection.RecordExists(QStringLiteral("sqlite_master"), QString(),
+                                                    QStringLiteral("type = 'trigger' AND name = :n"),
+                                                    {{QStringLiteral(":n"), def->name + QStringLiteral("_Zaehler_neu")}});
+    if (hasTrigger)
+        return;
+    try {
+        TransactionScope tx(connection);
+        const qint64 highest = connection.ScalarValue(QStringLiteral("SELECT IFNULL(max(%1), 0) FROM %2").arg(c, def->name)).toLongLong();
+        // Rows without identity get the numbers after the highest, in their stored order.
+        connection.Execute(QStringLiteral("UPDATE %2 SET %1 = :h + (SELECT count(*) FROM %2 X WHERE X.%1 IS NULL "
+                                          "AND X.rowid <= %2.rowid) WHERE %1 IS NULL")
+                               .arg(c, def->name),
+                           {{QStringLiteral(":h"), highest}});
+        const qint64 top = connection.ScalarValue(QStringLiteral("SELECT IFNULL(max(%1), 0) FROM %2").arg(c, def->name)).toLongLong();
+        connection.Execute(QStringLiteral("INSERT OR REPLACE INTO %1 (Tabelle, Wert) VALUES (:t, :w)").arg(QString::fromLatin1(kCounterTable)),
+                           {{QStringLiteral(":t"), def->name}, {QStringLiteral(":w"), top}});
+        for (const QString &sql : CounterTriggerSql(*def))
+            connection.Execute(sql);
+        tx.commit();
+    } catch (const EDatabaseError &) {
     }
 }
 

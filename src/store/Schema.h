@@ -58,6 +58,12 @@ bool CreateTable(TADOModConnection &connection, const QString &name);
 // Drops a table and its counter; false when the table was not there.
 bool DropTable(TADOModConnection &connection, const QString &name);
 
+// Lookup indexes of the per-farm master tables (created with the table; quiet when present).
+void CreateIndexes(TADOModConnection &connection, const QString &table);
+// Gives a table whose COUNTER column came from an ALTER TABLE (older files) its counter: missing
+// identities are numbered after the highest one and new rows get theirs from the counter.
+void RepairCounter(TADOModConnection &connection, const QString &table);
+
 // The eight views, in creation order.
 QStringList ViewNames();
 QString CreateViewSql(const QString &view);

@@ -76,9 +76,9 @@ TEST(MainForm, selectsTheLastFarmAndItsFirstYear)
     EXPECT_EQ(form.currentYear(), 2024);
     EXPECT_EQ(form.windowTitle(), QStringLiteral("Programm Nivaro2026 - Betrieb: Gut Zweiter / Jahr: 2024"));
     auto &c = form.conDaten();
-    EXPECT_DOUBLE_EQ(c.ScalarValue(QStringLiteral("select TatsErtrag from S_KulturenNP where FA_NR = 224101")).toDouble(), 81.5);
-    EXPECT_DOUBLE_EQ(c.ScalarValue(QStringLiteral("select TatsErtragRG from S_KulturenNP where FA_NR = 224101")).toDouble(), 60);
-    EXPECT_DOUBLE_EQ(c.ScalarValue(QStringLiteral("select TatsErtrag from S_KulturenNP where FA_NR = 244101")).toDouble(), 400);
+    EXPECT_DOUBLE_EQ(c.ScalarValue(QStringLiteral("select TatsErtrag from S_KulturenNP where BetriebsNr = 3 and FA_NR = 224101")).toDouble(), 81.5);
+    EXPECT_DOUBLE_EQ(c.ScalarValue(QStringLiteral("select TatsErtragRG from S_KulturenNP where BetriebsNr = 3 and FA_NR = 224101")).toDouble(), 60);
+    EXPECT_DOUBLE_EQ(c.ScalarValue(QStringLiteral("select TatsErtrag from S_KulturenNP where BetriebsNr = 3 and FA_NR = 244101")).toDouble(), 400);
 
     // The search field moves to the first farm whose name starts with the text.
     QTest::keyClicks(form.edtSuchen(), QStringLiteral("agr"));

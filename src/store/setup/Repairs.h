@@ -1,0 +1,13 @@
+// The repair statements of the in-generation upgrade (also run after creation and take-over).
+#pragma once
+
+class TADOModConnection;
+
+namespace Repairs {
+
+// Repairs 1 to 19 in order; withCatchCropReset = false leaves out repair 9 (creation, take-over).
+void Run(TADOModConnection &connection, bool withCatchCropReset);
+// The structure additions of the upgrade and the take-over (each statement quiet).
+void StructureAdditions(TADOModConnection &connection);
+
+} // namespace Repairs
