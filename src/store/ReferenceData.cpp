@@ -135,11 +135,28 @@ int AlleUpdate(TADOModConnection &connection, const ReferenceTable &table, const
     std::map<QString, std::unique_ptr<SqlStatement>> statements;
     int stored = 0, failed = 0;
     TransactionScope tx(connection);
+    // Fresh identities are handed out here from the table's counter, which saves the database the
+    // work of numbering row by row.
+    qint64 nextId = 0;
+    const TableDef *def = Schema::FindTable(target);
+    const bool ownNumbering = !counter.isEmpty() && def && def->counterColumn();
+    if (ownNumbering) {
+        nextId = connection.ScalarValue(QStringLiteral("SELECT Wert FROM %1 WHERE Tabelle = :t").arg(QString::fromLatin1(Schema::kCounterTable)),
+                                        {{QStringLiteral(":t"), def->name}})
+                     .toLongLong();
+        // The counter triggers rest during the load; the counter is set once at its end.
+        connection.Execute(QStringLiteral("DROP TRIGGER IF EXISTS \"%1_Zaehler_neu\"; DROP TRIGGER IF EXISTS \"%1_Zaehler_fest\"")
+                               .arg(def->name));
+    }
     for (const QStringList &row : table.rows) {
         if (expr && !expr->matches([&row](int c) { return QVariant(row.value(c)); }))
             continue;
         QStringList names;
         SqlParams params;
+        if (ownNumbering) {
+            names << counter;
+            params.push_back({QString(), nextId + 1});
+        }
         for (int c : copied) {
             const QString &v = row[c];
             if (v.isEmpty())
@@ -161,15 +178,21 @@ int AlleUpdate(TADOModConnection &connection, const ReferenceTable &table, const
         SqlStatement &stmt = *it->second;
         stmt.reset();
         stmt.bind(params);
+        // A failing insert undoes only itself; the rows before it stay.
         try {
-            TransactionScope rowScope(connection);
             stmt.step();
-            rowScope.commit();
             ++stored;
+            ++nextId;
         } catch (const EDatabaseError &) {
             stmt.reset();
             ++failed;
         }
+    }
+    if (ownNumbering) {
+        connection.Execute(QStringLiteral("UPDATE %1 SET Wert = :w WHERE Tabelle = :t").arg(QString::fromLatin1(Schema::kCounterTable)),
+                           {{QStringLiteral(":w"), nextId}, {QStringLiteral(":t"), def->name}});
+        for (const QString &sql : Schema::CounterTriggerSql(*def))
+            connection.Execute(sql);
     }
     tx.commit();
     if (skipped)

@@ -81,7 +81,7 @@ void TADOModConnection::openFile(bool create)
     run(create ? "PRAGMA user_version = 1;" : "SELECT count(*) FROM sqlite_master;");
     if (m_exclusive)
         run("PRAGMA locking_mode = EXCLUSIVE; BEGIN EXCLUSIVE; COMMIT;");
-    run("PRAGMA foreign_keys = ON;");
+    run("PRAGMA foreign_keys = ON; PRAGMA temp_store = MEMORY;");
     m_db = db;
 }
 

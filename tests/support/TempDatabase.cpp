@@ -1,6 +1,7 @@
 #include "TempDatabase.h"
 
 #include "DatabaseSettings.h"
+#include "DatabaseSetup.h"
 #include "Schema.h"
 
 #include <QFile>
@@ -21,10 +22,21 @@ QString TemplateDatabaseFile()
     return file;
 }
 
-TempDatabase::TempDatabase()
+QString NewDatabaseTemplateFile()
+{
+    static QTemporaryDir dir;
+    static QString file;
+    if (file.isEmpty()) {
+        file = dir.path() + QStringLiteral("/Nivaro2021.mdb");
+        DatabaseSetup::CreateNewDatabase(file);
+    }
+    return file;
+}
+
+TempDatabase::TempDatabase(Content content)
 {
     m_file = m_dir.path() + QStringLiteral("/Nivaro2021.mdb");
-    QFile::copy(TemplateDatabaseFile(), m_file);
+    QFile::copy(content == NewDatabase ? NewDatabaseTemplateFile() : TemplateDatabaseFile(), m_file);
     m_connection.setDatenbankName(m_file);
     m_connection.setPWD(DatabasePassword());
     m_connection.Open();

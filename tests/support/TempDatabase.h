@@ -11,8 +11,10 @@
 class TempDatabase
 {
 public:
-    // A copy of an empty database with the full schema, opened.
-    TempDatabase();
+    enum Content { EmptySchema, NewDatabase };
+    // A copy of an empty database with the full schema (or a new database with every reference
+    // row, as the program creates it), opened.
+    explicit TempDatabase(Content content = EmptySchema);
     QString fileName() const { return m_file; }
     QString dir() const { return m_dir.path(); }
     TADOModConnection &connection() { return m_connection; }
@@ -23,5 +25,6 @@ private:
     TADOModConnection m_connection;
 };
 
-// Path of the shared template database (created on first use).
+// Paths of the shared template databases (created on first use).
 QString TemplateDatabaseFile();
+QString NewDatabaseTemplateFile();

@@ -1,0 +1,22 @@
+#include "PreviousGeneration.h"
+
+#include "DatabaseSettings.h"
+#include "DatabaseSetup.h"
+#include "Schema.h"
+#include "TADOModConnection.h"
+
+void CreatePreviousGenerationFile(TADOModConnection &c, const QString &file, int version, int subVersion)
+{
+    c.setDatenbankName(file);
+    c.setPWD(DatabasePassword());
+    c.OpenNew();
+    for (const char *t : {"Betriebe", "DuengeJahr", "Merk", "S_KulturenNP", "S_OrgDung", "S_MinDung", "S_Tiere",
+                          "S_AndereStoffe", "S_Orte"})
+        Schema::CreateTable(c, QString::fromLatin1(t));
+    Schema::InsertReferenceFarm(c);
+    c.Execute(QStringLiteral("INSERT INTO Merk (VersionNummer, VersionUnterNummer) VALUES (%1, %2)").arg(version).arg(subVersion));
+    c.Execute(QStringLiteral("CREATE TABLE Proben (%1)").arg(DatabaseSetup::PreviousGenerationProbenColumns().join(QStringLiteral(", "))));
+    c.Execute(QStringLiteral("CREATE TABLE OrgDng (ID, BetriebsNr, Jahr, Parzelle, ProbenID, Datum, OrgDngNummer, OrgDng, NT, Menge, "
+                             "N_Menge, P, P2O5, P_Menge, P2O5_Menge, N_Angerechnet, P2O5_Angerechnet, P_Angerechnet, "
+                             "IsEigenanfall, OrgDngGrpNummer, GruppeNr, Bundesland)"));
+}
