@@ -1,0 +1,52 @@
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+struct CliResult
+{
+    int code;
+    QString out, err;
+};
+
+CliResult cli(const QStringList &args)
+{
+    QProcess p;
+    p.start(QStringLiteral(NIVARO_CLI), args);
+    p.waitForFinished(60000);
+    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+}
+} // namespace
+
+TEST(CommandLine, initCreatesTheDatabaseAndBackupRotates)
+{
+    QTemporaryDir dir;
+    const CliResult init = cli({QStringLiteral("--datadir"), dir.path(), QStringLiteral("init")});
+    EXPECT_EQ(init.code, 0) << init.err.toStdString();
+    EXPECT_TRUE(init.out.contains(QStringLiteral("VersionNummer: 6")));
+    EXPECT_TRUE(init.out.contains(QStringLiteral("S_Zwifru              9")));
+    const CliResult backup = cli({QStringLiteral("--datadir"), dir.path(), QStringLiteral("backup")});
+    EXPECT_EQ(backup.code, 0) << backup.err.toStdString();
+    EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("SIC/Nivaro2021.01"))));
+    const CliResult unknown = cli({QStringLiteral("--datadir"), dir.path(), QStringLiteral("zaubern")});
+    EXPECT_EQ(unknown.code, 2);
+    EXPECT_TRUE(unknown.err.contains(QStringLiteral("Unbekannter Befehl")));
+}
+
+TEST(CommandLine, aQuestionNeedsYes)
+{
+    QTemporaryDir dir;
+    QFile f(dir.filePath(QStringLiteral("Nivaro2021.mdb")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(4096, 'q'));
+    f.close();
+    const CliResult refused = cli({QStringLiteral("--datadir"), dir.path(), QStringLiteral("init")});
+    EXPECT_EQ(refused.code, 3);
+    EXPECT_TRUE(refused.err.contains(QStringLiteral("--yes")));
+    EXPECT_EQ(QFileInfo(f).size(), 4096);
+    const CliResult accepted = cli({QStringLiteral("--datadir"), dir.path(), QStringLiteral("--yes"), QStringLiteral("init")});
+    EXPECT_EQ(accepted.code, 0) << accepted.err.toStdString();
+    EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("Nivaro2021.unlesbar-*")}).size(), 1);
+}
