@@ -2,6 +2,7 @@
 #include "ScriptedDialogs.h"
 #include "TDBGridMod.h"
 #include "TMainForm.h"
+#include "TempDatabase.h"
 
 #include <QAbstractItemModelTester>
 #include "Edits.h"
@@ -113,4 +114,34 @@ TEST(MainForm, ownOrganicFertilizerWithoutNh4BlocksTheRecordWindows)
         EXPECT_TRUE(dialogs->texts()[0].startsWith(QStringLiteral("Bitte erst in der Vorauswahl ALLE eigenen organischen "
                                                                   "Dünger mit einem gültigen Nverf-Gehalt versehen.")));
     }
+}
+
+#include "TDisclaimerForm.h"
+#include "TInfoForm.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+
+TEST(MainForm, disclaimerWindowNeedsTheTick)
+{
+    TempDatabase db;
+    ScriptedDialogsGuard dialogs;
+    TDisclaimerForm form(db.connection());
+    form.show();
+    saveScreenshot(form, "disclaimer");
+    form.btnZustimmenClick();
+    EXPECT_EQ(dialogs->texts(), QStringList{QStringLiteral("Bitte erst ankreuzen, dass Sie akzeptieren.")});
+    EXPECT_FALSE(IsDisclaimerAccepted(db.connection()));
+    form.chkAkzeptiert()->setChecked(true);
+    form.btnZustimmenClick();
+    EXPECT_TRUE(IsDisclaimerAccepted(db.connection()));
+    TInfoForm info(QStringLiteral("/home/nutzer/Nivaro"));
+    info.show();
+    saveScreenshot(info, "info");
+    EXPECT_FALSE(info.imgVersteckt()->isVisible());
+    QApplication::setActiveWindow(&info);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&info));
+    QTest::keyClick(&info, Qt::Key_M, Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier);
+    EXPECT_TRUE(info.imgVersteckt()->isVisible());
 }
