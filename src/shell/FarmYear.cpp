@@ -50,3 +50,190 @@ QString OwnOrganicFertilizersMessage()
                           "Nverf-Gehalt versehen.\nNicht mehr relevante alte eigene organische Dünger können auch "
                           "gelöscht werden.");
 }
+
+#include "DatabaseError.h"
+#include "Dialogs.h"
+#include "FarmMasterData.h"
+#include "TADODataSetMod.h"
+
+#include <QDate>
+
+bool EuNumberKeyAllowed(QChar c, int currentLength)
+{
+    static const QString refused = QStringLiteral(" !\"$%&()*+,-./:;=?\\^_`§°´ÄÖÜßäöü");
+    if (refused.contains(c))
+        return false;
+    if ((c >= QLatin1Char('A') && c <= QLatin1Char('Z')) || (c >= QLatin1Char('a') && c <= QLatin1Char('z')))
+        return false;
+    if (c.isDigit() && currentLength >= 12)
+        return false;
+    return true;
+}
+
+bool EuNumberValid(const QString &number)
+{
+    return number.size() == 12;
+}
+
+QString EuNumberMessage()
+{
+    return QStringLiteral("Bitte exakt 12 Stellen eingeben.");
+}
+
+RoughageFigures ComputeRoughageFigures(double gl, double af)
+{
+    const double sum = gl + af;
+    if (sum == 0)
+        return {0.0, 1.15, 15.0};
+    const double zuschlag = 1.15 + 0.1 * gl / sum;
+    return {100.0 * gl / sum, zuschlag, (zuschlag - 1) * 100};
+}
+
+void PrepareFarmRow(TADODataSetMod &farms)
+{
+    farms.FieldByName(QStringLiteral("Bundesland"))->setAsInteger(12);
+}
+
+void AfterFarmSaved(TADOModConnection &connection, int farm)
+{
+    FarmMasterData::SyncFarmMasterData(connection, farm);
+}
+
+void PrepareYearRow(TADODataSetMod &years)
+{
+    const double size = years.FieldByName(QStringLiteral("Ackerland"))->AsFloat()
+                        + years.FieldByName(QStringLiteral("Gruenland"))->AsFloat();
+    years.FieldByName(QStringLiteral("Betriebsgroesse"))->setAsFloat(size);
+    if (years.FieldByName(QStringLiteral("Flaeche170kg"))->AsFloat() > size + 0.1)
+        ShowInfo(QStringLiteral("Die Fläche zur Berechnung der 170-kg-Grenze kann nicht größer sein als die Betriebsgröße."));
+}
+
+bool YearAreasMissing(const TADODataSetMod &years)
+{
+    if (!years.Active() || years.IsEmpty())
+        return true;
+    for (const char *f : {"Ackerland", "Gruenland", "Flaeche170kg"})
+        if (years.FieldByName(QString::fromLatin1(f))->IsNull())
+            return true;
+    return false;
+}
+
+QString AreasMessage()
+{
+    return QStringLiteral("Bitte tragen Sie jetzt die Flächen für Ackerland, Grünland und die 170-kg-Grenze ein.");
+}
+
+void CopyChoices(TADOModConnection &c, int from, int to)
+{
+    const SqlParams p{{QStringLiteral(":q"), from}, {QStringLiteral(":z"), to}};
+    c.ExecSQLQuiet(QStringLiteral(
+                       "UPDATE S_KulturenNP SET Auswahl = 1, TatsErtrag = (SELECT Q.TatsErtrag FROM S_KulturenNP Q WHERE "
+                       "Q.BetriebsNr = :q AND Q.FA_NR = S_KulturenNP.FA_NR AND Q.Auswahl <> 0 LIMIT 1) WHERE BetriebsNr = :z "
+                       "AND EXISTS (SELECT 1 FROM S_KulturenNP Q WHERE Q.BetriebsNr = :q AND Q.FA_NR = S_KulturenNP.FA_NR "
+                       "AND Q.Auswahl <> 0)"),
+                   p);
+    for (const auto &[table, key] : std::vector<std::pair<const char *, const char *>>{
+             {"S_OrgDung", "OrgDngNummer"}, {"S_MinDung", "DuengeMittelNr"}, {"S_Tiere", "TA_NR"}})
+        c.ExecSQLQuiet(QStringLiteral("UPDATE %1 SET Auswahl = 1 WHERE BetriebsNr = :z AND EXISTS (SELECT 1 FROM %1 Q WHERE "
+                                      "Q.BetriebsNr = :q AND Q.%2 = %1.%2 AND Q.Auswahl <> 0)")
+                           .arg(QString::fromLatin1(table), QString::fromLatin1(key)),
+                       p);
+}
+
+void AppendYear(TADOModConnection &c, int farm, int year)
+{
+    c.Execute(QStringLiteral("INSERT INTO DuengeJahr (BetriebsNr, Duengejahr, Tierauswahl, Betriebsgroesse) VALUES (:f, :j, 3, 0)"),
+              {{QStringLiteral(":f"), farm}, {QStringLiteral(":j"), year}});
+}
+
+int AppendNextYear(TADOModConnection &c, int farm, int last, int offset)
+{
+    const int year = last + 1;
+    const QDate begin = QDate(year, 1, 1).addDays(offset);
+    const QDate end = QDate(year + 1, 1, 1).addDays(offset - 1);
+    c.Execute(QStringLiteral("INSERT INTO DuengeJahr (BetriebsNr, Duengejahr, BeginDuengejahr, EndeDuengejahr, Tierauswahl, "
+                             "Betriebsgroesse) VALUES (:f, :j, :b, :e, 3, 0)"),
+              {{QStringLiteral(":f"), farm}, {QStringLiteral(":j"), year}, {QStringLiteral(":b"), QDateTime(begin, QTime(0, 0))},
+               {QStringLiteral(":e"), QDateTime(end, QTime(0, 0))}});
+    // Carry-over of the balance values from the year before.
+    QStringList sets{QStringLiteral("N_VJ_1 = L.N_AJ"), QStringLiteral("N_VJ_2 = L.N_VJ_1"), QStringLiteral("P_VJ_1 = L.P_AJ"),
+                     QStringLiteral("K_VJ_1 = L.K_AJ"), QStringLiteral("N_DEPO = L.N_DEPO"),
+                     QStringLiteral("BILANZ_BASIS = L.BILANZ_BASIS")};
+    for (int i = 2; i <= 5; ++i)
+        sets << QStringLiteral("P_VJ_%1 = L.P_VJ_%2").arg(i).arg(i - 1) << QStringLiteral("K_VJ_%1 = L.K_VJ_%2").arg(i).arg(i - 1);
+    QStringList assignments;
+    for (const QString &s : sets) {
+        const QString target = s.section(QLatin1Char(' '), 0, 0);
+        const QString source = s.section(QStringLiteral("L."), 1);
+        assignments << QStringLiteral("%1 = (SELECT L.%2 FROM DuengeJahr L WHERE L.BetriebsNr = :f AND L.Duengejahr = :l)")
+                           .arg(target, source);
+    }
+    c.ExecSQLQuiet(QStringLiteral("UPDATE DuengeJahr SET %1 WHERE BetriebsNr = :f AND Duengejahr = :j").arg(assignments.join(QStringLiteral(", "))),
+                   {{QStringLiteral(":f"), farm}, {QStringLiteral(":l"), last}, {QStringLiteral(":j"), year}});
+    return year;
+}
+
+bool CopyFieldsToNextYear(TADOModConnection &c, int farm, int from)
+{
+    static const char *const same =
+        "BetriebsNr, Parzelle, Feldblock, SchlagNr, SchlagName, Groesse, BewirtschaftungsAuflagen, Phosphatgebiet, "
+        "SonstigDuengebeschraenkung, Stickstoffnachlieferung, HumusGroesserVier, GL_Bodenart, P_Gehalt, P2O5_Gehalt, "
+        "P_AnalyseDatum, P_Methode, P_GehaltsKlasse, P2O5_ZuAbBoden, KeineDuengung, P2O5_MGes, P_ZuAbBoden, OEKO, BG, BGText, "
+        "PhGroesserSieben, SteingehaltKrume, Durchwurzelungstiefe, BKR, AZ, FA, MDAE3, GL_BG, Bundesland, Teilflaechen, "
+        "NutzungsForm";
+    try {
+        c.Execute(QStringLiteral("INSERT INTO Schlag (%1, Jahr, Vorfrucht, VF_Name, VorfruchtErtrag) SELECT %1, :j, "
+                                 "HauptfruchtNummer, HF_Name, HFEinzelertrag FROM Schlag WHERE BetriebsNr = :f AND Jahr = :l")
+                      .arg(QString::fromLatin1(same)),
+                  {{QStringLiteral(":f"), farm}, {QStringLiteral(":l"), from}, {QStringLiteral(":j"), from + 1}});
+        return true;
+    } catch (const EDatabaseError &e) {
+        ShowInfo(QStringLiteral(" Fehler beim Schläge ins neue Jahr kopieren : ") + e.message());
+        return false;
+    }
+}
+
+bool ResetYields(TADOModConnection &c, int farm)
+{
+    try {
+        c.Execute(QStringLiteral("update  S_KulturenNP set  TatsErtrag = 0 where  BetriebsNr = :f"), {{QStringLiteral(":f"), farm}});
+        return true;
+    } catch (const EDatabaseError &e) {
+        ShowInfo(QStringLiteral(" Fehler beim Nullsetzen der Erträge : ") + e.message());
+        return false;
+    }
+}
+
+QString PlaceListQuery()
+{
+    return QStringLiteral("select distinct BLCODE, OrtsNr, Trim( ORT ) as Ort, Trim( Kreis ) as Kreis, KreisNr from S_Orte "
+                          "where BLCODE = :BLCODE order by Trim( Ort )");
+}
+
+QString PlacePartListQuery()
+{
+    return QStringLiteral("select BLCODE, OrtsNr, OrtsteilNr, Ort, Trim(  ORTSTEIL ) as ORTSTEIL, BKR, PLZ, Trim( Kreis ) as "
+                          "Kreis, KreisNr from S_Orte where BLCODE = :BLCODE order by ORTSTEIL");
+}
+
+void CopyPlace(TADODataSetMod &farms, const TADODataSetMod &places)
+{
+    if (!places.Active() || places.IsEmpty())
+        return;
+    EnsureEditing(farms);
+    farms.FieldByName(QStringLiteral("SitzOrt"))->setValue(places.FieldByName(QStringLiteral("Ort"))->Value());
+    farms.FieldByName(QStringLiteral("SitzOrtNr"))->setValue(places.FieldByName(QStringLiteral("OrtsNr"))->Value());
+    farms.FieldByName(QStringLiteral("Kreis"))->setValue(places.FieldByName(QStringLiteral("Kreis"))->Value());
+}
+
+void CopyPlacePart(TADODataSetMod &farms, const TADODataSetMod &parts)
+{
+    if (!parts.Active() || parts.IsEmpty())
+        return;
+    EnsureEditing(farms);
+    const std::pair<const char *, const char *> copies[] = {{"SitzOrtsTeilNr", "OrtsteilNr"}, {"SitzOrtsTeil", "ORTSTEIL"},
+                                                           {"SitzPLZ", "PLZ"},               {"BKR", "BKR"},
+                                                           {"Kreis", "Kreis"},               {"KreisNr", "KreisNr"}};
+    for (const auto &[to, from] : copies)
+        farms.FieldByName(QString::fromLatin1(to))->setValue(parts.FieldByName(QString::fromLatin1(from))->Value());
+}

@@ -5,18 +5,25 @@
 #include "Dialogs.h"
 #include "FarmYear.h"
 #include "Shutdown.h"
+#include "Choices.h"
+#include "DBEdits.h"
+#include "TAktionsauswahlForm.h"
 #include "TAnlegenForm.h"
+#include "TErtragsForm.h"
 #include "TDBGridMod.h"
 #include "TDisclaimerForm.h"
 #include "TInfoForm.h"
 #include "TextHelpers.h"
 #include "ControlHooks.h"
+#include "ControlSupport.h"
 #include "Edits.h"
 #include "Panels.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFormLayout>
+#include <QGridLayout>
+#include <QKeyEvent>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -45,6 +52,37 @@ TMainForm::TMainForm(const ProgramFolder &folder, QWidget *parent)
     };
     m_dsBetriebe.AfterScroll = [this](TADODataSetMod &) { farmChanged(); };
     m_dsJahr.AfterScroll = [this](TADODataSetMod &) { yearChanged(); };
+    m_dsBetriebe.BeforePost = [](TADODataSetMod &ds) { PrepareFarmRow(ds); };
+    m_dsBetriebe.AfterInsert = [this](TADODataSetMod &) { m_farmWasNew = true; };
+    m_dsBetriebe.AfterPost = [this](TADODataSetMod &) { farmSaved(); };
+    m_dsJahr.OnNewRecord = [this](TADODataSetMod &ds) {
+        ds.FieldByName(QStringLiteral("Tierauswahl"))->setAsInteger(3);
+        ds.FieldByName(QStringLiteral("BetriebsNr"))->setAsInteger(currentFarm());
+    };
+    m_dsJahr.BeforePost = [](TADODataSetMod &ds) { PrepareYearRow(ds); };
+    for (const char *name : {"GFVerhaeltnis", "GFZuschlag", "GFZuschlagProzent"})
+        m_dsJahr.AddCalculatedField(QString::fromLatin1(name), FieldType::Float);
+    m_dsJahr.OnCalcFields = [](TADODataSetMod &ds) {
+        const RoughageFigures r = ComputeRoughageFigures(ds.FieldByName(QStringLiteral("GFFlaecheGruenland"))->AsFloat(),
+                                                         ds.FieldByName(QStringLiteral("GFFlaecheAckerfutter"))->AsFloat());
+        ds.FieldByName(QStringLiteral("GFVerhaeltnis"))->setAsFloat(r.verhaeltnis);
+        ds.FieldByName(QStringLiteral("GFZuschlag"))->setAsFloat(r.zuschlag);
+        ds.FieldByName(QStringLiteral("GFZuschlagProzent"))->setAsFloat(r.prozent);
+    };
+    m_dsOrte.setConnection(&m_conDaten);
+    m_dsOrtsteile.setConnection(&m_conDaten);
+    m_actionChoiceHook = [this](int farm) {
+        TAktionsauswahlForm form(m_conDaten, farm, this);
+        form.exec();
+        if (form.appendedYear() > 0) {
+            farmChanged();
+            m_dsJahr.Locate(QStringLiteral("Duengejahr"), {form.appendedYear()});
+        }
+    };
+    m_yieldWindowHook = [this](int farm, int year) {
+        TErtragsForm form(m_conDaten, farm, year, this);
+        form.exec();
+    };
     resize(1008, 768);
 }
 
@@ -86,15 +124,9 @@ void TMainForm::buildLayout()
 
     // Farm column
     auto *farmColumn = new QVBoxLayout;
-    addButton(farmColumn, QStringLiteral("Betrieb neu anlegen"), [this] { notAvailable(); });
-    addButton(farmColumn, QStringLiteral("Betrieb löschen"), [this] {
-        if (requireFarm())
-            notAvailable();
-    });
-    addButton(farmColumn, QStringLiteral("Auswahl übernehmen"), [this] {
-        if (requireFarm())
-            notAvailable();
-    });
+    addButton(farmColumn, QStringLiteral("Betrieb neu anlegen"), [this] { btnBetriebNeuClick(); });
+    addButton(farmColumn, QStringLiteral("Betrieb löschen"), [this] { btnBetriebLoeschenClick(); });
+    addButton(farmColumn, QStringLiteral("Auswahl übernehmen"), [this] { btnAuswahlUebernehmenClick(); });
     addButton(farmColumn, QStringLiteral("Betriebsliste drucken"), [this] { notAvailable(); });
     auto *search = new QHBoxLayout;
     search->addWidget(new QLabel(QStringLiteral("Suchen"), this));
@@ -111,30 +143,14 @@ void TMainForm::buildLayout()
                                               {QStringLiteral("Betriebsname"), QStringLiteral("Name des Unternehmens")},
                                               {QStringLiteral("SitzOrt"), QStringLiteral("Ort Betriebs-Sitz")}});
     farmColumn->addWidget(m_grdBetriebe, 1);
-    auto *farmPanel = new QGroupBox(QStringLiteral("Betrieb"), this);
-    auto *farmForm = new QFormLayout(farmPanel);
-    for (const auto &[column, caption] :
-         std::vector<std::pair<QString, QString>>{{QStringLiteral("Betriebsname"), QStringLiteral("Name des Unternehmens")},
-                                                  {QStringLiteral("EU_NUMMER"), QStringLiteral("EU-Betriebsnummer")},
-                                                  {QStringLiteral("SitzOrt"), QStringLiteral("Ort")},
-                                                  {QStringLiteral("Kreis"), QStringLiteral("Kreis")}}) {
-        auto *value = new QLabel(this);
-        farmForm->addRow(caption, value);
-        m_farmValues[column] = value;
-    }
+    QWidget *farmPanel = buildFarmPanel();
     farmColumn->addWidget(farmPanel);
     columns->addLayout(farmColumn, 5);
 
     // Year column
     auto *yearColumn = new QVBoxLayout;
-    addButton(yearColumn, QStringLiteral("Jahr anhängen"), [this] {
-        if (requireFarm())
-            notAvailable();
-    });
-    addButton(yearColumn, QStringLiteral("Jahr löschen"), [this] {
-        if (m_dsJahr.Active() && !m_dsJahr.IsEmpty())
-            notAvailable();
-    });
+    addButton(yearColumn, QStringLiteral("Jahr anhängen"), [this] { btnJahrAnhaengenClick(); });
+    addButton(yearColumn, QStringLiteral("Jahr löschen"), [this] { btnJahrLoeschenClick(); });
     addButton(yearColumn, QStringLiteral("Flächentausch "), [this] {
         if (requireFarm())
             notAvailable();
@@ -150,17 +166,7 @@ void TMainForm::buildLayout()
     m_grdJahre->setColumnHidden(QStringLiteral("BeginDuengejahr"), true);
     m_grdJahre->setColumnHidden(QStringLiteral("EndeDuengejahr"), true);
     yearColumn->addWidget(m_grdJahre, 1);
-    auto *yearPanel = new QGroupBox(QStringLiteral("Düngejahr"), this);
-    auto *yearForm = new QFormLayout(yearPanel);
-    for (const auto &[column, caption] : std::vector<std::pair<QString, QString>>{
-             {QStringLiteral("Duengejahr"), QStringLiteral("Kalenderjahr")},
-             {QStringLiteral("Betriebsgroesse"), QStringLiteral("Betriebsgröße (ha LF)")},
-             {QStringLiteral("Ackerland"), QStringLiteral("Ackerland (ha)")},
-             {QStringLiteral("Gruenland"), QStringLiteral("Grünland (ha)")}}) {
-        auto *value = new QLabel(this);
-        yearForm->addRow(caption, value);
-        m_yearValues[column] = value;
-    }
+    QWidget *yearPanel = buildYearPanel();
     yearColumn->addWidget(yearPanel);
     columns->addLayout(yearColumn, 3);
 
@@ -170,7 +176,7 @@ void TMainForm::buildLayout()
         if (requireFarm())
             notAvailable();
     });
-    addButton(functions, QStringLiteral("Erträge"), [this] { notAvailable(); });
+    addButton(functions, QStringLiteral("Erträge"), [this] { openYieldWindow(currentFarm(), currentYear()); });
     QPushButton *shape = addButton(functions, QStringLiteral("gemerktes Shape setzen "), [this] { notAvailable(); });
     shape->setToolTip(QStringLiteral("Ein vorher mit Merken gesichertes Shape zur Weiterbearbeitung bzw. Übernahme "
                                      "neu öffnen."));
@@ -235,6 +241,12 @@ bool TMainForm::StartUp()
 void TMainForm::openLists()
 {
     m_startingUp = true;
+    m_dsOrte.setCommandText(PlaceListQuery());
+    m_dsOrte.SetParam(QStringLiteral("BLCODE"), ParamType::Integer, 12);
+    m_dsOrte.Open();
+    m_dsOrtsteile.setCommandText(PlacePartListQuery());
+    m_dsOrtsteile.SetParam(QStringLiteral("BLCODE"), ParamType::Integer, 12);
+    m_dsOrtsteile.Open();
     m_dsBetriebe.OpenSQL(FarmListQuery());
     m_dsBetriebe.Last();
     if (m_dsBetriebe.IsEmpty())
@@ -277,6 +289,9 @@ void TMainForm::yearChanged()
         ApplyYearYields(m_conDaten, currentFarm(), currentYear());
     updateCaption();
     updatePanels();
+    // The user moved to another year in the list: its yields are checked at once.
+    if (m_grdJahre && m_grdJahre->hasFocus() && currentYear() > 0)
+        openYieldWindow(currentFarm(), currentYear());
 }
 
 void TMainForm::updateCaption()
@@ -290,16 +305,15 @@ void TMainForm::updateCaption()
 
 void TMainForm::updatePanels()
 {
-    for (auto &[column, label] : m_farmValues)
-        label->setText(currentFarm() > 0 ? m_dsBetriebe.FieldByName(column)->AsString() : QString());
-    for (auto &[column, label] : m_yearValues) {
-        if (currentYear() == 0) {
-            label->clear();
-            continue;
-        }
-        const TField *f = m_dsJahr.FieldByName(column);
-        label->setText(f->DataType() == FieldType::Float ? FormatFixed1(f->AsFloat()) : f->AsString());
-    }
+    const bool farm = currentFarm() > 0 || m_dsBetriebe.State() == DataSetState::Insert;
+    m_pnlBetrieb->setEnabled(farm);
+    m_pnlJahr->setEnabled(currentYear() > 0);
+}
+
+QWidget *TMainForm::control(const QString &column) const
+{
+    auto it = m_controls.find(column);
+    return it == m_controls.end() ? nullptr : it->second;
 }
 
 bool TMainForm::requireFarm()
@@ -368,4 +382,288 @@ void TMainForm::closeEvent(QCloseEvent *event)
 {
     shutDown();
     event->accept();
+}
+
+namespace {
+// "EU-Betriebsnummer": digits and a few other characters only, at most 12 digits, exactly 12 on leaving.
+class TEuNummerEdit : public TDBStringEdit
+{
+public:
+    using TDBStringEdit::TDBStringEdit;
+
+protected:
+    bool handleTyping(QKeyEvent *event) override
+    {
+        const QString t = event->text();
+        if (t.size() != 1 || t.at(0).unicode() < 32)
+            return false;
+        const int length = int(text().size() - (hasSelectedText() ? selectedText().size() : 0));
+        if (EuNumberKeyAllowed(t.at(0), length))
+            return false;
+        ControlHooks::Beep();
+        return true;
+    }
+    void afterExit() override
+    {
+        if (!m_link.field() || (!m_dirty && m_link.field()->IsNull()))
+            return;
+        if (!EuNumberValid(text().trimmed())) {
+            ShowInfo(EuNumberMessage());
+            ControlSupport::RefocusLater(this);
+        }
+    }
+};
+
+QLabel *caption(const QString &text, bool mandatory, QWidget *parent)
+{
+    return new QLabel(mandatory ? text + QStringLiteral(" <span style='color:red'>*</span>") : text, parent);
+}
+} // namespace
+
+QWidget *TMainForm::buildFarmPanel()
+{
+    m_pnlBetrieb = new TADOPanel(this);
+    m_pnlBetrieb->setFrameShape(QFrame::StyledPanel);
+    m_pnlBetrieb->setDataSet(&m_dsBetriebe);
+    auto *grid = new QGridLayout(m_pnlBetrieb);
+    int row = 0;
+    auto addEdit = [&](const QString &label, const QString &column, bool mandatory, TDBStringEdit *edit) {
+        edit->setParent(m_pnlBetrieb);
+        edit->setDataSource(&m_dsBetriebe, column);
+        if (mandatory)
+            edit->setFehlerFaerben(TFehlerFaeben::cnstFaerbenWenn0orLeer);
+        grid->addWidget(caption(label, mandatory, m_pnlBetrieb), row, 0);
+        grid->addWidget(edit, row++, 1);
+        m_controls[column] = edit;
+        return edit;
+    };
+    addEdit(QStringLiteral("Name des Unternehmens"), QStringLiteral("Betriebsname"), false, new TDBStringEdit);
+    addEdit(QStringLiteral("EU-Betriebsnummer"), QStringLiteral("EU_NUMMER"), true, new TEuNummerEdit);
+    auto *seat = new QLabel(QStringLiteral("<b>Sitz des Unternehmens</b>"), m_pnlBetrieb);
+    grid->addWidget(seat, row++, 0, 1, 2);
+    addEdit(QStringLiteral("Straße/Nr."), QStringLiteral("SitzStrasse"), false, new TDBStringEdit);
+
+    auto *ort = new THDBLookUpComboBox(m_pnlBetrieb);
+    ort->setMaxVisibleItems(20);
+    ort->Fehler_Faerben = TFehlerFaeben::cnstFaerbenWenn0orLeer;
+    ort->setListSource(&m_dsOrte, QStringLiteral("OrtsNr"), QStringLiteral("Ort"));
+    ort->setDataSource(&m_dsBetriebe, QStringLiteral("SitzOrtNr"));
+    grid->addWidget(caption(QStringLiteral("Ort"), true, m_pnlBetrieb), row, 0);
+    grid->addWidget(ort, row++, 1);
+    m_controls[QStringLiteral("SitzOrtNr")] = ort;
+    auto *teil = new THDBLookUpComboBox(m_pnlBetrieb);
+    teil->setMaxVisibleItems(20);
+    teil->Fehler_Faerben = TFehlerFaeben::cnstFaerbenWenn0orLeer;
+    teil->setListSource(&m_dsOrtsteile, QStringLiteral("OrtsteilNr"), QStringLiteral("ORTSTEIL"));
+    teil->setDataSource(&m_dsBetriebe, QStringLiteral("SitzOrtsTeilNr"));
+    grid->addWidget(caption(QStringLiteral("Ortsteil"), true, m_pnlBetrieb), row, 0);
+    grid->addWidget(teil, row++, 1);
+    m_controls[QStringLiteral("SitzOrtsTeilNr")] = teil;
+    // Choosing a place copies it (and its current place part); the place-part list shows the parts of the place.
+    auto placeChosen = [this](THDBLookUpComboBox &) {
+        try {
+            if (m_dsOrte.Locate(QStringLiteral("OrtsNr"), {m_dsBetriebe.FieldByName(QStringLiteral("SitzOrtNr"))->Value()})) {
+                CopyPlace(m_dsBetriebe, m_dsOrte);
+                m_dsOrtsteile.setFilter(QStringLiteral("OrtsNr = ") + m_dsOrte.FieldByName(QStringLiteral("OrtsNr"))->AsString());
+                m_dsOrtsteile.setFiltered(true);
+                CopyPlacePart(m_dsBetriebe, m_dsOrtsteile);
+                m_dsOrtsteile.setFiltered(false);
+            }
+        } catch (const EDatabaseError &e) {
+            ShowInfo(e.message());
+        }
+    };
+    ort->OnIsGeaendert = placeChosen;
+    teil->OnIsGeaendert = [this](THDBLookUpComboBox &) {
+        try {
+            if (m_dsOrtsteile.Locate(QStringLiteral("OrtsteilNr"),
+                                     {m_dsBetriebe.FieldByName(QStringLiteral("SitzOrtsTeilNr"))->Value()}))
+                CopyPlacePart(m_dsBetriebe, m_dsOrtsteile);
+        } catch (const EDatabaseError &e) {
+            ShowInfo(e.message());
+        }
+    };
+    connect(qApp, &QApplication::focusChanged, this, [this, teil](QWidget *old, QWidget *now) {
+        if (now == teil && m_dsBetriebe.Active() && currentFarm() >= 0) {
+            const QString place = m_dsBetriebe.FieldByName(QStringLiteral("SitzOrtNr"))->AsString();
+            m_dsOrtsteile.setFilter(QStringLiteral("OrtsNr = ") + (place.isEmpty() ? QStringLiteral("0") : place));
+            m_dsOrtsteile.setFiltered(true);
+        } else if (old == teil && now != teil && !teil->isAncestorOf(now) && now != teil->view()) {
+            m_dsOrtsteile.setFiltered(false);
+        }
+    });
+    addEdit(QStringLiteral("PLZ"), QStringLiteral("SitzPLZ"), true, new TDBStringEdit);
+    addEdit(QStringLiteral("Telefon/Fax"), QStringLiteral("SitzTelefon"), false, new TDBStringEdit);
+    addEdit(QStringLiteral("E-Mail"), QStringLiteral("SitzEmail"), false, new TDBStringEdit);
+    addEdit(QStringLiteral("Kreis"), QStringLiteral("Kreis"), false, new TDBStringEdit)->setRO(true);
+    addEdit(QStringLiteral("Kreisnummer"), QStringLiteral("KreisNr"), false, new TDBStringEdit)->setRO(true);
+    addEdit(QStringLiteral("Bodenklimaraum des Betriebes"), QStringLiteral("BKR"), false, new TDBIntEdit)->setRO(true);
+    auto *ok = new TDBOKBitBtn(QStringLiteral("OK"), m_pnlBetrieb);
+    ok->setDataSet(&m_dsBetriebe);
+    ok->ZielActivecontrol = m_grdBetriebe;
+    auto *cancel = new TDBOKBitBtn(QStringLiteral("Abbruch"), m_pnlBetrieb);
+    cancel->setDataSet(&m_dsBetriebe);
+    cancel->setReAktion(TOKBitBTNReAktion::raCancel);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+    grid->addLayout(buttons, row, 0, 1, 2);
+    return m_pnlBetrieb;
+}
+
+QWidget *TMainForm::buildYearPanel()
+{
+    m_pnlJahr = new TADOPanel(this);
+    m_pnlJahr->setFrameShape(QFrame::StyledPanel);
+    m_pnlJahr->setDataSet(&m_dsJahr);
+    auto *grid = new QGridLayout(m_pnlJahr);
+    int row = 0;
+    auto addNumber = [&](const QString &label, const QString &column, bool mandatory, bool ro, TDatenTyp type) {
+        auto *edit = new TDBFlexEdit(m_pnlJahr);
+        edit->DatenTyp = type;
+        edit->Genauigkeit = 1;
+        edit->setDataSource(&m_dsJahr, column);
+        if (mandatory)
+            edit->setFehlerFaerben(TFehlerFaeben::cnstFaerbenWennNull);
+        edit->setRO(ro);
+        auto *l = caption(label, mandatory, m_pnlJahr);
+        l->setWordWrap(true);
+        grid->addWidget(l, row, 0);
+        grid->addWidget(edit, row++, 1);
+        m_controls[column] = edit;
+        return edit;
+    };
+    addNumber(QStringLiteral("Kalenderjahr"), QStringLiteral("Duengejahr"), false, true, TDatenTyp::dtInteger);
+    addNumber(QStringLiteral("Betriebsgröße (ha LF)"), QStringLiteral("Betriebsgroesse"), false, true, TDatenTyp::dtFloat);
+    addNumber(QStringLiteral("Ackerland (ha)"), QStringLiteral("Ackerland"), true, false, TDatenTyp::dtFloat);
+    addNumber(QStringLiteral("Grünland (ha)"), QStringLiteral("Gruenland"), true, false, TDatenTyp::dtFloat);
+    auto *oeko = new THDBCheckBox(QStringLiteral("Bewirtschaftung ökologisch"), m_pnlJahr);
+    oeko->setDataSource(&m_dsJahr, QStringLiteral("IsOeko"));
+    grid->addWidget(oeko, row++, 1);
+    m_controls[QStringLiteral("IsOeko")] = oeko;
+    addNumber(QStringLiteral("Fläche zur Berechnung der 170-kg-Grenze (ha) nach § 6 (4) DüV"), QStringLiteral("Flaeche170kg"),
+              true, false, TDatenTyp::dtFloat);
+    auto *ok = new TDBOKBitBtn(QStringLiteral("OK"), m_pnlJahr);
+    ok->setDataSet(&m_dsJahr);
+    ok->setReAktion(TOKBitBTNReAktion::raSaveOK);
+    ok->ZielActivecontrol = m_grdJahre;
+    connect(ok, &THTBitBtn::clickedAction, this, [this] { checkAreas(); });
+    auto *cancel = new TDBOKBitBtn(QStringLiteral("Abbruch"), m_pnlJahr);
+    cancel->setDataSet(&m_dsJahr);
+    cancel->setReAktion(TOKBitBTNReAktion::raCancel);
+    cancel->ZielActivecontrol = m_grdJahre;
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+    grid->addLayout(buttons, row, 0, 1, 2);
+    connect(m_pnlJahr, &TADOPanel::left, this, [this] {
+        if (!m_shutDown && QApplication::focusWidget() && !m_pnlJahr->isAncestorOf(QApplication::focusWidget()))
+            checkAreas();
+    });
+    return m_pnlJahr;
+}
+
+void TMainForm::checkAreas()
+{
+    if (currentFarm() <= 0 || !YearAreasMissing(m_dsJahr))
+        return;
+    ShowInfo(AreasMessage());
+    if (QWidget *w = control(QStringLiteral("Ackerland")))
+        w->setFocus(Qt::OtherFocusReason);
+}
+
+void TMainForm::farmSaved()
+{
+    const int farm = currentFarm();
+    if (farm <= 1)
+        return;
+    const bool wasNew = m_farmWasNew;
+    m_farmWasNew = false;
+    AfterFarmSaved(m_conDaten, farm);
+    farmChanged();
+    if (m_dsJahr.IsEmpty() && m_actionChoiceHook)
+        m_actionChoiceHook(farm);
+    Q_UNUSED(wasNew);
+    checkAreas();
+}
+
+void TMainForm::openYieldWindow(int farm, int year)
+{
+    if (m_yieldWindowHook)
+        m_yieldWindowHook(farm, year);
+    // The window may have changed the farm's yields of the year columns.
+    if (currentYear() > 0)
+        ApplyYearYields(m_conDaten, currentFarm(), currentYear());
+}
+
+void TMainForm::btnBetriebNeuClick()
+{
+    m_dsBetriebe.Append();
+    farmChanged();
+    if (QWidget *w = control(QStringLiteral("Betriebsname")))
+        w->setFocus(Qt::OtherFocusReason);
+}
+
+void TMainForm::btnBetriebLoeschenClick()
+{
+    if (!requireFarm())
+        return;
+    if (!AskYesNo(QStringLiteral("Betrieb mit allen Daten wirklich löschen?")))
+        return;
+    m_dsBetriebe.Delete();
+    if (m_dsBetriebe.IsEmpty())
+        farmChanged();
+}
+
+void TMainForm::btnAuswahlUebernehmenClick()
+{
+    if (!requireFarm())
+        return;
+    const int from = AskInteger(QStringLiteral("Von welcher Betriebsnummer soll die Auswahl übernommen werden?"));
+    if (from <= 0)
+        return;
+    CopyChoices(m_conDaten, from, currentFarm());
+    openYieldWindow(currentFarm(), currentYear());
+}
+
+void TMainForm::btnJahrAnhaengenClick()
+{
+    if (!requireFarm())
+        return;
+    PostIfEditing(m_dsJahr);
+    const int farm = currentFarm();
+    if (m_dsJahr.IsEmpty()) {
+        if (m_actionChoiceHook)
+            m_actionChoiceHook(farm);
+        return;
+    }
+    m_dsJahr.Last();
+    const int last = currentYear();
+    if (m_conDaten.RecordExists(QStringLiteral("DuengeJahr"), QString(), QStringLiteral("BetriebsNr = :f and Duengejahr = :j"),
+                                {{QStringLiteral(":f"), farm}, {QStringLiteral(":j"), last + 1}})) {
+        ShowInfo(QStringLiteral("Das Jahr %1 ist für diesen Betrieb bereits angelegt.").arg(last + 1));
+        return;
+    }
+    const int offset = m_dsBetriebe.FieldByName(QStringLiteral("DuengejahrOffset"))->AsInteger();
+    const int year = AppendNextYear(m_conDaten, farm, last, offset);
+    if (AskYesNo(QStringLiteral("Schläge aus Vorjahr mit übernehmen?")))
+        CopyFieldsToNextYear(m_conDaten, farm, last);
+    farmChanged();
+    m_dsJahr.Last();
+    if (QWidget *w = control(QStringLiteral("Ackerland")))
+        w->setFocus(Qt::OtherFocusReason);
+    ResetYields(m_conDaten, farm);
+    openYieldWindow(farm, year);
+}
+
+void TMainForm::btnJahrLoeschenClick()
+{
+    if (!m_dsJahr.Active() || m_dsJahr.IsEmpty())
+        return;
+    if (!AskYesNo(QStringLiteral("Jahr wirklich löschen?")))
+        return;
+    m_dsJahr.Delete();
+    updateCaption();
 }

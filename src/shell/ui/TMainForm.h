@@ -11,7 +11,12 @@
 #include <map>
 
 class QLabel;
+class QLineEdit;
 class TSuchEdit;
+class TADOPanel;
+class TDBFlexEdit;
+class TDBStringEdit;
+class THDBLookUpComboBox;
 class QPushButton;
 class TDBGridMod;
 
@@ -25,6 +30,9 @@ public:
 
     // Replaces the disclaimer window (tests answer it themselves).
     void setDisclaimerHook(std::function<void(TADOModConnection &)> hook) { m_disclaimerHook = std::move(hook); }
+    // Replace the action choice and the yield window (tests).
+    void setActionChoiceHook(std::function<void(int farm)> hook) { m_actionChoiceHook = std::move(hook); }
+    void setYieldWindowHook(std::function<void(int farm, int year)> hook) { m_yieldWindowHook = std::move(hook); }
     // Runs the start-up; false when the program has to end.
     bool StartUp();
 
@@ -36,6 +44,18 @@ public:
     TDBGridMod *grdBetriebe() const { return m_grdBetriebe; }
     TDBGridMod *grdJahre() const { return m_grdJahre; }
     TSuchEdit *edtSuchen() const { return m_edtSuchen; }
+    TADOPanel *pnlBetrieb() const { return m_pnlBetrieb; }
+    TADOPanel *pnlJahr() const { return m_pnlJahr; }
+    QWidget *control(const QString &column) const;
+    TADODataSetMod &dsOrte() { return m_dsOrte; }
+    TADODataSetMod &dsOrtsteile() { return m_dsOrtsteile; }
+
+    // The farm and year operations of the buttons.
+    void btnBetriebNeuClick();
+    void btnBetriebLoeschenClick();
+    void btnAuswahlUebernehmenClick();
+    void btnJahrAnhaengenClick();
+    void btnJahrLoeschenClick();
 
     // The current farm's ID, 0 without farm; the current year, 0 without year.
     int currentFarm() const;
@@ -47,6 +67,11 @@ protected:
 private:
     QPushButton *addButton(QLayout *layout, const QString &caption, const std::function<void()> &action);
     void buildLayout();
+    QWidget *buildFarmPanel();
+    QWidget *buildYearPanel();
+    void farmSaved();
+    void checkAreas();
+    void openYieldWindow(int farm, int year);
     void openLists();
     void farmChanged();
     void yearChanged();
@@ -63,7 +88,12 @@ private:
     TADOModConnection m_conDaten;
     TADODataSetMod m_dsBetriebe;
     TADODataSetMod m_dsJahr;
+    TADODataSetMod m_dsOrte;
+    TADODataSetMod m_dsOrtsteile;
     std::function<void(TADOModConnection &)> m_disclaimerHook;
+    std::function<void(int)> m_actionChoiceHook;
+    std::function<void(int, int)> m_yieldWindowHook;
+    bool m_farmWasNew = false;
     bool m_started = false;
     bool m_shutDown = false;
     bool m_startingUp = false;
@@ -72,6 +102,7 @@ private:
     TDBGridMod *m_grdJahre = nullptr;
     TSuchEdit *m_edtSuchen = nullptr;
     std::map<QString, QPushButton *> m_buttons;
-    std::map<QString, QLabel *> m_farmValues;
-    std::map<QString, QLabel *> m_yearValues;
+    TADOPanel *m_pnlBetrieb = nullptr;
+    TADOPanel *m_pnlJahr = nullptr;
+    std::map<QString, QWidget *> m_controls;
 };

@@ -1,0 +1,91 @@
+#include "TAktionsauswahlForm.h"
+
+#include "Choices.h"
+#include "DatabaseError.h"
+#include "Dialogs.h"
+#include "FarmYear.h"
+#include "TADOModConnection.h"
+
+#include <QPushButton>
+#include <QVBoxLayout>
+
+TAktionsauswahlForm::TAktionsauswahlForm(TADOModConnection &connection, int farm, QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), m_connection(connection), m_farm(farm)
+{
+    setWindowTitle(QStringLiteral("Aktionsauswahl"));
+    setModal(true);
+    auto *layout = new QVBoxLayout(this);
+    m_choice = new THRadioGroup(QStringLiteral("Bitte auswählen"), this);
+    m_choice->setItems({QStringLiteral("a) Jahr 2025 anlegen mit InVeKoS-Antragsshape 2025."),
+                        QStringLiteral("b) Jahr 2026 anlegen mit InVeKoS-Antragsshape 2025."),
+                        QStringLiteral("c) Jahr anlegen ohne InVeKoS-Antragsshape.")});
+    layout->addWidget(m_choice);
+    auto *button = new QPushButton(QStringLiteral("Auswählen"), this);
+    layout->addWidget(button);
+    connect(button, &QPushButton::clicked, this, &TAktionsauswahlForm::btnAuswaehlenClick);
+}
+
+bool TAktionsauswahlForm::append(int year)
+{
+    if (m_connection.RecordExists(QStringLiteral("DuengeJahr"), QString(), QStringLiteral("BetriebsNr = :f and Duengejahr = :j"),
+                                  {{QStringLiteral(":f"), m_farm}, {QStringLiteral(":j"), year}})) {
+        ShowInfo(QStringLiteral("Das Jahr %1 ist für diesen Betrieb bereits angelegt.").arg(year));
+        return false;
+    }
+    try {
+        AppendYear(m_connection, m_farm, year);
+        m_year = year;
+        return true;
+    } catch (const EDatabaseError &e) {
+        ShowInfo(e.message());
+        return false;
+    }
+}
+
+void TAktionsauswahlForm::btnAuswaehlenClick()
+{
+    const QString more = QStringLiteral("\nWeitere Erläuterungen finden Sie im Handbuch.\nMit der Auswahl fortfahren?");
+    switch (m_choice->ItemIndex()) {
+    case 0:
+        if (!AskYesNo(QStringLiteral("Mit dem Shape 2025 für das Jahr 2025 werden Schläge mit den Hauptkulturen für 2025 im "
+                                     "Programm angelegt. Dies ist zu empfehlen, weil\n  - im später anzuhängendem Jahr 2026 die "
+                                     "eingelesenen Hauptkulturen als Vorfrüchte zur Verfügung stehen und\n- die Düngemaßnahmen "
+                                     "2025, die für eine N-Berechnung 2026 benötigt werden, im richtigen Jahr erfasst werden "
+                                     "können.")
+                      + more))
+            return;
+        if (!append(2025))
+            return;
+        ShowInfo(QStringLiteral("Das Jahr 2025 ist angelegt. Der Shape-Import ist in dieser Programmversion noch nicht "
+                                "verfügbar; bitte legen Sie die Schläge von Hand an."));
+        break;
+    case 1:
+        if (!AskYesNo(QStringLiteral("Mit dem Shape 2025 für das Jahr 2026 werden nur Schläge ohne Kulturen angelegt.\nBitte "
+                                     "beachten Sie: wenn Sie die Meldepflichten an die KVZ bereits für das Jahr 2025 aus dem "
+                                     "Nivaro heraus erfüllen möchten, müssen Sie zwingend mit dem Jahr 2025 beginnen.")
+                      + more))
+            return;
+        if (!append(2026))
+            return;
+        ShowInfo(QStringLiteral("Das Jahr 2026 ist angelegt. Vorauswahl und Shape-Import sind in dieser Programmversion noch "
+                                "nicht verfügbar; bitte legen Sie die Schläge von Hand an."));
+        break;
+    case 2: {
+        if (!AskYesNo(QStringLiteral("Das Programm legt nur ein Jahr an, Schläge und Kulturen müssen händisch eingegeben werden. "
+                                     "Es wird empfohlen, mit dem Jahr 2025 zu beginnen. Diese Daten werden für 2026 vom Programm "
+                                     "übernommen.")
+                      + more))
+            return;
+        const int year = AskYear(QStringLiteral("Mit welchem Kalenderjahr wollen Sie beginnen? \n(-1 für Abbruch)"));
+        // A closed dialog answers 0; like -1 it appends nothing.
+        if (year == -1 || year == 0)
+            return;
+        if (!append(year))
+            return;
+        break;
+    }
+    default:
+        return;
+    }
+    QDialog::accept();
+}

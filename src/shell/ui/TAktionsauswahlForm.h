@@ -1,0 +1,30 @@
+// Window "Aktionsauswahl": how the first year of a farm is created.
+#pragma once
+
+#include <QDialog>
+#include <functional>
+
+class THRadioGroup;
+class TADOModConnection;
+
+class TAktionsauswahlForm : public QDialog
+{
+    Q_OBJECT
+public:
+    TAktionsauswahlForm(TADOModConnection &connection, int farm, QWidget *parent = nullptr);
+    THRadioGroup *choice() const { return m_choice; }
+    // "Auswählen": runs the chosen action after its question; the window closes when it ran.
+    void btnAuswaehlenClick();
+    // The year appended, 0 while none.
+    int appendedYear() const { return m_year; }
+
+protected:
+    void reject() override {} // closes only through a confirmed choice
+
+private:
+    bool append(int year);
+    TADOModConnection &m_connection;
+    int m_farm;
+    int m_year = 0;
+    THRadioGroup *m_choice;
+};
