@@ -142,7 +142,9 @@ void CopyChoices(TADOModConnection &c, int from, int to)
 
 void AppendYear(TADOModConnection &c, int farm, int year)
 {
-    c.Execute(QStringLiteral("INSERT INTO DuengeJahr (BetriebsNr, Duengejahr, Tierauswahl, Betriebsgroesse) VALUES (:f, :j, 3, 0)"),
+    // The areas stay empty until the user enters them (the area check asks for them).
+    c.Execute(QStringLiteral("INSERT INTO DuengeJahr (BetriebsNr, Duengejahr, Tierauswahl, Betriebsgroesse, Ackerland, Gruenland, "
+                             "Flaeche170kg) VALUES (:f, :j, 3, 0, NULL, NULL, NULL)"),
               {{QStringLiteral(":f"), farm}, {QStringLiteral(":j"), year}});
 }
 
@@ -152,7 +154,7 @@ int AppendNextYear(TADOModConnection &c, int farm, int last, int offset)
     const QDate begin = QDate(year, 1, 1).addDays(offset);
     const QDate end = QDate(year + 1, 1, 1).addDays(offset - 1);
     c.Execute(QStringLiteral("INSERT INTO DuengeJahr (BetriebsNr, Duengejahr, BeginDuengejahr, EndeDuengejahr, Tierauswahl, "
-                             "Betriebsgroesse) VALUES (:f, :j, :b, :e, 3, 0)"),
+                             "Betriebsgroesse, Ackerland, Gruenland, Flaeche170kg) VALUES (:f, :j, :b, :e, 3, 0, NULL, NULL, NULL)"),
               {{QStringLiteral(":f"), farm}, {QStringLiteral(":j"), year}, {QStringLiteral(":b"), QDateTime(begin, QTime(0, 0))},
                {QStringLiteral(":e"), QDateTime(end, QTime(0, 0))}});
     // Carry-over of the balance values from the year before.

@@ -1,0 +1,121 @@
+#include "ScriptedDialogs.h"
+#include "TErtragsForm.h"
+#include "TempDatabase.h"
+#include "TextHelpers.h"
+#include "Yields.h"
+
+#include <QFile>
+#include <QHeaderView>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+TEST(Yields, plausibilityAndYearColumns)
+{
+    EXPECT_FALSE(Yields::OutOfRange(8, 80));
+    EXPECT_FALSE(Yields::OutOfRange(180, 80));
+    EXPECT_TRUE(Yields::OutOfRange(7.9, 80));
+    EXPECT_TRUE(Yields::OutOfRange(180.1, 80));
+    EXPECT_TRUE(Yields::OutOfRange(0, 80));
+    EXPECT_FALSE(Yields::OutOfRange(0, 1));
+    EXPECT_FALSE(Yields::OutOfRange(5000, 0));
+    EXPECT_EQ(Yields::CheckRow(7.9, 0, 80, 2024),
+              QStringLiteral("Der tatsächliche Ertrag im Normalgebiet liegt außerhalb des zulässigen Bereichs von 8 und 180 dt/ha. "
+                             "Bitte korrigieren."));
+    EXPECT_EQ(Yields::CheckRow(80, 200, 80, 2024),
+              QStringLiteral("Der tatsächliche Ertrag im Nitratgebiet liegt außerhalb des zulässigen Bereichs von 8 und 180 dt/ha. "
+                             "Bitte korrigieren."));
+    EXPECT_EQ(Yields::CheckRow(80, 200, 80, 2020), QString()) << "no nitrate-area yield up to 2020";
+    EXPECT_EQ(Yields::CheckRow(80, 0, 80, 2024), QString());
+    EXPECT_EQ(Yields::YearColumn(2024), QStringLiteral("TatsErtrag_24"));
+    EXPECT_EQ(Yields::YearColumn(2031), QString());
+    EXPECT_EQ(Yields::PreviousYearColumn(2019), QStringLiteral("TatsErtrag_18"));
+    EXPECT_EQ(Yields::PreviousYearColumn(2020), QStringLiteral("TatsErtrag_19"));
+    EXPECT_EQ(Yields::PreviousYearColumn(2024), QStringLiteral("TatsErtrag_23"));
+    EXPECT_EQ(Yields::FileName(64, QStringLiteral(" 27612000001 "), 2024), QStringLiteral("Ertraege_064_027612000001_2024.TXT"));
+}
+
+namespace {
+void farmWithCrops(TADOModConnection &c)
+{
+    c.Execute(QStringLiteral("insert into Betriebe (ID, Betriebsname, EU_NUMMER, SitzOrt, KreisNr, Kreis, BKR) values "
+                             "(2, 'Hof Süd', '276120000001', 'Beelitz', 69, 'Potsdam-Mittelmark', 104), (3, 'Andere', '', '', 0, '', 0)"));
+    c.Execute(QStringLiteral("insert into S_KulturenNP (BetriebsNr, FA_NR, Kultur, Kulturgruppe, Ertragsniveau, FRU_ARTGRNR, Auswahl, "
+                             "TatsErtrag, TatsErtrag_23, IsEinzelErtrag) values "
+                             "(2, 224101, 'Winterweizen A, B', 1, 80, 100, 1, 80, 77.5, 0), "
+                             "(2, 257201, 'Wiesen 4-Schnittnutzung', 2, 90, 320, 0, 0, 0, 1), "
+                             "(2, 394101, 'Rotationsbrache mit Leguminosen', 1, 0, 750, 1, 0, 0, 0), "
+                             "(2, 244101, 'Silomais', 1, 450, 310, 0, 0, 0, 0), "
+                             "(3, 224101, 'Winterweizen A, B', 1, 80, 100, 1, 80, 0, 0)"));
+    c.Execute(QStringLiteral("insert into DuengeJahr (BetriebsNr, Duengejahr) values (2, 2024)"));
+    c.Execute(QStringLiteral("insert into Schlag (BetriebsNr, Jahr, Parzelle, Folgefrucht_1) values (2, 2024, 1, 257201)"));
+}
+} // namespace
+
+TEST(Yields, windowListsChosenAndUsedCropsAndChecksBeforeSaving)
+{
+    TempDatabase db;
+    auto &c = db.connection();
+    farmWithCrops(c);
+    ScriptedDialogsGuard dialogs;
+    TErtragsForm form(c, 2, 2024);
+    QAbstractItemModel *m = form.grid()->model();
+    ASSERT_EQ(m->rowCount(), 2) << "chosen or used crops of the farm, no fallow";
+    EXPECT_EQ(m->index(0, 0).data().toString(), QStringLiteral("Wiesen 4-Schnittnutzung"));
+    EXPECT_EQ(m->index(1, 1).data().toString(), QStringLiteral("77,5"));
+    EXPECT_EQ(m->headerData(2, Qt::Horizontal).toString(), QStringLiteral("betrieblicher Ertrag 2024 (dt TM/ha)"));
+    EXPECT_FALSE(form.grid()->isColumnHidden(YieldListModel::ErtragNG));
+    // The meadow has no yield: its cell is painted, and saving it is refused.
+    EXPECT_EQ(m->index(0, 2).data(Qt::BackgroundRole).value<QColor>(), QColor(243, 175, 175));
+    ASSERT_TRUE(m->setData(m->index(1, YieldListModel::Ertrag), QStringLiteral("180,1"), Qt::EditRole));
+    EXPECT_FALSE(form.saveRow());
+    EXPECT_EQ(dialogs->texts().value(0),
+              QStringLiteral("Der tatsächliche Ertrag im Normalgebiet liegt außerhalb des zulässigen Bereichs von 8 und 180 dt/ha. "
+                             "Bitte korrigieren."));
+    EXPECT_EQ(form.list().State(), DataSetState::Edit);
+    ASSERT_TRUE(m->setData(m->index(1, YieldListModel::Ertrag), QStringLiteral("75"), Qt::EditRole));
+    EXPECT_TRUE(form.saveRow());
+    EXPECT_EQ(c.ScalarValue(QStringLiteral("select TatsErtrag || '/' || TatsErtrag_24 from S_KulturenNP where BetriebsNr = 2 and "
+                                           "FA_NR = 224101"))
+                  .toString(),
+              QStringLiteral("75.0/75.0"));
+    EXPECT_EQ(m->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Durchschnittsertrag Vorjahr (dt/ha)"));
+    EXPECT_DOUBLE_EQ(c.ScalarValue(QStringLiteral("select TatsErtrag from S_KulturenNP where BetriebsNr = 3")).toDouble(), 80)
+        << "another farm's row is not touched";
+    // A double click toggles "anderer Ertrag möglich" and saves at once.
+    form.toggleEinzelertrag(1);
+    EXPECT_EQ(m->index(1, 4).data().toString(), QStringLiteral("Ja"));
+    EXPECT_EQ(c.ScalarValue(QStringLiteral("select IsEinzelErtrag from S_KulturenNP where BetriebsNr = 2 and FA_NR = 224101")).toInt(), 1);
+}
+
+TEST(Yields, year2020HidesTheNitrateAreaAndTheFileWritesZero)
+{
+    TempDatabase db;
+    auto &c = db.connection();
+    farmWithCrops(c);
+    c.Execute(QStringLiteral("update S_KulturenNP set TatsErtragRG = 70.25 where BetriebsNr = 2 and FA_NR = 224101"));
+    {
+        TErtragsForm form(c, 2, 2020);
+        EXPECT_TRUE(form.grid()->isColumnHidden(YieldListModel::ErtragNG));
+    }
+    QTemporaryDir dir;
+    ScriptedDialogsGuard dialogs;
+    for (int year : {2020, 2024}) {
+        const QString file = Yields::WriteFile(c, 2, year, dir.path());
+        ASSERT_FALSE(file.isEmpty()) << dialogs->texts().join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(file.endsWith(QStringLiteral("Ertraege_069_276120000001_%1.TXT").arg(year)));
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray content = f.readAll();
+        const QByteArray body = QByteArray(
+            "Betriebsname\tEU_NUMMER\tSitzStrasse\tSitzPLZ\tSitzOrt\tSitzOrtsTeil\tKreisNr\tKreis\tBKR\tDuengejahr\tHF\tHF_NR\t"
+            "Ertrag\tErtragNG\tAndererErtrag\r\n"
+            "Hof S\xFC" "d\t276120000001\t\t\tBeelitz\t\t69\tPotsdam-Mittelmark\t104\t")
+            + QByteArray::number(year)
+            + "\tWiesen 4-Schnittnutzung\t257201\t0\t0\tJa\r\n"
+              "Hof S\xFC" "d\t276120000001\t\t\tBeelitz\t\t69\tPotsdam-Mittelmark\t104\t"
+            + QByteArray::number(year) + "\tWinterweizen A, B\t224101\t80\t" + (year == 2020 ? "0" : "70,25") + "\tNein\r\n";
+        EXPECT_EQ(content.left(body.size()), body);
+        EXPECT_EQ(content.mid(body.size()), PadLeft(QString::number(CheckCodeOfBytes(body)), 10).toLatin1());
+    }
+}
