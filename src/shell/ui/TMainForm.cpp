@@ -10,6 +10,7 @@
 #include "TAktionsauswahlForm.h"
 #include "TAnlegenForm.h"
 #include "TErtragsForm.h"
+#include "TFlaechentauschForm.h"
 #include "TDBGridMod.h"
 #include "TDisclaimerForm.h"
 #include "TInfoForm.h"
@@ -152,8 +153,12 @@ void TMainForm::buildLayout()
     addButton(yearColumn, QStringLiteral("Jahr anhängen"), [this] { btnJahrAnhaengenClick(); });
     addButton(yearColumn, QStringLiteral("Jahr löschen"), [this] { btnJahrLoeschenClick(); });
     addButton(yearColumn, QStringLiteral("Flächentausch "), [this] {
-        if (requireFarm())
-            notAvailable();
+        if (!requireFarm() || !requireYear())
+            return;
+        PostIfEditing(m_dsJahr);
+        TFlaechentauschForm form(m_conDaten, currentFarm(), m_dsBetriebe.FieldByName(QStringLiteral("Betriebsname"))->AsString(),
+                                 currentYear(), this);
+        form.exec();
     });
     m_grdJahre = new TDBGridMod(this);
     m_grdJahre->setToolTip(QStringLiteral("Bisher angelegte Düngejahre, Neuen Betrieb mit 'Einfg' oder + anlegen, "
