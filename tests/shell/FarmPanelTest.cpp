@@ -107,6 +107,9 @@ TEST(FarmPanel, yearOperations)
     EXPECT_EQ(s.count(QStringLiteral("select count(*) from Schlag where Jahr = 2026")), 0);
     EXPECT_EQ(s.yieldWindows, (QList<QPair<int, int>>{{2, 2026}}));
     EXPECT_EQ(s.form.windowTitle(), QStringLiteral("Programm Nivaro2026 - Betrieb: Hof / Jahr: 2026"));
+    const QByteArray shots = qgetenv("NIVARO_SCREENSHOTS");
+    if (!shots.isEmpty())
+        s.form.grab().save(QString::fromUtf8(shots) + QStringLiteral("/hauptfenster-jahr.png"));
 
     dialogs->answer(true);
     s.form.btnJahrLoeschenClick();
