@@ -67,6 +67,15 @@ QVariant DataSetModel::data(const QModelIndex &index, int role) const
     if (fi < 0)
         return QVariant();
     const TField *field = m_dataSet->Fields(fi);
+    if (decorate && role != Qt::DisplayRole) {
+        const QVariant v = decorate(index.row(), index.column(), role);
+        if (v.isValid())
+            return v;
+    }
+    if (role == Qt::DisplayRole && field->DataType() == FieldType::Boolean) {
+        const QVariant v = m_dataSet->valueAt(index.row(), fi);
+        return v.isNull() ? QString() : (v.toBool() ? QStringLiteral("Ja") : QStringLiteral("Nein"));
+    }
     if (role == Qt::DisplayRole)
         return field->textOf(m_dataSet->valueAt(index.row(), fi));
     if (role == Qt::TextAlignmentRole)

@@ -4,6 +4,7 @@
 #include <QAbstractTableModel>
 #include <QPointer>
 #include <QStringList>
+#include <functional>
 
 #include "TADODataSetMod.h"
 
@@ -22,6 +23,8 @@ public:
     void setColumns(const QList<Column> &columns);
     const QList<Column> &columns() const { return m_columns; }
     TADODataSetMod *dataSet() const { return m_dataSet; }
+    // Optional decoration of cells (background, text colour); an invalid answer keeps the default.
+    std::function<QVariant(int row, int column, int role)> decorate;
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;

@@ -781,6 +781,10 @@ void TADODataSetMod::Post()
     fire(BeforePost);
     if (m_table.isEmpty())
         throw EDatabaseError(QStringLiteral("Diese Datenmenge kann nicht gespeichert werden."));
+    for (const auto &f : m_fields)
+        if (f->Required && !f->Calculated() && f->IsNull())
+            throw EDatabaseError(QStringLiteral("Feld '%1' muss einen Wert haben.")
+                                     .arg(f->DisplayLabel.isEmpty() ? f->FieldName() : f->DisplayLabel));
     if (m_state == DataSetState::Insert)
         writeInsert();
     else

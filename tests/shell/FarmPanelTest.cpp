@@ -168,3 +168,21 @@ TEST(FarmPanel, actionChoiceC)
     EXPECT_EQ(dialogs->shown()[1].kind, QStringLiteral("year"));
     EXPECT_TRUE(dialogs->texts()[0].startsWith(QStringLiteral("Das Programm legt nur ein Jahr an")));
 }
+
+TEST(FarmPanel, actionChoiceBOpensThePreSelectionForThe2026Crops)
+{
+    TempDatabase db;
+    db.connection().Execute(QStringLiteral("insert into Betriebe (ID, Betriebsname) values (2, 'Hof')"));
+    ScriptedDialogsGuard dialogs;
+    TAktionsauswahlForm form(db.connection(), 2);
+    QStringList opened;
+    form.setPreSelectionHook([&](int farm, int year, const QString &caption) {
+        opened << QStringLiteral("%1/%2/%3").arg(farm).arg(year).arg(caption);
+    });
+    form.choice()->setItemIndex(1);
+    dialogs->answer(true);
+    form.btnAuswaehlenClick();
+    EXPECT_EQ(form.appendedYear(), 2026);
+    EXPECT_EQ(opened, QStringList{QStringLiteral("2/2026/Bitte wählen Sie jetzt die zu verwendenden Kulturen aus.")});
+    EXPECT_EQ(form.result(), QDialog::Accepted);
+}

@@ -67,8 +67,10 @@ void TAktionsauswahlForm::btnAuswaehlenClick()
             return;
         if (!append(2026))
             return;
-        ShowInfo(QStringLiteral("Das Jahr 2026 ist angelegt. Vorauswahl und Shape-Import sind in dieser Programmversion noch "
-                                "nicht verfügbar; bitte legen Sie die Schläge von Hand an."));
+        if (m_preSelection)
+            m_preSelection(m_farm, 2026, QStringLiteral("Bitte wählen Sie jetzt die zu verwendenden Kulturen aus."));
+        ShowInfo(QStringLiteral("Das Jahr 2026 ist angelegt. Der Shape-Import ist in dieser Programmversion noch nicht "
+                                "verfügbar; bitte legen Sie die Schläge von Hand an."));
         break;
     case 2: {
         if (!AskYesNo(QStringLiteral("Das Programm legt nur ein Jahr an, Schläge und Kulturen müssen händisch eingegeben werden. "

@@ -17,6 +17,8 @@ public:
     void btnAuswaehlenClick();
     // The year appended, 0 while none.
     int appendedYear() const { return m_year; }
+    // Opens the pre-selection window for (farm, year) with the given caption.
+    void setPreSelectionHook(std::function<void(int, int, const QString &)> hook) { m_preSelection = std::move(hook); }
 
 protected:
     void reject() override {} // closes only through a confirmed choice
@@ -27,4 +29,5 @@ private:
     int m_farm;
     int m_year = 0;
     THRadioGroup *m_choice;
+    std::function<void(int, int, const QString &)> m_preSelection;
 };

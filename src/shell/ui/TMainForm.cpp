@@ -10,6 +10,7 @@
 #include "TAktionsauswahlForm.h"
 #include "TAnlegenForm.h"
 #include "TErtragsForm.h"
+#include "TVorauswahlForm.h"
 #include "TFlaechentauschForm.h"
 #include "TDBGridMod.h"
 #include "TDisclaimerForm.h"
@@ -74,6 +75,7 @@ TMainForm::TMainForm(const ProgramFolder &folder, QWidget *parent)
     m_dsOrtsteile.setConnection(&m_conDaten);
     m_actionChoiceHook = [this](int farm) {
         TAktionsauswahlForm form(m_conDaten, farm, this);
+        form.setPreSelectionHook(m_preSelectionHook);
         form.exec();
         if (form.appendedYear() > 0) {
             farmChanged();
@@ -82,6 +84,12 @@ TMainForm::TMainForm(const ProgramFolder &folder, QWidget *parent)
     };
     m_yieldWindowHook = [this](int farm, int year) {
         TErtragsForm form(m_conDaten, farm, year, this);
+        form.exec();
+    };
+    m_preSelectionHook = [this](int farm, int year, const QString &caption) {
+        TVorauswahlForm form(m_conDaten, farm, year, this);
+        if (!caption.isEmpty())
+            form.setCaption(caption);
         form.exec();
     };
     resize(1008, 768);
@@ -179,7 +187,7 @@ void TMainForm::buildLayout()
     auto *functions = new QVBoxLayout;
     addButton(functions, QStringLiteral("Vorauswahl"), [this] {
         if (requireFarm())
-            notAvailable();
+            openPreSelection();
     });
     addButton(functions, QStringLiteral("Erträge"), [this] { openYieldWindow(currentFarm(), currentYear()); });
     QPushButton *shape = addButton(functions, QStringLiteral("gemerktes Shape setzen "), [this] { notAvailable(); });
@@ -599,6 +607,17 @@ void TMainForm::openYieldWindow(int farm, int year)
     if (m_yieldWindowHook)
         m_yieldWindowHook(farm, year);
     // The window may have changed the farm's yields of the year columns.
+    if (currentYear() > 0)
+        ApplyYearYields(m_conDaten, currentFarm(), currentYear());
+}
+
+void TMainForm::openPreSelection()
+{
+    // The window works on the farm's rows directly: pending edits of the panels are saved first.
+    PostIfEditing(m_dsBetriebe);
+    PostIfEditing(m_dsJahr);
+    if (m_preSelectionHook)
+        m_preSelectionHook(currentFarm(), currentYear(), QString());
     if (currentYear() > 0)
         ApplyYearYields(m_conDaten, currentFarm(), currentYear());
 }

@@ -33,6 +33,11 @@ public:
     // Replace the action choice and the yield window (tests).
     void setActionChoiceHook(std::function<void(int farm)> hook) { m_actionChoiceHook = std::move(hook); }
     void setYieldWindowHook(std::function<void(int farm, int year)> hook) { m_yieldWindowHook = std::move(hook); }
+    // Shows the pre-selection window for (farm, year); an empty caption keeps the window's own.
+    void setPreSelectionHook(std::function<void(int farm, int year, const QString &caption)> hook)
+    {
+        m_preSelectionHook = std::move(hook);
+    }
     // Runs the start-up; false when the program has to end.
     bool StartUp();
 
@@ -72,6 +77,7 @@ private:
     void farmSaved();
     void checkAreas();
     void openYieldWindow(int farm, int year);
+    void openPreSelection();
     void openLists();
     void farmChanged();
     void yearChanged();
@@ -93,6 +99,7 @@ private:
     std::function<void(TADOModConnection &)> m_disclaimerHook;
     std::function<void(int)> m_actionChoiceHook;
     std::function<void(int, int)> m_yieldWindowHook;
+    std::function<void(int, int, const QString &)> m_preSelectionHook;
     bool m_farmWasNew = false;
     bool m_started = false;
     bool m_shutDown = false;

@@ -1,0 +1,356 @@
+#include "PreSelection.h"
+
+#include "DatabaseError.h"
+#include "Dialogs.h"
+#include "TADODataSetMod.h"
+#include "TADOModConnection.h"
+#include "TextHelpers.h"
+
+#include <cmath>
+
+namespace PreSelection {
+
+QString CropQuery(int farm)
+{
+    return QStringLiteral("select * from S_KulturenNP where BetriebsNr = %1 and Ertragsniveau > 0 and (Kultur is not null or "
+                          "InvekosNummer = 999) order by Kulturgruppe, Kultur")
+        .arg(farm);
+}
+
+QString MineralQuery(int farm)
+{
+    return QStringLiteral("select * from S_MinDung where BetriebsNr = %1 order by DuengerGruppeNr, Duengemittel").arg(farm);
+}
+
+QString OrganicQuery(int farm, int management)
+{
+    // The radio index 0 shows the conventional values (OEKO_GRUPPE 1), 1 the organic ones (0), 2 all.
+    return QStringLiteral("select * from S_OrgDung where BetriebsNr = %1 and IFNULL(OEKO_GRUPPE, 1) <> %2").arg(farm).arg(management);
+}
+
+QString OtherQuery(int farm)
+{
+    return QStringLiteral("select * from S_AndereStoffe where BetriebsNr = %1").arg(farm);
+}
+
+QString AnimalQuery(int farm, int bundesland, int tierauswahl)
+{
+    QString flag = QStringLiteral("DueV");
+    if (bundesland == 12) {
+        if (tierauswahl == 1)
+            flag = QStringLiteral("TB_Foerderung");
+        else if (tierauswahl == 2)
+            flag = QStringLiteral("Fuetterung");
+        else if (tierauswahl == 4)
+            flag = QStringLiteral("Tierauswahl");
+    }
+    return QStringLiteral("select * from S_Tiere where BetriebsNr = %1 and %2 = 1 order by TIERGRUPPE_NR, TIERART").arg(farm).arg(flag);
+}
+
+QString OriginQuery()
+{
+    return QStringLiteral("select *, trim(Gruppe) || ' ' || trim(TaVerf) as Gruppe_TA from S_OD_AusbringVerlusteNP");
+}
+
+QString CropFilter(int group)
+{
+    return group > 0 ? QStringLiteral("FRU_ARTGRNR = %1").arg(group) : QString();
+}
+
+QString MineralFilter(int group)
+{
+    return group > 0 ? QStringLiteral("DuengerGruppeNr = %1").arg(group) : QString();
+}
+
+QString OrganicFilter(int group)
+{
+    if (group == 999)
+        return QStringLiteral("IstEigen = 1");
+    return group > 0 ? QStringLiteral("OrgDngGrpNummer_Temp = %1").arg(group) : QString();
+}
+
+QString AnimalFilter(int group)
+{
+    return group > 0 ? QStringLiteral("TIERGRUPPE_NR = %1").arg(group) : QString();
+}
+
+QString ChosenFilter()
+{
+    return QStringLiteral("Auswahl = 1");
+}
+
+namespace {
+QString tableOf(Page page)
+{
+    switch (page) {
+    case Page::Crops: return QStringLiteral("S_KulturenNP");
+    case Page::Mineral: return QStringLiteral("S_MinDung");
+    case Page::Organic: return QStringLiteral("S_OrgDung");
+    case Page::Other: return QStringLiteral("S_AndereStoffe");
+    case Page::Animals: return QStringLiteral("S_Tiere");
+    }
+    return QString();
+}
+} // namespace
+
+void SetAllChoices(TADOModConnection &c, Page page, int farm, const QString &filter, bool chosen)
+{
+    QString where = QStringLiteral("BetriebsNr = :f");
+    if (!filter.trimmed().isEmpty())
+        where += QStringLiteral(" and (") + filter + QLatin1Char(')');
+    c.ExecSQL(QStringLiteral("UPDATE %1 SET Auswahl = %2 WHERE %3").arg(tableOf(page)).arg(chosen ? 1 : 0).arg(where),
+              {{QStringLiteral(":f"), farm}});
+}
+
+void ChooseUsed(TADOModConnection &c, Page page, int farm)
+{
+    if (!c.RecordExists(QStringLiteral("DuengeJahr"), QString(), QStringLiteral("BetriebsNr = :f"), {{QStringLiteral(":f"), farm}}))
+        return;
+    const SqlParams p{{QStringLiteral(":f"), farm}};
+    if (page == Page::Crops) {
+        c.ExecSQL(QStringLiteral("UPDATE S_KulturenNP SET Auswahl = 1 WHERE BetriebsNr = :f AND (FA_NR IN (SELECT HauptfruchtNummer "
+                                 "FROM Anbau WHERE BetriebsNr = :f) OR FA_NR IN (SELECT Vorfrucht FROM Schlag WHERE BetriebsNr = :f) "
+                                 "OR FA_NR IN (SELECT Folgefrucht_1 FROM Schlag WHERE BetriebsNr = :f) OR FA_NR IN (SELECT "
+                                 "Folgefrucht_2 FROM Schlag WHERE BetriebsNr = :f))"),
+                  p);
+        return;
+    }
+    int category = 0;
+    QString key;
+    switch (page) {
+    case Page::Mineral: category = 1, key = QStringLiteral("DuengeMittelNr"); break;
+    case Page::Organic: category = 2, key = QStringLiteral("OrgDngNummer"); break;
+    case Page::Animals: category = 4, key = QStringLiteral("TA_NR"); break;
+    default: return;
+    }
+    if (!c.ExecSQL(QStringLiteral("UPDATE %1 SET Auswahl = 0 WHERE BetriebsNr = :f").arg(tableOf(page)), p))
+        return;
+    c.ExecSQL(QStringLiteral("UPDATE %1 SET Auswahl = 1 WHERE BetriebsNr = :f AND %2 IN (SELECT DngNummer FROM Dung WHERE "
+                             "BetriebsNr = :f AND Kategorie = %3)")
+                  .arg(tableOf(page), key)
+                  .arg(category),
+              p);
+}
+
+bool YieldInRange(double yield, double e)
+{
+    return e <= 1 || (yield >= e * 0.1 && yield <= e * 2.25);
+}
+
+QString YieldRangeMessage(double e)
+{
+    return QStringLiteral("Das eingegebene Ertragsniveau liegt außerhalb des zulässigen Bereichs von %1 dt/ha bis %2 dt/ha.")
+        .arg(FormatRounded(e * 0.1), FormatRounded(e * 2.25));
+}
+
+QString YieldQuestion(const QString &kultur, int kulturgruppe)
+{
+    return QStringLiteral("Bitte den betrieblichen Durchschnittsertrag der letzten 5 Jahre für ") + kultur.trimmed()
+           + (kulturgruppe == 2 ? QStringLiteral(" in dt/ha Trockenmasse eingeben!") : QStringLiteral(" in dt/ha Frischmasse eingeben!"));
+}
+
+int FreshMassFromDry(double dry)
+{
+    return int(std::nearbyint(dry / 0.2));
+}
+
+double DryFromFreshMass(double fresh)
+{
+    return std::nearbyint(fresh * 0.2);
+}
+
+void ToggleCrop(TADODataSetMod &crops, int year)
+{
+    if (crops.IsEmpty())
+        return;
+    crops.Edit();
+    TField *choice = crops.FieldByName(QStringLiteral("Auswahl"));
+    const bool chosen = !choice->AsBoolean();
+    choice->setAsBoolean(chosen);
+    if (chosen && crops.FieldByName(QStringLiteral("FRU_ARTGRNR"))->AsInteger() != 750
+        && crops.FieldByName(QStringLiteral("TatsErtrag"))->AsFloat() == 0) {
+        const int answer = AskInteger(YieldQuestion(crops.FieldByName(QStringLiteral("Kultur"))->AsString(),
+                                                    crops.FieldByName(QStringLiteral("Kulturgruppe"))->AsInteger()));
+        const double e = crops.FieldByName(QStringLiteral("Ertragsniveau"))->AsFloat();
+        if (!YieldInRange(answer, e))
+            ShowInfo(YieldRangeMessage(e));
+        else
+            crops.FieldByName(QStringLiteral("TatsErtrag"))->setAsFloat(answer);
+    }
+    PrepareCropRow(crops, year);
+    crops.Post();
+}
+
+void PrepareCropRow(TADODataSetMod &crops, int year)
+{
+    const double yield = crops.FieldByName(QStringLiteral("TatsErtrag"))->AsFloat();
+    if (yield > 0 && year >= 2018 && year <= 2030)
+        crops.FieldByName(QStringLiteral("TatsErtrag_%1").arg(year % 100, 2, 10, QLatin1Char('0')))->setAsFloat(yield);
+}
+
+void ToggleChoice(TADODataSetMod &list)
+{
+    if (list.IsEmpty())
+        return;
+    list.Edit();
+    TField *choice = list.FieldByName(QStringLiteral("Auswahl"));
+    choice->setAsBoolean(!choice->AsBoolean());
+    list.Post();
+}
+
+void AppendOwnMineral(TADODataSetMod &m, int farm)
+{
+    m.Append();
+    m.FieldByName(QStringLiteral("BetriebsNr"))->setAsInteger(farm);
+    m.FieldByName(QStringLiteral("DuengerGruppeNr"))->setAsInteger(999);
+    m.FieldByName(QStringLiteral("DuengerGruppe"))->setAsString(QStringLiteral("eigene"));
+    m.FieldByName(QStringLiteral("Auswahl"))->setAsBoolean(true);
+}
+
+namespace {
+void underscoreName(TADODataSetMod &ds, const QString &field)
+{
+    TField *name = ds.FieldByName(field);
+    if (!name->AsString().startsWith(QLatin1Char('_')))
+        name->setAsString(QLatin1Char('_') + name->AsString().trimmed());
+}
+} // namespace
+
+void PrepareMineralRow(TADODataSetMod &m)
+{
+    if (m.FieldByName(QStringLiteral("DuengerGruppeNr"))->AsInteger() == 999)
+        underscoreName(m, QStringLiteral("Duengemittel"));
+}
+
+void AfterMineralSaved(TADOModConnection &c)
+{
+    c.ExecSQLQuiet(QStringLiteral("UPDATE S_MinDung SET DuengeMittelNr = ID WHERE IFNULL(DuengeMittelNr, 0) = 0"));
+}
+
+void AppendOwnOrganic(TADODataSetMod &o, int farm, bool organicYear)
+{
+    o.Append();
+    o.FieldByName(QStringLiteral("BetriebsNr"))->setAsInteger(farm);
+    o.FieldByName(QStringLiteral("OrgDngGrpNummer_Temp"))->setAsInteger(999);
+    o.FieldByName(QStringLiteral("OEKO_GRUPPE"))->setAsInteger(organicYear ? 0 : 1);
+    o.FieldByName(QStringLiteral("Auswahl"))->setAsBoolean(true);
+    o.FieldByName(QStringLiteral("IstEigen"))->setAsInteger(1);
+}
+
+void ApplyOrigin(TADODataSetMod &o, const TADODataSetMod &origins)
+{
+    if (!origins.Active() || origins.IsEmpty())
+        return;
+    EnsureEditing(o);
+    auto copy = [&](const char *to, const char *from) {
+        o.FieldByName(QString::fromLatin1(to))->setValue(origins.FieldByName(QString::fromLatin1(from))->Value());
+    };
+    copy("TaVerfNr", "TaVerfNr");
+    copy("TierartVerfahrenGrp", "TaVerf");
+    copy("OrgDngGrp", "Gruppe");
+    copy("Abzug", "Abzug");
+    copy("Rest", "Rest");
+    copy("D_Kuerzel", "D_Kuerzel");
+    copy("Aufbringverluste", "Aufbringverluste");
+    copy("Aufbringverluste2020", "Aufbringverluste2020");
+    copy("IstPflanzlich", "IstPflanzlich");
+    copy("Gruppe", "Gruppe");
+    copy("GruppeNr", "GruppeNr");
+    copy("Biogasverluste", "Biogasverluste");
+    copy("TaVerfNrNeu", "TaVerfNr");
+    copy("N_AnrechenbarAL", "N_AnrechenbarAL");
+    copy("N_AnrechenbarGL", "N_AnrechenbarGL");
+    o.FieldByName(QStringLiteral("IstEigen"))->setAsInteger(1);
+}
+
+void PrepareOrganicRow(TADODataSetMod &o)
+{
+    if (o.FieldByName(QStringLiteral("OrgDngGrpNummer_Temp"))->AsInteger() == 999)
+        underscoreName(o, QStringLiteral("OrgDng"));
+    const double nt = o.FieldByName(QStringLiteral("NT"))->AsFloat();
+    o.FieldByName(QStringLiteral("N_AnrechenbarALWert"))->setAsFloat(nt * o.FieldByName(QStringLiteral("N_AnrechenbarAL"))->AsFloat() * 0.01);
+    o.FieldByName(QStringLiteral("N_AnrechenbarGLWert"))->setAsFloat(nt * o.FieldByName(QStringLiteral("N_AnrechenbarGL"))->AsFloat() * 0.01);
+}
+
+void AfterOrganicSaved(TADOModConnection &c)
+{
+    c.ExecSQLQuiet(QStringLiteral("UPDATE S_OrgDung SET OrgDngNummer = ID WHERE IFNULL(OrgDngNummer, 0) = 0"));
+}
+
+QString SubstanceKindName(int kind)
+{
+    switch (kind) {
+    case 1: return QStringLiteral("Pflanzenhilfsstoffe");
+    case 2: return QStringLiteral("Kultursubstrate");
+    case 3: return QStringLiteral("Bodenhilfsstoffe");
+    case 4: return QStringLiteral("Abfälle Beseitigung");
+    }
+    return QString();
+}
+
+void AppendSubstance(TADODataSetMod &other, TADOModConnection &c, int farm, int kind)
+{
+    const int next = int(c.MaxOf(QStringLiteral("S_AndereStoffe"), QStringLiteral("StoffNr"), QString())) + 1;
+    other.Append();
+    other.FieldByName(QStringLiteral("BetriebsNr"))->setAsInteger(farm);
+    other.FieldByName(QStringLiteral("StoffNr"))->setAsInteger(next);
+    other.FieldByName(QStringLiteral("StoffGruppeNr"))->setAsInteger(kind);
+    other.FieldByName(QStringLiteral("StoffGruppe"))->setAsString(SubstanceKindName(kind));
+}
+
+bool DeleteOwn(TADODataSetMod &list, Page page)
+{
+    if (list.IsEmpty())
+        return false;
+    bool own = page == Page::Other;
+    if (page == Page::Mineral)
+        own = list.FieldByName(QStringLiteral("DuengerGruppeNr"))->AsInteger() == 999;
+    if (page == Page::Organic)
+        own = list.FieldByName(QStringLiteral("IstEigen"))->AsInteger() == 1;
+    if (!own || !AskYesNo(QStringLiteral("Datensatz wirklich löschen?")))
+        return false;
+    list.Delete();
+    return true;
+}
+
+void UpdateRecordsFromMasterData(TADOModConnection &c, int farm)
+{
+    const SqlParams p{{QStringLiteral(":f"), farm}};
+    const QString org = QStringLiteral("FROM S_OrgDung O WHERE O.BetriebsNr = Dung.BetriebsNr AND O.OrgDngNummer = Dung.DngNummer");
+    QStringList orgSets;
+    for (const auto &[to, from] : std::vector<std::pair<QString, QString>>{
+             {"Dng", "substr(O.OrgDng, 1, 100)"}, {"DngGrpNummer", "O.OrgDngGrpNummer"}, {"GruppeNr", "O.GruppeNr"},
+             {"NT", "O.NT"}, {"NH4N", "O.NH4"}, {"P2O5", "O.P2O5_Gehalt"}, {"P", "O.P"}, {"TaVerfNr", "O.TaVerfNr"},
+             {"N_AnrechenbarAL", "O.N_AnrechenbarALWert"}, {"N_AnrechenbarGL", "O.N_AnrechenbarGLWert"},
+             {"Herkunft_Nr", "O.Herkunft_Nr"}, {"Nges", "O.NT * Dung.Menge"}, {"Nverf", "O.NH4 * Dung.Menge"},
+             {"Pges", "O.P * Dung.Menge"}})
+        orgSets << QStringLiteral("%1 = (SELECT %2 %3 LIMIT 1)").arg(to, from, org);
+    c.ExecSQL(QStringLiteral("UPDATE Dung SET %1 WHERE BetriebsNr = :f AND Kategorie = 2 AND EXISTS (SELECT 1 %2)")
+                  .arg(orgSets.join(QStringLiteral(", ")), org),
+              p);
+    const QString min = QStringLiteral("FROM S_MinDung M WHERE M.BetriebsNr = Dung.BetriebsNr AND M.DuengeMittelNr = Dung.DngNummer");
+    QStringList minSets;
+    for (const auto &[to, from] : std::vector<std::pair<QString, QString>>{
+             {"Dng", "substr(M.Duengemittel, 1, 100)"}, {"GruppeNr", "M.DuengerGruppeNr"}, {"NT", "M.N"}, {"NH4N", "M.N"},
+             {"P2O5", "M.P2O5"}, {"P", "M.P"}, {"Herkunft_Nr", "M.Herkunft_Nr"}})
+        minSets << QStringLiteral("%1 = (SELECT %2 %3 LIMIT 1)").arg(to, from, min);
+    c.ExecSQL(QStringLiteral("UPDATE Dung SET %1 WHERE BetriebsNr = :f AND Kategorie = 1 AND EXISTS (SELECT 1 %2)")
+                  .arg(minSets.join(QStringLiteral(", ")), min),
+              p);
+    const QString other = QStringLiteral("FROM S_AndereStoffe S WHERE S.BetriebsNr = Dung.BetriebsNr AND S.StoffNr = Dung.DngNummer");
+    QStringList otherSets;
+    for (const auto &[to, from] : std::vector<std::pair<QString, QString>>{
+             {"Dng", "substr(S.Stoff, 1, 100)"}, {"GruppeNr", "S.StoffGruppeNr"}, {"NT", "S.N"}, {"NH4N", "S.NH4"},
+             {"P2O5", "S.P2O5"}, {"P", "S.P"}, {"TaVerfNr", "S.StoffGruppeNr"}, {"Herkunft_Nr", "S.Herkunft_Nr"}})
+        otherSets << QStringLiteral("%1 = (SELECT %2 %3 LIMIT 1)").arg(to, from, other);
+    c.ExecSQL(QStringLiteral("UPDATE Dung SET %1 WHERE BetriebsNr = :f AND Kategorie = 5 AND EXISTS (SELECT 1 %2)")
+                  .arg(otherSets.join(QStringLiteral(", ")), other),
+              p);
+    // The P2O5 entered in the window lives in P2O5_Gehalt; a fertilizer without P2O5 takes it from there.
+    c.ExecSQL(QStringLiteral("UPDATE S_OrgDung SET P2O5 = P2O5_Gehalt WHERE IstEigen = 1 AND IFNULL(P2O5, 0) = 0 AND "
+                             "IFNULL(P, 0) = 0 AND P2O5_Gehalt > 0"));
+    c.ExecSQL(QStringLiteral("UPDATE S_OrgDung SET P2O5 = P * 2.2914 WHERE IstEigen = 1 AND IFNULL(P2O5, 0) = 0 AND P > 0"));
+    c.ExecSQL(QStringLiteral("UPDATE S_OrgDung SET P = P2O5 / 2.2914 WHERE IstEigen = 1 AND IFNULL(P, 0) = 0 AND P2O5 > 0"));
+}
+
+} // namespace PreSelection

@@ -1,0 +1,62 @@
+// The rules behind the pre-selection window: what a farm chooses, its yields and its own entries.
+#pragma once
+
+#include <QString>
+
+class TADODataSetMod;
+class TADOModConnection;
+
+namespace PreSelection {
+
+enum class Page { Crops, Mineral, Organic, Other, Animals };
+
+// Queries of the window's lists for a farm.
+QString CropQuery(int farm);
+QString MineralQuery(int farm);
+QString OrganicQuery(int farm, int management); // 0 conventional, 1 organic, 2 all
+QString OtherQuery(int farm);
+QString AnimalQuery(int farm, int bundesland, int tierauswahl);
+QString OriginQuery();
+
+// The filter of a filter button (for the dataset and, with the farm, for the selection statements).
+QString CropFilter(int group);     // FRU_ARTGRNR; 0 = none
+QString MineralFilter(int group);  // DuengerGruppeNr; 999 = own
+QString OrganicFilter(int group);  // OrgDngGrpNummer_Temp; 999 = own (IstEigen = 1)
+QString AnimalFilter(int group);   // TIERGRUPPE_NR
+QString ChosenFilter();            // "Ausgewählte"
+
+// "alle auswählen" / "alle aufheben": every row of the farm matching the filter. Errors are shown.
+void SetAllChoices(TADOModConnection &connection, Page page, int farm, const QString &filter, bool chosen);
+// "verwendete auswählen"; nothing when the farm has no fertilization year.
+void ChooseUsed(TADOModConnection &connection, Page page, int farm);
+
+// Yields of crops.
+bool YieldInRange(double yield, double ertragsniveau);
+QString YieldRangeMessage(double ertragsniveau);
+QString YieldQuestion(const QString &kultur, int kulturgruppe);
+int FreshMassFromDry(double dry);
+double DryFromFreshMass(double fresh);
+// Toggling the choice of the current crop (asks for the yield when needed) and saving the row.
+void ToggleCrop(TADODataSetMod &crops, int year);
+// Before a crop row is saved: the yield goes into the year column too.
+void PrepareCropRow(TADODataSetMod &crops, int year);
+// Toggling the choice of any other list's current row and saving it.
+void ToggleChoice(TADODataSetMod &list);
+
+// Own entries.
+void AppendOwnMineral(TADODataSetMod &mineral, int farm);
+void PrepareMineralRow(TADODataSetMod &mineral);
+void AfterMineralSaved(TADOModConnection &connection);
+void AppendOwnOrganic(TADODataSetMod &organic, int farm, bool organicYear);
+void ApplyOrigin(TADODataSetMod &organic, const TADODataSetMod &origins);
+void PrepareOrganicRow(TADODataSetMod &organic);
+void AfterOrganicSaved(TADOModConnection &connection);
+void AppendSubstance(TADODataSetMod &other, TADOModConnection &connection, int farm, int kind);
+QString SubstanceKindName(int kind);
+// Deletes the current row when it is an own entry and the user confirms.
+bool DeleteOwn(TADODataSetMod &list, Page page);
+
+// Closing the window: the farm's records take the master values again, own fertilizers get P/P2O5.
+void UpdateRecordsFromMasterData(TADOModConnection &connection, int farm);
+
+} // namespace PreSelection
