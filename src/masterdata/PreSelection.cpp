@@ -241,7 +241,7 @@ void ApplyOrigin(TADODataSetMod &o, const TADODataSetMod &origins)
 {
     if (!origins.Active() || origins.IsEmpty())
         return;
-    EnsureEditing(o);
+    EditIfBrowsing(o);
     auto copy = [&](const char *to, const char *from) {
         o.FieldByName(QString::fromLatin1(to))->setValue(origins.FieldByName(QString::fromLatin1(from))->Value());
     };

@@ -1029,6 +1029,12 @@ void CancelIfEditing(TADODataSetMod &ds)
         ds.Cancel();
 }
 
+void EditIfBrowsing(TADODataSetMod &ds)
+{
+    if (ds.State() == DataSetState::Browse)
+        ds.Edit();
+}
+
 void EnsureEditing(TADODataSetMod &ds)
 {
     if (ds.State() == DataSetState::Insert)

@@ -261,6 +261,8 @@ private:
 void PostIfEditing(TADODataSetMod &ds);
 void CancelIfEditing(TADODataSetMod &ds);
 void EnsureEditing(TADODataSetMod &ds);
+// Puts a browsing dataset into editing; a row being inserted or edited stays as it is.
+void EditIfBrowsing(TADODataSetMod &ds);
 void EditOrInsert(TADODataSetMod &ds);
 void PostQuiet(TADODataSetMod &ds);
 

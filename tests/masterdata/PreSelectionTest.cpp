@@ -10,6 +10,7 @@
 #include "Panels.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -191,6 +192,27 @@ TEST_F(PreSelectionFixture, ownOrganicFertilizerIsNumberedNamedOnceAndReachesThe
     form->createOwnOrganic();
     ASSERT_EQ(organic.State(), DataSetState::Insert);
     EXPECT_EQ(organic.FieldByName(QStringLiteral("OEKO_GRUPPE"))->AsInteger(), 0) << "an organic year";
+    // Group first, then the origin: the origins of the chosen group, the first one applied at once.
+    EXPECT_FALSE(form->leaveGroup());
+    form->enterOrigin();
+    EXPECT_EQ(dialogs->texts(),
+              (QStringList{QStringLiteral("Bitte erst Gruppe auswählen"), QStringLiteral("Bitte erst Org-Dünger-Gruppe auswählen")}));
+    auto *group = qobject_cast<QComboBox *>(form->edit(QStringLiteral("Gruppe")));
+    ASSERT_NE(group, nullptr);
+    const int slurry = group->findText(QStringLiteral("Gülle"));
+    group->setCurrentIndex(slurry);
+    emit group->activated(slurry);
+    EXPECT_TRUE(form->leaveGroup()) << dialogs->texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(organic.FieldByName(QStringLiteral("OrgDngGrp"))->AsString(), QStringLiteral("Gülle"));
+    EXPECT_EQ(organic.FieldByName(QStringLiteral("OrgDngGrpNummer"))->AsInteger(), 1);
+    const QVariant firstOrigin = value(QStringLiteral("select TaVerfNr from S_OD_AusbringVerlusteNP where GruppeNr = 1 limit 1"));
+    EXPECT_EQ(organic.FieldByName(QStringLiteral("TaVerfNrNeu"))->AsInteger(), firstOrigin.toInt());
+    EXPECT_EQ(organic.FieldByName(QStringLiteral("IstEigen"))->AsInteger(), 1);
+    EXPECT_GT(organic.FieldByName(QStringLiteral("N_AnrechenbarAL"))->AsFloat(), 0);
+    dialogs->clear();
+    form->enterOrigin();
+    form->leaveOrigin();
+    EXPECT_TRUE(dialogs->texts().isEmpty());
     organic.FieldByName(QStringLiteral("OrgDng"))->setAsString(QStringLiteral("Gärrest A"));
     organic.FieldByName(QStringLiteral("NT"))->setAsFloat(4);
     organic.FieldByName(QStringLiteral("NH4"))->setAsFloat(2);

@@ -438,7 +438,7 @@ QWidget *TVorauswahlForm::buildCropDetail()
                 const double dry = PreSelection::DryFromFreshMass(edit->AsInteger());
                 if (dry == m_crops.FieldByName(field)->AsFloat())
                     return;
-                EnsureEditing(m_crops);
+                EditIfBrowsing(m_crops);
                 const double ertragsniveau = m_crops.FieldByName(QStringLiteral("Ertragsniveau"))->AsFloat();
                 if (dry != 0 && !PreSelection::YieldInRange(dry, ertragsniveau)) {
                     ShowInfo(PreSelection::YieldRangeMessage(ertragsniveau));
@@ -549,7 +549,7 @@ QWidget *TVorauswahlForm::buildOrganicDetail()
     // The group choice: writes number and text; the origins follow the chosen group.
     connect(group, &QComboBox::activated, this, [this, group](int index) {
         run([&] {
-            EnsureEditing(m_organic);
+            EditIfBrowsing(m_organic);
             m_organic.FieldByName(QStringLiteral("OrgDngGrpNummer"))->setAsInteger(group->itemData(index).toInt());
             m_organic.FieldByName(QStringLiteral("OrgDngGrp"))->setAsString(group->itemText(index));
             m_origins.setFilter(QStringLiteral("GruppeNr = %1").arg(group->itemData(index).toInt()));
@@ -558,6 +558,8 @@ QWidget *TVorauswahlForm::buildOrganicDetail()
             m_origins.setFiltered(false);
         });
     });
+    group->installEventFilter(this);
+    origin->installEventFilter(this);
     origin->OnIsGeaendert = [this](THDBLookUpComboBox &) {
         run([this] {
             if (m_origins.Locate(QStringLiteral("TaVerfNr"), {m_organic.FieldByName(QStringLiteral("TaVerfNr"))->Value()}))
@@ -748,8 +750,59 @@ void TVorauswahlForm::reopenOrganic()
     m_organic.setFiltered(!filter.isEmpty());
 }
 
+namespace {
+bool editing(const TADODataSetMod &ds)
+{
+    return ds.State() == DataSetState::Edit || ds.State() == DataSetState::Insert;
+}
+} // namespace
+
+bool TVorauswahlForm::leaveGroup()
+{
+    auto *group = static_cast<QComboBox *>(m_edits.at(QStringLiteral("Gruppe")));
+    if (!editing(m_organic) || group->currentIndex() >= 0)
+        return true;
+    ShowInfo(QStringLiteral("Bitte erst Gruppe auswählen"));
+    group->setFocus(Qt::OtherFocusReason);
+    return false;
+}
+
+void TVorauswahlForm::enterOrigin()
+{
+    if (!editing(m_organic))
+        return;
+    auto *group = static_cast<QComboBox *>(m_edits.at(QStringLiteral("Gruppe")));
+    const int nr = m_organic.FieldByName(QStringLiteral("OrgDngGrpNummer"))->AsInteger();
+    if (group->currentIndex() < 0 || nr <= 0) {
+        ShowInfo(QStringLiteral("Bitte erst Org-Dünger-Gruppe auswählen"));
+        group->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    run([&] {
+        m_origins.setFilter(QStringLiteral("GruppeNr = %1").arg(nr));
+        m_origins.setFiltered(true);
+        m_origins.First();
+        auto *origin = static_cast<THDBLookUpComboBox *>(m_edits.at(QStringLiteral("TaVerfNr")));
+        origin->selectFirst();
+        PreSelection::ApplyOrigin(m_organic, m_origins);
+    });
+}
+
+void TVorauswahlForm::leaveOrigin()
+{
+    m_origins.setFiltered(false);
+}
+
 bool TVorauswahlForm::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == edit(QStringLiteral("Gruppe")) && event->type() == QEvent::FocusOut)
+        leaveGroup();
+    if (watched == edit(QStringLiteral("TaVerfNr"))) {
+        if (event->type() == QEvent::FocusIn)
+            enterOrigin();
+        else if (event->type() == QEvent::FocusOut)
+            leaveOrigin();
+    }
     auto *grid = qobject_cast<TDBGridMod *>(watched);
     if (grid && event->type() == QEvent::KeyPress) {
         const auto page = Page(grid->property("page").toInt());

@@ -42,6 +42,10 @@ public:
     void createSubstance(int kind);
     void deleteOwn(PreSelection::Page page);
     void setManagement(int index);
+    // The group and origin controls of an own organic fertilizer.
+    bool leaveGroup();
+    void enterOrigin();
+    void leaveOrigin();
     void done(int result) override;
 
 protected:
