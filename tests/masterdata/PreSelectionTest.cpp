@@ -343,3 +343,20 @@ TEST_F(PreSelectionFixture, firstYearCaptionStays)
         form.grab().save(QStringLiteral("%1/vorauswahl_%2.png").arg(QString::fromUtf8(dir)).arg(i));
     }
 }
+
+TEST_F(PreSelectionFixture, animalListFollowsTheYearsChoiceInState12)
+{
+    const struct
+    {
+        int bundesland, tierauswahl;
+        const char *flag;
+    } cases[] = {{12, 1, "TB_Foerderung"}, {12, 2, "Fuetterung"}, {12, 4, "Tierauswahl"}, {12, 3, "DueV"}, {3, 1, "DueV"}};
+    for (const auto &k : cases) {
+        c.Execute(QStringLiteral("UPDATE Betriebe SET Bundesland = %1 WHERE ID = 2").arg(k.bundesland));
+        c.Execute(QStringLiteral("UPDATE DuengeJahr SET Tierauswahl = %1 WHERE BetriebsNr = 2").arg(k.tierauswahl));
+        TVorauswahlForm form(c, 2, 2024);
+        EXPECT_EQ(form.dataSet(Page::Animals).RecordCount(),
+                  value(QStringLiteral("select count(*) from S_Tiere where BetriebsNr = 2 and %1 = 1").arg(QLatin1String(k.flag))).toInt())
+            << k.bundesland << "/" << k.tierauswahl;
+    }
+}

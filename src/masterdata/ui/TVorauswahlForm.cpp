@@ -482,7 +482,7 @@ QWidget *TVorauswahlForm::buildMineralDetail()
     connect(create, &QPushButton::clicked, this, [this] { run([this] { createOwnMineral(); }); });
     connect(remove, &QPushButton::clicked, this, [this] { run([this] { deleteOwn(Page::Mineral); }); });
     // Shipped fertilizers are shown read-only; own ones can be edited.
-    auto refresh = [this, panel = d.panel] {
+    auto refresh = [this, origin, panel = d.panel] {
         const bool own = m_mineral.Active() && !m_mineral.IsEmpty()
                          && (m_mineral.State() == DataSetState::Insert
                              || m_mineral.FieldByName(QStringLiteral("DuengerGruppeNr"))->AsInteger() == 999);
@@ -490,6 +490,7 @@ QWidget *TVorauswahlForm::buildMineralDetail()
             e->setRO(!own);
         for (auto *e : panel->findChildren<TDBStringEdit *>(Qt::FindDirectChildrenOnly))
             e->setRO(!own);
+        origin->setEnabled(own);
     };
     connect(&m_mineral, &TADODataSetMod::currentChanged, this, refresh);
     connect(&m_mineral, &TADODataSetMod::stateChanged, this, refresh);
@@ -566,12 +567,14 @@ QWidget *TVorauswahlForm::buildOrganicDetail()
                 PreSelection::ApplyOrigin(m_organic, m_origins);
         });
     };
-    auto refresh = [this, group, p2o5, p2o5Shipped, panel = d.panel] {
+    auto refresh = [this, group, p2o5, p2o5Shipped, herkunftGroup, art, panel = d.panel] {
         const bool own = m_organic.Active() && !m_organic.IsEmpty()
                          && (m_organic.State() == DataSetState::Insert || m_organic.FieldByName(QStringLiteral("IstEigen"))->AsInteger() == 1);
         for (auto *e : panel->findChildren<TDBFlexEdit *>(Qt::FindDirectChildrenOnly))
             e->setRO(!own);
         p2o5Shipped->setRO(true);
+        herkunftGroup->setEnabled(own);
+        art->setEnabled(own);
         setRowVisible(p2o5, own);
         setRowVisible(p2o5Shipped, !own);
         m_edits[QStringLiteral("OrgDng")]->setEnabled(own);
