@@ -29,11 +29,15 @@ struct Started
     TMainForm form{ProgramFolder{dir.path()}};
     QList<int> actionChoices;
     QList<QPair<int, int>> yieldWindows;
+    QStringList preSelections;
     Started()
     {
         form.setDisclaimerHook([](TADOModConnection &c) { AcceptDisclaimer(c); });
         form.setActionChoiceHook([this](int farm) { actionChoices << farm; });
         form.setYieldWindowHook([this](int farm, int year) { yieldWindows << qMakePair(farm, year); });
+        form.setPreSelectionHook([this](int farm, int year, const QString &caption) {
+            preSelections << QStringLiteral("%1/%2/%3").arg(farm).arg(year).arg(caption);
+        });
         EXPECT_TRUE(form.StartUp());
         form.show();
         QApplication::setActiveWindow(&form);
@@ -185,4 +189,19 @@ TEST(FarmPanel, actionChoiceBOpensThePreSelectionForThe2026Crops)
     EXPECT_EQ(form.appendedYear(), 2026);
     EXPECT_EQ(opened, QStringList{QStringLiteral("2/2026/Bitte wählen Sie jetzt die zu verwendenden Kulturen aus.")});
     EXPECT_EQ(form.result(), QDialog::Accepted);
+}
+
+TEST(FarmPanel, preSelectionNeedsAFarm)
+{
+    ScriptedDialogsGuard dialogs;
+    Started s;
+    s.form.button(QStringLiteral("Vorauswahl"))->click();
+    EXPECT_EQ(dialogs->texts(), QStringList{QStringLiteral("Bitte erst einen Betrieb anlegen.")});
+    EXPECT_TRUE(s.preSelections.isEmpty());
+    s.form.conDaten().Execute(QStringLiteral("insert into Betriebe (ID, Betriebsname) values (2, 'Hof')"));
+    s.form.conDaten().Execute(QStringLiteral("insert into DuengeJahr (BetriebsNr, Duengejahr) values (2, 2025)"));
+    s.form.dsBetriebe().Requery();
+    ASSERT_EQ(s.form.currentFarm(), 2);
+    s.form.button(QStringLiteral("Vorauswahl"))->click();
+    EXPECT_EQ(s.preSelections, QStringList{QStringLiteral("2/2025/")});
 }
