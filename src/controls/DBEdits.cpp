@@ -104,6 +104,9 @@ void TDBStringEdit::showField()
         return; // the typed text has not reached the field yet
     m_dirty = false;
     setText(fieldText());
+    // A long value shown from the field starts at its beginning, not at its end.
+    if (!hasFocus())
+        setCursorPosition(0);
     recolour();
 }
 

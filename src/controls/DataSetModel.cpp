@@ -78,6 +78,11 @@ QVariant DataSetModel::data(const QModelIndex &index, int role) const
     }
     if (role == Qt::DisplayRole)
         return field->textOf(m_dataSet->valueAt(index.row(), fi));
+    // Long texts may be cut in the grid; the hint shows them whole.
+    if (role == Qt::ToolTipRole && field->DataType() == FieldType::String) {
+        const QString text = field->textOf(m_dataSet->valueAt(index.row(), fi));
+        return text.size() > 40 ? QVariant(text) : QVariant();
+    }
     if (role == Qt::TextAlignmentRole)
         return field->IsNumeric() ? QVariant(Qt::AlignRight | Qt::AlignVCenter) : QVariant(Qt::AlignLeft | Qt::AlignVCenter);
     return QVariant();

@@ -17,6 +17,8 @@ TDBGridMod::TDBGridMod(QWidget *parent) : QTableView(parent)
     horizontalHeader()->setHighlightSections(false);
     horizontalHeader()->setStretchLastSection(true);
     horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    // Very long texts are cut at the column edge so that the following columns stay in view.
+    horizontalHeader()->setMaximumSectionSize(380);
     connect(horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int section) {
         if (!m_titleSorts || !m_model)
             return;
