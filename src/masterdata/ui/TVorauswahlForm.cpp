@@ -296,9 +296,8 @@ QWidget *TVorauswahlForm::buildPage(Page page, const QList<std::pair<QString, QS
     return w;
 }
 
-namespace {
 // A detail panel: captions on the left, the controls (direct children of the panel) on the right.
-struct Detail
+struct TVorauswahlForm::Detail
 {
     TADOPanel *panel;
     QGridLayout *grid;
@@ -359,6 +358,8 @@ struct Detail
     // Free space goes below the last row.
     ~Detail() { grid->setRowStretch(row, 1); }
 };
+
+namespace {
 
 // Shows or hides a detail control with its caption.
 void setRowVisible(QWidget *w, bool visible)
@@ -472,15 +473,7 @@ QWidget *TVorauswahlForm::buildMineralDetail()
     auto *choice = d.add(QString(), new THDBCheckBox(QStringLiteral("Auswahl"), d.panel));
     choice->setDataSource(&m_mineral, QStringLiteral("Auswahl"));
     d.buttons(m_mineral);
-    auto *row = new QHBoxLayout;
-    auto *create = new QPushButton(QStringLiteral("eigenen anlegen"), d.panel);
-    auto *remove = new QPushButton(QStringLiteral("eigenen löschen"), d.panel);
-    row->addWidget(create);
-    row->addWidget(remove);
-    d.grid->addLayout(row, d.row++, 0, 1, 2);
-    m_buttons[QStringLiteral("eigenen anlegen/1")] = create;
-    connect(create, &QPushButton::clicked, this, [this] { run([this] { createOwnMineral(); }); });
-    connect(remove, &QPushButton::clicked, this, [this] { run([this] { deleteOwn(Page::Mineral); }); });
+    addOwnButtons(d, Page::Mineral, [this] { createOwnMineral(); });
     // Shipped fertilizers are shown read-only; own ones can be edited.
     auto refresh = [this, origin, panel = d.panel] {
         const bool own = m_mineral.Active() && !m_mineral.IsEmpty()
@@ -538,15 +531,7 @@ QWidget *TVorauswahlForm::buildOrganicDetail()
     auto *choice = d.add(QString(), new THDBCheckBox(QStringLiteral("Auswahl"), d.panel));
     choice->setDataSource(&m_organic, QStringLiteral("Auswahl"));
     d.buttons(m_organic);
-    auto *row = new QHBoxLayout;
-    auto *create = new QPushButton(QStringLiteral("eigenen anlegen"), d.panel);
-    auto *remove = new QPushButton(QStringLiteral("eigenen löschen"), d.panel);
-    row->addWidget(create);
-    row->addWidget(remove);
-    d.grid->addLayout(row, d.row++, 0, 1, 2);
-    m_buttons[QStringLiteral("eigenen anlegen/2")] = create;
-    connect(create, &QPushButton::clicked, this, [this] { run([this] { createOwnOrganic(); }); });
-    connect(remove, &QPushButton::clicked, this, [this] { run([this] { deleteOwn(Page::Organic); }); });
+    addOwnButtons(d, Page::Organic, [this] { createOwnOrganic(); });
     // The group choice: writes number and text; the origins follow the chosen group.
     connect(group, &QComboBox::activated, this, [this, group](int index) {
         run([&] {
@@ -634,6 +619,32 @@ QWidget *TVorauswahlForm::buildAnimalDetail()
     return d.panel;
 }
 
+void TVorauswahlForm::addOwnButtons(Detail &d, Page page, const std::function<void()> &create)
+{
+    auto *row = new QHBoxLayout;
+    auto *createButton = new QPushButton(QStringLiteral("eigenen anlegen"), d.panel);
+    auto *remove = new QPushButton(QStringLiteral("eigenen löschen"), d.panel);
+    row->addWidget(createButton);
+    row->addWidget(remove);
+    d.grid->addLayout(row, d.row++, 0, 1, 2);
+    m_buttons[QStringLiteral("eigenen anlegen/%1").arg(int(page))] = createButton;
+    connect(createButton, &QPushButton::clicked, this, [create] { run(create); });
+    connect(remove, &QPushButton::clicked, this, [this, page] { run([this, page] { deleteOwn(page); }); });
+}
+
+void TVorauswahlForm::insertThrough(const std::function<void()> &append)
+{
+    // Rows may be appended only here; any other insert is refused by the datasets.
+    m_inserting = true;
+    try {
+        append();
+    } catch (...) {
+        m_inserting = false;
+        throw;
+    }
+    m_inserting = false;
+}
+
 void TVorauswahlForm::setFilter(Page page, const QString &caption, const QString &filter)
 {
     run([&] {
@@ -691,14 +702,7 @@ void TVorauswahlForm::createOwnMineral()
 {
     m_pages->setCurrentIndex(1);
     setFilter(Page::Mineral, QStringLiteral("Eigene"), PreSelection::MineralFilter(999));
-    m_inserting = true;
-    try {
-        PreSelection::AppendOwnMineral(m_mineral, m_farm);
-    } catch (...) {
-        m_inserting = false;
-        throw;
-    }
-    m_inserting = false;
+    insertThrough([&] { PreSelection::AppendOwnMineral(m_mineral, m_farm); });
     m_edits[QStringLiteral("Duengemittel")]->setFocus(Qt::OtherFocusReason);
 }
 
@@ -706,28 +710,14 @@ void TVorauswahlForm::createOwnOrganic()
 {
     m_pages->setCurrentIndex(2);
     setFilter(Page::Organic, QStringLiteral("Eigene"), PreSelection::OrganicFilter(999));
-    m_inserting = true;
-    try {
-        PreSelection::AppendOwnOrganic(m_organic, m_farm, m_organicYear);
-    } catch (...) {
-        m_inserting = false;
-        throw;
-    }
-    m_inserting = false;
+    insertThrough([&] { PreSelection::AppendOwnOrganic(m_organic, m_farm, m_organicYear); });
     m_edits[QStringLiteral("OrgDng")]->setFocus(Qt::OtherFocusReason);
 }
 
 void TVorauswahlForm::createSubstance(int kind)
 {
     m_pages->setCurrentIndex(3);
-    m_inserting = true;
-    try {
-        PreSelection::AppendSubstance(m_other, m_connection, m_farm, kind);
-    } catch (...) {
-        m_inserting = false;
-        throw;
-    }
-    m_inserting = false;
+    insertThrough([&] { PreSelection::AppendSubstance(m_other, m_connection, m_farm, kind); });
     m_edits[QStringLiteral("Stoff")]->setFocus(Qt::OtherFocusReason);
 }
 

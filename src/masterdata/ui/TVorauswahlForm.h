@@ -5,6 +5,7 @@
 #include "TADODataSetMod.h"
 
 #include <QDialog>
+#include <functional>
 #include <map>
 
 class QPushButton;
@@ -52,6 +53,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    struct Detail;
     QWidget *buildPage(PreSelection::Page page, const QList<std::pair<QString, QString>> &columns,
                        const QList<std::pair<QString, int>> &filters, const QString &searchField);
     QWidget *buildCropDetail();
@@ -60,6 +62,8 @@ private:
     QWidget *buildOtherDetail();
     QWidget *buildAnimalDetail();
     void resetFilters();
+    void addOwnButtons(Detail &d, PreSelection::Page page, const std::function<void()> &create);
+    void insertThrough(const std::function<void()> &append);
     void reopenOrganic();
     bool canInsert() const { return m_inserting; }
 
