@@ -11,6 +11,8 @@
 #include "TAnlegenForm.h"
 #include "TErtragsForm.h"
 #include "TVorauswahlForm.h"
+#include "FarmListReport.h"
+#include "TPDFDruckausgabe.h"
 #include "TFlaechentauschForm.h"
 #include "TDBGridMod.h"
 #include "TDisclaimerForm.h"
@@ -136,7 +138,7 @@ void TMainForm::buildLayout()
     addButton(farmColumn, QStringLiteral("Betrieb neu anlegen"), [this] { btnBetriebNeuClick(); });
     addButton(farmColumn, QStringLiteral("Betrieb löschen"), [this] { btnBetriebLoeschenClick(); });
     addButton(farmColumn, QStringLiteral("Auswahl übernehmen"), [this] { btnAuswahlUebernehmenClick(); });
-    addButton(farmColumn, QStringLiteral("Betriebsliste drucken"), [this] { notAvailable(); });
+    addButton(farmColumn, QStringLiteral("Betriebsliste drucken"), [this] { printFarmList(); });
     auto *search = new QHBoxLayout;
     search->addWidget(new QLabel(QStringLiteral("Suchen"), this));
     m_edtSuchen = new TSuchEdit(this);
@@ -609,6 +611,15 @@ void TMainForm::openYieldWindow(int farm, int year)
     // The window may have changed the farm's yields of the year columns.
     if (currentYear() > 0)
         ApplyYearYields(m_conDaten, currentFarm(), currentYear());
+}
+
+void TMainForm::printFarmList()
+{
+    PostIfEditing(m_dsBetriebe);
+    TPDFDruckausgabe report(this, 1);
+    report.SetOrientation(1);
+    FarmListReport::Draw(m_conDaten, report, m_folder.path, QDate::currentDate());
+    report.Finish();
 }
 
 void TMainForm::openPreSelection()

@@ -78,6 +78,7 @@ private:
     void checkAreas();
     void openYieldWindow(int farm, int year);
     void openPreSelection();
+    void printFarmList();
     void openLists();
     void farmChanged();
     void yearChanged();
