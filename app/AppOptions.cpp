@@ -23,7 +23,7 @@ AppOptions ParseAppOptions(QCoreApplication &app, bool commandLine)
     parser.addOption(passwordFile);
     if (commandLine) {
         parser.addOption(yes);
-        parser.addPositionalArgument(QStringLiteral("befehl"), QStringLiteral("init | backup"));
+        parser.addPositionalArgument(QStringLiteral("befehl"), QStringLiteral("init | backup | betriebsliste DATEI.pdf"));
     }
     parser.process(app);
     if (parser.isSet(passwordFile) && !LoadDatabasePasswordFile(parser.value(passwordFile))) {

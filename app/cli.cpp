@@ -1,13 +1,17 @@
 // Command-line front end: the same core functions as the windows, without windows.
 #include "AppOptions.h"
 #include "DatabaseError.h"
+#include "FarmListReport.h"
 #include "Dialogs.h"
 #include "RegionalSettings.h"
 #include "Shutdown.h"
 #include "Startup.h"
 #include "TADOModConnection.h"
+#include "TPDFDruckausgabe.h"
 
-#include <QCoreApplication>
+#include <QDate>
+#include <QFileInfo>
+#include <QGuiApplication>
 #include <cstdio>
 
 namespace {
@@ -45,11 +49,35 @@ int backup(const AppOptions &options)
     std::printf("Sicherung geschrieben: %s\n", options.folder.backup(1).toUtf8().constData());
     return 0;
 }
+int farmList(const AppOptions &options, const QString &file)
+{
+    if (file.isEmpty()) {
+        err(QStringLiteral("Bitte die PDF-Datei angeben: betriebsliste DATEI.pdf"));
+        return 2;
+    }
+    TADOModConnection connection;
+    StartupSequence startup(options.folder, connection);
+    if (!startup.PrepareDatabase() || !startup.OpenDatabase())
+        return 1;
+    TPDFDruckausgabe report(nullptr, 1);
+    report.SetOrientation(1);
+    FarmListReport::Draw(connection, report, options.folder.path, QDate::currentDate());
+    connection.Close();
+    if (!report.SavePdf(file)) {
+        err(QStringLiteral("Die Datei %1 konnte nicht geschrieben werden.").arg(file));
+        return 1;
+    }
+    std::printf("Betriebsliste: %s (%d Seiten)\n", QFileInfo(file).absoluteFilePath().toUtf8().constData(), report.PageCount());
+    return 0;
+}
 } // namespace
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    // Reports need fonts, not a screen.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("nivaro-cli"));
     InstallGermanFormats();
     const AppOptions options = ParseAppOptions(app, true);
@@ -62,6 +90,8 @@ int main(int argc, char **argv)
             return init(options);
         if (command == QLatin1String("backup"))
             return backup(options);
+        if (command == QLatin1String("betriebsliste"))
+            return farmList(options, options.positional.value(1));
     } catch (const EUnansweredQuestion &q) {
         err(QStringLiteral("Rückfrage ohne Antwort (mit --yes bestätigen): %1").arg(q.question()));
         return 3;
@@ -69,6 +99,6 @@ int main(int argc, char **argv)
         err(e.message());
         return 1;
     }
-    err(QStringLiteral("Unbekannter Befehl \"%1\". Befehle: init, backup").arg(command));
+    err(QStringLiteral("Unbekannter Befehl \"%1\". Befehle: init, backup, betriebsliste").arg(command));
     return 2;
 }

@@ -30,6 +30,13 @@ TEST(CommandLine, initCreatesTheDatabaseAndBackupRotates)
     const CliResult backup = cli({QStringLiteral("--datadir"), dir.path(), QStringLiteral("backup")});
     EXPECT_EQ(backup.code, 0) << backup.err.toStdString();
     EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("SIC/Nivaro2021.01"))));
+    const QString pdf = dir.filePath(QStringLiteral("liste.pdf"));
+    const CliResult list = cli({QStringLiteral("--datadir"), dir.path(), QStringLiteral("betriebsliste"), pdf});
+    EXPECT_EQ(list.code, 0) << list.err.toStdString();
+    QFile file(pdf);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.read(4) == "%PDF");
+    EXPECT_EQ(cli({QStringLiteral("--datadir"), dir.path(), QStringLiteral("betriebsliste")}).code, 2);
     const CliResult unknown = cli({QStringLiteral("--datadir"), dir.path(), QStringLiteral("zaubern")});
     EXPECT_EQ(unknown.code, 2);
     EXPECT_TRUE(unknown.err.contains(QStringLiteral("Unbekannter Befehl")));
