@@ -1,0 +1,260 @@
+#include "FieldsAndCrops.h"
+
+#include "DatabaseError.h"
+#include "Dialogs.h"
+#include "SqlStatement.h"
+#include "TADODataSetMod.h"
+#include "TADOModConnection.h"
+
+#include <QSet>
+#include <cmath>
+
+namespace FieldsAndCrops {
+
+namespace {
+SqlParams keys(int farm, int year, int parzelle)
+{
+    return {{QStringLiteral(":f"), farm}, {QStringLiteral(":j"), year}, {QStringLiteral(":p"), parzelle}};
+}
+
+const QString kFieldOfCrop = QStringLiteral("BetriebsNr = :f AND Jahr = :j AND Parzelle = :p");
+
+QStringList columnsOf(TADOModConnection &c, const QString &table)
+{
+    QStringList columns;
+    SqlStatement stmt(c.handle(), QStringLiteral("PRAGMA table_info(%1)").arg(table));
+    while (stmt.step())
+        columns << stmt.value(1).toString();
+    return columns;
+}
+
+// Columns from `first` to `last` in table order.
+QSet<QString> range(const QStringList &columns, const QString &first, const QString &last)
+{
+    QSet<QString> out;
+    const qsizetype a = columns.indexOf(first), b = columns.indexOf(last);
+    for (qsizetype i = a; a >= 0 && i <= b; ++i)
+        out << columns.at(i);
+    return out;
+}
+} // namespace
+
+void InitNewField(TADODataSetMod &field, TADOModConnection &c, int farm, int year)
+{
+    auto set = [&](const char *name, const QVariant &v) { field.FieldByName(QString::fromLatin1(name))->setValue(v); };
+    set("BetriebsNr", farm);
+    set("Jahr", year);
+    set("Bundesland", c.ScalarValue(QStringLiteral("SELECT Bundesland FROM DuengeJahr WHERE BetriebsNr = :f AND Duengejahr = :j"),
+                                    {{QStringLiteral(":f"), farm}, {QStringLiteral(":j"), year}}));
+    set("BKR", c.ScalarValue(QStringLiteral("SELECT BKR FROM Betriebe WHERE ID = :f"), {{QStringLiteral(":f"), farm}}));
+    set("SteingehaltKrume", 1);
+    set("BewirtschaftungsAuflagen", 1);
+    set("Phosphatgebiet", 1);
+    set("NutzungsForm", 1);
+    set("Durchwurzelungstiefe", 90);
+    for (const char *flag : {"KeineDuengung", "HumusGroesserVier", "SonstigDuengebeschraenkung", "HD_LOD", "NPVFAbgefahren",
+                             "NPAbgefahren", "NPFF_1Abgefahren", "GemueseModus", "PhGroesserSieben"})
+        set(flag, false);
+    set("Feldblock", QStringLiteral("DEBBLI"));
+}
+
+void PrepareFieldRow(TADODataSetMod &field, TADOModConnection &c)
+{
+    if (field.FieldByName(QStringLiteral("BG"))->AsInteger() == 6)
+        field.FieldByName(QStringLiteral("HumusGroesserVier"))->setAsBoolean(true);
+    if (field.FieldByName(QStringLiteral("KeineDuengung"))->AsBoolean())
+        for (const char *name : {"P_DuengeBedarf", "P2O5_DuengeBedarf", "P2O5_DuengeBedarfFachlich"})
+            field.FieldByName(QString::fromLatin1(name))->Clear();
+    if (field.FieldByName(QStringLiteral("BKR"))->AsInteger() == 0)
+        field.FieldByName(QStringLiteral("BKR"))
+            ->setValue(c.ScalarValue(QStringLiteral("SELECT BKR FROM Betriebe WHERE ID = :f"),
+                                     {{QStringLiteral(":f"), field.FieldByName(QStringLiteral("BetriebsNr"))->AsInteger()}}));
+}
+
+void CopyFieldToCrops(TADOModConnection &c, int farm, int year, int parzelle)
+{
+    QStringList sets;
+    for (const char *column : {"HumusGroesserVier", "GL_Bodenart", "BG", "SteingehaltKrume", "Durchwurzelungstiefe", "BKR", "AZ",
+                               "FA", "KeineDuengung", "GL_BG"})
+        sets << QStringLiteral("%1 = (SELECT S.%1 FROM Schlag S WHERE S.BetriebsNr = Anbau.BetriebsNr AND S.Jahr = Anbau.Jahr "
+                               "AND S.Parzelle = Anbau.Parzelle)")
+                    .arg(QLatin1String(column));
+    sets << QStringLiteral("RotesGebiet = (SELECT S.BewirtschaftungsAuflagen FROM Schlag S WHERE S.BetriebsNr = Anbau.BetriebsNr "
+                           "AND S.Jahr = Anbau.Jahr AND S.Parzelle = Anbau.Parzelle)");
+    c.ExecSQL(QStringLiteral("UPDATE Anbau SET %1 WHERE %2").arg(sets.join(QStringLiteral(", ")), kFieldOfCrop),
+              keys(farm, year, parzelle));
+}
+
+bool SplitField(TADOModConnection &c, int farm, int year, int parzelle, int newParzelle)
+{
+    if (c.RecordExists(QStringLiteral("Schlag"), QString(), kFieldOfCrop, keys(farm, year, newParzelle))) {
+        ShowInfo(QStringLiteral("Diese Parzellennummer ist schon vergeben."));
+        return false;
+    }
+    // Identity, crop reference, nitrogen and autumn results stay behind; the size is copied, not divided.
+    const QStringList columns = columnsOf(c, QStringLiteral("Schlag"));
+    QSet<QString> skip{QStringLiteral("ID"),       QStringLiteral("Parzelle"),       QStringLiteral("FA_NR"),
+                       QStringLiteral("Kultur"),   QStringLiteral("Kultur_ID"),      QStringLiteral("HauptfruchtNummer"),
+                       QStringLiteral("HF_Name"),  QStringLiteral("HFEinzelertrag"), QStringLiteral("Vorfrucht"),
+                       QStringLiteral("VF_Name"),  QStringLiteral("VFEinzelertrag"), QStringLiteral("MaxFruchtNr"),
+                       QStringLiteral("N_DR_Datum"), QStringLiteral("TatsErtrag"),   QStringLiteral("P2O5_HP"),
+                       QStringLiteral("P2O5_NP"),  QStringLiteral("NP_HP_Verh"),     QStringLiteral("NPAbgefahren"),
+                       QStringLiteral("NPVFAbgefahren"), QStringLiteral("P2O5_AbFruchtNP"), QStringLiteral("OhneZuAbGK"),
+                       QStringLiteral("BerechnungsDatumHD")};
+    skip += range(columns, QStringLiteral("Nmin_0_30"), QStringLiteral("BerechnungsDatum"));
+    skip += range(columns, QStringLiteral("StickstoffnachlieferungWRWGH"), QStringLiteral("KannHerbstDuengung"));
+    skip += range(columns, QStringLiteral("PEntzugZFP0"), QStringLiteral("PEntzugZFP2"));
+    skip += range(columns, QStringLiteral("HD_FA"), QStringLiteral("HD_DNG_RG"));
+    QStringList copied;
+    for (const QString &column : columns)
+        if (!skip.contains(column))
+            copied << column;
+    const QString list = copied.join(QStringLiteral(", "));
+    SqlParams p = keys(farm, year, parzelle);
+    p.push_back({QStringLiteral(":neu"), newParzelle});
+    c.Execute(QStringLiteral("INSERT INTO Schlag (Parzelle, %1) SELECT :neu, %1 FROM Schlag WHERE %2").arg(list, kFieldOfCrop), p);
+    return true;
+}
+
+int NextFruchtNr(TADOModConnection &c, int farm, int year, int parzelle)
+{
+    return c.ScalarValue(QStringLiteral("SELECT IFNULL(MAX(FruchtNr), 0) + 1 FROM Anbau WHERE %1").arg(kFieldOfCrop),
+                         keys(farm, year, parzelle))
+        .toInt();
+}
+
+int ProposedPrecedingCrop(TADOModConnection &c, int farm, int year, int parzelle, int fruchtNr)
+{
+    QVariant v;
+    if (fruchtNr == 1)
+        v = c.ScalarValue(QStringLiteral("SELECT MAX(HauptfruchtNummer) FROM Anbau WHERE %1").arg(kFieldOfCrop),
+                          keys(farm, year - 1, parzelle));
+    else
+        v = c.ScalarValue(QStringLiteral("SELECT HauptfruchtNummer FROM Anbau WHERE %1 AND FruchtNr = (SELECT MAX(FruchtNr) FROM "
+                                         "Anbau WHERE %1 AND FruchtNr < :n)")
+                              .arg(kFieldOfCrop),
+                          [&] {
+                              SqlParams p = keys(farm, year, parzelle);
+                              p.push_back({QStringLiteral(":n"), fruchtNr});
+                              return p;
+                          }());
+    const int crop = v.toInt();
+    return crop > 100 ? crop : 0;
+}
+
+void CheckIndividualYield(TADODataSetMod &crop)
+{
+    const double level = crop.FieldByName(QStringLiteral("Ertragsniveau"))->AsFloat();
+    if (!crop.FieldByName(QStringLiteral("IsEinzelErtrag"))->AsBoolean() || level <= 1)
+        return;
+    TField *own = crop.FieldByName(QStringLiteral("Einzelertrag"));
+    if (own->AsFloat() > 2.25 * level || own->AsFloat() < 0.1 * level)
+        own->setValue(crop.FieldByName(QStringLiteral("TatsErtrag"))->Value());
+}
+
+void PrepareCropCatchCrop(TADODataSetMod &crop, TADOModConnection &c)
+{
+    const int farm = crop.FieldByName(QStringLiteral("BetriebsNr"))->AsInteger();
+    const int year = crop.FieldByName(QStringLiteral("Jahr"))->AsInteger();
+    const int parzelle = crop.FieldByName(QStringLiteral("Parzelle"))->AsInteger();
+    const int fruchtNr = crop.FieldByName(QStringLiteral("FruchtNr"))->AsInteger();
+    if (crop.FieldByName(QStringLiteral("Einzelertrag"))->IsNull())
+        crop.FieldByName(QStringLiteral("Einzelertrag"))->setValue(crop.FieldByName(QStringLiteral("TatsErtrag"))->Value());
+    if (fruchtNr <= 1) {
+        const int catchCrop = c.ScalarValue(QStringLiteral("SELECT IFNULL(MAX(Zwischenfrucht), 0) FROM Anbau WHERE %1 AND FruchtNr = 0")
+                                                .arg(kFieldOfCrop),
+                                            keys(farm, year, parzelle))
+                                  .toInt();
+        crop.FieldByName(QStringLiteral("Zwischenfrucht"))->setAsInteger(catchCrop > 0 ? catchCrop : NoCatchCrop);
+    } else {
+        crop.FieldByName(QStringLiteral("Zwischenfrucht"))->setAsInteger(NoCatchCrop);
+        SqlParams p = keys(farm, year, parzelle);
+        p.push_back({QStringLiteral(":n"), fruchtNr - 1});
+        crop.FieldByName(QStringLiteral("Vorfrucht"))
+            ->setValue(c.ScalarValue(QStringLiteral("SELECT HauptfruchtNummer FROM Anbau WHERE %1 AND FruchtNr = :n").arg(kFieldOfCrop), p));
+    }
+}
+
+void UpdateLegumeRecords(TADOModConnection &c, int cropId)
+{
+    const SqlParams id{{QStringLiteral(":id"), cropId}};
+    const QVariant fruchtNr = c.ScalarValue(QStringLiteral("SELECT FruchtNr FROM Anbau WHERE ID = :id"), id);
+    if (!fruchtNr.isValid() || fruchtNr.isNull())
+        return;
+    const QString own = QStringLiteral("Kategorie = 3 AND ProbenID = :id");
+    const QString exists = QStringLiteral("SELECT COUNT(*) FROM Dung WHERE ") + own;
+    const QString fromCrop = QStringLiteral("(SELECT %1 FROM Anbau A WHERE A.ID = Dung.ProbenID)");
+    if (fruchtNr.toInt() == 0) {
+        // The catch-crop row carries the id of its catch crop; 9 to 12 are the legume catch crops.
+        const int kind = c.ScalarValue(QStringLiteral("SELECT HauptfruchtNummer FROM Anbau WHERE ID = :id"), id).toInt();
+        if (kind < 9 || kind > 12) {
+            c.ExecSQL(QStringLiteral("DELETE FROM Dung WHERE ") + own, id);
+            return;
+        }
+        if (c.ScalarValue(exists, id).toInt() > 0) {
+            c.ExecSQL(QStringLiteral("UPDATE Dung SET DngNummer = %1, Dng = %2, N_Bindung_ha = 105, IsLegumPauschal = 1, Nges = 105.0, "
+                                     "Nverf = 0, Pges = 0 WHERE Kategorie = 3 AND DngNummer < 20 AND EXISTS (SELECT 1 FROM Anbau A WHERE "
+                                     "A.ID = Dung.ProbenID)")
+                          .arg(fromCrop.arg(QStringLiteral("A.HauptfruchtNummer")), fromCrop.arg(QStringLiteral("A.Kultur"))));
+        } else {
+            c.ExecSQL(QStringLiteral("INSERT INTO Dung (BetriebsNr, Jahr, Parzelle, ProbenID, Kategorie, DngNummer, Dng, N_Bindung_ha, "
+                                     "IsLegumPauschal, Nges, Nverf, Pges) SELECT BetriebsNr, Jahr, Parzelle, ID, 3, HauptfruchtNummer, "
+                                     "Kultur, 105, 1, 105.0, 0, 0 FROM Anbau WHERE ID = :id"),
+                      id);
+        }
+        return;
+    }
+    if (c.ScalarValue(QStringLiteral("SELECT IFNULL(IsLegum, 0) FROM Anbau WHERE ID = :id"), id).toInt() < 1) {
+        c.ExecSQL(QStringLiteral("DELETE FROM Dung WHERE ") + own, id);
+        return;
+    }
+    const QString values = QStringLiteral(
+        "HauptfruchtNummer, Kultur, N_Bindung_ha, N_Bindung_dt_FM, N_Bindung_dt_FM_gr10P, N_Bindung_ha_gr10P, "
+        "CASE WHEN KulturGruppe = 2 THEN 1 ELSE 0 END, Leguminosenanteil, 1, "
+        "CASE WHEN IFNULL(Leguminosenanteil, 0) <= 10 THEN N_Bindung_ha ELSE N_Bindung_ha_gr10P END, 0, 0");
+    const QString columns = QStringLiteral("DngNummer, Dng, N_Bindung_ha, N_Bindung_dt_FM, N_Bindung_dt_FM_gr10P, N_Bindung_ha_gr10P, "
+                                           "IsGL, Leguminosenanteil, IsLegumPauschal, Nges, Nverf, Pges");
+    if (c.ScalarValue(exists, id).toInt() > 0) {
+        QStringList sets;
+        const QStringList cols = columns.split(QStringLiteral(", "));
+        const QStringList vals = values.split(QStringLiteral(", "));
+        // The CASE expressions contain no ", " at top level; the two lists pair up one by one.
+        for (int i = 0; i < cols.size(); ++i)
+            sets << QStringLiteral("%1 = %2").arg(cols[i], fromCrop.arg(vals[i]));
+        c.ExecSQL(QStringLiteral("UPDATE Dung SET %1 WHERE Kategorie = 3 AND DngNummer > 20 AND ProbenID IS NOT NULL AND "
+                                 "EXISTS (SELECT 1 FROM Anbau A WHERE A.ID = Dung.ProbenID)")
+                      .arg(sets.join(QStringLiteral(", "))));
+    } else {
+        c.ExecSQL(QStringLiteral("INSERT INTO Dung (BetriebsNr, Jahr, Parzelle, ProbenID, Kategorie, %1) SELECT BetriebsNr, Jahr, "
+                                 "Parzelle, ID, 3, %2 FROM Anbau WHERE ID = :id")
+                      .arg(columns, values),
+                  id);
+    }
+}
+
+void RefreshFieldCropReference(TADOModConnection &c, int farm, int year, int parzelle)
+{
+    const QString last = QStringLiteral("(SELECT %1 FROM Anbau A WHERE A.BetriebsNr = Schlag.BetriebsNr AND A.Jahr = Schlag.Jahr AND "
+                                        "A.Parzelle = Schlag.Parzelle AND A.FruchtNr >= 1 ORDER BY A.FruchtNr DESC LIMIT 1)");
+    c.ExecSQL(QStringLiteral("UPDATE Schlag SET FA_NR = IFNULL(%1, 0), Kultur_ID = IFNULL(%2, 0), Kultur = IFNULL(%3, '') WHERE %4")
+                  .arg(last.arg(QStringLiteral("A.HauptfruchtNummer")), last.arg(QStringLiteral("A.ID")),
+                       last.arg(QStringLiteral("substr(A.Kultur, 1, 70)")), kFieldOfCrop),
+              keys(farm, year, parzelle));
+}
+
+void AfterCropDeleted(TADOModConnection &c, int farm, int year, int parzelle, int fruchtNr)
+{
+    const SqlParams p = keys(farm, year, parzelle);
+    if (fruchtNr == 0) {
+        const QString reset = QStringLiteral("Zwischenfrucht = %1, ZwischenfruchtText = '%2'").arg(NoCatchCrop).arg(QLatin1String(NoCatchCropText));
+        c.ExecSQL(QStringLiteral("UPDATE Anbau SET %1 WHERE %2").arg(reset, kFieldOfCrop), p);
+        c.ExecSQL(QStringLiteral("UPDATE Schlag SET %1 WHERE %2").arg(reset, kFieldOfCrop), p);
+    } else {
+        SqlParams q = p;
+        q.push_back({QStringLiteral(":n"), fruchtNr});
+        c.ExecSQL(QStringLiteral("UPDATE Anbau SET FruchtNr = FruchtNr - 1 WHERE %1 AND FruchtNr > :n").arg(kFieldOfCrop), q);
+    }
+    RefreshFieldCropReference(c, farm, year, parzelle);
+}
+
+} // namespace FieldsAndCrops
