@@ -8,6 +8,7 @@
 
 #include <QSet>
 #include <cmath>
+#include <map>
 
 namespace FieldsAndCrops {
 
@@ -140,6 +141,84 @@ int ProposedPrecedingCrop(TADOModConnection &c, int farm, int year, int parzelle
                           }());
     const int crop = v.toInt();
     return crop > 100 ? crop : 0;
+}
+
+namespace {
+int intOf(const TADODataSetMod &ds, const char *name)
+{
+    return ds.FieldByName(QString::fromLatin1(name))->AsInteger();
+}
+
+// The farm's master row of a crop, as name → value.
+std::map<QString, QVariant> masterCrop(TADOModConnection &c, int farm, int cropNumber)
+{
+    std::map<QString, QVariant> row;
+    SqlStatement stmt(c.handle(), QStringLiteral("SELECT * FROM S_KulturenNP WHERE BetriebsNr = :f AND FA_NR = :n LIMIT 1"));
+    stmt.bind({{QStringLiteral(":f"), farm}, {QStringLiteral(":n"), cropNumber}});
+    if (stmt.step())
+        for (int i = 0; i < stmt.columnCount(); ++i)
+            row[stmt.columnName(i)] = stmt.value(i);
+    return row;
+}
+} // namespace
+
+void ApplyMainCropChoice(TADODataSetMod &crop, TADOModConnection &c, int cropNumber, bool nitrateArea)
+{
+    const int year = intOf(crop, "Jahr");
+    auto master = masterCrop(c, intOf(crop, "BetriebsNr"), cropNumber);
+    auto set = [&](const char *to, const QVariant &v) { crop.FieldByName(QString::fromLatin1(to))->setValue(v); };
+    set("HauptfruchtNummer", cropNumber);
+    for (const char *name : {"Kultur", "AlGlSonst", "HP_TM_Umr", "IsEinzelErtrag", "Ertragsniveau", "IsLegum", "KulturGruppe",
+                             "N_Bindung_ha", "N_Bindung_dt_FM", "N_Bindung_dt_FM_gr10P", "N_Bindung_ha_gr10P"})
+        set(name, master[QString::fromLatin1(name)]);
+    set("TatsRohprotein", master[QStringLiteral("Rohprotein")]);
+    set("TatsErtrag", master[nitrateArea && year > 2020 ? QStringLiteral("TatsErtragRG") : QStringLiteral("TatsErtrag")]);
+    set("Einzelertrag", 0);
+    crop.FieldByName(QStringLiteral("Duengebedarf"))->Clear();
+}
+
+bool IsLastCrop(const TADODataSetMod &crop, TADOModConnection &c)
+{
+    if (crop.State() == DataSetState::Insert)
+        return true;
+    const int largest = c.ScalarValue(QStringLiteral("SELECT IFNULL(MAX(FruchtNr), 0) FROM Anbau WHERE %1").arg(kFieldOfCrop),
+                                      keys(intOf(crop, "BetriebsNr"), intOf(crop, "Jahr"), intOf(crop, "Parzelle")))
+                            .toInt();
+    return intOf(crop, "FruchtNr") >= largest;
+}
+
+void ApplyPrecedingCropChoice(TADODataSetMod &crop, TADOModConnection &c, int cropNumber)
+{
+    auto master = masterCrop(c, intOf(crop, "BetriebsNr"), cropNumber);
+    crop.FieldByName(QStringLiteral("Vorfrucht"))->setAsInteger(cropNumber);
+    crop.FieldByName(QStringLiteral("VorfruchtText"))->setValue(master[QStringLiteral("Kultur")]);
+    crop.FieldByName(QStringLiteral("VorfruchtErtrag"))->setValue(master[QStringLiteral("TatsErtrag")]);
+    if (!IsLastCrop(crop, c))
+        return;
+    SqlParams p = keys(intOf(crop, "BetriebsNr"), intOf(crop, "Jahr"), intOf(crop, "Parzelle"));
+    p.push_back({QStringLiteral(":vf"), cropNumber});
+    p.push_back({QStringLiteral(":name"), master[QStringLiteral("Kultur")]});
+    p.push_back({QStringLiteral(":ertrag"), master[QStringLiteral("TatsErtrag")]});
+    c.ExecSQL(QStringLiteral("UPDATE Schlag SET VFEinzelertrag = :ertrag, Vorfrucht = :vf, VF_Name = :name WHERE %1").arg(kFieldOfCrop), p);
+}
+
+void UpdateFieldFromCrop(const TADODataSetMod &crop, TADOModConnection &c)
+{
+    if (!IsLastCrop(crop, c))
+        return;
+    auto rounded = [&](const char *name) { return double(std::lround(crop.FieldByName(QString::fromLatin1(name))->AsFloat())); };
+    SqlParams p = keys(intOf(crop, "BetriebsNr"), intOf(crop, "Jahr"), intOf(crop, "Parzelle"));
+    p.push_back({QStringLiteral(":hf"), crop.FieldByName(QStringLiteral("HauptfruchtNummer"))->Value()});
+    p.push_back({QStringLiteral(":kultur"), crop.FieldByName(QStringLiteral("Kultur"))->Value()});
+    p.push_back({QStringLiteral(":vf"), crop.FieldByName(QStringLiteral("Vorfrucht"))->Value()});
+    p.push_back({QStringLiteral(":vfname"), crop.FieldByName(QStringLiteral("VorfruchtText"))->Value()});
+    p.push_back({QStringLiteral(":vfertrag"), rounded("VorfruchtErtrag")});
+    p.push_back({QStringLiteral(":einzel"), rounded("Einzelertrag")});
+    c.ExecSQL(QStringLiteral("UPDATE Schlag SET HFEinzelertrag = :einzel, Einzelertrag = :einzel, HauptfruchtNummer = :hf, "
+                             "HF_Name = :kultur, Kultur = substr(:kultur, 1, 70), VF_Name = :vfname, Vorfrucht = :vf, "
+                             "VFEinzelertrag = :vfertrag WHERE %1")
+                  .arg(kFieldOfCrop),
+              p);
 }
 
 void CheckIndividualYield(TADODataSetMod &crop)

@@ -30,6 +30,14 @@ bool SplitField(TADOModConnection &connection, int farm, int year, int parzelle,
 int NextFruchtNr(TADOModConnection &connection, int farm, int year, int parzelle);
 // The proposed preceding crop of a new main crop; 0 when there is none (catch-crop ids are never proposed).
 int ProposedPrecedingCrop(TADOModConnection &connection, int farm, int year, int parzelle, int fruchtNr);
+// Choosing the main crop: the crop row takes the farm's master values of the crop.
+void ApplyMainCropChoice(TADODataSetMod &crop, TADOModConnection &connection, int cropNumber, bool nitrateArea);
+// Choosing the preceding crop; the field takes it too when the row is the field's last crop of the year.
+void ApplyPrecedingCropChoice(TADODataSetMod &crop, TADOModConnection &connection, int cropNumber);
+// Whether the crop row is the field's last crop of the year (or a new row).
+bool IsLastCrop(const TADODataSetMod &crop, TADOModConnection &connection);
+// Before a last (or new) crop is saved: the field takes its crop, preceding crop and yields.
+void UpdateFieldFromCrop(const TADODataSetMod &crop, TADOModConnection &connection);
 // Individual yields outside 0.1 … 2.25 × the yield level are replaced by the table yield.
 void CheckIndividualYield(TADODataSetMod &crop);
 // The catch crop and the preceding crop a crop row gets before it is saved.

@@ -176,3 +176,41 @@ TEST_F(Farm, individualYieldOutsideTheRangeTakesTheTableYield)
         crop.Cancel();
     }
 }
+
+TEST_F(Farm, choosingCropsFillsTheRowAndTheLastCropFillsTheField)
+{
+    addField(2024);
+    c.Execute(QStringLiteral("INSERT INTO Betriebe (ID, Betriebsname) VALUES (3, 'Nachbar')"));
+    c.Execute(QStringLiteral("INSERT INTO S_KulturenNP (BetriebsNr, FA_NR, Kultur, Kulturgruppe, Ertragsniveau, TatsErtrag, TatsErtragRG, "
+                             "Rohprotein, IsLegum, N_Bindung_ha) VALUES (2, 224101, 'Winterweizen A, B', 1, 80, 78, 70, 12.5, 0, 0), "
+                             "(2, 244101, 'Silomais', 1, 450, 430.4, 0, 0, 0, 0), (2, 224101, 'fremd', 1, 1, 1, 1, 1, 0, 0)"));
+    c.Execute(QStringLiteral("UPDATE S_KulturenNP SET BetriebsNr = 3 WHERE Kultur = 'fremd'"));
+    TADODataSetMod crop(&c);
+    crop.OpenSQL(QStringLiteral("SELECT * FROM Anbau WHERE BetriebsNr = 2"));
+    crop.Append();
+    for (const auto &[f, v] : std::vector<std::pair<const char *, QVariant>>{{"BetriebsNr", 2}, {"Jahr", 2024}, {"Parzelle", 7}, {"FruchtNr", 1}})
+        crop.FieldByName(QString::fromLatin1(f))->setValue(v);
+    ApplyMainCropChoice(crop, c, 224101, true);
+    EXPECT_EQ(crop.FieldByName(QStringLiteral("Kultur"))->AsString(), QStringLiteral("Winterweizen A, B"));
+    EXPECT_DOUBLE_EQ(crop.FieldByName(QStringLiteral("TatsErtrag"))->AsFloat(), 70) << "nitrate area after 2020";
+    EXPECT_DOUBLE_EQ(crop.FieldByName(QStringLiteral("TatsRohprotein"))->AsFloat(), 12.5);
+    ApplyMainCropChoice(crop, c, 224101, false);
+    EXPECT_DOUBLE_EQ(crop.FieldByName(QStringLiteral("TatsErtrag"))->AsFloat(), 78);
+    ApplyPrecedingCropChoice(crop, c, 244101);
+    EXPECT_EQ(crop.FieldByName(QStringLiteral("VorfruchtText"))->AsString(), QStringLiteral("Silomais"));
+    EXPECT_EQ(value(QStringLiteral("SELECT Vorfrucht || '/' || VF_Name || '/' || VFEinzelertrag FROM Schlag")).toString(),
+              QStringLiteral("244101/Silomais/430.4"));
+    crop.FieldByName(QStringLiteral("Einzelertrag"))->setAsFloat(81.6);
+    UpdateFieldFromCrop(crop, c);
+    crop.Post();
+    EXPECT_EQ(value(QStringLiteral("SELECT HauptfruchtNummer || '/' || Kultur || '/' || HFEinzelertrag || '/' || VFEinzelertrag FROM "
+                                   "Schlag"))
+                  .toString(),
+              QStringLiteral("224101/Winterweizen A, B/82.0/430.0"));
+    // An earlier crop of the field leaves the field alone.
+    c.Execute(QStringLiteral("INSERT INTO Anbau (BetriebsNr, Jahr, Parzelle, FruchtNr, HauptfruchtNummer) VALUES (2, 2024, 7, 2, 244101)"));
+    crop.Edit();
+    ApplyPrecedingCropChoice(crop, c, 224101);
+    UpdateFieldFromCrop(crop, c);
+    EXPECT_EQ(value(QStringLiteral("SELECT Vorfrucht || '/' || HauptfruchtNummer FROM Schlag")).toString(), QStringLiteral("244101/224101"));
+}
