@@ -1,0 +1,302 @@
+#include "TExcelZugriff.h"
+
+#include "DatabaseError.h"
+#include "Dialogs.h"
+
+#include <QDesktopServices>
+#include <QFile>
+#include <QUrl>
+
+#include <pugixml.hpp>
+#include <zip.h>
+
+#include <vector>
+
+namespace {
+std::function<void(const QString &)> &showHandler()
+{
+    static std::function<void(const QString &)> handler;
+    return handler;
+}
+
+struct ZipCloser
+{
+    void operator()(zip_t *z) const { zip_discard(z); }
+};
+using ZipHandle = std::unique_ptr<zip_t, ZipCloser>;
+
+ZipHandle openZip(const QString &file, int flags)
+{
+    int error = 0;
+    zip_t *z = zip_open(QFile::encodeName(file).constData(), flags, &error);
+    if (!z)
+        throw EDatabaseError(QStringLiteral("Die Arbeitsmappe \"%1\" kann nicht geöffnet werden.").arg(file));
+    return ZipHandle(z);
+}
+
+QByteArray readEntry(zip_t *z, const QString &name)
+{
+    const QByteArray path = name.toUtf8();
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat(z, path.constData(), 0, &st) != 0)
+        return QByteArray();
+    zip_file_t *f = zip_fopen(z, path.constData(), 0);
+    if (!f)
+        return QByteArray();
+    QByteArray data(qsizetype(st.size), '\0');
+    const zip_int64_t n = zip_fread(f, data.data(), st.size);
+    zip_fclose(f);
+    return n == zip_int64_t(st.size) ? data : QByteArray();
+}
+
+void parse(pugi::xml_document &doc, const QByteArray &data)
+{
+    doc.load_buffer(data.constData(), size_t(data.size()), pugi::parse_default | pugi::parse_ws_pcdata_single);
+}
+
+// "A9" → column number and row.
+std::pair<int, int> splitReference(const char *ref)
+{
+    QString r = QString::fromUtf8(ref);
+    qsizetype i = 0;
+    while (i < r.size() && r.at(i).isLetter())
+        ++i;
+    return {ColumnNumber(r.left(i)), r.mid(i).toInt()};
+}
+
+QString numberText(double v)
+{
+    return QString::number(v, 'g', 17);
+}
+} // namespace
+
+int ColumnNumber(const QString &letters)
+{
+    const QString l = letters.trimmed().toUpper();
+    if (l.isEmpty() || l.size() > 3)
+        return 0;
+    int n = 0;
+    for (QChar c : l) {
+        if (c < QLatin1Char('A') || c > QLatin1Char('Z'))
+            return 0;
+        n = n * 26 + (c.unicode() - 'A' + 1);
+    }
+    return n;
+}
+
+TExcelZugriff::TExcelZugriff(QWidget *owner) : m_owner(owner) {}
+
+TExcelZugriff::~TExcelZugriff()
+{
+    try {
+        Show();
+    } catch (const EDatabaseError &e) {
+        ShowInfo(e.message());
+    }
+}
+
+void TExcelZugriff::setShowHandler(std::function<void(const QString &)> handler)
+{
+    showHandler() = std::move(handler);
+}
+
+bool TExcelZugriff::OpenWorkbook(const QString &fileName)
+{
+    if (!QFile::exists(fileName)) {
+        ShowFileLocation(QStringLiteral("Datei \"%1\" ist nicht vorhanden.").arg(fileName));
+        return false;
+    }
+    ZipHandle z = openZip(fileName, ZIP_RDONLY);
+    pugi::xml_document workbook, rels;
+    parse(workbook, readEntry(z.get(), QStringLiteral("xl/workbook.xml")));
+    parse(rels, readEntry(z.get(), QStringLiteral("xl/_rels/workbook.xml.rels")));
+    std::map<QString, QString> targets;
+    for (pugi::xml_node r : rels.child("Relationships").children("Relationship")) {
+        QString target = QString::fromUtf8(r.attribute("Target").value());
+        target = target.startsWith(QLatin1Char('/')) ? target.mid(1) : QStringLiteral("xl/") + target;
+        targets[QString::fromUtf8(r.attribute("Id").value())] = target;
+    }
+    m_sheetPaths.clear();
+    for (pugi::xml_node s : workbook.child("workbook").child("sheets").children("sheet"))
+        m_sheetPaths[QString::fromUtf8(s.attribute("name").value())] = targets[QString::fromUtf8(s.attribute("r:id").value())];
+    if (m_sheetPaths.empty())
+        throw EDatabaseError(QStringLiteral("Die Datei \"%1\" ist keine Arbeitsmappe.").arg(fileName));
+    m_file = fileName;
+    m_documents.clear();
+    m_changed.clear();
+    m_shown = false;
+    return true;
+}
+
+pugi::xml_document &TExcelZugriff::sheetDocument(const QString &sheet) const
+{
+    auto path = m_sheetPaths.find(sheet.trimmed());
+    if (m_file.isEmpty() || path == m_sheetPaths.end())
+        throw EDatabaseError(QStringLiteral("Das Tabellenblatt \"%1\" ist in der Arbeitsmappe nicht vorhanden.").arg(sheet.trimmed()));
+    auto &doc = m_documents[path->second];
+    if (!doc) {
+        doc = std::make_unique<pugi::xml_document>();
+        ZipHandle z = openZip(m_file, ZIP_RDONLY);
+        parse(*doc, readEntry(z.get(), path->second));
+    }
+    return *doc;
+}
+
+void TExcelZugriff::setCell(const QString &sheet, const QString &column, int row, const std::function<void(pugi::xml_node &)> &fill)
+{
+    const int col = ColumnNumber(column);
+    if (column.trimmed().isEmpty() || row <= 0)
+        return;
+    if (col == 0)
+        throw EDatabaseError(QStringLiteral("\"%1\" ist keine Spalte.").arg(column));
+    pugi::xml_document &doc = sheetDocument(sheet);
+    pugi::xml_node data = doc.child("worksheet").child("sheetData");
+    if (!data)
+        data = doc.child("worksheet").append_child("sheetData");
+    // Rows and cells stay in ascending order.
+    pugi::xml_node rowNode;
+    for (pugi::xml_node r : data.children("row")) {
+        const int n = r.attribute("r").as_int();
+        if (n == row) {
+            rowNode = r;
+            break;
+        }
+        if (n > row) {
+            rowNode = data.insert_child_before("row", r);
+            rowNode.append_attribute("r") = row;
+            break;
+        }
+    }
+    if (!rowNode) {
+        rowNode = data.append_child("row");
+        rowNode.append_attribute("r") = row;
+    }
+    m_lastCell = column.trimmed().toUpper() + QString::number(row);
+    const QByteArray ref = m_lastCell.toUtf8();
+    pugi::xml_node cell;
+    for (pugi::xml_node c : rowNode.children("c")) {
+        const auto [cCol, cRow] = splitReference(c.attribute("r").value());
+        Q_UNUSED(cRow);
+        if (cCol == col) {
+            cell = c;
+            break;
+        }
+        if (cCol > col) {
+            cell = rowNode.insert_child_before("c", c);
+            cell.append_attribute("r") = ref.constData();
+            break;
+        }
+    }
+    if (!cell) {
+        cell = rowNode.append_child("c");
+        cell.append_attribute("r") = ref.constData();
+    }
+    // The cell keeps its style; value, type and formula are replaced.
+    while (pugi::xml_node child = cell.first_child())
+        cell.remove_child(child);
+    cell.remove_attribute("t");
+    fill(cell);
+    m_changed[m_sheetPaths.at(sheet.trimmed())] = true;
+    m_shown = false;
+}
+
+void TExcelZugriff::SetCellText(const QString &sheet, const QString &column, const QString &text, int row)
+{
+    setCell(sheet, column, row, [&](pugi::xml_node &cell) {
+        cell.append_attribute("t") = "inlineStr";
+        pugi::xml_node t = cell.append_child("is").append_child("t");
+        t.append_attribute("xml:space") = "preserve";
+        t.text().set(text.toUtf8().constData());
+    });
+}
+
+void TExcelZugriff::SetCellNumber(const QString &sheet, const QString &column, double value, int row)
+{
+    setCell(sheet, column, row, [&](pugi::xml_node &cell) { cell.append_child("v").text().set(numberText(value).toUtf8().constData()); });
+}
+
+void TExcelZugriff::SetCellInteger(const QString &sheet, const QString &column, qint64 value, int row)
+{
+    setCell(sheet, column, row,
+            [&](pugi::xml_node &cell) { cell.append_child("v").text().set(QByteArray::number(value).constData()); });
+}
+
+QVariant TExcelZugriff::CellValue(const QString &sheet, const QString &column, int row) const
+{
+    const QByteArray ref = (column.trimmed().toUpper() + QString::number(row)).toUtf8();
+    pugi::xml_document &doc = sheetDocument(sheet);
+    for (pugi::xml_node r : doc.child("worksheet").child("sheetData").children("row")) {
+        if (r.attribute("r").as_int() != row)
+            continue;
+        for (pugi::xml_node c : r.children("c")) {
+            if (qstrcmp(c.attribute("r").value(), ref.constData()) != 0)
+                continue;
+            if (qstrcmp(c.attribute("t").value(), "inlineStr") == 0)
+                return QString::fromUtf8(c.child("is").child("t").text().get());
+            if (c.child("v"))
+                return c.child("v").text().as_double();
+        }
+    }
+    return QVariant();
+}
+
+void TExcelZugriff::Save()
+{
+    if (m_file.isEmpty() || m_changed.empty())
+        return;
+    ZipHandle z = openZip(m_file, 0);
+    std::vector<std::string> buffers; // must live until the archive is written
+    auto put = [&](const QString &path, const pugi::xml_document &doc) {
+        struct Writer : pugi::xml_writer
+        {
+            std::string out;
+            void write(const void *data, size_t size) override { out.append(static_cast<const char *>(data), size); }
+        } writer;
+        doc.save(writer, "", pugi::format_raw, pugi::encoding_utf8);
+        buffers.push_back(std::move(writer.out));
+        zip_source_t *src = zip_source_buffer(z.get(), buffers.back().data(), buffers.back().size(), 0);
+        if (!src || zip_file_add(z.get(), path.toUtf8().constData(), src, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8) < 0) {
+            if (src)
+                zip_source_free(src);
+            throw EDatabaseError(QStringLiteral("Die Arbeitsmappe \"%1\" kann nicht geschrieben werden.").arg(m_file));
+        }
+    };
+    buffers.reserve(m_changed.size() + 1);
+    for (const auto &[path, changed] : m_changed)
+        if (changed)
+            put(path, *m_documents.at(path));
+    // Formulas of the template are recalculated when the workbook is opened.
+    pugi::xml_document workbook;
+    parse(workbook, readEntry(z.get(), QStringLiteral("xl/workbook.xml")));
+    pugi::xml_node book = workbook.child("workbook");
+    pugi::xml_node calc = book.child("calcPr");
+    if (!calc) {
+        // Spreadsheet programs insist on the element order: calcPr follows the sheets and names.
+        pugi::xml_node after;
+        for (const char *name : {"sheets", "functionGroups", "externalReferences", "definedNames"})
+            if (book.child(name))
+                after = book.child(name);
+        calc = after ? book.insert_child_after("calcPr", after) : book.append_child("calcPr");
+    }
+    (calc.attribute("fullCalcOnLoad") ? calc.attribute("fullCalcOnLoad") : calc.append_attribute("fullCalcOnLoad")) = "1";
+    put(QStringLiteral("xl/workbook.xml"), workbook);
+    zip_t *archive = z.release();
+    if (zip_close(archive) != 0) {
+        zip_discard(archive);
+        throw EDatabaseError(QStringLiteral("Die Arbeitsmappe \"%1\" kann nicht geschrieben werden.").arg(m_file));
+    }
+    m_changed.clear();
+}
+
+void TExcelZugriff::Show()
+{
+    if (m_file.isEmpty() || m_shown)
+        return;
+    Save();
+    m_shown = true;
+    if (showHandler())
+        showHandler()(m_file);
+    else
+        QDesktopServices::openUrl(QUrl::fromLocalFile(m_file));
+}

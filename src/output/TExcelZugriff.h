@@ -1,0 +1,59 @@
+// Filling a workbook copied from a template: cells are written into the .xlsx file itself, which is
+// then opened in the desktop's spreadsheet program for the user to review and save.
+#pragma once
+
+#include <QString>
+#include <QVariant>
+
+#include <functional>
+#include <map>
+#include <memory>
+
+class QWidget;
+namespace pugi {
+class xml_document;
+class xml_node;
+}
+
+class TExcelZugriff
+{
+public:
+    explicit TExcelZugriff(QWidget *owner = nullptr);
+    // Writes what was filled in and opens the workbook (see Show).
+    ~TExcelZugriff();
+    TExcelZugriff(const TExcelZugriff &) = delete;
+    TExcelZugriff &operator=(const TExcelZugriff &) = delete;
+
+    // A missing file is reported with ShowFileLocation and leaves no workbook open.
+    bool OpenWorkbook(const QString &fileName);
+    // Nothing happens for an empty column or a row below 1. A sheet that does not exist throws EDatabaseError.
+    void SetCellText(const QString &sheet, const QString &column, const QString &text, int row);
+    void SetCellNumber(const QString &sheet, const QString &column, double value, int row);
+    void SetCellInteger(const QString &sheet, const QString &column, qint64 value, int row);
+    // The value of a cell as written (text or number; invalid when empty).
+    QVariant CellValue(const QString &sheet, const QString &column, int row) const;
+    // The last cell reference written ("A9").
+    QString LastCell() const { return m_lastCell; }
+
+    // Writes the workbook file; throws EDatabaseError when it cannot be written.
+    void Save();
+    // Saves and hands the file to the desktop's spreadsheet program (once).
+    void Show();
+    // What showing does; tests record the file instead.
+    static void setShowHandler(std::function<void(const QString &)> handler);
+
+private:
+    pugi::xml_document &sheetDocument(const QString &sheet) const;
+    void setCell(const QString &sheet, const QString &column, int row, const std::function<void(pugi::xml_node &cell)> &fill);
+
+    QWidget *m_owner;
+    QString m_file;
+    std::map<QString, QString> m_sheetPaths; // sheet name → entry in the file
+    mutable std::map<QString, std::unique_ptr<pugi::xml_document>> m_documents;
+    std::map<QString, bool> m_changed;
+    QString m_lastCell;
+    bool m_shown = false;
+};
+
+// Column letters → 1-based column number ("A" 1, "Z" 26, "AA" 27); 0 for anything else.
+int ColumnNumber(const QString &letters);
