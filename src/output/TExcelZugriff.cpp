@@ -245,6 +245,18 @@ void TExcelZugriff::Save()
 {
     if (m_file.isEmpty() || m_changed.empty())
         return;
+    // Cached results of formulas would show the template's values until the program recalculates;
+    // without them every spreadsheet program computes the formulas on opening.
+    for (const auto &[name, path] : m_sheetPaths) {
+        pugi::xml_document &doc = sheetDocument(name);
+        for (pugi::xml_node r : doc.child("worksheet").child("sheetData").children("row"))
+            for (pugi::xml_node c : r.children("c"))
+                if (c.child("f") && c.child("v")) {
+                    c.remove_child("v");
+                    c.remove_attribute("t");
+                    m_changed[path] = true;
+                }
+    }
     ZipHandle z = openZip(m_file, 0);
     std::vector<std::string> buffers; // must live until the archive is written
     auto put = [&](const QString &path, const pugi::xml_document &doc) {

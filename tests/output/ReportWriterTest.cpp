@@ -163,6 +163,8 @@ TEST(ReportWriter, pagesBecomeAPdf)
     const QByteArray pdf = f.readAll();
     EXPECT_TRUE(pdf.startsWith("%PDF"));
     EXPECT_EQ(pdf.count("/Type /Page\n") + pdf.count("/Type /Page\r") + pdf.count("/Type /Page>>") + pdf.count("/Type /Page "), 2);
-    if (!qgetenv("NIVARO_SCREENSHOTS").isEmpty())
+    if (!qgetenv("NIVARO_SCREENSHOTS").isEmpty()) {
+        QFile::remove(QString::fromLocal8Bit(qgetenv("NIVARO_SCREENSHOTS")) + QStringLiteral("/bericht.pdf"));
         QFile::copy(saved, QString::fromLocal8Bit(qgetenv("NIVARO_SCREENSHOTS")) + QStringLiteral("/bericht.pdf"));
+    }
 }

@@ -94,10 +94,13 @@ TEST(Spreadsheet, cellsAreWrittenIntoTheCopyAndShown)
     EXPECT_DOUBLE_EQ(check->CellValue(QStringLiteral("Tabelle1"), QStringLiteral("AB"), 2).toDouble(), 3);
     EXPECT_EQ(check->CellValue(QStringLiteral("Tabelle2"), QStringLiteral("A"), 1).toString(), QStringLiteral("zweites Blatt"));
     EXPECT_FALSE(check->CellValue(QStringLiteral("Tabelle1"), QStringLiteral("A"), 4).isValid());
-    EXPECT_DOUBLE_EQ(check->CellValue(QStringLiteral("Tabelle1"), QStringLiteral("D"), 9).toDouble(), 10) << "formulas stay";
+    EXPECT_FALSE(check->CellValue(QStringLiteral("Tabelle1"), QStringLiteral("D"), 9).isValid())
+        << "the formula stays, its cached template result goes";
     check.reset();
     EXPECT_EQ(shown.size(), 2) << "an opened workbook is shown when released";
     TExcelZugriff::setShowHandler(nullptr);
-    if (!qgetenv("NIVARO_SCREENSHOTS").isEmpty())
+    if (!qgetenv("NIVARO_SCREENSHOTS").isEmpty()) {
+        QFile::remove(QString::fromLocal8Bit(qgetenv("NIVARO_SCREENSHOTS")) + QStringLiteral("/export.xlsx"));
         QFile::copy(file, QString::fromLocal8Bit(qgetenv("NIVARO_SCREENSHOTS")) + QStringLiteral("/export.xlsx"));
+    }
 }
