@@ -3,6 +3,7 @@
 #include "QtDialogHandler.h"
 #include "RegionalSettings.h"
 #include "TCalkForm.h"
+#include "Hyphenator.h"
 #include "TMainForm.h"
 
 #include <QApplication>
@@ -21,6 +22,7 @@ int main(int argc, char **argv)
     if (CheckRegionalSettings())
         return 1;
 
+    Hyphenator::Preload();
     TMainForm form(options.folder);
     if (QScreen *screen = QApplication::primaryScreen())
         form.move(screen->availableGeometry().center() - form.rect().center());

@@ -6,29 +6,26 @@
 #include <hyphen.h>
 
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace Hyphenator {
 
 namespace {
-struct DictDeleter
-{
-    void operator()(HyphenDict *d) const { hnj_hyphen_free(d); }
-};
-
 HyphenDict *dictionary()
 {
-    static QMutex mutex;
-    static std::unique_ptr<HyphenDict, DictDeleter> dict;
+    // Deliberately never freed: a background load may still run while the program ends.
+    static QMutex *mutex = new QMutex;
+    static HyphenDict *dict = nullptr;
     static bool tried = false;
-    QMutexLocker lock(&mutex);
+    QMutexLocker lock(mutex);
     if (!tried) {
         tried = true;
-        const QByteArray path = QFile::encodeName(PatternFile());
-        if (QFile::exists(PatternFile()))
-            dict.reset(hnj_hyphen_load(path.constData()));
+        const QString file = PatternFile();
+        if (QFile::exists(file))
+            dict = hnj_hyphen_load(QFile::encodeName(file).constData());
     }
-    return dict.get();
+    return dict;
 }
 
 bool isWordLetter(QChar c)
@@ -74,6 +71,11 @@ QList<int> BreakPoints(const QString &word)
     free(pos);
     free(cut);
     return points;
+}
+
+void Preload()
+{
+    std::thread([] { dictionary(); }).detach();
 }
 
 } // namespace Hyphenator
