@@ -66,6 +66,15 @@ TEST_F(Farm, newFieldDefaultsAndSavingRules)
                                    "IFNULL(P2O5_DuengeBedarf, 'leer') FROM Schlag"))
                   .toString(),
               QStringLiteral("DEBBLI/90/1/1/12/104/1/leer"));
+
+    // The field's soil values reach its crops.
+    c.Execute(QStringLiteral("INSERT INTO Anbau (BetriebsNr, Jahr, Parzelle, FruchtNr) VALUES (2, 2024, 1, 1)"));
+    c.Execute(QStringLiteral("UPDATE Schlag SET AZ = 38, BewirtschaftungsAuflagen = 2 WHERE Parzelle = 1"));
+    CopyFieldToCrops(c, 2, 2024, 1);
+    EXPECT_EQ(value(QStringLiteral("SELECT BG || '/' || AZ || '/' || BKR || '/' || HumusGroesserVier || '/' || KeineDuengung || '/' || "
+                                   "RotesGebiet FROM Anbau"))
+                  .toString(),
+              QStringLiteral("6/38/104/1/1/2"));
 }
 
 TEST_F(Farm, splittingCopiesTheFieldWithoutCropsAndRefusesATakenNumber)
