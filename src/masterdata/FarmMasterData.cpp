@@ -6,6 +6,8 @@
 #include "SqlStatement.h"
 #include "TADOModConnection.h"
 
+#include <vector>
+
 namespace {
 
 QStringList allColumnsExcept(const QString &table, const QStringList &excluded)
@@ -111,6 +113,45 @@ void SyncAllFarms(TADOModConnection &connection)
     }
     for (int farm : farms)
         SyncFarmMasterData(connection, farm);
+}
+
+void RefreshRecordsFromMasterData(TADOModConnection &connection, int farm)
+{
+    struct Source
+    {
+        int kategorie;
+        const char *from;
+        std::vector<std::pair<const char *, const char *>> columns;
+    };
+    const Source sources[] = {
+        {2,
+         "FROM S_OrgDung O WHERE O.BetriebsNr = Dung.BetriebsNr AND O.OrgDngNummer = Dung.DngNummer",
+         {{"Dng", "substr(O.OrgDng, 1, 100)"}, {"DngGrpNummer", "O.OrgDngGrpNummer"}, {"GruppeNr", "O.GruppeNr"}, {"NT", "O.NT"},
+          {"NH4N", "O.NH4"}, {"P2O5", "O.P2O5_Gehalt"}, {"P", "O.P"}, {"TaVerfNr", "O.TaVerfNr"},
+          {"N_AnrechenbarAL", "O.N_AnrechenbarALWert"}, {"N_AnrechenbarGL", "O.N_AnrechenbarGLWert"},
+          {"Herkunft_Nr", "O.Herkunft_Nr"}, {"Nges", "O.NT * Dung.Menge"}, {"Nverf", "O.NH4 * Dung.Menge"},
+          {"Pges", "O.P * Dung.Menge"}}},
+        {1,
+         "FROM S_MinDung M WHERE M.BetriebsNr = Dung.BetriebsNr AND M.DuengeMittelNr = Dung.DngNummer",
+         {{"Dng", "substr(M.Duengemittel, 1, 100)"}, {"GruppeNr", "M.DuengerGruppeNr"}, {"NT", "M.N"}, {"NH4N", "M.N"},
+          {"P2O5", "M.P2O5"}, {"P", "M.P"}, {"Herkunft_Nr", "M.Herkunft_Nr"}}},
+        {5,
+         "FROM S_AndereStoffe S WHERE S.BetriebsNr = Dung.BetriebsNr AND S.StoffNr = Dung.DngNummer",
+         {{"Dng", "substr(S.Stoff, 1, 100)"}, {"GruppeNr", "S.StoffGruppeNr"}, {"NT", "S.N"}, {"NH4N", "S.NH4"},
+          {"P2O5", "S.P2O5"}, {"P", "S.P"}, {"TaVerfNr", "S.StoffGruppeNr"}, {"Herkunft_Nr", "S.Herkunft_Nr"}}}};
+    const QString farmCondition = farm > 0 ? QStringLiteral("BetriebsNr = :f AND ") : QString();
+    const SqlParams params = farm > 0 ? SqlParams{{QStringLiteral(":f"), farm}} : SqlParams{};
+    for (const Source &source : sources) {
+        const QString from = QString::fromLatin1(source.from);
+        QStringList sets;
+        for (const auto &[to, value] : source.columns)
+            sets << QStringLiteral("%1 = (SELECT %2 %3 LIMIT 1)").arg(QLatin1String(to), QLatin1String(value), from);
+        connection.ExecSQL(QStringLiteral("UPDATE Dung SET %1 WHERE %2Kategorie = %3 AND EXISTS (SELECT 1 %4)")
+                               .arg(sets.join(QStringLiteral(", ")), farmCondition)
+                               .arg(source.kategorie)
+                               .arg(from),
+                           params);
+    }
 }
 
 } // namespace FarmMasterData

@@ -18,4 +18,8 @@ void InsertMissingReferenceCrops(TADOModConnection &connection, int farm);
 // Runs SyncFarmMasterData for every farm with ID > 1.
 void SyncAllFarms(TADOModConnection &connection);
 
+// The application records take the current values of their fertilizers and substances from their farm's
+// master data (organic, mineral, other substances); farm 0 means every farm. Errors are shown.
+void RefreshRecordsFromMasterData(TADOModConnection &connection, int farm = 0);
+
 } // namespace FarmMasterData

@@ -1,6 +1,7 @@
 #include "PreSelection.h"
 
 #include "DatabaseError.h"
+#include "FarmMasterData.h"
 #include "Dialogs.h"
 #include "TADODataSetMod.h"
 #include "TADOModConnection.h"
@@ -315,37 +316,7 @@ bool DeleteOwn(TADODataSetMod &list, Page page)
 
 void UpdateRecordsFromMasterData(TADOModConnection &c, int farm)
 {
-    const SqlParams p{{QStringLiteral(":f"), farm}};
-    const QString org = QStringLiteral("FROM S_OrgDung O WHERE O.BetriebsNr = Dung.BetriebsNr AND O.OrgDngNummer = Dung.DngNummer");
-    QStringList orgSets;
-    for (const auto &[to, from] : std::vector<std::pair<QString, QString>>{
-             {"Dng", "substr(O.OrgDng, 1, 100)"}, {"DngGrpNummer", "O.OrgDngGrpNummer"}, {"GruppeNr", "O.GruppeNr"},
-             {"NT", "O.NT"}, {"NH4N", "O.NH4"}, {"P2O5", "O.P2O5_Gehalt"}, {"P", "O.P"}, {"TaVerfNr", "O.TaVerfNr"},
-             {"N_AnrechenbarAL", "O.N_AnrechenbarALWert"}, {"N_AnrechenbarGL", "O.N_AnrechenbarGLWert"},
-             {"Herkunft_Nr", "O.Herkunft_Nr"}, {"Nges", "O.NT * Dung.Menge"}, {"Nverf", "O.NH4 * Dung.Menge"},
-             {"Pges", "O.P * Dung.Menge"}})
-        orgSets << QStringLiteral("%1 = (SELECT %2 %3 LIMIT 1)").arg(to, from, org);
-    c.ExecSQL(QStringLiteral("UPDATE Dung SET %1 WHERE BetriebsNr = :f AND Kategorie = 2 AND EXISTS (SELECT 1 %2)")
-                  .arg(orgSets.join(QStringLiteral(", ")), org),
-              p);
-    const QString min = QStringLiteral("FROM S_MinDung M WHERE M.BetriebsNr = Dung.BetriebsNr AND M.DuengeMittelNr = Dung.DngNummer");
-    QStringList minSets;
-    for (const auto &[to, from] : std::vector<std::pair<QString, QString>>{
-             {"Dng", "substr(M.Duengemittel, 1, 100)"}, {"GruppeNr", "M.DuengerGruppeNr"}, {"NT", "M.N"}, {"NH4N", "M.N"},
-             {"P2O5", "M.P2O5"}, {"P", "M.P"}, {"Herkunft_Nr", "M.Herkunft_Nr"}})
-        minSets << QStringLiteral("%1 = (SELECT %2 %3 LIMIT 1)").arg(to, from, min);
-    c.ExecSQL(QStringLiteral("UPDATE Dung SET %1 WHERE BetriebsNr = :f AND Kategorie = 1 AND EXISTS (SELECT 1 %2)")
-                  .arg(minSets.join(QStringLiteral(", ")), min),
-              p);
-    const QString other = QStringLiteral("FROM S_AndereStoffe S WHERE S.BetriebsNr = Dung.BetriebsNr AND S.StoffNr = Dung.DngNummer");
-    QStringList otherSets;
-    for (const auto &[to, from] : std::vector<std::pair<QString, QString>>{
-             {"Dng", "substr(S.Stoff, 1, 100)"}, {"GruppeNr", "S.StoffGruppeNr"}, {"NT", "S.N"}, {"NH4N", "S.NH4"},
-             {"P2O5", "S.P2O5"}, {"P", "S.P"}, {"TaVerfNr", "S.StoffGruppeNr"}, {"Herkunft_Nr", "S.Herkunft_Nr"}})
-        otherSets << QStringLiteral("%1 = (SELECT %2 %3 LIMIT 1)").arg(to, from, other);
-    c.ExecSQL(QStringLiteral("UPDATE Dung SET %1 WHERE BetriebsNr = :f AND Kategorie = 5 AND EXISTS (SELECT 1 %2)")
-                  .arg(otherSets.join(QStringLiteral(", ")), other),
-              p);
+    FarmMasterData::RefreshRecordsFromMasterData(c, farm);
     // The P2O5 entered in the window lives in P2O5_Gehalt; a fertilizer without P2O5 takes it from there.
     c.ExecSQL(QStringLiteral("UPDATE S_OrgDung SET P2O5 = P2O5_Gehalt WHERE IstEigen = 1 AND IFNULL(P2O5, 0) = 0 AND "
                              "IFNULL(P, 0) = 0 AND P2O5_Gehalt > 0"));

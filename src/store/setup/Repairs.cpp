@@ -1,5 +1,6 @@
 #include "Repairs.h"
 
+#include "FarmMasterData.h"
 #include "TADOModConnection.h"
 
 namespace {
@@ -108,30 +109,7 @@ void Run(TADOModConnection &c, bool withCatchCropReset)
         "105, 1, 105, 0, 0 FROM Anbau A WHERE A.HauptfruchtNummer IN (9, 10, 11, 12) AND %1")
                   .arg(noLegumeRecord));
     // 13-15: application records from the farm's master data.
-    const QString org = QStringLiteral("FROM S_OrgDung O WHERE O.BetriebsNr = Dung.BetriebsNr AND O.OrgDngNummer = Dung.DngNummer");
-    QStringList orgSets;
-    for (const auto &[to, from] : std::vector<std::pair<QString, QString>>{
-             {"Dng", "substr(O.OrgDng, 1, 100)"}, {"DngGrpNummer", "O.OrgDngGrpNummer"}, {"GruppeNr", "O.GruppeNr"},
-             {"NT", "O.NT"}, {"NH4N", "O.NH4"}, {"P2O5", "O.P2O5_Gehalt"}, {"P", "O.P"}, {"TaVerfNr", "O.TaVerfNr"},
-             {"N_AnrechenbarAL", "O.N_AnrechenbarALWert"}, {"N_AnrechenbarGL", "O.N_AnrechenbarGLWert"},
-             {"Herkunft_Nr", "O.Herkunft_Nr"}, {"Nges", "O.NT * Dung.Menge"}, {"Nverf", "O.NH4 * Dung.Menge"},
-             {"Pges", "O.P * Dung.Menge"}})
-        orgSets << QStringLiteral("%1 = (SELECT %2 %3 LIMIT 1)").arg(to, from, org);
-    c.ExecSQL(QStringLiteral("UPDATE Dung SET %1 WHERE Kategorie = 2 AND EXISTS (SELECT 1 %2)").arg(orgSets.join(QStringLiteral(", ")), org));
-    const QString min = QStringLiteral("FROM S_MinDung M WHERE M.BetriebsNr = Dung.BetriebsNr AND M.DuengeMittelNr = Dung.DngNummer");
-    QStringList minSets;
-    for (const auto &[to, from] : std::vector<std::pair<QString, QString>>{
-             {"Dng", "substr(M.Duengemittel, 1, 100)"}, {"GruppeNr", "M.DuengerGruppeNr"}, {"NT", "M.N"}, {"NH4N", "M.N"},
-             {"P2O5", "M.P2O5"}, {"P", "M.P"}, {"Herkunft_Nr", "M.Herkunft_Nr"}})
-        minSets << QStringLiteral("%1 = (SELECT %2 %3 LIMIT 1)").arg(to, from, min);
-    c.ExecSQL(QStringLiteral("UPDATE Dung SET %1 WHERE Kategorie = 1 AND EXISTS (SELECT 1 %2)").arg(minSets.join(QStringLiteral(", ")), min));
-    const QString other = QStringLiteral("FROM S_AndereStoffe S WHERE S.BetriebsNr = Dung.BetriebsNr AND S.StoffNr = Dung.DngNummer");
-    QStringList otherSets;
-    for (const auto &[to, from] : std::vector<std::pair<QString, QString>>{
-             {"Dng", "substr(S.Stoff, 1, 100)"}, {"GruppeNr", "S.StoffGruppeNr"}, {"NT", "S.N"}, {"NH4N", "S.NH4"},
-             {"P2O5", "S.P2O5"}, {"P", "S.P"}, {"TaVerfNr", "S.StoffGruppeNr"}, {"Herkunft_Nr", "S.Herkunft_Nr"}})
-        otherSets << QStringLiteral("%1 = (SELECT %2 %3 LIMIT 1)").arg(to, from, other);
-    c.ExecSQL(QStringLiteral("UPDATE Dung SET %1 WHERE Kategorie = 5 AND EXISTS (SELECT 1 %2)").arg(otherSets.join(QStringLiteral(", ")), other));
+    FarmMasterData::RefreshRecordsFromMasterData(c);
     // 16: P and P2O5 of own organic fertilizers.
     c.ExecSQLQuiet(QStringLiteral("UPDATE S_OrgDung SET P2O5 = P * 2.2914 WHERE IstEigen = 1 AND IFNULL(P2O5, 0) = 0 AND P > 0"));
     c.ExecSQLQuiet(QStringLiteral("UPDATE S_OrgDung SET P = P2O5 / 2.2914 WHERE IstEigen = 1 AND IFNULL(P, 0) = 0 AND P2O5 > 0"));
