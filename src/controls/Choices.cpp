@@ -189,11 +189,7 @@ void THDBComboBox::setRO(bool on)
     if (on == m_ro)
         return;
     m_ro = on;
-    setEnabled(!on);
-    if (on)
-        SetBackground(this, ControlColors::ReadOnly);
-    else
-        ResetBackground(this);
+    SetChoiceReadOnly(this, on);
 }
 
 void THDBComboBox::showField()
@@ -328,11 +324,7 @@ void THDBLookUpComboBox::setRO(bool on)
     if (on == m_ro)
         return;
     m_ro = on;
-    setEnabled(!on);
-    if (on)
-        SetBackground(this, ControlColors::ReadOnly);
-    else
-        ResetBackground(this);
+    SetChoiceReadOnly(this, on);
 }
 
 void THDBLookUpComboBox::chosen(int index)

@@ -1,5 +1,7 @@
 #include "ControlSupport.h"
 
+#include <QLineEdit>
+
 #include "Dialogs.h"
 
 #include <QPalette>
@@ -39,6 +41,29 @@ void ResetBackground(QWidget *w)
     if (w->inherits("QComboBox"))
         w->setStyleSheet(QString());
     w->setPalette(QPalette());
+}
+
+void SetEditReadOnly(QLineEdit *e, bool on, unsigned restoreColour, Qt::FocusPolicy &savedFocus)
+{
+    if (on) {
+        savedFocus = e->focusPolicy();
+        e->setReadOnly(true);
+        SetBackground(e, ControlColors::ReadOnly);
+        e->setFocusPolicy(Qt::ClickFocus);
+    } else {
+        e->setReadOnly(false);
+        SetBackground(e, restoreColour);
+        e->setFocusPolicy(savedFocus);
+    }
+}
+
+void SetChoiceReadOnly(QWidget *w, bool on)
+{
+    w->setEnabled(!on);
+    if (on)
+        SetBackground(w, ControlColors::ReadOnly);
+    else
+        ResetBackground(w);
 }
 
 void RefocusLater(QWidget *w)

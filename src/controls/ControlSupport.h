@@ -4,8 +4,10 @@
 #include "ControlLogic.h"
 
 #include <QString>
+#include <Qt>
 #include <functional>
 
+class QLineEdit;
 class QWidget;
 
 namespace ControlSupport {
@@ -13,6 +15,11 @@ namespace ControlSupport {
 void SetBackground(QWidget *w, unsigned rgb);
 unsigned Background(const QWidget *w);
 void ResetBackground(QWidget *w); // the system window colour
+// Read-only edits are grey and reached only by clicking; switching back restores the given colour and
+// the focus policy saved when read-only was switched on.
+void SetEditReadOnly(QLineEdit *e, bool on, unsigned restoreColour, Qt::FocusPolicy &savedFocus);
+// Read-only choice boxes are disabled and grey.
+void SetChoiceReadOnly(QWidget *w, bool on);
 // Puts the focus back on w once the current focus change is over.
 void RefocusLater(QWidget *w);
 

@@ -69,17 +69,9 @@ void TDBStringEdit::setRO(bool on)
     if (on == m_ro)
         return;
     m_ro = on;
-    if (on) {
+    if (on)
         m_savedColour = Background(this);
-        m_savedFocus = focusPolicy();
-        setReadOnly(true);
-        SetBackground(this, ControlColors::ReadOnly);
-        setFocusPolicy(Qt::ClickFocus);
-    } else {
-        setReadOnly(false);
-        SetBackground(this, m_savedColour);
-        setFocusPolicy(m_savedFocus);
-    }
+    SetEditReadOnly(this, on, m_savedColour, m_savedFocus);
 }
 
 void TDBStringEdit::setFehlerFaerben(TFehlerFaeben mode)
@@ -322,18 +314,9 @@ void TDBFlexEdit::setRO(bool on)
     if (on == m_ro)
         return;
     m_ro = on;
-    if (on) {
-        if (Background(this) != ControlColors::Error)
-            GrundFarbe = Background(this);
-        m_savedFocus = focusPolicy();
-        setReadOnly(true);
-        SetBackground(this, ControlColors::ReadOnly);
-        setFocusPolicy(Qt::ClickFocus);
-    } else {
-        setReadOnly(false);
-        SetBackground(this, GrundFarbe);
-        setFocusPolicy(m_savedFocus);
-    }
+    if (on && Background(this) != ControlColors::Error)
+        GrundFarbe = Background(this);
+    SetEditReadOnly(this, on, GrundFarbe, m_savedFocus);
 }
 
 void TDBFlexEdit::setFehlerFaerben(TFehlerFaeben mode)

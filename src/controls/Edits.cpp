@@ -69,17 +69,9 @@ void TStringEdit::setRO(bool on)
     if (on == m_ro)
         return;
     m_ro = on;
-    if (on) {
+    if (on)
         m_savedColour = Background(this);
-        m_savedFocus = focusPolicy();
-        setReadOnly(true);
-        SetBackground(this, ControlColors::ReadOnly);
-        setFocusPolicy(Qt::ClickFocus);
-    } else {
-        setReadOnly(false);
-        SetBackground(this, m_savedColour);
-        setFocusPolicy(m_savedFocus);
-    }
+    SetEditReadOnly(this, on, m_savedColour, m_savedFocus);
 }
 
 void TStringEdit::focusInEvent(QFocusEvent *event)
