@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages the build needs, when they are missing.
 set -euo pipefail
-packages=(build-essential cmake ninja-build pkg-config
+packages=(build-essential cmake ninja-build pkg-config ccache
           qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl1-mesa-dev
           libsqlcipher-dev libgtest-dev libgmock-dev libbenchmark-dev
           libhyphen-dev hyphen-de libzip-dev libpugixml-dev)
