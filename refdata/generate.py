@@ -11,6 +11,7 @@ figure the requirement and balance rules would misread.
 """
 import csv
 import os
+import re
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -140,8 +141,9 @@ FALLOW = [
 ]
 
 # Grassland and multi-cut field forage of Anlage 4 Tabelle 9: key, shown name, Tabelle 9 row,
-# Tabelle 10 row, group, land use (AlGlSonst), Anlage 7 P2O5 row (Tabelle 3 uses, or the Tabelle 1 crops
-# whose lowest content per dt TM applies), StoffBilV rows for the N fixation (the highest applies), legume crop.
+# Tabelle 10 row, group, land use (AlGlSonst), Anlage 7 P2O5 row (Tabelle 3 uses, or Tabelle 1 crops),
+# StoffBilV rows for the N fixation, legume crop. Where a row names two crops of a source (clover or
+# lucerne), the figure that allows less fertilization applies: the lower P2O5 removal, the higher N fixation.
 GRASSLAND = [
     (253201, 'Wiesen 1-Schnittnutzung', '1-Schnittnutzung', '1-Schnittnutzung', 320, 2, ('T3', '1'), None, False),
     (255201, 'Wiesen 2-Schnittnutzung', '2-Schnittnutzung', '2-Schnittnutzung', 320, 2, ('T3', '2'), None, False),
@@ -617,7 +619,6 @@ TYPE_CONTENT = {'1.1.1': 'Ammoniumsulfat (schwefelsaures Ammoniak)', '1.1.3': 'A
 
 def declares(text, nutrient):
     """True when a source text states a content of the nutrient ("N", "P2O5", "K2O")."""
-    import re
     return re.search(r'%\s*' + nutrient + r'\b', text) is not None
 
 
@@ -705,7 +706,6 @@ SHORTER = [
 
 
 def compact_animal_text(parts, limit=117):
-    import re
     if parts[0] == 'Milcherzeugung':
         # "Milchkühe <Rassen>; 0,9 Kalb; <Betrieb>; <Leistung>", as the telling row writes it.
         segments = parts[1].split('; ')[2:]
@@ -856,7 +856,6 @@ def check_mineral(rows):
 
 def check_readme_counts(counts):
     """The README's table of row counts must state what is shipped."""
-    import re
     text = open(os.path.join(HERE, 'README.md'), encoding='utf-8').read()
     table = text[text.index('## Row counts'):]
     for line in table.splitlines():
