@@ -2,14 +2,16 @@
 """Builds the reference tables of the program (refdata/*.csv) from the official source tables.
 
 Usage: python3 refdata/generate.py [SOURCE_FOLDER]
-SOURCE_FOLDER holds the source CSVs in the subfolders duev/, duenger-tiere-nc/ and orte/
+SOURCE_FOLDER holds the source CSVs in the subfolders duev/, duenger-tiere-nc/, ergaenzung/ and orte/
 (default: ../shared/refdata-sources next to the repository). Every value written here comes
 from a source row or from a value the program's own rules fix; the column _Quelle names the
 source keys that refdata/README.md explains. Nothing is estimated: a column without a source
-keeps its default.
+keeps its default. The checks at the end stop the run (exit status 1) when a table would carry a
+figure the requirement and balance rules would misread.
 """
 import csv
 import os
+import re
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -35,6 +37,10 @@ class _Null:
 
 
 NULL = _Null()
+
+
+def fail(message):
+    sys.exit('generate.py: check failed: ' + message)
 
 
 def fmt(value):
@@ -87,7 +93,8 @@ ARABLE = [
     (225101, 'Wintergerste', 100, 'Getreide und Körnermais', ('Wintergerste', 'Korn (12 % RP)'), 'Getreide'),
     (226101, 'Winterweizen C', 100, 'Getreide und Körnermais', ('Weizen', 'Korn (12 % RP)'), 'Getreide'),
     (227101, 'Winterweizen E', 100, 'Getreide und Körnermais', ('Weizen', 'Korn (16 % RP)'), 'Getreide'),
-    (228101, 'Hartweizen', 100, 'Getreide und Körnermais', None, 'Getreide'),
+    # Durum is a wheat; Anlage 7 gives all wheat qualities the same P2O5 contents.
+    (228101, 'Hartweizen', 100, 'Getreide und Körnermais', ('Weizen', 'Korn (14 % RP)'), 'Getreide'),
     (229101, 'Winterroggen', 100, 'Getreide und Körnermais', ('Roggen', 'Korn (11 % RP)'), 'Getreide'),
     (231101, 'Wintertriticale', 100, 'Getreide und Körnermais', ('Wintertriticale', 'Korn (12 % RP)'), 'Getreide'),
     (232101, 'Sommergerste', 100, 'Getreide und Körnermais', ('Sommerfuttergerste', 'Korn (12 % RP)'), 'Getreide'),
@@ -96,7 +103,8 @@ ARABLE = [
     (236101, 'Winterraps', 210, 'Raps', ('Raps', 'Korn (23 % RP)'), 'Raps'),
     (237101, 'Sonnenblume', 210, None, ('Sonnenblume', 'Korn (20 % RP)'), None),
     (238101, 'Öllein', 210, None, ('Öllein', 'Korn'), None),
-    (240101, 'Zuckerrübe', 220, 'Zuckerrüben', ('Zuckerrübe', 'Rübe'), None),
+    # The leaves of sugar beet stay on the field unless a crop row says otherwise: Tabelle 7 "ohne Blattbergung".
+    (240101, 'Zuckerrübe', 220, 'Zuckerrüben', ('Zuckerrübe', 'Rübe'), 'Zuckerrüben ohne Blattbergung'),
     (242101, 'Kartoffel', 220, 'Kartoffel', ('Kartoffel', 'Knolle'), 'Kartoffel'),
     (243101, 'Frühkartoffel', 220, 'Kartoffel', ('Kartoffel', 'Knolle'), 'Kartoffel'),
     (244101, 'Silomais', 310, 'Silomais', ('Silomais', 'Ganzpflanze', '28'), 'Silomais'),
@@ -105,28 +113,37 @@ ARABLE = [
 # ordinance: the Tabelle 2 row "Wintergerste" applies; Anlage 7 has its own row for malting barley.
 MALTING_WINTER_BARLEY = (230101, 'Winterbraugerste', 'Wintergerste', ('Braugerste', 'Korn (10 % RP)'))
 
-# Grain legumes: key, name, StoffBilV row, Anlage 7 row.
+# Grain legumes: key, name, StoffBilV row, Anlage 7 row, row of the Hessian requirement table (LLH).
+# Dry food pea is a grain pea: Anlage 7 and the Hessian table have one pea row each.
 GRAIN_LEGUMES = [
-    (262101, 'Ackerbohne', 'Ackerbohne', ('Ackerbohne', 'Korn (30 % RP)')),
-    (263101, 'Erbse', 'Erbse', ('Erbse', 'Korn (26 % RP)')),
-    (264101, 'Lupine, blau', 'Lupine, blau', ('Lupine blau', 'Korn (33 % RP)')),
-    (265101, 'Sojabohne', 'Sojabohnen', ('Sojabohne', 'Korn (32 % RP)')),
-    (267101, 'Trockenspeiseerbse', 'Trockenspeiseerbse', None),
-    (302101, 'Linse', 'Linse', None),
-    (366101, 'Wicke', 'Wicke', None),
+    (262101, 'Ackerbohne', 'Ackerbohne', ('Ackerbohne', 'Korn (30 % RP)'), 'Ackerbohnen'),
+    (263101, 'Erbse', 'Erbse', ('Erbse', 'Korn (26 % RP)'), 'Körnererbsen'),
+    (264101, 'Lupine, blau', 'Lupine, blau', ('Lupine blau', 'Korn (33 % RP)'), 'Bl. Lupinen'),
+    (265101, 'Sojabohne', 'Sojabohnen', ('Sojabohne', 'Korn (32 % RP)'), 'Sojabohnen'),
+    (267101, 'Trockenspeiseerbse', 'Trockenspeiseerbse', ('Erbse', 'Korn (26 % RP)'), 'Körnererbsen'),
+    (302101, 'Linse', 'Linse', None, None),
+    (366101, 'Wicke', 'Wicke', None, None),
 ]
 
-# Fallow, used as preceding crops. Tabelle 7 gives their deductions.
+# Where no source gives a yield level, the crop gets this nominal level: it makes the crop choosable in
+# the pre-selection (which lists only crops with a level) and, like the program's own row 999202, skips
+# the range check of the entered yield. A nominal level never enters a calculation: such rows carry no
+# yield step (no addition or deduction for the yield) and no P2O5 content.
+NOMINAL_LEVEL = 1.0
+
+# Fallow, used as preceding crops: the rotational fallows with and without legumes, once in the arable
+# and once in the forage numbering. Tabelle 7 gives their deductions.
 FALLOW = [
-    (394101, 'Rotationsbrache mit Leguminosen', 1, 'Grünland, Dauerbrache, Luzerne, Klee, Kleegras, Rotationsbrache mit Leguminosen'),
-    (395101, 'Rotationsbrache ohne Leguminosen', 1, 'Rotationsbrache ohne Leguminosen, Zuckerrüben ohne Blattbergung'),
-    (392201, 'Dauerbrache mit Leguminosen', 2, 'Grünland, Dauerbrache, Luzerne, Klee, Kleegras, Rotationsbrache mit Leguminosen'),
-    (393201, 'Dauerbrache ohne Leguminosen', 2, 'Grünland, Dauerbrache, Luzerne, Klee, Kleegras, Rotationsbrache mit Leguminosen'),
+    (394101, 'Rotationsbrache mit Leguminosen', 1, 'Rotationsbrache mit Leguminosen'),
+    (395101, 'Rotationsbrache ohne Leguminosen', 1, 'Rotationsbrache ohne Leguminosen'),
+    (392201, 'Brache einjährig mit Leguminosen', 2, 'Rotationsbrache mit Leguminosen'),
+    (393201, 'Brache einjährig ohne Leguminosen', 2, 'Rotationsbrache ohne Leguminosen'),
 ]
 
 # Grassland and multi-cut field forage of Anlage 4 Tabelle 9: key, shown name, Tabelle 9 row,
-# Tabelle 10 row, group, land use (AlGlSonst), Anlage 7 P2O5 row (Tabelle 3 uses or Tabelle 1 crop),
-# StoffBilV row for the N fixation, legume crop.
+# Tabelle 10 row, group, land use (AlGlSonst), Anlage 7 P2O5 row (Tabelle 3 uses, or Tabelle 1 crops),
+# StoffBilV rows for the N fixation, legume crop. Where a row names two crops of a source (clover or
+# lucerne), the figure that allows less fertilization applies: the lower P2O5 removal, the higher N fixation.
 GRASSLAND = [
     (253201, 'Wiesen 1-Schnittnutzung', '1-Schnittnutzung', '1-Schnittnutzung', 320, 2, ('T3', '1'), None, False),
     (255201, 'Wiesen 2-Schnittnutzung', '2-Schnittnutzung', '2-Schnittnutzung', 320, 2, ('T3', '2'), None, False),
@@ -139,26 +156,33 @@ GRASSLAND = [
     (249201, 'Mähweiden, 20 % Weideanteil', 'Mähweiden, 20 % Weideanteil', 'Mähweiden, 20 % Weideanteil', 320, 2, None, None, False),
     (259201, 'Weide extensiv', 'Weide extensiv', 'Weide extensiv', 320, 2, None, None, False),
     (251201, 'Ackergras (5 Schnitte/Jahr)', 'Ackergras (5 Schnitte/Jahr)', 'Ackergras (5 Schnitte/Jahr)', 310, 1,
-     ('T1', 'Weidelgras (Ackergras)'), None, False),
+     ('T1', ('Weidelgras (Ackergras)',)), None, False),
     (260201, 'Ackergras (3 – 4 Schnitte/Jahr)', 'Ackergras (3 – 4 Schnitte/Jahr)', 'Ackergras (3 – 4 Schnitte/Jahr)', 310, 1,
-     ('T1', 'Weidelgras (Ackergras)'), None, False),
+     ('T1', ('Weidelgras (Ackergras)',)), None, False),
     (254201, 'Klee-/Luzernegras (3 – 4 Schnitte/Jahr)', 'Klee-/Luzernegras (3 – 4 Schnitte/Jahr)',
-     'Klee-/Luzernegras (3 – 4 Schnitte/Jahr) mit einem Grasanteil > 50 %', 310, 1, None, None, True),
-    (252201, 'Luzerne-/Rotklee in Reinkultur', 'Rotklee-/Luzerne in Reinkultur', None, 310, 1, None, None, True),
+     'Klee-/Luzernegras (3 – 4 Schnitte/Jahr) mit einem Grasanteil > 50 %', 310, 1, ('T1', ('Kleegras', 'Luzernegras')),
+     ('Kleegras (30:70)', 'Luzernegras (30:70)'), True),
+    (252201, 'Luzerne-/Rotklee in Reinkultur', 'Rotklee-/Luzerne in Reinkultur', None, 310, 1, ('T1', ('Rotklee', 'Luzerne')),
+     ('Klee', 'Luzerne'), True),
     (401201, 'Kleegras, 30 % Leguminosen', 'Klee-/Luzernegras (3 – 4 Schnitte/Jahr)',
-     'Klee-/Luzernegras (3 – 4 Schnitte/Jahr) mit einem Grasanteil > 50 %', 310, 1, ('T1', 'Kleegras'), 'Kleegras (30:70)', True),
+     'Klee-/Luzernegras (3 – 4 Schnitte/Jahr) mit einem Grasanteil > 50 %', 310, 1, ('T1', ('Kleegras',)), ('Kleegras (30:70)',), True),
     (402201, 'Kleegras, 50 % Leguminosen', 'Klee-/Luzernegras (3 – 4 Schnitte/Jahr)', None, 310, 1,
-     ('T1', 'Kleegras'), 'Klee : Gras (50:50)', True),
+     ('T1', ('Kleegras',)), ('Klee : Gras (50:50)',), True),
     (403201, 'Kleegras, 70 % Leguminosen', 'Klee-/Luzernegras (3 – 4 Schnitte/Jahr)', None, 310, 1,
-     ('T1', 'Kleegras'), 'Klee : Gras (70:30)', True),
+     ('T1', ('Kleegras',)), ('Klee : Gras (70:30)',), True),
     (404201, 'Luzernegras, 30 % Leguminosen', 'Klee-/Luzernegras (3 – 4 Schnitte/Jahr)',
-     'Klee-/Luzernegras (3 – 4 Schnitte/Jahr) mit einem Grasanteil > 50 %', 310, 1, ('T1', 'Luzernegras'),
-     'Luzernegras (30:70)', True),
+     'Klee-/Luzernegras (3 – 4 Schnitte/Jahr) mit einem Grasanteil > 50 %', 310, 1, ('T1', ('Luzernegras',)),
+     ('Luzernegras (30:70)',), True),
     (405201, 'Luzernegras, 50 % Leguminosen', 'Klee-/Luzernegras (3 – 4 Schnitte/Jahr)', None, 310, 1,
-     ('T1', 'Luzernegras'), 'Luzerne : Gras (50:50)', True),
+     ('T1', ('Luzernegras',)), ('Luzerne : Gras (50:50)',), True),
     (406201, 'Luzernegras, 70 % Leguminosen', 'Klee-/Luzernegras (3 – 4 Schnitte/Jahr)', None, 310, 1,
-     ('T1', 'Luzernegras'), 'Luzerne : Gras (70:30)', True),
+     ('T1', ('Luzernegras',)), ('Luzerne : Gras (70:30)',), True),
 ]
+
+# The general clover/lucerne grass row takes the legume share the user enters. Its fixation for a share
+# above 10 % comes from the StoffBilV mixtures with a grass share above 50 % (30:70), as Tabelle 10
+# defines the crop; no source gives a value for a share up to 10 %.
+LEGUME_SHARE_ENTERED = {254201}
 
 # The ten head and leaf cabbages of Tabelle 4 take the keys that the preceding-crop rule treats as
 # cabbage vegetables; the other vegetables take the remaining vegetable keys in table order.
@@ -175,7 +199,14 @@ VEG_40 = {'Gurke, Einleger': 'Einlegegurken', 'Sellerie, Knollen-': 'Knollensell
 VEG_A7_NAMES = {'Buschbohnen': 'Buschbohne', 'Chicoréerüben': 'Chicorée', 'Möhren, Bund-': 'Möhre, Bund-',
                 'Möhren, Industrie': 'Möhre, Industrie-', 'Möhren, Wasch-': 'Möhre, Wasch-',
                 'Salate, Romana Herzen': 'Salate, Romana, Herzen', 'Erdbeeren, Frühjahr': 'Erdbeeren',
-                'Erdbeeren, nach Ernte': 'Erdbeeren', 'Erdbeeren, Pflanzung': 'Erdbeeren'}
+                'Erdbeeren, nach Ernte': 'Erdbeeren', 'Erdbeeren, Pflanzung': 'Erdbeeren',
+                # Anlage 7 has one row "ab Ertragsbeginn" for rhubarb and for asparagus: it applies to the
+                # standing years of Tabelle 4 with a yield level (rows without one harvest nothing).
+                'Rhabarber 2. Standjahr Austrieb': 'Rhabarber ab Ertragsbeginn',
+                'Rhabarber 3. Standjahr Austrieb': 'Rhabarber ab Ertragsbeginn',
+                'Rhabarber ab 4. Standjahr Austrieb': 'Rhabarber ab Ertragsbeginn',
+                'Spargel 2. Standjahr': 'Spargel ab Ertragsbeginn', 'Spargel 3. Standjahr': 'Spargel ab Ertragsbeginn',
+                'Spargel ab 4. Standjahr': 'Spargel ab Ertragsbeginn'}
 # Codes of the area declaration with exactly one crop of the list.
 CODE_TO_CROP = {112: 228101, 113: 228101, 115: 224101, 121: 229101, 131: 225101, 132: 232101, 142: 233101,
                 143: 233101, 156: 231101, 171: 234101, 210: 263101, 220: 262101, 221: 366101, 222: 302101,
@@ -213,6 +244,8 @@ def build_crops():
     t10 = {r['Kultur']: r for r in read('duev', 'duev_anlage4_tabelle10_gruenland_zu_abschlaege.csv')}
     t12 = read('duev', 'duev_anlage4_tabelle12_leguminosen_abschlaege.csv')
     a7t1 = read('duev', 'duev_anlage7_tabelle1_ackerkulturen_hp_np.csv')
+    a7t1_rows = read('duev', 'duev_anlage7_tabelle1_ackerkulturen.csv')
+    hessen = {r['Kultur']: r for r in read('ergaenzung', 'n_bedarf_ackerkulturen_hessen_llh.csv')}
     a7t2 = {r['Kultur']: r for r in read('duev', 'duev_anlage7_tabelle2_gemuese.csv')}
     a7t3 = {r['Anzahl_Nutzungen']: r for r in read('duev', 'duev_anlage7_tabelle3_gruenland.csv')}
     legumes = {(r['Gruppe'], r['Kultur']): r for r in read('duev', 'stoffbilv_anlage1_tabelle6_leguminosen_n_bindung.csv')}
@@ -222,6 +255,12 @@ def build_crops():
             if r['Kultur'] == kultur and r['Haupternteprodukt'] == product and (tm is None or r['TM_Prozent_FM_HP'] == tm):
                 return r
         raise KeyError((kultur, product))
+
+    def forage_p2o5_tm(kultur):
+        # Anlage 7 Tabelle 1 gives field forage per dt fresh mass; its TM column converts to the dry
+        # matter in which these crops' yields are entered.
+        r = next(x for x in a7t1_rows if x['Kultur'] == kultur and x['Ernteprodukt'] == 'Ganzpflanze')
+        return round(num(r['kg_P2O5_je_dt_FM']) * 100.0 / num(r['TM_Prozent_FM']), 4)
 
     def vf_group(label):
         for k, r in t7.items():
@@ -254,25 +293,39 @@ def build_crops():
         row['_Quelle'] = ';'.join(src)
         rows.append(row)
     # Grain legumes
-    for key, name, sb, a7row in GRAIN_LEGUMES:
+    for key, name, sb, a7row, llh in GRAIN_LEGUMES:
         row = crop_base(key, name, 300, 1)
         leg = legumes[('Körner', sb)]
-        row.update(IsLegum=1, N_BindungMittl_Ertrag=num(leg['Mittlerer_Ertrag_dt_FM_ha']),
-                   N_Bindung_ha=num(leg['Symbiotische_N_Bindung_kg_N_ha']),
-                   N_Bindung_dt_FM=num(leg['Symbiotische_N_Bindung_kg_N_je_dt_FM_Ernteprodukt']),
-                   VfAbschlag=vf_group('Körnerleguminosen'))
+        fixation = dict(N_BindungMittl_Ertrag=num(leg['Mittlerer_Ertrag_dt_FM_ha']),
+                        N_Bindung_ha=num(leg['Symbiotische_N_Bindung_kg_N_ha']),
+                        N_Bindung_dt_FM=num(leg['Symbiotische_N_Bindung_kg_N_je_dt_FM_Ernteprodukt']))
+        # A pure stand is a legume share above 10 %: the same values.
+        fixation.update(N_Bindung_ha_gr10P=fixation['N_Bindung_ha'], N_Bindung_dt_FM_gr10P=fixation['N_Bindung_dt_FM'])
+        row.update(IsLegum=1, VfAbschlag=vf_group('Körnerleguminosen'), **fixation)
         src = ['STOFFBILV-A1-T6', 'DUEV-A4-T7']
+        if llh:
+            r = hessen[llh]
+            # The table prints the requirement as the range "0-60"; the grain-legume rule of the program
+            # compares its upper end with Nmin. Yield additions and deductions are 0.
+            row.update(Ertragsniveau=num(r['Ertragsniveau_dt_ha']), Stickstoffbedarfswert=num(r['N_Bedarfswert_max_kg_N_ha']),
+                       Probenahmetiefe=num(r['Nmin_Probenahmetiefe_cm']), BezuggsErtragsdifferenz=0.0, ZuschlagErtrag=0.0,
+                       AbschlagErtrag=0.0)
+            src.append('LLH-N-ACKER')
+        else:
+            row['Ertragsniveau'] = NOMINAL_LEVEL
+            src.append('NOMINAL')
         if a7row:
             r7 = a7(*a7row)
             set_p2o5(row, num(r7['kg_P2O5_je_dt_HP']), num(r7['kg_P2O5_je_dt_NP']), num(r7['HNV']))
             src.append('DUEV-A7-T1')
         row['_Quelle'] = ';'.join(src)
         rows.append(row)
-    # Fallow
+    # Fallow: asks no yield and has no requirement; the nominal level only makes it choosable.
     for key, name, kg, t7label in FALLOW:
         row = crop_base(key, name, 750, kg)
-        row['VfAbschlag'] = float(t7[t7label]['Mindestabschlag_kg_N_ha'])
-        row['_Quelle'] = 'DUEV-A4-T7'
+        row['Ertragsniveau'] = NOMINAL_LEVEL
+        row['VfAbschlag'] = vf_group(t7label)
+        row['_Quelle'] = 'DUEV-A4-T7;NOMINAL'
         rows.append(row)
     # Grassland and field forage
     legume_5_10 = next(r for r in t12 if '5 bis 10' in r['Leguminosen'])
@@ -294,7 +347,7 @@ def build_crops():
             set_p2o5(row, num(a7t3[p_row[1]]['kg_P2O5_je_dt_TM']))
             src.append('DUEV-A7-T3')
         elif p_row:
-            set_p2o5(row, num(a7(p_row[1], 'Ganzpflanze')['kg_P2O5_je_dt_HP']))
+            set_p2o5(row, min(forage_p2o5_tm(k) for k in p_row[1]))
             src.append('DUEV-A7-T1')
         if group == 320:
             # Legume share in grassland: the deductions of Tabelle 12 for 5-10 % and for above 10 %.
@@ -312,10 +365,16 @@ def build_crops():
             row['VfAbschlag'] = vf_group('Feldgras')
             src.append('DUEV-A4-T7')
         if sb:
-            leg = legumes[('Ganzpflanze', sb)]
-            row.update(N_BindungMittl_Ertrag=num(leg['Mittlerer_Ertrag_dt_FM_ha']),
-                       N_Bindung_ha=num(leg['Symbiotische_N_Bindung_kg_N_ha']),
-                       N_Bindung_dt_FM=num(leg['Symbiotische_N_Bindung_kg_N_je_dt_FM_Ernteprodukt']))
+            leg = max((legumes[('Ganzpflanze', x)] for x in sb), key=lambda r: num(r['Symbiotische_N_Bindung_kg_N_ha']))
+            fixation = dict(N_BindungMittl_Ertrag=num(leg['Mittlerer_Ertrag_dt_FM_ha']),
+                            N_Bindung_ha=num(leg['Symbiotische_N_Bindung_kg_N_ha']),
+                            N_Bindung_dt_FM=num(leg['Symbiotische_N_Bindung_kg_N_je_dt_FM_Ernteprodukt']))
+            # The mixtures of fixed share (30, 50, 70 %) and the pure stand always have a share above 10 %.
+            row.update(N_Bindung_ha_gr10P=fixation['N_Bindung_ha'], N_Bindung_dt_FM_gr10P=fixation['N_Bindung_dt_FM'])
+            if key not in LEGUME_SHARE_ENTERED:
+                row.update(fixation)
+            else:
+                row['N_BindungMittl_Ertrag'] = fixation['N_BindungMittl_Ertrag']
             src.append('STOFFBILV-A1-T6')
         row['_Quelle'] = ';'.join(dict.fromkeys(src))
         rows.append(row)
@@ -329,7 +388,7 @@ def build_crops():
             key = free_keys.pop(0)
         row = crop_base(key, name, 710, 3)
         level = num(r['Ertragsniveau_dt_ha'])
-        row.update(Ertragsniveau=level, Stickstoffbedarfswert=num(r['Stickstoffbedarfswert_kg_N_ha']),
+        row.update(Ertragsniveau=level or NOMINAL_LEVEL, Stickstoffbedarfswert=num(r['Stickstoffbedarfswert_kg_N_ha']),
                    Probenahmetiefe=num(r['Probenahmetiefe_cm']),
                    VfAbschlag=num(r['Abschlag_Erntereste_Folgekultur_kg_N_ha']))
         src = ['DUEV-A4-T4']
@@ -342,7 +401,9 @@ def build_crops():
         if week:
             row['GemueseHinweis'] = 'Die Ermittlung des verfügbaren Nmin ist in der %d. Kulturwoche durchzuführen' % week
         a7name = VEG_A7_NAMES.get(name, name)
-        if a7name in a7t2:
+        if not level:
+            src.append('NOMINAL')  # a stage without harvest: no yield, no P2O5 removal
+        elif a7name in a7t2:
             set_p2o5(row, num(a7t2[a7name]['kg_P2O5_je_100_dt_FM_Haupternteprodukt']) / 100.0)
             src.append('DUEV-A7-T2')
         row['_Quelle'] = ';'.join(src)
@@ -394,7 +455,7 @@ ORIGINS = [
     (1, 'Gülle Rind', 1, 18, 10, 60, 50, 1), (2, 'Gülle Schwein', 1, 12, 5, 70, 60, 1),
     (3, 'Gülle Geflügel', 1, 10, 0, 60, 50, 1), (4, 'Festmist Rind', 2, 14, 10, 25, 25, 2),
     (5, 'Festmist Schwein', 2, 14, 10, 30, 30, 2), (6, 'Festmist Geflügel', 2, 17, 10, 30, 30, 2),
-    (7, 'Festmist Andere', 2, 9, 5, 30, 30, 2), (8, 'Jauche Rind', 3, 14, 10, 90, 90, 3),
+    (7, 'Festmist Andere', 2, 9, 5, 25, 25, 2), (8, 'Jauche Rind', 3, 14, 10, 90, 90, 3),
     (9, 'Jauche Schwein', 3, 14, 10, 90, 90, 3), (10, 'Jauche Geflügel', 3, 17, 10, 90, 90, 3),
     (11, 'Geflügelkot (trocken)', 4, 17, 10, 60, 60, 4), (12, 'Geflügelkot (flüssig)', 4, 10, 10, 60, 50, 4),
     (13, 'Gärr. fl. pflanzl.', 7, 11, 10, 60, 50, 6), (14, 'Klärschlamm flüssig', 6, 10, 10, 30, 30, 6),
@@ -402,9 +463,34 @@ ORIGINS = [
     (17, 'Bioabfallkompost', 6, 10, 10, 5, 5, 5), (18, 'Fertigkompost', 6, 10, 10, 5, 5, 5),
     (19, 'alle anderen', 6, 10, 10, 0, 0, 6), (20, 'Grünschnittkompost', 6, 10, 10, 3, 3, 5),
     (21, 'Gärr. fl. tierisch', 5, 11, 10, 60, 50, 6), (22, 'Gärr. fest tierisch', 5, 11, 10, 30, 30, 6),
-    (23, 'Gärr. fl. sonstige', 8, 11, 10, 30, 30, 6), (24, 'Gärr. fest sonstige', 8, 11, 10, 30, 30, 6),
+    (23, 'Gärr. fl. sonstige', 8, 11, 10, 60, 50, 6), (24, 'Gärr. fest sonstige', 8, 11, 10, 30, 30, 6),
     (25, 'Gärr. fest pflanzl.', 7, 11, 10, 30, 30, 6), (26, 'Klärschlamm fest', 6, 10, 10, 25, 25, 6),
 ]
+# The row of DüV Anlage 3 (minimum N efficiency in the year of application) that each origin falls under.
+# Origins without a row there (poultry slurry and liquid manure, liquid poultry droppings, "alle anderen")
+# keep the program's figures. "Festmist Andere" holds horse, sheep and goat manure: 25 % for all of them.
+ANLAGE3_ROW = {1: 'Rindergülle', 2: 'Schweinegülle', 4: 'Rinder-, Schaf- und Ziegenfestmist', 5: 'Schweinefestmist',
+               6: 'Geflügel- und Kaninchenfestmist', 7: 'Pferdefestmist', 8: 'Rinderjauche', 9: 'Schweinejauche',
+               11: 'Hühnertrockenkot', 13: 'Biogasanlagengärrückstand flüssig', 14: 'Klärschlamm flüssig (< 15 % TM)',
+               15: 'Sonstige Komposte', 16: 'Sonstige Komposte', 17: 'Sonstige Komposte', 18: 'Sonstige Komposte',
+               20: 'Grünschnittkompost', 21: 'Biogasanlagengärrückstand flüssig', 22: 'Biogasanlagengärrückstand fest',
+               23: 'Biogasanlagengärrückstand flüssig', 24: 'Biogasanlagengärrückstand fest',
+               25: 'Biogasanlagengärrückstand fest', 26: 'Klärschlamm fest (≥ 15 % TM)'}
+
+
+def check_anlage3():
+    """Fails when the creditable shares of an origin differ from DüV Anlage 3."""
+    rows = {r['ausgangsstoff']: r for r in read('duenger-tiere-nc', 'duev_anlage3_mindestwirksamkeit_n.csv')}
+    for nr, short, _group, _abzug, _losses, al, gl, _np in ORIGINS:
+        if nr not in ANLAGE3_ROW:
+            continue
+        r = rows[ANLAGE3_ROW[nr]]
+        both = num(r['mindestwirksamkeit_pct'])
+        expected = (both, both) if both is not None else (num(r['ackerland_pct']), num(r['gruenland_pct']))
+        if expected != (al, gl):
+            fail('origin %d %s: creditable N %s/%s, Anlage 3 "%s" gives %s/%s' % (nr, short, al, gl, ANLAGE3_ROW[nr], *expected))
+
+
 ORDINANCE_GROUPS = {1: 'Gülle', 2: 'Festmist', 3: 'Jauche', 4: 'Geflügelkot',
                     5: 'Gärrückstände Biogasanlage tierisch', 6: 'andere organische und organisch-mineralischen Düngemittel',
                     7: 'Gärrückstände Biogasanlage pflanzlich', 8: 'Gärrückstände Biogasanlage sonstige'}
@@ -419,7 +505,7 @@ def origin_rows():
                          Aufbringverluste=float({1: 15, 2: 10}.get(nr, losses2020)), Aufbringverluste2020=float(losses2020),
                          IstPflanzlich=1 if nr == 13 else 0, KannBiogas=1 if nr <= 12 else 0, Biogasverluste=5.0,
                          N_AnrechenbarAL=float(al), N_AnrechenbarGL=float(gl), NPGruppeNr=npgroup,
-                         NPGruppe=NP_GROUPS[npgroup], _Quelle='PROGRAMM'))
+                         NPGruppe=NP_GROUPS[npgroup], _Quelle='PROGRAMM;DUEV-A3' if nr in ANLAGE3_ROW else 'PROGRAMM'))
     return rows
 
 
@@ -481,6 +567,11 @@ def build_organic():
         origin = 24 if 'fest' in r['bezeichnung'] else 23
         rows.append(organic_row(r['bezeichnung'], origin, 6, 'alle anderen', None, num(r['n_gesamt']), None,
                                 num(r['p2o5']), num(r['k2o']), 'RAL-GAER'))
+    # Dried poultry droppings: no authority guide value, the single "about" values of a slide are the fallback.
+    for r in read('ergaenzung', 'orgduenger_huehnertrockenkot_einzelwert.csv'):
+        rows.append(organic_row('%s, %s %% TS (Einzelwert)' % (r['Bezeichnung'], fmt(num(r['TS_Prozent']))), 11, 4, 'Geflügel',
+                                num(r['TS_Prozent']), num(r['N_gesamt']), num(r['NH4_N']), num(r['P2O5']), num(r['K2O']),
+                                'HTK-FOLIE'))
     telling = organic_row('Gülle normal Rind, konventionell, 8 % TS', 1, 1, 'Rind', 8.0, 3.8, 1.9, None, None, 'PROGRAMM')
     telling.update(P=0.66, P2O5=round(0.66 * P_TO_P2O5, 4), _Quelle='PROGRAMM')
     number = 2
@@ -521,23 +612,49 @@ def mineral_group(n, p2o5, k2o, mgo, cao, hint=''):
     return 6
 
 
+# Fertilizer types whose usual commercial content the product list gives (the type row otherwise carries
+# only the legal minimum): DüMV number -> product row.
+TYPE_CONTENT = {'1.1.1': 'Ammoniumsulfat (schwefelsaures Ammoniak)', '1.1.3': 'Ammonsulfatsalpeter (ASS)', '1.1.4': 'Harnstoff'}
+
+
+def declares(text, nutrient):
+    """True when a source text states a content of the nutrient ("N", "P2O5", "K2O")."""
+    return re.search(r'%\s*' + nutrient + r'\b', text) is not None
+
+
 def build_mineral():
+    products = read('duenger-tiere-nc', 'mineralduenger_produkte_gehalte_quellen.csv')
+    by_name = {r['bezeichnung']: r for r in products}
     rows = []
     for r in read('duenger-tiere-nc', 'duemv_anlage1_mineralduenger_typen_mindestgehalte.csv'):
         n, p2o5, k2o = num(r['n_min_pct']), num(r['p2o5_min_pct']), num(r['k2o_min_pct'])
+        src = 'DUEMV-A1'
+        typical = by_name.get(TYPE_CONTENT.get(r['nr'], ''))
+        if typical:
+            n, p2o5, k2o = num(typical['n_pct']) or n, num(typical['p2o5_pct']) or p2o5, num(typical['k2o_pct']) or k2o
+            src = 'DUEMV-A1;MIN-PROD'
         group = mineral_group(n, p2o5, k2o, num(r['mgo_min_pct']), num(r['cao_min_pct']), r['gruppe'])
+        # The multi-nutrient types state their minimums per form only as text: no content to ship.
+        declared = {x for x in ('N', 'P2O5', 'K2O') if declares(r['mindestgehalte_text'], x)}
         rows.append(dict(name='%s (Typ %s DüMV)' % (r['typenbezeichnung'], r['nr']), n=n, p2o5=p2o5, k2o=k2o, group=group,
-                         src='DUEMV-A1'))
-    for r in read('duenger-tiere-nc', 'mineralduenger_produkte_gehalte_quellen.csv'):
+                         src=src, declared=declared))
+    for r in products:
         n, p2o5, k2o = num(r['n_pct']), num(r['p2o5_pct']), num(r['k2o_pct'])
         group = mineral_group(n, p2o5, k2o, num(r['mgo_pct']), num(r['cao_pct']), r['gruppe'] + ' ' + r['bezeichnung'])
-        rows.append(dict(name=r['bezeichnung'], n=n, p2o5=p2o5, k2o=k2o, group=group, src='MIN-PROD'))
+        # A product of the N or P group is declared with that nutrient even where the source gives no single
+        # figure (Nitrosulf: no N stated; Hyperphos: a range of P2O5).
+        declared = {'N-Dünger': {'N'}, 'P-Dünger': {'P2O5'}, 'K-Dünger': {'K2O'}}.get(r['gruppe'], set())
+        rows.append(dict(name=r['bezeichnung'], n=n, p2o5=p2o5, k2o=k2o, group=group, src='MIN-PROD', declared=declared))
     out = []
     number = 1
     for r in rows:
         while number in (25, 76):
             number += 1
-        out.append(dict(DuengeMittelNr=number, **{k: r[k] for k in ('name', 'n', 'p2o5', 'k2o', 'group', 'src')}))
+        values = {'N': r['n'], 'P2O5': r['p2o5'], 'K2O': r['k2o']}
+        # A row that would ship a declared nutrient as 0 is left out; its number stays unused, so that
+        # the numbers of the other rows (stored in records) do not move.
+        if all(values[x] for x in r['declared']):
+            out.append(dict(DuengeMittelNr=number, **{k: r[k] for k in ('name', 'n', 'p2o5', 'k2o', 'group', 'src')}))
         number += 1
     out.append(dict(DuengeMittelNr=25, name='Liquamon 28', n=28.0, p2o5=None, k2o=None, group=1, src='PROGRAMM'))
     out.append(dict(DuengeMittelNr=76, name='Korn-Kali 40', n=None, p2o5=None, k2o=40.0, group=3, src='PROGRAMM'))
@@ -547,7 +664,7 @@ def build_mineral():
         row = dict(BetriebsNr=1, Duengemittel=name, DuengeMittelNr=r['DuengeMittelNr'], DuengerGruppe=MIN_GROUPS[r['group']],
                    DuengerGruppeNr=r['group'], Auswahl=0, N=r['n'] or 0.0, P2O5=r['p2o5'] or 0.0,
                    P=round((r['p2o5'] or 0.0) * P2O5_TO_P, 4), K2O=r['k2o'] or 0.0, K=round((r['k2o'] or 0.0) * K2O_TO_K, 4),
-                   Herkunft_Nr=3, _Quelle=r['src'])
+                   Herkunft_Nr=1, _Quelle=r['src'])
         result.append(row)
     return result
 
@@ -589,7 +706,6 @@ SHORTER = [
 
 
 def compact_animal_text(parts, limit=117):
-    import re
     if parts[0] == 'Milcherzeugung':
         # "Milchkühe <Rassen>; 0,9 Kalb; <Betrieb>; <Leistung>", as the telling row writes it.
         segments = parts[1].split('; ')[2:]
@@ -720,31 +836,73 @@ def build_use_codes(crops):
     return rows
 
 
+def check_crops(crops):
+    for c in crops:
+        name = '%s %s' % (c['FA_NR'], c['Kultur'])
+        if not c.get('Ertragsniveau'):
+            fail('%s has no Ertragsniveau: the pre-selection would not offer it' % name)
+        if c['Kulturgruppe'] == 2 and c['FRU_ARTGRNR'] == 310 and (c.get('P2O5_HP') or 0) < 0.3:
+            fail('%s: field forage with %s kg P2O5 per dt TM' % (name, c.get('P2O5_HP')))
+        if c.get('IsLegum') and not (c.get('N_Bindung_ha_gr10P') and c.get('N_Bindung_dt_FM_gr10P')):
+            fail('%s: legume crop without fixation values for a share above 10 %%' % name)
+
+
+def check_mineral(rows):
+    for r in rows:
+        nutrient = {1: 'N', 2: 'P2O5', 3: 'K2O'}.get(r['DuengerGruppeNr'])
+        if nutrient and not r[nutrient]:
+            fail('%s (%d) is in group %s but ships %s 0' % (r['Duengemittel'], r['DuengeMittelNr'], r['DuengerGruppe'], nutrient))
+
+
+def check_readme_counts(counts):
+    """The README's table of row counts must state what is shipped."""
+    text = open(os.path.join(HERE, 'README.md'), encoding='utf-8').read()
+    table = text[text.index('## Row counts'):]
+    for line in table.splitlines():
+        m = re.match(r'\| (S_\w+|DBA_Daten) \| ([\d ]+) \|', line)
+        if m and counts[m.group(1)] != int(m.group(2).replace(' ', '')):
+            fail('README counts %s rows of %s, the generator writes %d' % (m.group(2), m.group(1), counts[m.group(1)]))
+    for table_name, n in counts.items():
+        if '| %s |' % table_name not in table:
+            fail('README count table lacks %s' % table_name)
+
+
 def main():
+    counts = {}
+
+    def out(table, columns, rows):
+        write(table, columns, rows)
+        counts[table] = len(rows)
+
+    check_anlage3()
     crops = build_crops()
-    write('S_KulturenNP', CROP_COLUMNS, crops)
-    write('S_Zwifru', ['Fruchtart', 'Mindestabschlag', 'N_BindungMittl_Ertrag', 'N_Bindung_ha', 'N_Bindung_dt_FM',
-                       'N_Bindung_dt_FM_gr10P', 'P2O5_HP', 'P2O5_HPO', 'HP_TM_Umr', 'Nr'], build_catch_crops())
-    write('S_PBilanzwerteNeu', ['GK', 'BW_AL', 'BW_GL', 'Nr'], build_p_balance())
-    write('S_OD_AusbringVerluste', ['GruppeNr', 'Gruppe', 'TaVerfNr', 'TaVerf', 'Abzug', 'Rest', 'D_Kuerzel', 'Aufbringverluste',
-                                    'Aufbringverluste2020', 'IstPflanzlich', 'KannBiogas', 'Biogasverluste', 'N_AnrechenbarAL',
-                                    'N_AnrechenbarGL', 'NPGruppeNr', 'NPGruppe'], origin_rows())
-    write('S_OrgDung', ['BetriebsNr', 'OrgDngNummer', 'OrgDngGrpNummer', 'OrgDngGrp', 'TaVerfNr', 'TierartVerfahrenGrp', 'GruppeNr',
-                        'Gruppe', 'OrgDng', 'TM', 'NT', 'NH4', 'P', 'P2O5', 'K', 'K2O', 'Auswahl', 'TaVerf', 'Abzug', 'Rest',
-                        'OrgDngGrpNummer_Temp', 'OEKO_GRUPPE', 'D_Kuerzel', 'TaVerfNrNeu', 'Herkunft_Nr', 'Aufbringverluste',
-                        'Aufbringverluste2020', 'IstPflanzlich', 'KannBiogas', 'Biogasverluste', 'N_AnrechenbarAL',
-                        'N_AnrechenbarGL', 'N_AnrechenbarALWert', 'N_AnrechenbarGLWert', 'IstEigen'], build_organic())
-    write('S_MinDung', ['BetriebsNr', 'Duengemittel', 'DuengeMittelNr', 'DuengerGruppe', 'DuengerGruppeNr', 'Auswahl', 'N', 'P2O5',
-                        'P', 'K2O', 'K', 'Herkunft_Nr'], build_mineral())
-    write('S_Tiere', ['TA_NR', 'TIERGRUPPE_NR', 'FoersterCode', 'TIERART', 'N_ANFALL', 'P_ANFALL', 'K_ANFALL',
-                      'VERLUST_STALL_STALLMIST', 'VERLUST_STALL_GUELLE', 'VERLUST_STALL_FELD_STALLMIST',
-                      'VERLUST_STALL_FELD_GUELLE', 'VERLUST_WEIDE', 'KATEGORIE_JAHR', 'Auswahl', 'NACH_DUEV', 'BetriebsNr',
-                      'IsGrobfutterfresser', 'VERLUST_STALL_FELD_GUELLE_2020', 'DueV'], build_animals())
-    write('S_Orte', ['BLCODE', 'ORT', 'ORTSTEIL', 'BKR', 'KreisNr', 'GemeindeNr', 'OrtsNr', 'OrtsteilNr', 'PLZ', 'Kreis'],
-          build_places())
-    write('DBA_Daten', ['FRUCHTART', 'NU_Code_BB', 'NU_Code_ST', 'NU_Pos_BB', 'NU_Pos_ST', 'Nutzung_BB', 'Nutzung_ST',
-                        'Anzeige_BB', 'Anzeige_ST', 'FA_NR_STAMM', 'FRU_ARTGRNR', 'FRU_ARTGR', 'Kulturgruppe', 'Kultur',
-                        'Nutzungsart', 'Ertragsniveau', 'Nr'], build_use_codes(crops))
+    check_crops(crops)
+    out('S_KulturenNP', CROP_COLUMNS, crops)
+    out('S_Zwifru', ['Fruchtart', 'Mindestabschlag', 'N_BindungMittl_Ertrag', 'N_Bindung_ha', 'N_Bindung_dt_FM',
+                     'N_Bindung_dt_FM_gr10P', 'P2O5_HP', 'P2O5_HPO', 'HP_TM_Umr', 'Nr'], build_catch_crops())
+    out('S_PBilanzwerteNeu', ['GK', 'BW_AL', 'BW_GL', 'Nr'], build_p_balance())
+    out('S_OD_AusbringVerluste', ['GruppeNr', 'Gruppe', 'TaVerfNr', 'TaVerf', 'Abzug', 'Rest', 'D_Kuerzel', 'Aufbringverluste',
+                                  'Aufbringverluste2020', 'IstPflanzlich', 'KannBiogas', 'Biogasverluste', 'N_AnrechenbarAL',
+                                  'N_AnrechenbarGL', 'NPGruppeNr', 'NPGruppe'], origin_rows())
+    out('S_OrgDung', ['BetriebsNr', 'OrgDngNummer', 'OrgDngGrpNummer', 'OrgDngGrp', 'TaVerfNr', 'TierartVerfahrenGrp', 'GruppeNr',
+                      'Gruppe', 'OrgDng', 'TM', 'NT', 'NH4', 'P', 'P2O5', 'K', 'K2O', 'Auswahl', 'TaVerf', 'Abzug', 'Rest',
+                      'OrgDngGrpNummer_Temp', 'OEKO_GRUPPE', 'D_Kuerzel', 'TaVerfNrNeu', 'Herkunft_Nr', 'Aufbringverluste',
+                      'Aufbringverluste2020', 'IstPflanzlich', 'KannBiogas', 'Biogasverluste', 'N_AnrechenbarAL',
+                      'N_AnrechenbarGL', 'N_AnrechenbarALWert', 'N_AnrechenbarGLWert', 'IstEigen'], build_organic())
+    mineral = build_mineral()
+    check_mineral(mineral)
+    out('S_MinDung', ['BetriebsNr', 'Duengemittel', 'DuengeMittelNr', 'DuengerGruppe', 'DuengerGruppeNr', 'Auswahl', 'N', 'P2O5',
+                      'P', 'K2O', 'K', 'Herkunft_Nr'], mineral)
+    out('S_Tiere', ['TA_NR', 'TIERGRUPPE_NR', 'FoersterCode', 'TIERART', 'N_ANFALL', 'P_ANFALL', 'K_ANFALL',
+                    'VERLUST_STALL_STALLMIST', 'VERLUST_STALL_GUELLE', 'VERLUST_STALL_FELD_STALLMIST',
+                    'VERLUST_STALL_FELD_GUELLE', 'VERLUST_WEIDE', 'KATEGORIE_JAHR', 'Auswahl', 'NACH_DUEV', 'BetriebsNr',
+                    'IsGrobfutterfresser', 'VERLUST_STALL_FELD_GUELLE_2020', 'DueV'], build_animals())
+    out('S_Orte', ['BLCODE', 'ORT', 'ORTSTEIL', 'BKR', 'KreisNr', 'GemeindeNr', 'OrtsNr', 'OrtsteilNr', 'PLZ', 'Kreis'],
+        build_places())
+    out('DBA_Daten', ['FRUCHTART', 'NU_Code_BB', 'NU_Code_ST', 'NU_Pos_BB', 'NU_Pos_ST', 'Nutzung_BB', 'Nutzung_ST',
+                      'Anzeige_BB', 'Anzeige_ST', 'FA_NR_STAMM', 'FRU_ARTGRNR', 'FRU_ARTGR', 'Kulturgruppe', 'Kultur',
+                      'Nutzungsart', 'Ertragsniveau', 'Nr'], build_use_codes(crops))
+    check_readme_counts(counts)
 
 
 if __name__ == '__main__':

@@ -29,6 +29,21 @@ QString OrganicQuery(int farm, int management)
     return QStringLiteral("select * from S_OrgDung where BetriebsNr = %1 and IFNULL(OEKO_GRUPPE, 1) <> %2").arg(farm).arg(management);
 }
 
+QString OrganicListNote(TADOModConnection &connection, int farm, int management)
+{
+    if (management != 1)
+        return QString();
+    const int rows = connection.ScalarValue(QStringLiteral("select count(*) from S_OrgDung where BetriebsNr = :f and "
+                                                           "IFNULL(OEKO_GRUPPE, 1) <> 1"),
+                                            {{QStringLiteral(":f"), farm}})
+                         .toInt();
+    if (rows > 0)
+        return QString();
+    return QStringLiteral("Für den ökologischen Landbau sind keine Richtwerte hinterlegt. Bitte unter „Bewirtschaftung“ "
+                          "„Alle“ wählen oder mit „eigenen anlegen“ einen eigenen Dünger (Art der Erzeugung „ökologisch“) "
+                          "erfassen.");
+}
+
 QString OtherQuery(int farm)
 {
     return QStringLiteral("select * from S_AndereStoffe where BetriebsNr = %1").arg(farm);

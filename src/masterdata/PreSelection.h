@@ -17,6 +17,9 @@ QString OrganicQuery(int farm, int management); // 0 conventional, 1 organic, 2 
 QString OtherQuery(int farm);
 QString AnimalQuery(int farm, int bundesland, int tierauswahl);
 QString OriginQuery();
+// The note above the organic-fertilizer list: the shipped guide values are conventional ones only, so
+// the organic view of a farm without organic-farming rows says where values come from. Empty otherwise.
+QString OrganicListNote(TADOModConnection &connection, int farm, int management);
 
 // The filter of a filter button (for the dataset and, with the farm, for the selection statements).
 QString CropFilter(int group);     // FRU_ARTGRNR; 0 = none

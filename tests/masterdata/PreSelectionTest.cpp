@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -66,8 +67,6 @@ TEST(PreSelectionRules, yieldRangeQuestionAndFreshMass)
 
 TEST_F(PreSelectionFixture, choosingCropsAsksForTheYieldAndChecksItsRange)
 {
-    // Fallow is listed once it has a yield level (older databases carry one).
-    c.Execute(QStringLiteral("UPDATE S_KulturenNP SET Ertragsniveau = 1 WHERE FRU_ARTGRNR = 750"));
     TVorauswahlForm form(c, 2, 2024);
     EXPECT_EQ(form.windowTitle(), QStringLiteral("Vorauswahl:  Hof Süd / 2024"));
     TADODataSetMod &crops = form.dataSet(Page::Crops);
@@ -126,6 +125,43 @@ TEST_F(PreSelectionFixture, choosingCropsAsksForTheYieldAndChecksItsRange)
     EXPECT_EQ(dialogs->texts().value(0),
               QStringLiteral("Das eingegebene Ertragsniveau liegt außerhalb des zulässigen Bereichs von 8 dt/ha bis 180 dt/ha."));
     EXPECT_DOUBLE_EQ(crops.FieldByName(QStringLiteral("TatsErtrag"))->AsFloat(), 0);
+}
+
+TEST_F(PreSelectionFixture, everyShippedCropIsOffered)
+{
+    // Grain legumes, fallows and the vegetable stages without harvest included.
+    TVorauswahlForm form(c, 2, 2024);
+    TADODataSetMod &crops = form.dataSet(Page::Crops);
+    EXPECT_EQ(crops.RecordCount(), value(QStringLiteral("select count(*) from S_KulturenNP where BetriebsNr = 2")).toInt());
+    for (const char *kultur : {"Linse", "Ackerbohne", "Rotationsbrache ohne Leguminosen", "Brache einjährig mit Leguminosen",
+                               "Rhabarber 1. Standjahr", "Spargel 1. Standjahr", "Erdbeeren, Pflanzung"})
+        EXPECT_TRUE(locate(crops, QStringLiteral("Kultur"), QString::fromUtf8(kultur))) << kultur;
+}
+
+TEST_F(PreSelectionFixture, organicYearWithoutOrganicGuideValuesSaysSo)
+{
+    TVorauswahlForm conventional(c, 2, 2024);
+    ASSERT_NE(conventional.organicNote(), nullptr);
+    EXPECT_TRUE(conventional.organicNote()->isHidden());
+
+    c.Execute(QStringLiteral("UPDATE DuengeJahr SET IsOeko = 1 WHERE BetriebsNr = 2"));
+    TVorauswahlForm form(c, 2, 2024);
+    EXPECT_EQ(form.dataSet(Page::Organic).RecordCount(), 0);
+    EXPECT_FALSE(form.organicNote()->isHidden());
+    EXPECT_TRUE(form.organicNote()->text().startsWith(QStringLiteral("Für den ökologischen Landbau sind keine Richtwerte hinterlegt.")));
+    form.setManagement(2);
+    EXPECT_TRUE(form.organicNote()->isHidden()) << "\"Alle\" shows the conventional guide values";
+    form.setManagement(1);
+    EXPECT_FALSE(form.organicNote()->isHidden());
+
+    // An organic-farming row of the farm (own or shipped) ends the note.
+    c.Execute(QStringLiteral("INSERT INTO S_OrgDung (BetriebsNr, OrgDngNummer, OrgDng, OrgDngGrpNummer_Temp, OEKO_GRUPPE, "
+                             "Herkunft_Nr) VALUES (2, 900, 'Rindergülle öko', 1, 0, 1)"));
+    form.setManagement(1);
+    EXPECT_EQ(form.dataSet(Page::Organic).RecordCount(), 1);
+    EXPECT_TRUE(form.organicNote()->isHidden());
+    EXPECT_TRUE(PreSelection::OrganicListNote(c, 3, 1).startsWith(QStringLiteral("Für den ökologischen"))) << "farm 3 has none";
+    EXPECT_TRUE(PreSelection::OrganicListNote(c, 3, 0).isEmpty());
 }
 
 TEST_F(PreSelectionFixture, selectAllFollowsTheFilterForBothManagementsAndOnlyTheFarm)

@@ -203,6 +203,69 @@ TEST(ReferenceData, tellingRowsAreExact)
     EXPECT_EQ(rowText(balance, 3, {"BW_AL", "BW_GL"}), QStringLiteral("-57.285|-45.828"));
 }
 
+TEST(ReferenceData, figuresTheRequirementAndBalanceRulesRelyOn)
+{
+    const ReferenceTable crops = LoadReferenceTable(QStringLiteral("S_KulturenNP"));
+    for (int r = 0; r < crops.rows.size(); ++r) {
+        const std::string crop = (crops.cell(r, QStringLiteral("FA_NR")) + QLatin1Char(' ') + crops.cell(r, QStringLiteral("Kultur"))).toStdString();
+        EXPECT_GT(number(crops, r, QStringLiteral("Ertragsniveau")), 0) << crop << ": the pre-selection would not offer it";
+        // Field forage yields are dry matter: P2O5 per dt fresh mass would understate the removal fivefold.
+        if (crops.cell(r, QStringLiteral("Kulturgruppe")) == QLatin1String("2") && crops.cell(r, QStringLiteral("FRU_ARTGRNR")) == QLatin1String("310"))
+            EXPECT_GE(number(crops, r, QStringLiteral("P2O5_HP")), 0.3) << crop;
+        // Shares of 30 to 70 % and pure stands select the values for a share above 10 %.
+        if (crops.cell(r, QStringLiteral("IsLegum")) == QLatin1String("1")) {
+            EXPECT_GT(number(crops, r, QStringLiteral("N_Bindung_ha_gr10P")), 0) << crop;
+            EXPECT_GT(number(crops, r, QStringLiteral("N_Bindung_dt_FM_gr10P")), 0) << crop;
+        }
+    }
+    const QStringList cols = {"Kultur", "Ertragsniveau", "Stickstoffbedarfswert", "BezuggsErtragsdifferenz", "VfAbschlag", "P2O5_HP",
+                              "N_Bindung_ha_gr10P"};
+    const struct
+    {
+        const char *key;
+        const char *expected;
+    } rows[] = {{"251201", "Ackergras (5 Schnitte/Jahr)|150|400|0|10|0.8|"},
+                {"401201", "Kleegras, 30 % Leguminosen|120|350|0|20|0.7|90"},
+                {"252201", "Luzerne-/Rotklee in Reinkultur|110|360|0|20|0.65|293"},
+                {"228101", "Hartweizen|55|200|10|0|0.8|"},
+                {"240101", "Zuckerrübe|650|170|100|10|0.1|"},
+                {"262101", "Ackerbohne|35|60|0|10|1.2|175"},
+                {"302101", "Linse|1|||10||65"},
+                {"393201", "Brache einjährig ohne Leguminosen|1|||10||"},
+                {"392201", "Brache einjährig mit Leguminosen|1|||20||"},
+                {"183301", "Rhabarber ab 4. Standjahr Austrieb|350|140|70||0.048|"},
+                {"185301", "Rhabarber 2. Standjahr nach Ernte|1|150||||"}};
+    for (const auto &t : rows)
+        EXPECT_EQ(rowText(crops, findRow(crops, QStringLiteral("FA_NR"), QString::fromLatin1(t.key)), cols),
+                  QString::fromUtf8(t.expected));
+
+    // Creditable N by DüV Anlage 3: horse and sheep manure 25 %, liquid digestate 60 / 50 %.
+    const ReferenceTable losses = LoadReferenceTable(QStringLiteral("S_OD_AusbringVerluste"));
+    for (const char *origin : {"7|Festmist Andere|25|25", "23|Gärr. fl. sonstige|60|50"}) {
+        const QString expected = QString::fromUtf8(origin);
+        EXPECT_EQ(rowText(losses, findRow(losses, QStringLiteral("TaVerfNr"), expected.section(QLatin1Char('|'), 0, 0)),
+                          {"TaVerfNr", "D_Kuerzel", "N_AnrechenbarAL", "N_AnrechenbarGL"}),
+                  expected);
+    }
+    const ReferenceTable organic = LoadReferenceTable(QStringLiteral("S_OrgDung"));
+    const int horse = findRow(organic, QStringLiteral("OrgDng"), QStringLiteral("Pferdemist (30 % TS) (BY 2013)"));
+    EXPECT_EQ(rowText(organic, horse, {"TaVerfNr", "N_AnrechenbarAL", "N_AnrechenbarALWert"}), QStringLiteral("7|25|0.875"));
+
+    // Mineral fertilizers: no declared nutrient shipped as 0, the usual content of urea, every row a guide value.
+    const ReferenceTable mineral = LoadReferenceTable(QStringLiteral("S_MinDung"));
+    for (int r = 0; r < mineral.rows.size(); ++r) {
+        const QString name = mineral.cell(r, QStringLiteral("Duengemittel"));
+        const int group = mineral.cell(r, QStringLiteral("DuengerGruppeNr")).toInt();
+        if (group >= 1 && group <= 3)
+            EXPECT_GT(number(mineral, r, QString::fromLatin1(group == 1 ? "N" : group == 2 ? "P2O5" : "K2O")), 0) << name.toStdString();
+        EXPECT_FALSE(name.startsWith(QLatin1String("Nitrosulf")) || name.startsWith(QLatin1String("Hyperphos"))) << name.toStdString();
+        EXPECT_EQ(mineral.cell(r, QStringLiteral("Herkunft_Nr")), QStringLiteral("1")) << name.toStdString();
+    }
+    EXPECT_EQ(mineral.cell(findRow(mineral, QStringLiteral("Duengemittel"), QStringLiteral("Harnstoff (Typ 1.1.4 DüMV)")),
+                           QStringLiteral("N")),
+              QStringLiteral("46"));
+}
+
 TEST(ReferenceData, phosphorusAndPotassiumAgree)
 {
     const struct
@@ -282,7 +345,8 @@ TEST(ReferenceData, loadingGivesFreshIdentitiesAndSkipsBadRows)
 
     const ReferenceTable organic = LoadReferenceTable(QStringLiteral("S_OrgDung"));
     AlleUpdate(c, organic, QStringLiteral("S_OrgDung"));
-    EXPECT_EQ(c.ScalarValue(QStringLiteral("select count(*) from S_OrgDung where NH4 is null")).toInt(), 2);
+    // The two digestates and the dried poultry droppings: no source gives their ammonium N.
+    EXPECT_EQ(c.ScalarValue(QStringLiteral("select count(*) from S_OrgDung where NH4 is null")).toInt(), 3);
     EXPECT_EQ(c.ScalarValue(QStringLiteral("select count(*) from S_OrgDung where IstEigen is null")).toInt(), organic.rows.size());
     EXPECT_DOUBLE_EQ(c.ScalarValue(QStringLiteral("select K2O from S_OrgDung where OrgDngNummer = 29")).toDouble(), 0.0);
 }

@@ -93,6 +93,7 @@ TVorauswahlForm::TVorauswahlForm(TADOModConnection &connection, int farm, int ye
     m_organic.AfterPost = [this](TADODataSetMod &d) {
         PreSelection::AfterOrganicSaved(m_connection);
         d.Requery();
+        updateOrganicNote();
     };
     m_crops.OpenSQL(PreSelection::CropQuery(farm));
     m_mineral.OpenSQL(PreSelection::MineralQuery(farm));
@@ -143,6 +144,7 @@ TVorauswahlForm::TVorauswahlForm(TADOModConnection &connection, int farm, int ye
                     QStringLiteral("Weidehaltung"));
     connect(m_pages, &QTabWidget::currentChanged, this, [this] { resetFilters(); });
     layout->addWidget(m_pages, 1);
+    run([this] { updateOrganicNote(); });
     auto *bottom = new QHBoxLayout;
     auto *back = new QPushButton(QStringLiteral("zurück"), this);
     auto *next = new QPushButton(QStringLiteral("weiter"), this);
@@ -262,6 +264,12 @@ QWidget *TVorauswahlForm::buildPage(Page page, const QList<std::pair<QString, QS
     }
     searchRow->addStretch();
     layout->addLayout(searchRow);
+    if (page == Page::Organic) {
+        m_organicNote = new QLabel(w);
+        m_organicNote->setWordWrap(true);
+        m_organicNote->setStyleSheet(QStringLiteral("color: rgb(192, 0, 0); font-weight: bold"));
+        layout->addWidget(m_organicNote);
+    }
     auto *body = new QHBoxLayout;
     auto *grid = new TDBGridMod(w);
     QList<DataSetModel::Column> cols;
@@ -741,6 +749,16 @@ void TVorauswahlForm::reopenOrganic()
     const QString filter = m_filters[Page::Organic];
     m_organic.setFilter(filter);
     m_organic.setFiltered(!filter.isEmpty());
+    updateOrganicNote();
+}
+
+void TVorauswahlForm::updateOrganicNote()
+{
+    if (!m_organicNote)
+        return;
+    const QString note = PreSelection::OrganicListNote(m_connection, m_farm, m_management);
+    m_organicNote->setText(note);
+    m_organicNote->setVisible(!note.isEmpty());
 }
 
 namespace {

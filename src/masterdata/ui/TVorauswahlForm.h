@@ -32,6 +32,8 @@ public:
     QPushButton *filterButton(PreSelection::Page page, const QString &caption) const;
     QPushButton *button(const QString &caption) const;
     QWidget *edit(const QString &name) const;
+    // The note above the organic-fertilizer list (hidden while empty).
+    QLabel *organicNote() const { return m_organicNote; }
 
     // Operations of the buttons and grids.
     void setFilter(PreSelection::Page page, const QString &caption, const QString &filter);
@@ -65,6 +67,7 @@ private:
     void addOwnButtons(Detail &d, PreSelection::Page page, const std::function<void()> &create);
     void insertThrough(const std::function<void()> &append);
     void reopenOrganic();
+    void updateOrganicNote();
     bool canInsert() const { return m_inserting; }
 
     TADOModConnection &m_connection;
@@ -83,4 +86,5 @@ private:
     std::map<QString, QWidget *> m_edits;
     THPageControl *m_pages = nullptr;
     THRadioGroup *m_managementGroup = nullptr;
+    QLabel *m_organicNote = nullptr;
 };
