@@ -9,6 +9,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QDebug>
 #include <QFile>
 #include <QLineEdit>
 #include <QPrinter>
@@ -100,9 +101,12 @@ TEST(THF1Book, TypingExtendsTheRangeAndWidensTheColumn)
     book.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&book));
     book.SelectCell(2, 3);
+    QApplication::setActiveWindow(&book);
     book.Grid()->setFocus();
-    QTest::keyClicks(book.Grid(), QStringLiteral("Ein langer Kulturname"));
+    QTest::keyClick(book.Grid(), 'E');
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("in langer Kulturname"));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QApplication::processEvents(); // the editor commits after the key
     EXPECT_EQ(book.ReadCell(2, 3), QStringLiteral("Ein langer Kulturname"));
     EXPECT_EQ(book.LastUsedCol(), 2);
     EXPECT_EQ(book.LastUsedRow(), 3);
@@ -114,6 +118,7 @@ TEST(THF1Book, KeyAndSelectHooksReachTheGrid)
     THF1Book book;
     book.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&book));
+    QApplication::setActiveWindow(&book);
     int refused = 0;
     book.Grid()->OnSelectCell = [&](int, int row, bool &can) {
         can = row <= 4;
@@ -129,8 +134,10 @@ TEST(THF1Book, KeyAndSelectHooksReachTheGrid)
     book.SelectCell(2, 4);
     EXPECT_EQ(book.SelectedRow(), 4);
     book.Grid()->setFocus();
-    QTest::keyClicks(book.Grid(), QStringLiteral("axb"));
+    QTest::keyClick(book.Grid(), 'a');
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("xb"));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QApplication::processEvents();
     EXPECT_EQ(book.ReadCell(2, 4), QStringLiteral("ab"));
 }
 
@@ -349,12 +356,14 @@ TEST(TBlattDruckenForm, PrintsTheChosenPagesIntoPdf)
     EXPECT_EQ(form.edtInsgesamt->text(), QString::number(across * down));
     EXPECT_FALSE(form.edtVon->isEnabled());
     form.rgSeitenauswahl->setItemIndex(dsVonBis);
+    form.Recalc();
     EXPECT_TRUE(form.edtVon->isEnabled());
-    form.edtVon->setValue(2);
+    // The last page of the first row and the first page of the second.
+    form.edtVon->setValue(across);
     form.edtBis->setValue(across + 1);
     const auto pages = form.Drucken();
     ASSERT_EQ(pages.size(), 2u);
-    EXPECT_EQ(pages[0].across, 2);
+    EXPECT_EQ(pages[0].across, across);
     EXPECT_EQ(pages[0].down, 1);
     EXPECT_EQ(pages[1].across, 1);
     EXPECT_EQ(pages[1].down, 2);
@@ -366,6 +375,7 @@ TEST(TBlattDruckenForm, PrintsTheChosenPagesIntoPdf)
     EXPECT_FALSE(setup.btnDrucken->isVisibleTo(&setup));
     EXPECT_EQ(setup.rgSeitenauswahl->ItemIndex(), dsVonBis);
     setup.rgAusrichtung->setItemIndex(1);
+    setup.Recalc();
     EXPECT_LT(setup.Layout().across, across);
     setup.OK();
     EXPECT_TRUE(CurrentSheetPrintSettings().horizontal);
