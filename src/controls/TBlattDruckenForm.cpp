@@ -45,7 +45,7 @@ TBlattDruckenForm::TBlattDruckenForm(THF1Book *book, bool pageSetupOnly, QPrinte
         m_printer = m_ownPrinter.get();
     }
     setWindowTitle(QStringLiteral("Arbeitsblatt drucken"));
-    setFixedSize(520, pageSetupOnly ? 606 : 723);
+    setFixedSize(600, pageSetupOnly ? 606 : 723);
     auto *main = new QVBoxLayout(this);
 
     auto *top = new QHBoxLayout;

@@ -27,17 +27,12 @@ TConvertMDBForm::TConvertMDBForm(TSheetModel *sheet, TADOModConnection &target, 
     main->setContentsMargins(0, 0, 0, 0);
 
     // A view of the sheet's own cells: grid lines and column sizing, no editing.
-    grdSheet = new QTableView(this);
-    grdSheet->setModel(sheet);
-    grdSheet->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grdSheet->setSelectionMode(QAbstractItemView::SingleSelection);
-    grdSheet->setShowGrid(true);
-    grdSheet->horizontalHeader()->setDefaultSectionSize(34);
-    grdSheet->verticalHeader()->setDefaultSectionSize(17);
-    grdSheet->verticalHeader()->setFixedWidth(34);
-    if (auto *book = qobject_cast<TE4StringGrid *>(parent ? parent->findChild<TE4StringGrid *>() : nullptr))
-        for (int c = 0; c < sheet->cells().LastUsedCol(); ++c)
-            grdSheet->setColumnWidth(c, book->columnWidth(c));
+    grdSheet = new TE4StringGrid(sheet, this);
+    TGridOptions options;
+    options.editing = false;
+    options.drawFocusSelected = true;
+    grdSheet->setOptions(options);
+    grdSheet->FitColumnWidths();
     main->addWidget(grdSheet, 1);
 
     auto *panel = new QWidget(this);

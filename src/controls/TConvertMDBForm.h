@@ -10,7 +10,7 @@ class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
-class QTableView;
+class TE4StringGrid;
 class TADOModConnection;
 class THRadioGroup;
 class TIntEdit;
@@ -43,7 +43,7 @@ public:
     bool CheckTableName();
     bool DatenExportieren();
 
-    QTableView *grdSheet;
+    TE4StringGrid *grdSheet;
     QLineEdit *edtTabellenname;
     QListWidget *lstTabellen;
     QListWidget *lstFelder;

@@ -8,9 +8,39 @@
 #include <QLineEdit>
 #include <QPainter>
 
+#include <array>
+
 namespace {
 const QColor kFixedGrey(225, 225, 225);
 const QString kTooWide = QStringLiteral("***********************************");
+
+// Text widths as the sum of cached character advances: fitting a full sheet measures hundreds of
+// thousands of cells, and kerning does not matter next to the padding of a cell.
+class CharWidths
+{
+public:
+    explicit CharWidths(const QFont &font) : m_fm(font) { m_latin.fill(-1); }
+    int width(const QString &text)
+    {
+        int w = 0;
+        for (QChar c : text) {
+            const char16_t u = c.unicode();
+            if (u < 256) {
+                int &cached = m_latin[u];
+                if (cached < 0)
+                    cached = m_fm.horizontalAdvance(c);
+                w += cached;
+            } else {
+                w += m_fm.horizontalAdvance(c);
+            }
+        }
+        return w + 1;
+    }
+
+private:
+    QFontMetrics m_fm;
+    std::array<int, 256> m_latin;
+};
 
 QKeyEvent Replaced(QKeyEvent *event, QChar key)
 {
@@ -225,7 +255,7 @@ int TE4StringGrid::FittedColWidth(int col) const
 void TE4StringGrid::FitColumnWidths()
 {
     const SheetCells &cells = m_model->cells();
-    const QFontMetrics fm(font());
+    CharWidths fm(font());
     const QFontMetrics hm(horizontalHeader()->font());
     std::vector<int> widths(cells.LastUsedCol());
     for (int c = 1; c <= cells.LastUsedCol(); ++c)
@@ -234,8 +264,7 @@ void TE4StringGrid::FitColumnWidths()
     for (int row = 1; row <= cells.LastUsedRow(); ++row)
         for (const auto &[c, raw] : cells.RowCells(row))
             if (c <= cells.LastUsedCol())
-                widths[c - 1] = std::max(widths[c - 1],
-                                         fm.horizontalAdvance(CellDisplayText(raw, m_model->Genauigkeit())) + 8);
+                widths[c - 1] = std::max(widths[c - 1], fm.width(CellDisplayText(raw, m_model->Genauigkeit())) + 8);
     for (int c = 1; c <= cells.LastUsedCol(); ++c) {
         int w = widths[c - 1];
         if (m_maxColWidth > 0)

@@ -159,8 +159,8 @@ THF1Book::THF1Book(QWidget *parent)
     connect(addAction(QStringLiteral("FUSSTEXT"), QStringLiteral("Fußtext eingeben/ändern"), QStringLiteral("Fuß"),
                       -1),
             &QAction::triggered, this, [this] { onHeaderFooter(false); });
-    connect(addAction(QStringLiteral("HILFE"), QStringLiteral("Hilfe anzeigen (noch nicht unterstützt)"), QString(),
-                      QStyle::SP_DialogHelpButton),
+    connect(addAction(QStringLiteral("HILFE"), QStringLiteral("Hilfe anzeigen (noch nicht unterstützt)"),
+                      QStringLiteral("?"), -1),
             &QAction::triggered, this, [] { ShowInfo(QStringLiteral("Momentan nicht unterstützt")); });
     m_toolbar->addSeparator();
     connect(addAction(QStringLiteral("GANZZAHL"), QStringLiteral("Anzeige ohne Nachkommastellen"), QStringLiteral("0"),

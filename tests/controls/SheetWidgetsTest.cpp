@@ -34,6 +34,14 @@ QString Shown(const THF1Book &book, int col, int row)
     return book.Model()->data(book.Model()->index(row - 1, col - 1), Qt::DisplayRole).toString();
 }
 
+// Saves a picture of the window when NIVARO_SCREENSHOTS names a folder.
+void SaveScreenshot(QWidget &w, const char *name)
+{
+    const QByteArray dir = qgetenv("NIVARO_SCREENSHOTS");
+    if (!dir.isEmpty())
+        w.grab().save(QString::fromUtf8(dir) + QLatin1Char('/') + QString::fromLatin1(name) + QStringLiteral(".png"));
+}
+
 int Alignment(const THF1Book &book, int col, int row)
 {
     return book.Model()->data(book.Model()->index(row - 1, col - 1), Qt::TextAlignmentRole).toInt();
@@ -92,6 +100,34 @@ TEST(THF1Book, NumbersRightAlignedWithTheChosenDecimals)
     EXPECT_TRUE(Alignment(book, 1, 1) & Qt::AlignRight);
     EXPECT_TRUE(Alignment(book, 1, 2) & Qt::AlignRight);
     EXPECT_TRUE(Alignment(book, 1, 3) & Qt::AlignLeft);
+}
+
+TEST(THF1Book, LoadedColumnsFitTheirTexts)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("schlaege.csv"));
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QStringLiteral("Parzelle;Schlagname;Größe;Kultur;Ertrag;Datum;Menge\r\n"
+                           "1;Am Bach;12,46;Winterweizen;82,5;01.03.2024;1.234,5\r\n"
+                           "2;Hinter der Scheune;3,1;Wintergerste;74;05.03.2024;12\r\n"
+                           "3;Große Breite;25;Silomais;450,25;17.04.2024;\r\n"
+                           "4;\"Mist \"\"fest\"\"; Lager\";;;;;\r\n")
+                .toUtf8());
+    f.close();
+    THF1Book book;
+    book.resize(760, 260);
+    ASSERT_TRUE(book.LoadCsvFile(file));
+    book.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&book));
+    book.SelectCell(3, 2);
+    EXPECT_EQ(book.ReadCell(2, 5), QStringLiteral("Mist \"fest\"; Lager"));
+    EXPECT_EQ(Shown(book, 7, 2), QStringLiteral("1234,50"));
+    const QFontMetrics fm(book.Grid()->font());
+    EXPECT_GE(book.Grid()->columnWidth(1), fm.horizontalAdvance(QStringLiteral("Hinter der Scheune")) + 4);
+    EXPECT_EQ(book.Grid()->columnWidth(20), 34);
+    EXPECT_EQ(book.PositionText(), QStringLiteral("   C2"));
+    SaveScreenshot(book, "arbeitsblatt");
 }
 
 TEST(THF1Book, TypingExtendsTheRangeAndWidensTheColumn)
@@ -295,6 +331,7 @@ TEST(TConvertMDBForm, TypeSizeAndFieldEditing)
     EXPECT_EQ(form.grdSheet->currentIndex().row(), 2); // the cell "abc"
     EXPECT_EQ(form.Fields()[0].type, ftZeichen);
     EXPECT_EQ(form.rgFeldtyp->ItemIndex(), ftZeichen);
+    SaveScreenshot(form, "blatt-exportieren");
     EXPECT_TRUE(form.ChooseType(ftMemo));
     EXPECT_FALSE(form.edtGroesse->isVisibleTo(&form));
 
@@ -370,6 +407,9 @@ TEST(TBlattDruckenForm, PrintsTheChosenPagesIntoPdf)
     EXPECT_EQ(pages[1].header, QStringLiteral("Blatt 2 von 2"));
     EXPECT_EQ(form.result(), QDialog::Accepted);
     EXPECT_TRUE(QFile::exists(pdf));
+    SaveScreenshot(form, "arbeitsblatt-drucken");
+    if (!qEnvironmentVariableIsEmpty("NIVARO_SCREENSHOTS"))
+        QFile::copy(pdf, qEnvironmentVariable("NIVARO_SCREENSHOTS") + QStringLiteral("/arbeitsblatt-drucken.pdf"));
     // Landscape fits more columns on a page; the settings live on for the next window.
     TBlattDruckenForm setup(&book, true, &printer);
     EXPECT_FALSE(setup.btnDrucken->isVisibleTo(&setup));
