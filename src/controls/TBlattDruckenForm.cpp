@@ -1,6 +1,7 @@
 #include "TBlattDruckenForm.h"
 
 #include "Choices.h"
+#include "Dialogs.h"
 #include "THF1Book.h"
 
 #include <QCheckBox>
@@ -11,7 +12,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPageSetupDialog>
+#include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QPushButton>
@@ -99,8 +100,8 @@ TBlattDruckenForm::TBlattDruckenForm(THF1Book *book, bool pageSetupOnly, QPrinte
     auto *texts = new QFormLayout;
     edtKopftext = new QLineEdit(this);
     edtFusstext = new QLineEdit(this);
-    auto *kopfLabel =
-        new QLabel(QStringLiteral("Kopftext (&D für Datum, &T für Zeit, &P für Seitennummer, &N für Gesamtseitenzahl)"));
+    auto *kopfLabel = new QLabel(
+        QStringLiteral("Kopftext (&D für Datum, &T für Zeit, &P für Seitennummer, &N für Gesamtseitenzahl)"));
     auto *fussLabel =
         new QLabel(QStringLiteral("Fußtext (&D für Datum, &T für Zeit, &P für Seitennummer, &N für Gesamtseitenzahl)"));
     kopfLabel->setTextFormat(Qt::PlainText);
@@ -268,6 +269,12 @@ std::vector<PrintedPage> TBlattDruckenForm::Drucken()
 {
     Recalc();
     const auto pages = PrintSheet(Job(), *m_printer, CurrentSheetPrintSettings());
+    if (pages.empty() && !ChosenPages(m_layout, CurrentSheetPrintSettings().seitenAuswahl,
+                                      CurrentSheetPrintSettings().vonBlatt, CurrentSheetPrintSettings().bisBlatt)
+                              .empty()) {
+        ShowInfo(QStringLiteral("Der Drucker kann nicht angesprochen werden, es wurde nichts gedruckt."));
+        return pages;
+    }
     accept();
     return pages;
 }
@@ -297,7 +304,8 @@ void TBlattDruckenForm::Vorschau()
 void TBlattDruckenForm::Druckerauswahl()
 {
     Recalc();
-    QPageSetupDialog dialog(m_printer, this);
+    QPrintDialog dialog(m_printer, this);
+    dialog.setWindowTitle(QStringLiteral("Druckerauswahl"));
     if (dialog.exec() == QDialog::Accepted) {
         m_loading = true;
         rgAusrichtung->setItemIndex(m_printer->pageLayout().orientation() == QPageLayout::Landscape ? 1 : 0);

@@ -99,17 +99,16 @@ TConvertMDBForm::TConvertMDBForm(TSheetModel *sheet, TADOModConnection &target, 
         if (fromList && index >= 0)
             grdSheet->setCurrentIndex(m_sheet->index(FirstDataRow() - 1, m_fields[index].sheetCol - 1));
     });
-    connect(grdSheet->selectionModel(), &QItemSelectionModel::currentChanged, this,
-            [this](const QModelIndex &current) {
-                if (m_updating || !current.isValid())
-                    return;
-                keepSelectionInRange();
-                if (grdSheet->hasFocus()) {
-                    const int field = grdSheet->currentIndex().column();
-                    if (field < int(m_fields.size()))
-                        SelectField(field);
-                }
-            });
+    connect(grdSheet->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex &current) {
+        if (m_updating || !current.isValid())
+            return;
+        keepSelectionInRange();
+        if (grdSheet->hasFocus()) {
+            const int field = grdSheet->currentIndex().column();
+            if (field < int(m_fields.size()))
+                SelectField(field);
+        }
+    });
     connect(rgFeldnamen, &THRadioGroup::itemIndexChanged, this, [this](int index) {
         if (!m_updating)
             SetNamesInFirstRow(index == 0);

@@ -7,7 +7,6 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
-
 #include <array>
 
 namespace {
@@ -51,7 +50,9 @@ QKeyEvent Replaced(QKeyEvent *event, QChar key)
 
 // --- TSheetModel ---
 
-TSheetModel::TSheetModel(QObject *parent) : QAbstractTableModel(parent) {}
+TSheetModel::TSheetModel(QObject *parent) : QAbstractTableModel(parent)
+{
+}
 
 void TSheetModel::setGenauigkeit(int precision)
 {
@@ -209,9 +210,10 @@ void TE4StringGrid::setOptions(const TGridOptions &options)
     verticalHeader()->setSectionResizeMode(mode);
     m_model->setEditable(options.editing);
     if (options.editing)
-        setEditTriggers(options.alwaysShowEditor ? QAbstractItemView::AllEditTriggers
-                                                 : QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
-                                                       QAbstractItemView::AnyKeyPressed);
+        setEditTriggers(options.alwaysShowEditor
+                            ? QAbstractItemView::AllEditTriggers
+                            : QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                                  QAbstractItemView::AnyKeyPressed);
     else
         setEditTriggers(QAbstractItemView::NoEditTriggers);
     setTabKeyNavigation(options.tabs);

@@ -121,8 +121,7 @@ class TSheetDelegate : public QStyledItemDelegate
 public:
     explicit TSheetDelegate(TE4StringGrid *grid) : QStyledItemDelegate(grid), m_grid(grid) {}
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
-    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option,
-                          const QModelIndex &index) const override;
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     bool eventFilter(QObject *object, QEvent *event) override;
 
 private:

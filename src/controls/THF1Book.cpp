@@ -141,9 +141,9 @@ THF1Book::THF1Book(QWidget *parent)
     connect(addAction(QStringLiteral("SPEICHERN"), QStringLiteral("Blatt speichern"), QString(),
                       QStyle::SP_DialogSaveButton),
             &QAction::triggered, this, &THF1Book::onSave);
-    connect(addAction(QStringLiteral("KOPIEREN"), QStringLiteral("In Zwischenablage kopieren"), QStringLiteral("Kop"),
-                      -1),
-            &QAction::triggered, this, &THF1Book::CopyToClipboard);
+    connect(
+        addAction(QStringLiteral("KOPIEREN"), QStringLiteral("In Zwischenablage kopieren"), QStringLiteral("Kop"), -1),
+        &QAction::triggered, this, &THF1Book::CopyToClipboard);
     connect(addAction(QStringLiteral("EINFUEGEN"), QStringLiteral("Aus Zwischenablage einfügen"),
                       QStringLiteral("Einf"), -1),
             &QAction::triggered, this, &THF1Book::onPaste);
@@ -153,19 +153,18 @@ THF1Book::THF1Book(QWidget *parent)
     connect(addAction(QStringLiteral("DRUCKEINSTELLUNG"), QStringLiteral("Blattausrichtung und Ränder einstellen"),
                       QStringLiteral("Seite"), -1),
             &QAction::triggered, this, [this] { ShowPrintWindow(true); });
-    connect(addAction(QStringLiteral("KOPFTEXT"), QStringLiteral("Kopftext eingeben/ändern"), QStringLiteral("Kopf"),
-                      -1),
-            &QAction::triggered, this, [this] { onHeaderFooter(true); });
-    connect(addAction(QStringLiteral("FUSSTEXT"), QStringLiteral("Fußtext eingeben/ändern"), QStringLiteral("Fuß"),
-                      -1),
+    connect(
+        addAction(QStringLiteral("KOPFTEXT"), QStringLiteral("Kopftext eingeben/ändern"), QStringLiteral("Kopf"), -1),
+        &QAction::triggered, this, [this] { onHeaderFooter(true); });
+    connect(addAction(QStringLiteral("FUSSTEXT"), QStringLiteral("Fußtext eingeben/ändern"), QStringLiteral("Fuß"), -1),
             &QAction::triggered, this, [this] { onHeaderFooter(false); });
     connect(addAction(QStringLiteral("HILFE"), QStringLiteral("Hilfe anzeigen (noch nicht unterstützt)"),
                       QStringLiteral("?"), -1),
             &QAction::triggered, this, [] { ShowInfo(QStringLiteral("Momentan nicht unterstützt")); });
     m_toolbar->addSeparator();
-    connect(addAction(QStringLiteral("GANZZAHL"), QStringLiteral("Anzeige ohne Nachkommastellen"), QStringLiteral("0"),
-                      -1),
-            &QAction::triggered, this, [this] { SetPrecision(0); });
+    connect(
+        addAction(QStringLiteral("GANZZAHL"), QStringLiteral("Anzeige ohne Nachkommastellen"), QStringLiteral("0"), -1),
+        &QAction::triggered, this, [this] { SetPrecision(0); });
     connect(addAction(QStringLiteral("ZWEISTELLIG"), QStringLiteral("Anzeige mit zwei Nachkommastellen"),
                       QStringLiteral("0,00"), -1),
             &QAction::triggered, this, [this] { SetPrecision(2); });
@@ -196,7 +195,8 @@ THF1Book::THF1Book(QWidget *parent)
     });
     connect(m_grid, &TE4StringGrid::cellDoubleClicked, this, &THF1Book::DoubleClicked);
     m_position->setText(CellAddressText(1, 1));
-    setNurAnzeige(false);
+    // Creation options: editing in place, but the editor opens only on typing.
+    m_grid->setOptions(TGridOptions());
 }
 
 QAction *THF1Book::addAction(const QString &name, const QString &hint, const QString &text, int icon)
@@ -447,7 +447,8 @@ bool THF1Book::SaveDatabaseTable(const QString &fileName)
     QStringList tables;
     try {
         if (!QFileInfo::exists(fileName)) {
-            if (!AskYesNo(QStringLiteral("Datenbank ") + fileName + QStringLiteral(" existiert noch nicht, erstellen?"))) {
+            if (!AskYesNo(QStringLiteral("Datenbank ") + fileName +
+                          QStringLiteral(" existiert noch nicht, erstellen?"))) {
                 restore();
                 return false;
             }
@@ -479,7 +480,8 @@ void THF1Book::PasteFromClipboard()
     const QMimeData *mime = QApplication::clipboard()->mimeData();
     if (!mime || !mime->hasText())
         return;
-    if (!AskYesNo(QStringLiteral("Wirklich das gesamte Blatt löschen und durch Daten aus der Zwischenablage ersetzen?")))
+    if (!AskYesNo(
+            QStringLiteral("Wirklich das gesamte Blatt löschen und durch Daten aus der Zwischenablage ersetzen?")))
         return;
     const QString text = mime->text();
     ClearSheet();

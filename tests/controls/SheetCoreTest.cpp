@@ -94,10 +94,10 @@ TEST(SheetFormat, DisplayTextByPrecision)
         bool right;
     };
     const Case cases[] = {
-        {"12", 2, "12", true},          {"12", 0, "12", true},         {"12", -1, "12", true},
-        {"12,46", 2, "12,46", true},    {"12,46", 0, "12", true},      {"12,46", -1, "12,46", true},
+        {"12", 2, "12", true},          {"12", 0, "12", true},           {"12", -1, "12", true},
+        {"12,46", 2, "12,46", true},    {"12,46", 0, "12", true},        {"12,46", -1, "12,46", true},
         {"12,46", 4, "12,4600", true},  {"1.234,5", 2, "1234,50", true}, {"1.234", 2, "1234", true},
-        {"Weizen", 2, "Weizen", false}, {"inf", 2, "inf", false},       {"3000000000", 2, "3000000000,00", true},
+        {"Weizen", 2, "Weizen", false}, {"inf", 2, "inf", false},        {"3000000000", 2, "3000000000,00", true},
         {"-0,001", 2, "0,00", true},
     };
     for (const Case &c : cases) {
@@ -130,7 +130,8 @@ TEST(SheetFiles, CsvQuotesSemicolonsAndQuotesAndReadsThemBack)
     const QString file = dir.filePath(QStringLiteral("blatt.csv"));
     SaveSheetCsvFile(cells, file);
     const QByteArray bytes = ReadBytes(file);
-    EXPECT_TRUE(bytes.startsWith("\"Mist \"\"fest\"\"; Lager\";G\xFClle fl\xFCssig\r\n")) << bytes.left(60).toStdString();
+    EXPECT_TRUE(bytes.startsWith("\"Mist \"\"fest\"\"; Lager\";G\xFClle fl\xFCssig\r\n"))
+        << bytes.left(60).toStdString();
     EXPECT_TRUE(bytes.endsWith(";letzte Spalte\r\n"));
     SheetCells back;
     LoadSheetCsvFile(back, file);
@@ -152,9 +153,13 @@ TEST(SheetFiles, ByteOrderMarkAndEncodings)
         const char *a1;
     };
     const Case cases[] = {
-        {QByteArray("\xEF\xBB\xBF" "D\xC3\xBCnger\tx\r\n"), "Dünger"},   // UTF-8 with mark
-        {QByteArray("D\xFCnger\tx\r\n"), "Dünger"},                      // Windows-1252
-        {QByteArray("\xEF\xBB\xBF" "D\xFCnger\tx\r\n"), "Dünger"},       // mark before Windows-1252 text
+        {QByteArray("\xEF\xBB\xBF"
+                    "D\xC3\xBCnger\tx\r\n"),
+         "Dünger"},                                 // UTF-8 with mark
+        {QByteArray("D\xFCnger\tx\r\n"), "Dünger"}, // Windows-1252
+        {QByteArray("\xEF\xBB\xBF"
+                    "D\xFCnger\tx\r\n"),
+         "Dünger"}, // mark before Windows-1252 text
     };
     for (const Case &c : cases) {
         const QString file = dir.filePath(QStringLiteral("t.txt"));
@@ -237,10 +242,22 @@ TEST(SheetFiles, DbaseTablesHonourTheirCodePage)
         bool cpgFile;
     };
     const Case cases[] = {
-        {"LDID/2", QByteArray("M\x81ller \x99" "de"), false},      // DOS 850
-        {"LDID/87", QByteArray("M\xFCller \xD6" "de"), false},     // Windows ANSI
-        {"UTF-8", QByteArray("M\xC3\xBCller \xC3\x96" "de"), true}, // .cpg file
-        {"1252", QByteArray("M\xFCller \xD6" "de"), true},
+        {"LDID/2",
+         QByteArray("M\x81ller \x99"
+                    "de"),
+         false}, // DOS 850
+        {"LDID/87",
+         QByteArray("M\xFCller \xD6"
+                    "de"),
+         false}, // Windows ANSI
+        {"UTF-8",
+         QByteArray("M\xC3\xBCller \xC3\x96"
+                    "de"),
+         true}, // .cpg file
+        {"1252",
+         QByteArray("M\xFCller \xD6"
+                    "de"),
+         true},
     };
     int n = 0;
     for (const Case &c : cases) {
@@ -270,16 +287,11 @@ TEST(SheetTableExport, ColumnTypesFromTheCells)
         int type;
     };
     const Case cases[] = {
-        {{"12", "7", ""}, ftGanzzahlKurz},
-        {{"40000"}, ftGanzzahlLang},
-        {{"1,5"}, ftGleitkommaKurz},
-        {{"3,14159265"}, ftGleitkommaLang},
-        {{"ja", "nein"}, ftLogisch},
-        {{"01.02.2024"}, ftDatumZeit},
-        {{"01.02.2024 13:45"}, ftDatumZeit},
-        {{"Weizen"}, ftZeichen},
-        {{"12", "Weizen"}, ftZeichen},
-        {{}, ftLeer},
+        {{"12", "7", ""}, ftGanzzahlKurz},   {{"40000"}, ftGanzzahlLang},
+        {{"1,5"}, ftGleitkommaKurz},         {{"3,14159265"}, ftGleitkommaLang},
+        {{"ja", "nein"}, ftLogisch},         {{"01.02.2024"}, ftDatumZeit},
+        {{"01.02.2024 13:45"}, ftDatumZeit}, {{"Weizen"}, ftZeichen},
+        {{"12", "Weizen"}, ftZeichen},       {{}, ftLeer},
         {{"1.234,5"}, ftGleitkommaKurz},
     };
     for (const Case &c : cases) {
@@ -318,8 +330,9 @@ TEST(SheetTableExport, NamesSizesAndDuplicates)
     EXPECT_EQ(fields[2].name, QStringLiteral("Feld_3"));
     EXPECT_EQ(fields[2].type, ftLeer);
     EXPECT_EQ(fields[2].size, 1);
-    EXPECT_EQ(DuplicateFieldNameMessage(fields),
-              QStringLiteral("Spaltennamen in Zeile 1 und Zeile 2 sind identisch, Datei kann nicht konvertiert werden!"));
+    EXPECT_EQ(
+        DuplicateFieldNameMessage(fields),
+        QStringLiteral("Spaltennamen in Zeile 1 und Zeile 2 sind identisch, Datei kann nicht konvertiert werden!"));
     fields = ProposeExportFields(cells, false);
     EXPECT_EQ(fields[0].name, QStringLiteral("Feld_1"));
     EXPECT_EQ(fields[0].type, ftZeichen);
@@ -333,7 +346,8 @@ TEST(SheetTableExport, ConvertsCellsAndLeavesFailuresEmpty)
     EXPECT_EQ(ConvertCellForField(QStringLiteral("12"), ftGanzzahlKurz), QVariant(12));
     EXPECT_FALSE(ConvertCellForField(QStringLiteral("abc"), ftGanzzahlLang).isValid());
     EXPECT_FALSE(ConvertCellForField(QStringLiteral(" "), ftZeichen).isValid());
-    EXPECT_EQ(ConvertCellForField(QStringLiteral("01.02.24"), ftDatumZeit), QVariant(QStringLiteral("2024-02-01 00:00:00")));
+    EXPECT_EQ(ConvertCellForField(QStringLiteral("01.02.24"), ftDatumZeit),
+              QVariant(QStringLiteral("2024-02-01 00:00:00")));
     EXPECT_EQ(ConvertCellForField(QStringLiteral("WAHR"), ftLogisch), QVariant(1));
     EXPECT_EQ(ConvertCellForField(QStringLiteral("0"), ftLogisch), QVariant(0));
     EXPECT_EQ(ConvertCellForField(QStringLiteral("vielleicht"), ftLogisch), QVariant(0));
@@ -362,8 +376,9 @@ TEST(SheetTableExport, HostileNamesStayNames)
     EXPECT_EQ(target.ScalarValue(QStringLiteral("SELECT count(*) FROM y")).toInt(), 1);
     const QStringList tables = DatabaseTableNames(target);
     EXPECT_TRUE(tables.contains(hostile + QStringLiteral("t")));
-    EXPECT_EQ(target.ScalarValue(QStringLiteral("SELECT ") + QuoteIdentifier(hostile) + QStringLiteral(" FROM ") +
-                                 QuoteIdentifier(hostile + QStringLiteral("t")))
+    EXPECT_EQ(target
+                  .ScalarValue(QStringLiteral("SELECT ") + QuoteIdentifier(hostile) + QStringLiteral(" FROM ") +
+                               QuoteIdentifier(hostile + QStringLiteral("t")))
                   .toString(),
               QStringLiteral("Robert'); DROP TABLE y;--"));
 }
@@ -433,7 +448,8 @@ TEST(SheetRoundTrip, TableLongerThanTheSheetKeepsTheFirstRows)
     EXPECT_EQ(cells.LastUsedRow(), 16384);
     EXPECT_EQ(cells.ReadCell(1, 16384), QStringLiteral("16383"));
     EXPECT_EQ(dialogs->texts(),
-              QStringList{QStringLiteral("Es konnten nur 16383 Zeilen  von 16390 Zeilen eingelesen werden (Excel-4-Grenze).")});
+              QStringList{
+                  QStringLiteral("Es konnten nur 16383 Zeilen  von 16390 Zeilen eingelesen werden (Excel-4-Grenze).")});
 }
 
 // --- printing ---

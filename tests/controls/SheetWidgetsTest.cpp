@@ -89,7 +89,9 @@ TEST(THF1Book, NumbersRightAlignedWithTheChosenDecimals)
         const char *action;
         const char *twelve;
         const char *real;
-    } cases[] = {{"ZWEISTELLIG", "12", "12,46"}, {"GANZZAHL", "12", "12"}, {"EXAKT", "12", "12,46"},
+    } cases[] = {{"ZWEISTELLIG", "12", "12,46"},
+                 {"GANZZAHL", "12", "12"},
+                 {"EXAKT", "12", "12,46"},
                  {"VIERSTELLIG", "12", "12,4600"}};
     for (const auto &c : cases) {
         book.ToolbarAction(QString::fromLatin1(c.action))->trigger();
@@ -188,7 +190,8 @@ TEST(THF1Book, PasteOfTwentyThousandLinesKeepsTheSheetRows)
     dialogs->answer(true);
     book.ToolbarAction(QStringLiteral("EINFUEGEN"))->trigger();
     EXPECT_EQ(dialogs->texts(),
-              QStringList{QStringLiteral("Wirklich das gesamte Blatt löschen und durch Daten aus der Zwischenablage ersetzen?")});
+              QStringList{QStringLiteral(
+                  "Wirklich das gesamte Blatt löschen und durch Daten aus der Zwischenablage ersetzen?")});
     EXPECT_EQ(book.LastUsedRow(), 16384);
     EXPECT_EQ(book.ReadCell(2, 16384), QStringLiteral("32768"));
     book.ToolbarAction(QStringLiteral("KOPIEREN"))->trigger();
@@ -260,9 +263,9 @@ TEST(THF1Book, DatabaseTableOutAndBackThroughTheConversionWindow)
     dialogs->answer(true); // create the file
     ASSERT_TRUE(book.SaveDatabaseTable(file));
     EXPECT_EQ(captions, QStringList{QStringLiteral("Exportieren in Datei \"") + file + QLatin1Char('"')});
-    EXPECT_EQ(dialogs->texts(), (QStringList{QStringLiteral("Datenbank ") + file +
-                                                 QStringLiteral(" existiert noch nicht, erstellen?"),
-                                             QStringLiteral("Daten übertragen")}));
+    EXPECT_EQ(dialogs->texts(),
+              (QStringList{QStringLiteral("Datenbank ") + file + QStringLiteral(" existiert noch nicht, erstellen?"),
+                           QStringLiteral("Daten übertragen")}));
     EXPECT_EQ(book.Genauigkeit(), 0);
     EXPECT_EQ(QApplication::clipboard()->text(),
               QStringLiteral("CREATE TABLE \"Ertrag_2024\" ( \"Schlag\" SMALLINT, \"Ertrag_dt_ha\" FLOAT );"));
@@ -350,7 +353,8 @@ TEST(TConvertMDBForm, TypeSizeAndFieldEditing)
     form.edtTabellenname->setText(QStringLiteral("neu"));
     EXPECT_FALSE(form.DatenExportieren());
     EXPECT_EQ(dialogs->texts(),
-              QStringList{QStringLiteral("Spaltennamen in Zeile 1 und Zeile 2 sind identisch, Datei kann nicht konvertiert werden!")});
+              QStringList{QStringLiteral(
+                  "Spaltennamen in Zeile 1 und Zeile 2 sind identisch, Datei kann nicht konvertiert werden!")});
     form.SelectField(0);
     form.DropAfterSelected();
     EXPECT_EQ(form.Fields().size(), 1u);

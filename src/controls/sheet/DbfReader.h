@@ -10,9 +10,9 @@
 
 struct DbfTable
 {
-    QStringList fieldNames;  // trimmed
-    QList<char> fieldTypes;  // 'C', 'N', 'F', 'D', 'L', …
-    QString codePage;        // as the file tells it ("LDID/87", the .cpg text), may be empty
+    QStringList fieldNames; // trimmed
+    QList<char> fieldTypes; // 'C', 'N', 'F', 'D', 'L', …
+    QString codePage;       // as the file tells it ("LDID/87", the .cpg text), may be empty
     // One entry per record that is not marked deleted: numeric fields as double (invalid when
     // empty), other fields as decoded text.
     std::vector<QVariantList> records;

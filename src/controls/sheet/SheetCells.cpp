@@ -29,7 +29,9 @@ QString FormatGeneralNumber(double value)
     return s;
 }
 
-SheetCells::SheetCells() : m_rows(kSheetRows) {}
+SheetCells::SheetCells() : m_rows(kSheetRows)
+{
+}
 
 QString SheetCells::RawCell(int col, int row) const
 {

@@ -13,8 +13,8 @@ QByteArray ReadAll(const QString &fileName)
 {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
-        throw ESheetFileError(QStringLiteral("Die Datei \"%1\" kann nicht gelesen werden: %2")
-                                  .arg(fileName, file.errorString()));
+        throw ESheetFileError(
+            QStringLiteral("Die Datei \"%1\" kann nicht gelesen werden: %2").arg(fileName, file.errorString()));
     return file.readAll();
 }
 
@@ -22,14 +22,14 @@ void WriteAll(const QString &fileName, const QString &content)
 {
     QFile file(fileName);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw ESheetFileError(QStringLiteral("Die Datei \"%1\" kann nicht geschrieben werden: %2")
-                                  .arg(fileName, file.errorString()));
+        throw ESheetFileError(
+            QStringLiteral("Die Datei \"%1\" kann nicht geschrieben werden: %2").arg(fileName, file.errorString()));
     Win1252Writer writer(file);
     writer.write(content);
     file.close();
     if (!writer.ok() || file.error() != QFileDevice::NoError)
-        throw ESheetFileError(QStringLiteral("Die Datei \"%1\" kann nicht geschrieben werden: %2")
-                                  .arg(fileName, file.errorString()));
+        throw ESheetFileError(
+            QStringLiteral("Die Datei \"%1\" kann nicht geschrieben werden: %2").arg(fileName, file.errorString()));
 }
 
 template <typename CellText>
@@ -105,7 +105,8 @@ QString DecodeSheetFileBytes(const QByteArray &bytes)
 
 QString SheetTextContent(const SheetCells &cells, const SheetProgress &progress)
 {
-    return JoinRows(cells, QLatin1Char('\t'), [](const QString &t) { return t.trimmed(); }, progress);
+    return JoinRows(
+        cells, QLatin1Char('\t'), [](const QString &t) { return t.trimmed(); }, progress);
 }
 
 QString SheetCsvContent(const SheetCells &cells, const SheetProgress &progress)

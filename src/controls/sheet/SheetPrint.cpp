@@ -70,9 +70,8 @@ SheetPageLayout ComputeSheetPages(const SheetGeometry &geometry, double scaleX, 
     const double x0 = titles ? std::round(geometry.titleColWidth * scaleX * factor) : 0;
     const double y0 = titles ? std::round(geometry.titleRowHeight * scaleY * factor) : 0;
     layout.colPage = AssignPages(geometry.colWidths, scaleX, factor, printableWidth, x0, 0, &layout.across);
-    const double firstRow = repeatFirstRow && !geometry.rowHeights.empty()
-                                ? std::round(geometry.rowHeights.front() * scaleY * factor)
-                                : 0;
+    const double firstRow =
+        repeatFirstRow && !geometry.rowHeights.empty() ? std::round(geometry.rowHeights.front() * scaleY * factor) : 0;
     layout.rowPage = AssignPages(geometry.rowHeights, scaleY, factor, printableHeight, y0, firstRow, &layout.down);
     return layout;
 }
@@ -107,11 +106,16 @@ std::vector<std::pair<int, int>> ChosenPages(const SheetPageLayout &layout, int 
 int ChosenPageCount(const SheetPageLayout &layout, int choice, int von, int bis)
 {
     switch (choice) {
-    case dsNurErstes: return 1;
-    case dsOebersteReihe: return layout.across;
-    case dsLinkeSpalte: return layout.down;
-    case dsVonBis: return bis - von + 1;
-    default: return layout.total();
+    case dsNurErstes:
+        return 1;
+    case dsOebersteReihe:
+        return layout.across;
+    case dsLinkeSpalte:
+        return layout.down;
+    case dsVonBis:
+        return bis - von + 1;
+    default:
+        return layout.total();
     }
 }
 
@@ -131,12 +135,24 @@ QMarginsF UnprintableBorderMm(const QPrinter &printer)
     const QMarginsF m = layout.minimumMargins();
     double toMm = 1.0;
     switch (layout.units()) {
-    case QPageLayout::Millimeter: toMm = 1.0; break;
-    case QPageLayout::Point: toMm = 25.4 / 72.0; break;
-    case QPageLayout::Inch: toMm = 25.4; break;
-    case QPageLayout::Pica: toMm = 25.4 / 6.0; break;
-    case QPageLayout::Didot: toMm = 0.376; break;
-    case QPageLayout::Cicero: toMm = 4.512; break;
+    case QPageLayout::Millimeter:
+        toMm = 1.0;
+        break;
+    case QPageLayout::Point:
+        toMm = 25.4 / 72.0;
+        break;
+    case QPageLayout::Inch:
+        toMm = 25.4;
+        break;
+    case QPageLayout::Pica:
+        toMm = 25.4 / 6.0;
+        break;
+    case QPageLayout::Didot:
+        toMm = 0.376;
+        break;
+    case QPageLayout::Cicero:
+        toMm = 4.512;
+        break;
     }
     return m * toMm;
 }
@@ -171,9 +187,8 @@ SheetPageLayout LayoutForPrinter(const SheetPrintJob &job, QPrinter &printer, co
     const PrinterFrame f = FrameOf(printer, settings);
     const double width = f.paper.width() - f.mmX(settings.links) - f.mmX(settings.rechts);
     const double height = f.paper.height() - f.mmY(settings.oben) - f.mmY(settings.unten);
-    return ComputeSheetPages(job.geometry, f.dpiX / kScreenDpi, f.dpiY / kScreenDpi,
-                             SheetSizeFactor(settings.groesse), width, height, settings.ueberschriften,
-                             settings.wiederholungszeile);
+    return ComputeSheetPages(job.geometry, f.dpiX / kScreenDpi, f.dpiY / kScreenDpi, SheetSizeFactor(settings.groesse),
+                             width, height, settings.ueberschriften, settings.wiederholungszeile);
 }
 
 std::vector<PrintedPage> PrintSheet(const SheetPrintJob &job, QPrinter &printer, const SheetPrintSettings &settings)

@@ -52,8 +52,8 @@ bool ReadTruthValue(const QString &trimmed, bool *value)
         return true;
     }
     const QString lower = trimmed.toLower();
-    static const QStringList yes = {QStringLiteral("true"), QStringLiteral("j"), QStringLiteral("ja"),
-                                    QStringLiteral("w"), QStringLiteral("wahr"), QStringLiteral("t")};
+    static const QStringList yes = {QStringLiteral("true"), QStringLiteral("j"),    QStringLiteral("ja"),
+                                    QStringLiteral("w"),    QStringLiteral("wahr"), QStringLiteral("t")};
     static const QStringList no = {QStringLiteral("false"), QStringLiteral("n"), QStringLiteral("nein"),
                                    QStringLiteral("f"), QStringLiteral("falsch")};
     if (yes.contains(lower)) {
@@ -88,9 +88,16 @@ int DigitCount(const QString &text)
 
 QString ExportFieldTypeCaption(int type)
 {
-    static const char *const captions[kExportFieldTypeCount] = {
-        "Leer (1 Zeichen)", "Zeichen",         "Gleitkomma (kurz)", "Gleitkomma (lang)", "Währung (BCD)",
-        "Ganzzahl (kurz)",  "Ganzzahl (lang)", "Datum/Zeit",        "Memo",              "Logisch"};
+    static const char *const captions[kExportFieldTypeCount] = {"Leer (1 Zeichen)",
+                                                                "Zeichen",
+                                                                "Gleitkomma (kurz)",
+                                                                "Gleitkomma (lang)",
+                                                                "Währung (BCD)",
+                                                                "Ganzzahl (kurz)",
+                                                                "Ganzzahl (lang)",
+                                                                "Datum/Zeit",
+                                                                "Memo",
+                                                                "Logisch"};
     return type >= 0 && type < kExportFieldTypeCount ? QString::fromUtf8(captions[type]) : QString();
 }
 
@@ -150,14 +157,29 @@ QString ApplyFieldNameRule(const QString &name)
     QString out;
     for (QChar c : in) {
         switch (c.unicode()) {
-        case 0xC4: out += QLatin1String("Ae"); continue;
-        case 0xD6: out += QLatin1String("Oe"); continue;
-        case 0xDC: out += QLatin1String("Ue"); continue;
-        case 0xE4: out += QLatin1String("ae"); continue;
-        case 0xF6: out += QLatin1String("oe"); continue;
-        case 0xFC: out += QLatin1String("ue"); continue;
-        case 0xDF: out += QLatin1String("ss"); continue;
-        default: break;
+        case 0xC4:
+            out += QLatin1String("Ae");
+            continue;
+        case 0xD6:
+            out += QLatin1String("Oe");
+            continue;
+        case 0xDC:
+            out += QLatin1String("Ue");
+            continue;
+        case 0xE4:
+            out += QLatin1String("ae");
+            continue;
+        case 0xF6:
+            out += QLatin1String("oe");
+            continue;
+        case 0xFC:
+            out += QLatin1String("ue");
+            continue;
+        case 0xDF:
+            out += QLatin1String("ss");
+            continue;
+        default:
+            break;
         }
         const char16_t u = c.unicode();
         const bool plain = (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') || u == '_';
@@ -240,15 +262,33 @@ QString CreateTableStatement(const QString &tableName, const std::vector<TExport
         QString type;
         switch (f.type) {
         case ftLeer:
-        case ftZeichen: type = QStringLiteral("CHARACTER(%1)").arg(f.size); break;
-        case ftGleitkommaKurz: type = QStringLiteral("REAL"); break;
-        case ftGleitkommaLang: type = QStringLiteral("FLOAT"); break;
-        case ftWaehrung: type = QStringLiteral("MONEY"); break;
-        case ftGanzzahlKurz: type = QStringLiteral("SMALLINT"); break;
-        case ftGanzzahlLang: type = QStringLiteral("INTEGER"); break;
-        case ftDatumZeit: type = QStringLiteral("DATETIME"); break;
-        case ftLogisch: type = QStringLiteral("BIT"); break;
-        default: type = QStringLiteral("TEXT"); break;
+        case ftZeichen:
+            type = QStringLiteral("CHARACTER(%1)").arg(f.size);
+            break;
+        case ftGleitkommaKurz:
+            type = QStringLiteral("REAL");
+            break;
+        case ftGleitkommaLang:
+            type = QStringLiteral("FLOAT");
+            break;
+        case ftWaehrung:
+            type = QStringLiteral("MONEY");
+            break;
+        case ftGanzzahlKurz:
+            type = QStringLiteral("SMALLINT");
+            break;
+        case ftGanzzahlLang:
+            type = QStringLiteral("INTEGER");
+            break;
+        case ftDatumZeit:
+            type = QStringLiteral("DATETIME");
+            break;
+        case ftLogisch:
+            type = QStringLiteral("BIT");
+            break;
+        default:
+            type = QStringLiteral("TEXT");
+            break;
         }
         defs << QuoteIdentifier(f.name) + QLatin1Char(' ') + type;
     }
@@ -326,8 +366,8 @@ bool ExportSheetToTable(const SheetCells &cells, TADOModConnection &connection, 
         }
         SqlStatement insert(connection.handle(), QStringLiteral("INSERT INTO ") + QuoteIdentifier(tableName) +
                                                      QStringLiteral(" (") + columns.join(QStringLiteral(", ")) +
-                                                     QStringLiteral(") VALUES (") +
-                                                     marks.join(QStringLiteral(", ")) + QStringLiteral(")"));
+                                                     QStringLiteral(") VALUES (") + marks.join(QStringLiteral(", ")) +
+                                                     QStringLiteral(")"));
         SqlParams params(fields.size());
         for (int row = firstRow; row <= cells.LastUsedRow(); ++row) {
             for (size_t i = 0; i < fields.size(); ++i)
