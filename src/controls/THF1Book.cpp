@@ -311,6 +311,15 @@ void THF1Book::afterFileLoad(const QString &fileName, bool showCellText)
     updateCellText();
 }
 
+void THF1Book::reportReplaced(int replaced)
+{
+    // The file format has no room for them; the user must know the file differs from the sheet.
+    if (replaced > 0)
+        ShowInfo(QStringLiteral("%1 Zeichen gibt es im Zeichensatz der Datei (Windows-1252) nicht; sie wurden als "
+                                "\"?\" gespeichert.")
+                     .arg(replaced));
+}
+
 void THF1Book::updateCellText()
 {
     m_cellText->setText(m_showCellText ? m_model->cells().RawCell(SelectedCol(), SelectedRow()) : QString());
@@ -351,13 +360,15 @@ bool THF1Book::LoadTextFile(const QString &fileName)
 
 bool THF1Book::SaveTextFile(const QString &fileName)
 {
+    int replaced = 0;
     try {
         ProgressScope scope(m_progress);
-        SaveSheetTextFile(m_model->cells(), fileName, [this](qint64 d, qint64 t) { showProgress(d, t); });
+        replaced = SaveSheetTextFile(m_model->cells(), fileName, [this](qint64 d, qint64 t) { showProgress(d, t); });
     } catch (const ESheetFileError &e) {
         ShowInfo(e.message());
         return false;
     }
+    reportReplaced(replaced);
     return true;
 }
 
@@ -378,13 +389,15 @@ bool THF1Book::LoadCsvFile(const QString &fileName)
 
 bool THF1Book::SaveCsvFile(const QString &fileName)
 {
+    int replaced = 0;
     try {
         ProgressScope scope(m_progress);
-        SaveSheetCsvFile(m_model->cells(), fileName, [this](qint64 d, qint64 t) { showProgress(d, t); });
+        replaced = SaveSheetCsvFile(m_model->cells(), fileName, [this](qint64 d, qint64 t) { showProgress(d, t); });
     } catch (const ESheetFileError &e) {
         ShowInfo(e.message());
         return false;
     }
+    reportReplaced(replaced);
     return true;
 }
 

@@ -104,6 +104,7 @@ private:
     void showProgress(qint64 done, qint64 total);
     void afterFileLoad(const QString &fileName, bool showCellText);
     void updateCellText();
+    void reportReplaced(int replaced);
     void onNewSheet();
     void onOpen();
     void onSave();

@@ -226,6 +226,12 @@ TEST(THF1Book, OpenAndSaveByFileType)
     EXPECT_EQ(book.HeaderText(), chosen);
     EXPECT_EQ(book.FooterText(), QStringLiteral("&D : &T Seiten &P von &N "));
     EXPECT_EQ(book.LastFileName(), dir.filePath(QStringLiteral("blatt")));
+    // Characters the file's code page lacks are named, not lost silently.
+    dialogs->clear();
+    book.WriteCell(2, 2, QStringLiteral("Łąka €"));
+    EXPECT_TRUE(book.SaveFileByType(dir.filePath(QStringLiteral("blatt.txt"))));
+    EXPECT_EQ(dialogs->texts(), QStringList{QStringLiteral("2 Zeichen gibt es im Zeichensatz der Datei (Windows-1252) "
+                                                           "nicht; sie wurden als \"?\" gespeichert.")});
     dialogs->clear();
     EXPECT_FALSE(book.SaveFileByType(dir.filePath(QStringLiteral("blatt.xlsx"))));
     EXPECT_EQ(dialogs->texts(), QStringList{QStringLiteral("unzulässiger Dateityp : XLS")});

@@ -18,7 +18,7 @@ QByteArray ReadAll(const QString &fileName)
     return file.readAll();
 }
 
-void WriteAll(const QString &fileName, const QString &content)
+int WriteAll(const QString &fileName, const QString &content)
 {
     QFile file(fileName);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
@@ -30,6 +30,7 @@ void WriteAll(const QString &fileName, const QString &content)
     if (!writer.ok() || file.error() != QFileDevice::NoError)
         throw ESheetFileError(
             QStringLiteral("Die Datei \"%1\" kann nicht geschrieben werden: %2").arg(fileName, file.errorString()));
+    return writer.replacedCharacters();
 }
 
 template <typename CellText>
@@ -202,14 +203,14 @@ void FillSheetFromCsvText(SheetCells &cells, const QString &text, const SheetPro
     cells.RecalcUsedRange();
 }
 
-void SaveSheetTextFile(const SheetCells &cells, const QString &fileName, const SheetProgress &progress)
+int SaveSheetTextFile(const SheetCells &cells, const QString &fileName, const SheetProgress &progress)
 {
-    WriteAll(fileName, SheetTextContent(cells, progress));
+    return WriteAll(fileName, SheetTextContent(cells, progress));
 }
 
-void SaveSheetCsvFile(const SheetCells &cells, const QString &fileName, const SheetProgress &progress)
+int SaveSheetCsvFile(const SheetCells &cells, const QString &fileName, const SheetProgress &progress)
 {
-    WriteAll(fileName, SheetCsvContent(cells, progress));
+    return WriteAll(fileName, SheetCsvContent(cells, progress));
 }
 
 void LoadSheetTextFile(SheetCells &cells, const QString &fileName, const SheetProgress &progress)

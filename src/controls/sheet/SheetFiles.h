@@ -38,9 +38,10 @@ void FillSheetFromTabText(SheetCells &cells, const QString &text, const SheetPro
 // Clears the cells and fills them from CSV text (";" separated, double-quoted texts).
 void FillSheetFromCsvText(SheetCells &cells, const QString &text, const SheetProgress &progress = {});
 
-// Files are written in Windows-1252 with CR LF; failures throw ESheetFileError.
-void SaveSheetTextFile(const SheetCells &cells, const QString &fileName, const SheetProgress &progress = {});
-void SaveSheetCsvFile(const SheetCells &cells, const QString &fileName, const SheetProgress &progress = {});
+// Files are written in Windows-1252 with CR LF; failures throw ESheetFileError. Answers the number of
+// characters that Windows-1252 lacks and that were written as "?".
+int SaveSheetTextFile(const SheetCells &cells, const QString &fileName, const SheetProgress &progress = {});
+int SaveSheetCsvFile(const SheetCells &cells, const QString &fileName, const SheetProgress &progress = {});
 void LoadSheetTextFile(SheetCells &cells, const QString &fileName, const SheetProgress &progress = {});
 void LoadSheetCsvFile(SheetCells &cells, const QString &fileName, const SheetProgress &progress = {});
 // Row 1 the field names, one row per record that is not deleted from row 2; numbers in the general
