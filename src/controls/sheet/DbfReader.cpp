@@ -1,0 +1,109 @@
+#include "DbfReader.h"
+
+#include "DatabaseError.h"
+#include "TextHelpers.h"
+#include "Win1252.h"
+
+#include <QFile>
+#include <QStringDecoder>
+#include <shapefil.h>
+
+namespace {
+enum class Charset { Oem, Win1252, Utf8, Latin1, Other };
+
+Charset CharsetOf(const QString &codePage, QByteArray *otherName)
+{
+    const QString cp = codePage.trimmed().toUpper();
+    if (cp.isEmpty())
+        return Charset::Oem;
+    if (cp.startsWith(QLatin1String("LDID/"))) {
+        switch (cp.mid(5).toInt()) {
+        case 0x03:
+        case 0x57:
+        case 0x58:
+        case 0x59:
+            return Charset::Win1252;
+        default:
+            return Charset::Oem; // 0x01 (437), 0x02 (850), 0 and DOS code pages of other countries
+        }
+    }
+    QString name = cp;
+    name.remove(QLatin1Char(' '));
+    name.remove(QLatin1Char('-'));
+    name.remove(QLatin1Char('_'));
+    if (name == QLatin1String("UTF8") || name == QLatin1String("65001"))
+        return Charset::Utf8;
+    if (name == QLatin1String("1252") || name == QLatin1String("ANSI1252") || name == QLatin1String("CP1252") ||
+        name == QLatin1String("WINDOWS1252") || name == QLatin1String("ANSI"))
+        return Charset::Win1252;
+    if (name == QLatin1String("88591") || name == QLatin1String("ISO88591") || name == QLatin1String("LATIN1"))
+        return Charset::Latin1;
+    if (name == QLatin1String("437") || name == QLatin1String("850") || name == QLatin1String("CP437") ||
+        name == QLatin1String("CP850") || name == QLatin1String("OEM"))
+        return Charset::Oem;
+    *otherName = codePage.trimmed().toLatin1();
+    return Charset::Other;
+}
+} // namespace
+
+QString DecodeDbfText(const QByteArray &bytes, const QString &codePage)
+{
+    QByteArray other;
+    switch (CharsetOf(codePage, &other)) {
+    case Charset::Win1252:
+        return FromWin1252(bytes);
+    case Charset::Utf8:
+        return QString::fromUtf8(bytes);
+    case Charset::Latin1:
+        return QString::fromLatin1(bytes);
+    case Charset::Other: {
+        QStringDecoder decoder(other.constData());
+        if (decoder.isValid())
+            return decoder.decode(bytes);
+        break;
+    }
+    case Charset::Oem:
+        break;
+    }
+    return OemToAnsiText(bytes);
+}
+
+DbfTable ReadDbfTable(const QString &fileName, const std::function<void(int, int)> &progress)
+{
+    DBFHandle dbf = DBFOpen(QFile::encodeName(fileName).constData(), "rb");
+    if (!dbf)
+        throw EDatabaseError(QStringLiteral("Die dBase-Datei \"%1\" kann nicht gelesen werden.").arg(fileName));
+    DbfTable table;
+    table.codePage = QString::fromLatin1(DBFGetCodePage(dbf));
+    const int fields = DBFGetFieldCount(dbf);
+    for (int f = 0; f < fields; ++f) {
+        char name[XBASE_FLDNAME_LEN_READ + 1] = {};
+        DBFGetFieldInfo(dbf, f, name, nullptr, nullptr);
+        table.fieldNames << DecodeDbfText(QByteArray(name), table.codePage).trimmed();
+        table.fieldTypes << DBFGetNativeFieldType(dbf, f);
+    }
+    const int records = DBFGetRecordCount(dbf);
+    for (int r = 0; r < records; ++r) {
+        if (progress)
+            progress(r + 1, records);
+        if (DBFIsRecordDeleted(dbf, r))
+            continue;
+        QVariantList values;
+        values.reserve(fields);
+        for (int f = 0; f < fields; ++f) {
+            const char type = table.fieldTypes.at(f);
+            if (type == 'N' || type == 'F') {
+                if (DBFIsAttributeNULL(dbf, r, f))
+                    values << QVariant();
+                else
+                    values << DBFReadDoubleAttribute(dbf, r, f);
+            } else {
+                const char *raw = DBFReadStringAttribute(dbf, r, f);
+                values << DecodeDbfText(QByteArray(raw ? raw : ""), table.codePage);
+            }
+        }
+        table.records.push_back(std::move(values));
+    }
+    DBFClose(dbf);
+    return table;
+}

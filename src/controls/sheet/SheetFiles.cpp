@@ -1,0 +1,251 @@
+#include "SheetFiles.h"
+
+#include "DbfReader.h"
+#include "Win1252.h"
+
+#include <QFile>
+#include <QStringDecoder>
+
+namespace {
+const QChar kBom(0xFEFF);
+
+QByteArray ReadAll(const QString &fileName)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        throw ESheetFileError(
+            QStringLiteral("Die Datei \"%1\" kann nicht gelesen werden: %2").arg(fileName, file.errorString()));
+    return file.readAll();
+}
+
+int WriteAll(const QString &fileName, const QString &content)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw ESheetFileError(
+            QStringLiteral("Die Datei \"%1\" kann nicht geschrieben werden: %2").arg(fileName, file.errorString()));
+    Win1252Writer writer(file);
+    writer.write(content);
+    file.close();
+    if (!writer.ok() || file.error() != QFileDevice::NoError)
+        throw ESheetFileError(
+            QStringLiteral("Die Datei \"%1\" kann nicht geschrieben werden: %2").arg(fileName, file.errorString()));
+    return writer.replacedCharacters();
+}
+
+template <typename CellText>
+QString JoinRows(const SheetCells &cells, QChar separator, CellText cellText, const SheetProgress &progress)
+{
+    QString out;
+    const int last = cells.LastUsedRow();
+    for (int row = 1; row <= last; ++row) {
+        // Column 256 counts as well: a cell there must not be lost on saving.
+        const int lastCol = cells.LastFilledColInRow(row);
+        int col = 1;
+        for (const auto &[c, text] : cells.RowCells(row)) {
+            if (c > lastCol)
+                break;
+            for (; col < c; ++col)
+                out += separator;
+            out += cellText(text);
+        }
+        for (; col < lastCol; ++col)
+            out += separator;
+        out += QLatin1String("\r\n");
+        if (progress && row % 1000 == 0)
+            progress(row, last);
+    }
+    return out;
+}
+
+// Splits on TAB and LF; used by text loads and by the clipboard paste.
+void FillTab(SheetCells &cells, const QString &text, const SheetProgress &progress)
+{
+    cells.Clear();
+    int row = 1;
+    int col = 1;
+    QString cell;
+    auto flush = [&] {
+        if (!cell.isEmpty())
+            cells.WriteCell(col, row, cell);
+        cell.clear();
+    };
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n && row <= kSheetRows; ++i) {
+        const QChar c = text.at(i);
+        if (c == QLatin1Char('\t')) {
+            flush();
+            ++col;
+        } else if (c == QLatin1Char('\n')) {
+            flush();
+            ++row;
+            col = 1;
+        } else if (c != QLatin1Char('\r') && c != kBom) {
+            cell += c;
+        }
+        if (progress && i % 1000 == 0)
+            progress(i, n);
+    }
+    flush();
+    cells.RecalcUsedRange();
+}
+} // namespace
+
+QString DecodeSheetFileBytes(const QByteArray &bytes)
+{
+    QByteArrayView view(bytes);
+    if (view.startsWith("\xEF\xBB\xBF"))
+        view = view.sliced(3);
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8.decode(view);
+    if (utf8.hasError())
+        text = FromWin1252(view.toByteArray());
+    text.remove(kBom);
+    return text;
+}
+
+QString SheetTextContent(const SheetCells &cells, const SheetProgress &progress)
+{
+    return JoinRows(
+        cells, QLatin1Char('\t'), [](const QString &t) { return t.trimmed(); }, progress);
+}
+
+QString SheetCsvContent(const SheetCells &cells, const SheetProgress &progress)
+{
+    return JoinRows(
+        cells, QLatin1Char(';'),
+        [](const QString &t) {
+            QString s = t;
+            s.replace(QLatin1Char('\t'), QLatin1Char(' '));
+            if (s.contains(QLatin1Char('"')) || s.contains(QLatin1Char(';'))) {
+                s.replace(QLatin1String("\""), QLatin1String("\"\""));
+                s = QLatin1Char('"') + s + QLatin1Char('"');
+            }
+            return s;
+        },
+        progress);
+}
+
+QString SheetClipboardText(const SheetCells &cells)
+{
+    QString out;
+    for (int row = 1; row <= cells.LastUsedRow(); ++row) {
+        int col = 1;
+        for (const auto &[c, text] : cells.RowCells(row)) {
+            if (c > cells.LastUsedCol())
+                break;
+            for (; col < c; ++col)
+                out += QLatin1Char('\t');
+            out += text.trimmed();
+        }
+        for (; col < cells.LastUsedCol(); ++col)
+            out += QLatin1Char('\t');
+        out += QLatin1String("\r\n");
+    }
+    return out;
+}
+
+void FillSheetFromTabText(SheetCells &cells, const QString &text, const SheetProgress &progress)
+{
+    FillTab(cells, text, progress);
+}
+
+void FillSheetFromCsvText(SheetCells &cells, const QString &text, const SheetProgress &progress)
+{
+    cells.Clear();
+    int row = 1;
+    int col = 1;
+    QString cell;
+    bool quoted = false;   // inside a quoted text
+    bool cellStart = true; // nothing read for the current cell yet
+    auto flush = [&] {
+        if (!cell.isEmpty())
+            cells.WriteCell(col, row, cell);
+        cell.clear();
+        cellStart = true;
+    };
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n && row <= kSheetRows; ++i) {
+        const QChar c = text.at(i);
+        if (progress && i % 4096 == 0)
+            progress(i, n);
+        if (c == QLatin1Char('\r') || c == kBom)
+            continue;
+        if (quoted) {
+            if (c == QLatin1Char('"')) {
+                if (i + 1 < n && text.at(i + 1) == QLatin1Char('"')) {
+                    cell += c;
+                    ++i;
+                } else {
+                    quoted = false;
+                }
+            } else {
+                cell += c;
+            }
+            continue;
+        }
+        if (c == QLatin1Char(';')) {
+            flush();
+            ++col;
+        } else if (c == QLatin1Char('\n')) {
+            flush();
+            ++row;
+            col = 1;
+        } else if (c == QLatin1Char('"') && cellStart) {
+            quoted = true;
+            cellStart = false;
+        } else {
+            cell += c;
+            cellStart = false;
+        }
+    }
+    flush();
+    cells.RecalcUsedRange();
+}
+
+int SaveSheetTextFile(const SheetCells &cells, const QString &fileName, const SheetProgress &progress)
+{
+    return WriteAll(fileName, SheetTextContent(cells, progress));
+}
+
+int SaveSheetCsvFile(const SheetCells &cells, const QString &fileName, const SheetProgress &progress)
+{
+    return WriteAll(fileName, SheetCsvContent(cells, progress));
+}
+
+void LoadSheetTextFile(SheetCells &cells, const QString &fileName, const SheetProgress &progress)
+{
+    FillTab(cells, DecodeSheetFileBytes(ReadAll(fileName)), progress);
+}
+
+void LoadSheetCsvFile(SheetCells &cells, const QString &fileName, const SheetProgress &progress)
+{
+    FillSheetFromCsvText(cells, DecodeSheetFileBytes(ReadAll(fileName)), progress);
+}
+
+void LoadSheetDbfFile(SheetCells &cells, const QString &fileName, const SheetProgress &progress)
+{
+    const DbfTable table = ReadDbfTable(fileName, [&](int done, int total) {
+        if (progress)
+            progress(done, total);
+    });
+    cells.Clear();
+    for (int f = 0; f < table.fieldNames.size() && f < kSheetCols; ++f)
+        cells.WriteCell(f + 1, 1, table.fieldNames.at(f));
+    int row = 2;
+    for (const QVariantList &record : table.records) {
+        if (row > kSheetRows)
+            break;
+        for (int f = 0; f < record.size() && f < kSheetCols; ++f) {
+            const QVariant &v = record.at(f);
+            if (!v.isValid())
+                continue;
+            if (v.typeId() == QMetaType::Double)
+                cells.WriteCellNumber(f + 1, row, v.toDouble());
+            else
+                cells.WriteCell(f + 1, row, v.toString());
+        }
+        ++row;
+    }
+    cells.RecalcUsedRange();
+}
