@@ -50,42 +50,41 @@ QString latin(const char *s)
     return QString::fromLatin1(s);
 }
 
-// A column of the crop's master row (same farm, FA_NR = key).
-QString master(const char *column, const char *key = "Anbau.HauptfruchtNummer")
-{
-    return QStringLiteral("(SELECT K.%1 FROM S_KulturenNP K WHERE K.BetriebsNr = Anbau.BetriebsNr AND K.FA_NR = %2)")
-        .arg(latin(column), latin(key));
-}
 QString masterExists(const char *key = "Anbau.HauptfruchtNummer")
 {
     return QStringLiteral("EXISTS (SELECT 1 FROM S_KulturenNP K WHERE K.BetriebsNr = Anbau.BetriebsNr AND K.FA_NR = %1)")
         .arg(latin(key));
 }
-// A column of the crop's field.
-QString fieldValue(const char *column)
-{
-    return QStringLiteral("(SELECT S.%1 FROM Schlag S WHERE S.BetriebsNr = Anbau.BetriebsNr AND S.Jahr = Anbau.Jahr "
-                          "AND S.Parzelle = Anbau.Parzelle)")
-        .arg(latin(column));
-}
 const QString kFieldExists = QStringLiteral(
     "EXISTS (SELECT 1 FROM Schlag S WHERE S.BetriebsNr = Anbau.BetriebsNr AND S.Jahr = Anbau.Jahr "
     "AND S.Parzelle = Anbau.Parzelle)");
 
-// Σ amount over the application records of the crop's farm and field dated in calendar year Jahr − back.
+// Σ amount over the application records of the crop's farm and field dated in calendar year Jahr − back
+// that meet the condition; one term of a scan over the three previous years (recordScan).
 QString recordSum(const QString &amount, int back, const QString &condition)
 {
-    return QStringLiteral("(SELECT total(%1) FROM DungHF D WHERE D.BetriebsNr = Anbau.BetriebsNr "
-                          "AND D.Parzelle = Anbau.Parzelle AND D.Datum >= (Anbau.Jahr - %2) || '-01-01' "
-                          "AND D.Datum < (Anbau.Jahr - %3) || '-01-01' AND %4)")
-        .arg(amount)
+    return QStringLiteral("total(CASE WHEN D.Datum >= (Anbau.Jahr - %1) || '-01-01' AND D.Datum < (Anbau.Jahr - %2) || "
+                          "'-01-01' AND %3 THEN %4 END)")
         .arg(back)
         .arg(back - 1)
-        .arg(condition);
+        .arg(condition, amount);
+}
+
+// One pass over the records of the crop's field of the three previous years, answering the given sums.
+QString recordScan(const QStringList &sums)
+{
+    // The records themselves, not the view DungHF: a join inside an aggregate subquery is not flattened.
+    return QStringLiteral("(SELECT %1 FROM Dung D WHERE D.BetriebsNr = Anbau.BetriebsNr AND D.Parzelle = Anbau.Parzelle "
+                          "AND D.Datum >= (Anbau.Jahr - 3) || '-01-01' AND D.Datum < Anbau.Jahr || '-01-01')")
+        .arg(sums.join(QStringLiteral(", ")));
 }
 
 const QString kAutumn = QStringLiteral("IFNULL(D.IstHerbstDuengung, 0) <> 0");
-const QString kForAutumnCrop = QStringLiteral("IFNULL(D.HauptfruchtNummer, 0) IN (%1)").arg(latin(kAutumnCrops));
+// The crop number of the crop record an application belongs to (as the view DungHF gives it).
+const QString kForAutumnCrop =
+    QStringLiteral("IFNULL((SELECT H.HauptfruchtNummer FROM Anbau H WHERE H.BetriebsNr = D.BetriebsNr AND H.Jahr = D.Jahr AND "
+                   "H.Parzelle = D.Parzelle AND H.ID = D.ProbenID), 0) IN (%1)")
+        .arg(latin(kAutumnCrops));
 const QString kAttached = QStringLiteral("D.ProbenID = Anbau.ID");
 
 // Residual nitrogen of the organic fertilization of the three previous years (main crop only).
@@ -159,46 +158,59 @@ QList<Command> group20()
                                "Anbau.BetriebsNr AND J.Duengejahr = Anbau.Jahr) WHERE {W} AND EXISTS (SELECT 1 FROM "
                                "DuengeJahr J WHERE J.BetriebsNr = Anbau.BetriebsNr AND J.Duengejahr = Anbau.Jahr)"));
 
-    QStringList fromField;
+    // Copies from another row are one row value per command: one lookup instead of one per column.
+    QStringList fieldTargets, fieldValues;
     for (const char *col : {"HumusGroesserVier", "KeineDuengung", "GL_Bodenart", "GL_BG", "FA", "MDAE3", "BG", "BKR", "AZ",
                             "SteingehaltKrume", "Durchwurzelungstiefe", "NutzungsForm"})
-        fromField << QStringLiteral("%1 = %2").arg(latin(col), fieldValue(col));
-    fromField << QStringLiteral("RotesGebiet = %1").arg(fieldValue("BewirtschaftungsAuflagen"));
-    fromField << QStringLiteral("Stickstoffnachlieferung = CASE WHEN Anbau.FruchtNr = 1 THEN %1 ELSE 0 END")
-                     .arg(fieldValue("Stickstoffnachlieferung"));
+    {
+        fieldTargets << latin(col);
+        fieldValues << QStringLiteral("S.") + latin(col);
+    }
+    fieldTargets << QStringLiteral("RotesGebiet") << QStringLiteral("Stickstoffnachlieferung");
+    fieldValues << QStringLiteral("S.BewirtschaftungsAuflagen")
+                << QStringLiteral("CASE WHEN Anbau.FruchtNr = 1 THEN S.Stickstoffnachlieferung ELSE 0 END");
     out << crop(20, 3, "Werte aus Schlag übernehmen",
-                QStringLiteral("UPDATE Anbau SET %1 WHERE {W} AND %2").arg(fromField.join(QStringLiteral(", ")), kFieldExists));
+                QStringLiteral("UPDATE Anbau SET (%1) = (SELECT %2 FROM Schlag S WHERE S.BetriebsNr = Anbau.BetriebsNr AND "
+                               "S.Jahr = Anbau.Jahr AND S.Parzelle = Anbau.Parzelle) WHERE {W} AND %3")
+                    .arg(fieldTargets.join(QStringLiteral(", ")), fieldValues.join(QStringLiteral(", ")), kFieldExists));
 
     out << crop(20, 4, "StickstoffnachlieferungOD, StickstoffnachlieferungWRWGH und AbzugNausMistKompost berechnen",
-                QStringLiteral("UPDATE Anbau SET StickstoffnachlieferungOD = %1, StickstoffnachlieferungWRWGH = %2, "
-                               "AbzugNausMistKompost = %3 WHERE {W}")
-                    .arg(residualOrganic(), residualAutumn(), manureCompostDeduction()));
+                QStringLiteral("UPDATE Anbau SET (StickstoffnachlieferungOD, StickstoffnachlieferungWRWGH, AbzugNausMistKompost) "
+                               "= %1 WHERE {W}")
+                    .arg(recordScan({residualOrganic(), residualAutumn(), manureCompostDeduction()})));
 
-    QStringList fromMaster;
-    for (const char *col : {"Ertragsniveau", "IsEinzelErtrag", "IsLegum", "Stickstoffbedarfswert", "Probenahmetiefe",
-                            "AbschlagErtrag", "ZuschlagErtrag", "ZuschlagRohprotein", "BezuggsErtragsdifferenz", "Rohprotein",
-                            "Kultur", "FRU_ARTGRNR", "ALoderGL", "AlGlSonst", "GemueseHinweis", "N_Bindung_ha",
-                            "N_Bindung_ha_gr10P", "N_Bindung_dt_FM", "N_Bindung_dt_FM_gr10P"})
-        fromMaster << QStringLiteral("%1 = %2").arg(latin(col), master(col));
-    fromMaster << QStringLiteral("KulturGruppe = %1").arg(master("Kulturgruppe"));
+    const char *const masterColumns[] = {"Ertragsniveau", "IsEinzelErtrag", "IsLegum", "Stickstoffbedarfswert",
+                                         "Probenahmetiefe", "AbschlagErtrag", "ZuschlagErtrag", "ZuschlagRohprotein",
+                                         "BezuggsErtragsdifferenz", "Rohprotein", "Kultur", "FRU_ARTGRNR", "ALoderGL",
+                                         "AlGlSonst", "GemueseHinweis", "N_Bindung_ha", "N_Bindung_ha_gr10P",
+                                         "N_Bindung_dt_FM", "N_Bindung_dt_FM_gr10P"};
+    QStringList masterTargets, masterValues;
+    for (const char *col : masterColumns)
+        if (QLatin1String(col) != QLatin1String("IsLegum")) {
+            masterTargets << latin(col);
+            masterValues << QStringLiteral("K.") + latin(col);
+        }
+    masterTargets << QStringLiteral("IsLegum") << QStringLiteral("KulturGruppe");
+    masterValues << QStringLiteral("K.IsLegum") << QStringLiteral("K.Kulturgruppe");
     for (const auto &[col, organic] : {std::pair{"NP_HP_Verh", "NP_HP_VerhO"}, std::pair{"P2O5_HP", "P2O5_HPO"},
                                        std::pair{"P2O5_NP", "P2O5_NPO"}})
-        fromMaster << QStringLiteral("%1 = CASE WHEN IFNULL(Anbau.OEKO, 0) <> 0 THEN %2 ELSE %3 END")
-                          .arg(latin(col), master(organic), master(col));
-    const QString tableYield = QStringLiteral("CASE WHEN Anbau.RotesGebiet = 2 AND Anbau.Jahr > 2020 THEN %1 ELSE %2 END")
-                                   .arg(master("TatsErtragRG"), master("TatsErtrag"));
-    fromMaster << QStringLiteral("TatsErtrag = CASE WHEN IFNULL(%1, 0) <> 0 AND Anbau.Einzelertrag > 0 THEN Anbau.Einzelertrag "
-                                 "ELSE %2 END")
-                      .arg(master("IsEinzelErtrag"), tableYield);
-    fromMaster << QStringLiteral("TatsRohprotein = CASE WHEN Anbau.TatsRohprotein IS NULL OR Anbau.TatsRohprotein <= 0 THEN %1 "
-                                 "ELSE Anbau.TatsRohprotein END")
-                      .arg(master("Rohprotein"));
-    fromMaster << QStringLiteral(
-        "Stickstoffnachlieferung = CASE WHEN IFNULL(Anbau.HumusGroesserVier, 0) <> 0 THEN 20 ELSE 0 END");
-    fromMaster << QStringLiteral("Leguminosenanteil = %1").arg(legumeShare("Anbau.HauptfruchtNummer", "Anbau.Leguminosenanteil"));
-    fromMaster << QStringLiteral("KannHerbstDuengung = CASE WHEN %1 IN (310, 320) THEN 1 ELSE 0 END").arg(master("FRU_ARTGRNR"));
+    {
+        masterTargets << latin(col);
+        masterValues << QStringLiteral("CASE WHEN IFNULL(Anbau.OEKO, 0) <> 0 THEN K.%1 ELSE K.%2 END").arg(latin(organic), latin(col));
+    }
+    masterTargets << QStringLiteral("TatsErtrag") << QStringLiteral("TatsRohprotein") << QStringLiteral("KannHerbstDuengung");
+    masterValues << QStringLiteral("CASE WHEN IFNULL(K.IsEinzelErtrag, 0) <> 0 AND Anbau.Einzelertrag > 0 THEN Anbau.Einzelertrag "
+                                   "WHEN Anbau.RotesGebiet = 2 AND Anbau.Jahr > 2020 THEN K.TatsErtragRG ELSE K.TatsErtrag END")
+                 << QStringLiteral("CASE WHEN Anbau.TatsRohprotein IS NULL OR Anbau.TatsRohprotein <= 0 THEN K.Rohprotein "
+                                   "ELSE Anbau.TatsRohprotein END")
+                 << QStringLiteral("CASE WHEN K.FRU_ARTGRNR IN (310, 320) THEN 1 ELSE 0 END");
     out << crop(20, 5, "Fruchtstammdaten setzen",
-                QStringLiteral("UPDATE Anbau SET %1 WHERE {W} AND %2").arg(fromMaster.join(QStringLiteral(", ")), masterExists()));
+                QStringLiteral("UPDATE Anbau SET (%1) = (SELECT %2 FROM S_KulturenNP K WHERE K.BetriebsNr = Anbau.BetriebsNr AND "
+                               "K.FA_NR = Anbau.HauptfruchtNummer), Stickstoffnachlieferung = CASE WHEN "
+                               "IFNULL(Anbau.HumusGroesserVier, 0) <> 0 THEN 20 ELSE 0 END, Leguminosenanteil = %3 "
+                               "WHERE {W} AND %4")
+                    .arg(masterTargets.join(QStringLiteral(", ")), masterValues.join(QStringLiteral(", ")),
+                         legumeShare("Anbau.HauptfruchtNummer", "Anbau.Leguminosenanteil"), masterExists()));
 
     const QString catchRow = QStringLiteral(
         "FROM Anbau Z WHERE Z.BetriebsNr = Anbau.BetriebsNr AND Z.Jahr = Anbau.Jahr AND Z.Parzelle = Anbau.Parzelle "
@@ -210,67 +222,66 @@ QList<Command> group20()
                     .arg(catchRow));
 
     // The field's mirror of its main crop (used by the phosphate requirement).
-    auto fm = [](const char *col) {
-        return QStringLiteral("(SELECT K.%1 FROM S_KulturenNP K WHERE K.BetriebsNr = Schlag.BetriebsNr AND K.FA_NR = "
-                              "Schlag.HauptfruchtNummer)")
-            .arg(latin(col));
-    };
-    QStringList fieldMirror;
-    for (const char *col : {"Ertragsniveau", "IsEinzelErtrag", "Stickstoffbedarfswert", "Probenahmetiefe", "AbschlagErtrag",
-                            "ZuschlagErtrag", "ZuschlagRohprotein", "BezuggsErtragsdifferenz", "Rohprotein", "Kultur",
-                            "FRU_ARTGRNR", "ALoderGL", "AlGlSonst", "GemueseHinweis", "N_Bindung_ha", "N_Bindung_ha_gr10P",
-                            "N_Bindung_dt_FM", "N_Bindung_dt_FM_gr10P"})
-        fieldMirror << QStringLiteral("%1 = %2").arg(latin(col), fm(col));
-    fieldMirror << QStringLiteral("KulturGruppe = %1").arg(fm("Kulturgruppe"));
+    QStringList mirrorTargets, mirrorValues;
+    for (const char *col : masterColumns)
+        if (QLatin1String(col) != QLatin1String("IsLegum")) {
+            mirrorTargets << latin(col);
+            mirrorValues << QStringLiteral("K.") + latin(col);
+        }
+    mirrorTargets << QStringLiteral("KulturGruppe");
+    mirrorValues << QStringLiteral("K.Kulturgruppe");
     for (const auto &[col, organic] : {std::pair{"NP_HP_Verh", "NP_HP_VerhO"}, std::pair{"P2O5_HP", "P2O5_HPO"},
                                        std::pair{"P2O5_NP", "P2O5_NPO"}})
-        fieldMirror << QStringLiteral("%1 = CASE WHEN IFNULL(Schlag.OEKO, 0) <> 0 THEN %2 ELSE %3 END")
-                           .arg(latin(col), fm(organic), fm(col));
-    const QString fieldYield =
-        QStringLiteral("CASE WHEN IFNULL(%1, 0) <> 0 THEN Schlag.Einzelertrag ELSE %2 END").arg(fm("IsEinzelErtrag"), fm("TatsErtrag"));
-    fieldMirror << QStringLiteral("TatsErtrag = %1").arg(fieldYield) << QStringLiteral("HFEinzelertrag = %1").arg(fieldYield);
-    fieldMirror << QStringLiteral("Ertragsdifferenz = %1 - %2").arg(fm("TatsErtrag"), fm("Ertragsniveau"));
-    fieldMirror << QStringLiteral("TatsRohprotein = CASE WHEN Schlag.TatsRohprotein IS NULL OR Schlag.TatsRohprotein <= 0 "
-                                  "THEN %1 ELSE Schlag.TatsRohprotein END")
-                       .arg(fm("Rohprotein"));
-    fieldMirror << QStringLiteral(
-        "Stickstoffnachlieferung = CASE WHEN IFNULL(Schlag.HumusGroesserVier, 0) <> 0 THEN 20 ELSE 0 END");
-    fieldMirror << QStringLiteral("Leguminosenanteil = %1").arg(legumeShare("Schlag.HauptfruchtNummer", "Schlag.Leguminosenanteil"));
-    fieldMirror << QStringLiteral("KannHerbstDuengung = CASE WHEN %1 IN (310, 320) THEN 1 ELSE 0 END").arg(fm("FRU_ARTGRNR"));
+    {
+        mirrorTargets << latin(col);
+        mirrorValues << QStringLiteral("CASE WHEN IFNULL(Schlag.OEKO, 0) <> 0 THEN K.%1 ELSE K.%2 END").arg(latin(organic), latin(col));
+    }
+    const QString fieldYield = QStringLiteral("CASE WHEN IFNULL(K.IsEinzelErtrag, 0) <> 0 THEN Schlag.Einzelertrag ELSE K.TatsErtrag END");
+    mirrorTargets << QStringLiteral("TatsErtrag") << QStringLiteral("HFEinzelertrag") << QStringLiteral("Ertragsdifferenz")
+                  << QStringLiteral("TatsRohprotein") << QStringLiteral("KannHerbstDuengung");
+    mirrorValues << fieldYield << fieldYield << QStringLiteral("K.TatsErtrag - K.Ertragsniveau")
+                 << QStringLiteral("CASE WHEN Schlag.TatsRohprotein IS NULL OR Schlag.TatsRohprotein <= 0 THEN K.Rohprotein "
+                                   "ELSE Schlag.TatsRohprotein END")
+                 << QStringLiteral("CASE WHEN K.FRU_ARTGRNR IN (310, 320) THEN 1 ELSE 0 END");
     out << field(20, 7, "Schlag Ertrag setzen für Phospor.",
-                 QStringLiteral("UPDATE Schlag SET %1 WHERE {W} AND EXISTS (SELECT 1 FROM S_KulturenNP K WHERE K.BetriebsNr = "
-                                "Schlag.BetriebsNr AND K.FA_NR = Schlag.HauptfruchtNummer)")
-                     .arg(fieldMirror.join(QStringLiteral(", "))));
+                 QStringLiteral("UPDATE Schlag SET (%1) = (SELECT %2 FROM S_KulturenNP K WHERE K.BetriebsNr = Schlag.BetriebsNr "
+                                "AND K.FA_NR = Schlag.HauptfruchtNummer), Stickstoffnachlieferung = CASE WHEN "
+                                "IFNULL(Schlag.HumusGroesserVier, 0) <> 0 THEN 20 ELSE 0 END, Leguminosenanteil = %3 "
+                                "WHERE {W} AND EXISTS (SELECT 1 FROM S_KulturenNP K WHERE K.BetriebsNr = Schlag.BetriebsNr "
+                                "AND K.FA_NR = Schlag.HauptfruchtNummer)")
+                     .arg(mirrorTargets.join(QStringLiteral(", ")), mirrorValues.join(QStringLiteral(", ")),
+                          legumeShare("Schlag.HauptfruchtNummer", "Schlag.Leguminosenanteil")));
 
-    const QString vfYield = QStringLiteral("CASE WHEN IFNULL(%1, 0) <> 0 THEN Anbau.VFEinzelertrag ELSE %2 END")
-                                .arg(master("IsEinzelErtrag", "Anbau.Vorfrucht"), master("TatsErtrag", "Anbau.Vorfrucht"));
-    const QString vfGroup = master("Kulturgruppe", "Anbau.Vorfrucht");
+    // The preceding crop's master row, or a row of NULLs when there is none.
+    const QString precedingMaster = QStringLiteral(
+        "FROM (SELECT 1) X LEFT JOIN S_KulturenNP K ON K.BetriebsNr = Anbau.BetriebsNr AND K.FA_NR = Anbau.Vorfrucht");
+    const QString vfYield = QStringLiteral("CASE WHEN IFNULL(K.IsEinzelErtrag, 0) <> 0 THEN Anbau.VFEinzelertrag ELSE K.TatsErtrag END");
     // Without a preceding crop there is nothing to deduct.
     out << crop(20, 10, "Vorfruchtstammdaten setzen Ackerland",
-                QStringLiteral("UPDATE Anbau SET "
-                               "VFIsEinzelErtrag = CASE WHEN %1 THEN %2 ELSE Anbau.VFIsEinzelErtrag END, "
-                               "VFTatsErtrag = CASE WHEN %1 THEN %3 ELSE Anbau.VFTatsErtrag END, "
-                               "VFErtragsniveau = CASE WHEN %1 THEN %4 ELSE Anbau.VFErtragsniveau END, "
-                               "VorfruchtText = CASE WHEN %1 THEN %5 ELSE Anbau.VorfruchtText END, "
-                               "VorfruchtErtrag = CASE WHEN %1 THEN %3 ELSE Anbau.VorfruchtErtrag END, "
-                               "VfAbschlag = CASE WHEN NOT %1 THEN 0 WHEN %6 IN (1, 2) THEN %7 "
-                               "WHEN %6 = 3 THEN CASE WHEN Anbau.Vorfrucht IN (%8) THEN 10.0 ELSE 0 END ELSE 0 END "
-                               "WHERE {W} AND Anbau.KulturGruppe IN (1, 2, 3)")
-                    .arg(masterExists("Anbau.Vorfrucht"), master("IsEinzelErtrag", "Anbau.Vorfrucht"), vfYield,
-                         master("Ertragsniveau", "Anbau.Vorfrucht"), master("Kultur", "Anbau.Vorfrucht"), vfGroup,
-                         master("VfAbschlag", "Anbau.Vorfrucht"), latin(kVegetablePrecedingWithDeduction)));
+                QStringLiteral("UPDATE Anbau SET (VFIsEinzelErtrag, VFTatsErtrag, VFErtragsniveau, VorfruchtText, VorfruchtErtrag, "
+                               "VfAbschlag) = (SELECT "
+                               "CASE WHEN K.FA_NR IS NULL THEN Anbau.VFIsEinzelErtrag ELSE K.IsEinzelErtrag END, "
+                               "CASE WHEN K.FA_NR IS NULL THEN Anbau.VFTatsErtrag ELSE %1 END, "
+                               "CASE WHEN K.FA_NR IS NULL THEN Anbau.VFErtragsniveau ELSE K.Ertragsniveau END, "
+                               "CASE WHEN K.FA_NR IS NULL THEN Anbau.VorfruchtText ELSE K.Kultur END, "
+                               "CASE WHEN K.FA_NR IS NULL THEN Anbau.VorfruchtErtrag ELSE %1 END, "
+                               "CASE WHEN K.FA_NR IS NULL THEN 0 WHEN K.Kulturgruppe IN (1, 2) THEN K.VfAbschlag "
+                               "WHEN K.Kulturgruppe = 3 THEN CASE WHEN Anbau.Vorfrucht IN (%2) THEN 10.0 ELSE 0 END ELSE 0 END "
+                               "%3) WHERE {W} AND Anbau.KulturGruppe IN (1, 2, 3)")
+                    .arg(vfYield, latin(kVegetablePrecedingWithDeduction), precedingMaster));
 
     out << crop(20, 12, "Vorfruchtstammdaten  der Hauptfrucht Gemüse setzen",
-                QStringLiteral("UPDATE Anbau SET VfAbschlag = CASE WHEN IFNULL(Anbau.VorfruchtGanzePflanzeAbgefahren, 0) <> 0 "
-                               "THEN 0 WHEN IFNULL(Anbau.Is1MonatVorher, 0) <> 0 THEN %1 / 3.0 ELSE %1 END, "
-                               "VorfruchtText = %2, VorfruchtErtrag = %3 WHERE {W} AND Anbau.KulturGruppe = 3 AND %4")
-                    .arg(master("VfAbschlag", "Anbau.Vorfrucht"), master("Kultur", "Anbau.Vorfrucht"), vfYield,
-                         masterExists("Anbau.Vorfrucht")));
+                QStringLiteral("UPDATE Anbau SET (VfAbschlag, VorfruchtText, VorfruchtErtrag) = (SELECT CASE WHEN "
+                               "IFNULL(Anbau.VorfruchtGanzePflanzeAbgefahren, 0) <> 0 THEN 0 WHEN IFNULL(Anbau.Is1MonatVorher, 0) "
+                               "<> 0 THEN K.VfAbschlag / 3.0 ELSE K.VfAbschlag END, K.Kultur, %1 FROM S_KulturenNP K WHERE "
+                               "K.BetriebsNr = Anbau.BetriebsNr AND K.FA_NR = Anbau.Vorfrucht) WHERE {W} AND "
+                               "Anbau.KulturGruppe = 3 AND %2")
+                    .arg(vfYield, masterExists("Anbau.Vorfrucht")));
 
     const QString zf = QStringLiteral("FROM S_Zwifru Z WHERE Z.ID = Anbau.Zwischenfrucht");
     out << crop(20, 15, "Zwischenfrucht-Stammdaten Ackerland und Gemüse setzen",
                 QStringLiteral("UPDATE Anbau SET VfAbschlag = CASE WHEN Anbau.Zwischenfrucht <> 14 THEN 0 ELSE Anbau.VfAbschlag "
-                               "END, ZfAbschlag = (SELECT Z.Mindestabschlag %1), ZwischenfruchtText = (SELECT Z.Fruchtart %1) "
+                               "END, (ZfAbschlag, ZwischenfruchtText) = (SELECT Z.Mindestabschlag, Z.Fruchtart %1) "
                                "WHERE {W} AND Anbau.KulturGruppe IN (1, 3) AND EXISTS (SELECT 1 %1)")
                     .arg(zf));
 
@@ -343,10 +354,8 @@ QList<Command> group20()
         "FROM Anbau A WHERE A.BetriebsNr = Schlag.BetriebsNr AND A.Jahr = Schlag.Jahr AND A.Parzelle = Schlag.Parzelle "
         "AND A.FruchtNr = 1");
     out << field(20, 85, "NP Abgefahren setzen",
-                 QStringLiteral("UPDATE Schlag SET VFEinzelertrag = (SELECT A.VFTatsErtrag %1 ORDER BY A.ID LIMIT 1), "
-                                "Vorfrucht = (SELECT A.Vorfrucht %1 ORDER BY A.ID LIMIT 1), "
-                                "HauptfruchtNummer = (SELECT A.HauptfruchtNummer %1 ORDER BY A.ID LIMIT 1) "
-                                "WHERE {W} AND EXISTS (SELECT 1 %1)")
+                 QStringLiteral("UPDATE Schlag SET (VFEinzelertrag, Vorfrucht, HauptfruchtNummer) = (SELECT A.VFTatsErtrag, "
+                                "A.Vorfrucht, A.HauptfruchtNummer %1 ORDER BY A.ID LIMIT 1) WHERE {W} AND EXISTS (SELECT 1 %1)")
                      .arg(firstCrop));
     return out;
 }
@@ -355,8 +364,8 @@ QList<Command> group35()
 {
     QList<Command> out;
     out << crop(35, 5, "OrgDungSummieren von Einzelgaben in Probe",
-                QStringLiteral("UPDATE Anbau SET StickstoffnachlieferungOD = %1, StickstoffnachlieferungWRWGH = %2 WHERE {W}")
-                    .arg(residualOrganic(), residualAutumn()));
+                QStringLiteral("UPDATE Anbau SET (StickstoffnachlieferungOD, StickstoffnachlieferungWRWGH) = %1 WHERE {W}")
+                    .arg(recordScan({residualOrganic(), residualAutumn()})));
     out << crop(35, 10, "OrgDungSummieren NULL-Wert verhindern",
                 QStringLiteral("UPDATE Anbau SET StickstoffnachlieferungOD = 0 WHERE {W} AND Anbau.StickstoffnachlieferungOD IS NULL"));
     return out;
@@ -393,10 +402,11 @@ QList<Command> group25()
                                "WHEN Anbau.Leguminosenanteil < 5 THEN 0 WHEN Anbau.Leguminosenanteil <= 10 THEN 20 "
                                "WHEN Anbau.Leguminosenanteil <= 20 THEN 40 ELSE 60 END ELSE NULL END WHERE {W}"));
     out << crop(25, 25, "Berechnung der N-Nachliweferung aus dem Boden bei Grünland",
-                QStringLiteral("UPDATE Anbau SET Stickstoffnachlieferung = CASE %1 WHEN 1 THEN 10.0 WHEN 2 THEN 30.0 "
-                               "WHEN 3 THEN 50.0 WHEN 4 THEN 50.0 WHEN 5 THEN 80.0 ELSE 0 END, GL_Bodenart = %1 "
-                               "WHERE {W} AND Anbau.KulturGruppe = 2 AND %2")
-                    .arg(fieldValue("GL_Bodenart"), kFieldExists));
+                QStringLiteral("UPDATE Anbau SET (Stickstoffnachlieferung, GL_Bodenart) = (SELECT CASE S.GL_Bodenart "
+                               "WHEN 1 THEN 10.0 WHEN 2 THEN 30.0 WHEN 3 THEN 50.0 WHEN 4 THEN 50.0 WHEN 5 THEN 80.0 ELSE 0 END, "
+                               "S.GL_Bodenart FROM Schlag S WHERE S.BetriebsNr = Anbau.BetriebsNr AND S.Jahr = Anbau.Jahr AND "
+                               "S.Parzelle = Anbau.Parzelle) WHERE {W} AND Anbau.KulturGruppe = 2 AND %1")
+                    .arg(kFieldExists));
     out << crop(25, 30, "Setzen der Bodenart bei Grünland",
                 QStringLiteral("UPDATE Anbau SET GL_BG = (SELECT G.GL_BG FROM GLBoden G WHERE G.GL_BG_NR = Anbau.GL_Bodenart) "
                                "WHERE {W} AND Anbau.KulturGruppe = 2 AND EXISTS (SELECT 1 FROM GLBoden G WHERE G.GL_BG_NR = "

@@ -120,14 +120,12 @@ bool hasNoYield(const QVariant &fruchtNr, const QVariant &yield)
 // Step 2: the field takes the group codes of its crops (the last crop of the year).
 void copyCropCodesToFields(TADOModConnection &c, const QString &fieldCondition, const SqlParams &params)
 {
-    QStringList sets;
-    for (const char *col : {"KulturGruppe", "FRU_ARTGRNR", "AlGlSonst", "ALoderGL"})
-        sets << QStringLiteral("%1 = (SELECT A.%1 FROM Anbau A WHERE A.BetriebsNr = Schlag.BetriebsNr AND A.Jahr = Schlag.Jahr "
-                               "AND A.Parzelle = Schlag.Parzelle ORDER BY A.FruchtNr DESC, A.ID DESC LIMIT 1)")
-                    .arg(QString::fromLatin1(col));
-    c.ExecSQLQuiet(QStringLiteral("UPDATE Schlag SET %1 WHERE %2 AND EXISTS (SELECT 1 FROM Anbau A WHERE A.BetriebsNr = "
-                                  "Schlag.BetriebsNr AND A.Jahr = Schlag.Jahr AND A.Parzelle = Schlag.Parzelle)")
-                       .arg(sets.join(QStringLiteral(", ")), fieldCondition),
+    c.ExecSQLQuiet(QStringLiteral("UPDATE Schlag SET (KulturGruppe, FRU_ARTGRNR, AlGlSonst, ALoderGL) = (SELECT A.KulturGruppe, "
+                                  "A.FRU_ARTGRNR, A.AlGlSonst, A.ALoderGL FROM Anbau A WHERE A.BetriebsNr = Schlag.BetriebsNr AND "
+                                  "A.Jahr = Schlag.Jahr AND A.Parzelle = Schlag.Parzelle ORDER BY A.FruchtNr DESC, A.ID DESC LIMIT 1) "
+                                  "WHERE %1 AND EXISTS (SELECT 1 FROM Anbau A WHERE A.BetriebsNr = Schlag.BetriebsNr AND "
+                                  "A.Jahr = Schlag.Jahr AND A.Parzelle = Schlag.Parzelle)")
+                       .arg(fieldCondition),
                    params);
 }
 
@@ -174,10 +172,11 @@ public:
     }
     void restore()
     {
-        QStringList sets;
-        for (const QString &col : m_columns)
-            sets << QStringLiteral("%1 = (SELECT K.%1 FROM AnbauBeiseite K WHERE K.ID = Anbau.ID)").arg(col);
-        m_c.Execute(QStringLiteral("UPDATE Anbau SET %1 WHERE ID IN (SELECT ID FROM AnbauBeiseite)").arg(sets.join(QStringLiteral(", "))));
+        m_c.Execute(QStringLiteral("CREATE INDEX IF NOT EXISTS temp.AnbauBeiseite_ID ON AnbauBeiseite (ID)"));
+        const QString columns = m_columns.join(QStringLiteral(", "));
+        m_c.Execute(QStringLiteral("UPDATE Anbau SET (%1) = (SELECT %1 FROM AnbauBeiseite K WHERE K.ID = Anbau.ID) "
+                                   "WHERE ID IN (SELECT ID FROM AnbauBeiseite)")
+                        .arg(columns));
     }
 
 private:
