@@ -317,8 +317,9 @@ QList<Command> group20()
                                "WHEN 4 THEN 28 WHEN 5 THEN 35 WHEN 6 THEN 0 ELSE Anbau.FA END, "
                                "MDAE3 = CASE IFNULL(Anbau.BG, 0) WHEN 0 THEN 0.4 WHEN 1 THEN 0.3 WHEN 2 THEN 0.3 WHEN 3 THEN 0.4 "
                                "WHEN 4 THEN 0.4 WHEN 5 THEN 0.3 WHEN 6 THEN 0.4 ELSE Anbau.MDAE3 END WHERE {W}"));
+    // A soil-climate area of 0 is an empty one, as for the field itself.
     out << crop(20, 61, "MDÄ in Abhängigkeit von BKR setzen",
-                QStringLiteral("UPDATE Anbau SET MDAE3 = CASE WHEN Anbau.BKR IS NULL OR Anbau.BKR IN (111, 158, 192, 193, 194, 195) "
+                QStringLiteral("UPDATE Anbau SET MDAE3 = CASE WHEN IFNULL(Anbau.BKR, 0) IN (0, 111, 158, 192, 193, 194, 195) "
                                "THEN 1 ELSE 0.5 END WHERE {W}"));
     out << crop(20, 65, "Dritte Schicht aus den Werten von Schicht 1 und Schicht 2 Berechnen",
                 QStringLiteral("UPDATE Anbau SET Nmin_60_90 = CASE WHEN Anbau.Quelle_0_30 = 2 THEN 0 ELSE "

@@ -5,6 +5,7 @@
 #include "RuleCommands.h"
 #include "ScriptedDialogs.h"
 #include "SqlStatement.h"
+#include "TADODataSetMod.h"
 #include "TempDatabase.h"
 
 #include <gtest/gtest.h>
@@ -107,9 +108,9 @@ struct FarmDb
 
 void expectValue(const QVariant &v, double expected, const std::string &what)
 {
-    if (std::isnan(expected))
+    if (std::isnan(expected)) {
         EXPECT_TRUE(v.isNull()) << what << " is " << v.toString().toStdString();
-    else {
+    } else {
         ASSERT_FALSE(v.isNull()) << what;
         EXPECT_NEAR(v.toDouble(), expected, 1e-9) << what;
     }
@@ -453,8 +454,9 @@ TEST(NitrogenRequirement, nminInputRules)
         const OriginCheck o = CheckOrigins(k.q1, k.q3, k.land);
         SCOPED_TRACE(QStringLiteral("Q1 %1 Q3 %2").arg(k.q1).arg(k.q3.toString()).toStdString());
         EXPECT_EQ(o.q3.isNull() || !o.q3.isValid(), k.expectedQ3.isNull() || !k.expectedQ3.isValid());
-        if (k.expectedQ3.isValid())
+        if (k.expectedQ3.isValid()) {
             EXPECT_EQ(o.q3.toInt(), k.expectedQ3.toInt());
+        }
         EXPECT_EQ(o.messages.size(), k.messages);
         EXPECT_EQ(o.estimate, k.estimate);
     }
@@ -474,4 +476,25 @@ TEST(NitrogenRequirement, nminInputRules)
     EstimateLayer3(f.c, id);
     EXPECT_EQ(f.value(id, "Quelle_60_90").toInt(), 3);
     EXPECT_NEAR(f.value(id, "Nmin_60_90").toDouble(), 24.4, 1e-9);
+}
+
+TEST(RuleCommands, aWindowRunPostsRereadsAndStaysOnTheEditedRow)
+{
+    ScriptedDialogsGuard dialogs;
+    FarmDb f;
+    f.master(224101, QStringLiteral("TatsErtrag = 90"));
+    f.field(2024, 1);
+    f.field(2024, 2);
+    f.crop(2024, 1, 1, 224101);
+    const int id = f.crop(2024, 2, 1, 224101);
+    TADODataSetMod ds(&f.c);
+    ds.OpenSQL(QStringLiteral("SELECT * FROM Anbau WHERE BetriebsNr = 2 ORDER BY Parzelle"));
+    ASSERT_TRUE(ds.Locate(QStringLiteral("ID"), {id}));
+    ds.Edit();
+    ds.FieldByName(QStringLiteral("Nmin_0_30"))->setValue(30);
+    EXPECT_EQ(RuleCommands::RunCommandGroupsForRow(ds, f.c, {RuleCommands::GroupAfterSaving}), 0);
+    EXPECT_EQ(ds.FieldByName(QStringLiteral("ID"))->AsInteger(), id);
+    EXPECT_EQ(ds.State(), DataSetState::Edit);
+    EXPECT_DOUBLE_EQ(ds.FieldByName(QStringLiteral("Nmin"))->AsFloat(), 50) << "the edit was posted, the rules' result re-read";
+    EXPECT_DOUBLE_EQ(ds.FieldByName(QStringLiteral("TatsErtrag"))->AsFloat(), 90);
 }
