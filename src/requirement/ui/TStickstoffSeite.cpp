@@ -280,10 +280,12 @@ TADOPanel *TStickstoffSeite::makePanel(int g)
                     box->setCurrentIndex(-1);
         });
         grid->addLayout(q3layout, row++, 1);
-        label(QStringLiteral("Bodentiefe nach DüV / bei Durchwurzelungstiefe (cm)"));
+        label(QStringLiteral("Bodentiefe nach DüV"));
         auto *depthLayout = new QHBoxLayout;
         depthLayout->setContentsMargins(0, 0, 0, 0);
         for (const char *field : {"Probenahmetiefe", "Durchwurzelungstiefe"}) {
+            if (QLatin1String(field) == QLatin1String("Durchwurzelungstiefe"))
+                depthLayout->addWidget(new QLabel(QStringLiteral("bei Durchwurzelungstiefe"), panel));
             auto *e = new TDBFlexEdit(panel);
             e->setObjectName(QString::fromLatin1(field) + suffix);
             e->setDataSource(&m_ds, QString::fromLatin1(field));
@@ -291,6 +293,7 @@ TADOPanel *TStickstoffSeite::makePanel(int g)
             e->setRO(true);
             e->setMaximumWidth(70);
             depthLayout->addWidget(e);
+            depthLayout->addWidget(new QLabel(QStringLiteral("cm"), panel));
         }
         depthLayout->addStretch();
         grid->addLayout(depthLayout, row++, 1);
