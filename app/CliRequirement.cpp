@@ -138,8 +138,8 @@ int CliNewFarm(const AppOptions &options)
 
 int CliNewYear(const AppOptions &options)
 {
-    const Arguments a = parse(options.positional, {QStringLiteral("betrieb"), QStringLiteral("jahr"), QStringLiteral("ackerland"),
-                                                   QStringLiteral("gruenland")});
+    const Arguments a = parse(options.positional, {QStringLiteral("betrieb"), QStringLiteral("jahr"),
+                                                   QStringLiteral("ackerland"), QStringLiteral("gruenland")});
     const auto farm = integer(a, QStringLiteral("betrieb"));
     const auto year = integer(a, QStringLiteral("jahr"));
     const auto arable = a.named.contains(QStringLiteral("ackerland")) ? hectares(a, QStringLiteral("ackerland")) : 0.0;
@@ -164,18 +164,21 @@ int CliNewYear(const AppOptions &options)
         return 2;
     }
     const SqlParams fy{{QStringLiteral(":f"), *farm}, {QStringLiteral(":j"), *year}};
-    const QVariant last = c.ScalarValue(QStringLiteral("SELECT max(Duengejahr) FROM DuengeJahr WHERE BetriebsNr = :f"), fy);
+    const QVariant last =
+        c.ScalarValue(QStringLiteral("SELECT max(Duengejahr) FROM DuengeJahr WHERE BetriebsNr = :f"), fy);
     // The year after the last one is appended with its balance period and carry-over, and the farm's
     // current yields start again from 0; any other year is appended plainly.
     if (!last.isNull() && last.toInt() + 1 == *year) {
-        const int offset = c.ScalarValue(QStringLiteral("SELECT IFNULL(DuengejahrOffset, 0) FROM Betriebe WHERE ID = :f"), fy).toInt();
+        const int offset =
+            c.ScalarValue(QStringLiteral("SELECT IFNULL(DuengejahrOffset, 0) FROM Betriebe WHERE ID = :f"), fy).toInt();
         AppendNextYear(c, *farm, last.toInt(), offset);
         ResetYields(c, *farm);
     } else {
         AppendYear(c, *farm, *year);
     }
     TADODataSetMod years(&c);
-    years.OpenSQL(QStringLiteral("SELECT * FROM DuengeJahr WHERE BetriebsNr = %1 AND Duengejahr = %2").arg(*farm).arg(*year));
+    years.OpenSQL(
+        QStringLiteral("SELECT * FROM DuengeJahr WHERE BetriebsNr = %1 AND Duengejahr = %2").arg(*farm).arg(*year));
     years.Edit();
     years.FieldByName(QStringLiteral("Ackerland"))->setAsFloat(*arable);
     years.FieldByName(QStringLiteral("Gruenland"))->setAsFloat(*grass);
@@ -208,17 +211,19 @@ int CliNitrogen(const AppOptions &options)
     }
     const NitrogenRequirement::YearResult result = NitrogenRequirement::CalculateYear(c, *farm, *year);
     for (const NitrogenRequirement::CropStop &stop : result.stops) {
-        QString text = QStringLiteral("Schlag %1, Frucht %2: %3").arg(stop.parzelle).arg(stop.fruchtNr).arg(stop.result.message);
+        QString text =
+            QStringLiteral("Schlag %1, Frucht %2: %3").arg(stop.parzelle).arg(stop.fruchtNr).arg(stop.result.message);
         if (!stop.result.missing.isEmpty())
-            text += QStringLiteral(" (%1%2)")
-                        .arg(stop.result.fieldInput ? QStringLiteral("Schlag-Grunddaten: ") : QString(),
-                             stop.result.missing.join(QStringLiteral(", ")));
+            text += QStringLiteral(" (%1%2)").arg(stop.result.fieldInput ? QStringLiteral("Schlag-Grunddaten: ")
+                                                                         : QString(),
+                                                  stop.result.missing.join(QStringLiteral(", ")));
         err(text);
     }
     printLine(QStringLiteral("Parzelle;FruchtNr;FA_NR;Kultur;Nmin;Duengebedarf"));
-    SqlStatement rows(c.handle(), QStringLiteral("SELECT Parzelle, FruchtNr, HauptfruchtNummer, Kultur, Nmin, Duengebedarf FROM "
-                                                 "Anbau WHERE BetriebsNr = :f AND Jahr = :j AND FruchtNr >= 1 "
-                                                 "ORDER BY Parzelle, FruchtNr, ID"));
+    SqlStatement rows(c.handle(),
+                      QStringLiteral("SELECT Parzelle, FruchtNr, HauptfruchtNummer, Kultur, Nmin, Duengebedarf FROM "
+                                     "Anbau WHERE BetriebsNr = :f AND Jahr = :j AND FruchtNr >= 1 "
+                                     "ORDER BY Parzelle, FruchtNr, ID"));
     rows.bind({{QStringLiteral(":f"), *farm}, {QStringLiteral(":j"), *year}});
     while (rows.step())
         printLine(QStringList{rows.value(0).toString(), rows.value(1).toString(), rows.value(2).toString(),

@@ -3,6 +3,6 @@
 
 struct AppOptions;
 
-int CliNewFarm(const AppOptions &options);      // betrieb-neu NAME
-int CliNewYear(const AppOptions &options);      // jahr-neu --betrieb F --jahr Y [--ackerland HA] [--gruenland HA]
-int CliNitrogen(const AppOptions &options);     // stickstoff --betrieb F --jahr Y
+int CliNewFarm(const AppOptions &options);  // betrieb-neu NAME
+int CliNewYear(const AppOptions &options);  // jahr-neu --betrieb F --jahr Y [--ackerland HA] [--gruenland HA]
+int CliNitrogen(const AppOptions &options); // stickstoff --betrieb F --jahr Y

@@ -47,7 +47,8 @@ Row readRow(TADOModConnection &c, const QString &sql, const SqlParams &params)
 
 const char *const kCropChecks =
     "SELECT A.ID, A.Parzelle, A.FruchtNr, A.KulturGruppe, A.Nmin, A.Probenahmetiefe, A.Nmin_0_30, A.Nmin_30_60, "
-    "A.Nmin_60_90, A.Quelle_0_30, A.Quelle_60_90, A.BerechnungsDatum, S.Parzelle AS S_Parzelle, S.Feldblock, S.Groesse, "
+    "A.Nmin_60_90, A.Quelle_0_30, A.Quelle_60_90, A.BerechnungsDatum, S.Parzelle AS S_Parzelle, S.Feldblock, "
+    "S.Groesse, "
     "S.BewirtschaftungsAuflagen, S.NutzungsForm, S.BKR, S.AZ, S.BG, S.SteingehaltKrume, S.Durchwurzelungstiefe, "
     "S.GL_Bodenart, S.Phosphatgebiet, S.KeineDuengung AS S_KeineDuengung "
     "FROM Anbau A LEFT JOIN Schlag S ON S.BetriebsNr = A.BetriebsNr AND S.Jahr = A.Jahr AND S.Parzelle = A.Parzelle ";
@@ -57,8 +58,9 @@ QStringList missingCrop(const Row &r)
     QStringList out;
     const int group = r.value(QStringLiteral("KulturGruppe")).toInt();
     if (group == 1 || group == 3) {
-        for (const auto &[col, caption] : {std::pair{"Nmin_0_30", "Nmin 0-30 cm"}, std::pair{"Nmin_30_60", "Nmin 30-60 cm"},
-                                           std::pair{"Nmin_60_90", "Nmin 60-90 cm"}})
+        for (const auto &[col, caption] :
+             {std::pair{"Nmin_0_30", "Nmin 0-30 cm"}, std::pair{"Nmin_30_60", "Nmin 30-60 cm"},
+              std::pair{"Nmin_60_90", "Nmin 60-90 cm"}})
             if (r.value(QString::fromLatin1(col)).isNull())
                 out << QString::fromUtf8(caption);
         if (emptyOrZero(r.value(QStringLiteral("Quelle_0_30"))))
@@ -74,18 +76,17 @@ QStringList missingCrop(const Row &r)
 QStringList missingField(const Row &r)
 {
     QStringList out;
-    static const std::pair<const char *, const char *> inputs[] = {
-        {"S_Parzelle", "Gesamtparzellennummer"},
-        {"Feldblock", "Feldblock"},
-        {"Groesse", "Größe"},
-        {"BewirtschaftungsAuflagen", "Nitratgebiet"},
-        {"NutzungsForm", "Nutzungsform"},
-        {"BKR", "Bodenklimaraum"},
-        {"AZ", "Ackerzahl"},
-        {"BG", "Bodengruppe"},
-        {"SteingehaltKrume", "Steingehalt Boden (%)"},
-        {"Durchwurzelungstiefe", "Durchwurzelungstiefe"},
-        {"Phosphatgebiet", "Phosphorgebiet"}};
+    static const std::pair<const char *, const char *> inputs[] = {{"S_Parzelle", "Gesamtparzellennummer"},
+                                                                   {"Feldblock", "Feldblock"},
+                                                                   {"Groesse", "Größe"},
+                                                                   {"BewirtschaftungsAuflagen", "Nitratgebiet"},
+                                                                   {"NutzungsForm", "Nutzungsform"},
+                                                                   {"BKR", "Bodenklimaraum"},
+                                                                   {"AZ", "Ackerzahl"},
+                                                                   {"BG", "Bodengruppe"},
+                                                                   {"SteingehaltKrume", "Steingehalt Boden (%)"},
+                                                                   {"Durchwurzelungstiefe", "Durchwurzelungstiefe"},
+                                                                   {"Phosphatgebiet", "Phosphorgebiet"}};
     for (const auto &[col, caption] : inputs)
         if (emptyOrZero(r.value(QString::fromLatin1(col))))
             out << QString::fromUtf8(caption);
@@ -105,8 +106,9 @@ Result checkBeforeRules(const Row &r)
         res = Result{Outcome::MissingInput, MissingInputMessage(), f, true};
     } else if (r.value(QStringLiteral("S_KeineDuengung")).toInt() != 0) {
         res = Result{Outcome::NoFertilization, NoFertilizationMessage(), {}, false};
-    } else if (!(r.value(QStringLiteral("Nmin")).toDouble() > 0) && r.value(QStringLiteral("KulturGruppe")).toInt() != 2
-               && roundEven(r.value(QStringLiteral("Probenahmetiefe"))) != 0) {
+    } else if (!(r.value(QStringLiteral("Nmin")).toDouble() > 0) &&
+               r.value(QStringLiteral("KulturGruppe")).toInt() != 2 &&
+               roundEven(r.value(QStringLiteral("Probenahmetiefe"))) != 0) {
         res = Result{Outcome::NminMissing, NminMessage(), {}, false};
     }
     return res;
@@ -120,21 +122,24 @@ bool hasNoYield(const QVariant &fruchtNr, const QVariant &yield)
 // Step 2: the field takes the group codes of its crops (the last crop of the year).
 void copyCropCodesToFields(TADOModConnection &c, const QString &fieldCondition, const SqlParams &params)
 {
-    c.ExecSQLQuiet(QStringLiteral("UPDATE Schlag SET (KulturGruppe, FRU_ARTGRNR, AlGlSonst, ALoderGL) = (SELECT A.KulturGruppe, "
-                                  "A.FRU_ARTGRNR, A.AlGlSonst, A.ALoderGL FROM Anbau A WHERE A.BetriebsNr = Schlag.BetriebsNr AND "
-                                  "A.Jahr = Schlag.Jahr AND A.Parzelle = Schlag.Parzelle ORDER BY A.FruchtNr DESC, A.ID DESC LIMIT 1) "
-                                  "WHERE %1 AND EXISTS (SELECT 1 FROM Anbau A WHERE A.BetriebsNr = Schlag.BetriebsNr AND "
-                                  "A.Jahr = Schlag.Jahr AND A.Parzelle = Schlag.Parzelle)")
-                       .arg(fieldCondition),
-                   params);
+    c.ExecSQLQuiet(
+        QStringLiteral(
+            "UPDATE Schlag SET (KulturGruppe, FRU_ARTGRNR, AlGlSonst, ALoderGL) = (SELECT A.KulturGruppe, "
+            "A.FRU_ARTGRNR, A.AlGlSonst, A.ALoderGL FROM Anbau A WHERE A.BetriebsNr = Schlag.BetriebsNr AND "
+            "A.Jahr = Schlag.Jahr AND A.Parzelle = Schlag.Parzelle ORDER BY A.FruchtNr DESC, A.ID DESC LIMIT 1) "
+            "WHERE %1 AND EXISTS (SELECT 1 FROM Anbau A WHERE A.BetriebsNr = Schlag.BetriebsNr AND "
+            "A.Jahr = Schlag.Jahr AND A.Parzelle = Schlag.Parzelle)")
+            .arg(fieldCondition),
+        params);
 }
 
 // Step 4: fields marked "ohne Düngung" have no requirement (all farms).
 void clearUnfertilized(TADOModConnection &c)
 {
-    c.ExecSQLQuiet(QStringLiteral("UPDATE Anbau SET Duengebedarf = NULL WHERE Duengebedarf IS NOT NULL AND EXISTS (SELECT 1 "
-                                  "FROM Schlag S WHERE S.BetriebsNr = Anbau.BetriebsNr AND S.Jahr = Anbau.Jahr AND "
-                                  "S.Parzelle = Anbau.Parzelle AND IFNULL(S.KeineDuengung, 0) <> 0)"));
+    c.ExecSQLQuiet(
+        QStringLiteral("UPDATE Anbau SET Duengebedarf = NULL WHERE Duengebedarf IS NOT NULL AND EXISTS (SELECT 1 "
+                       "FROM Schlag S WHERE S.BetriebsNr = Anbau.BetriebsNr AND S.Jahr = Anbau.Jahr AND "
+                       "S.Parzelle = Anbau.Parzelle AND IFNULL(S.KeineDuengung, 0) <> 0)"));
 }
 
 QString idList(const QList<int> &ids)
@@ -157,10 +162,10 @@ public:
         SqlStatement stmt(m_c.handle(), QStringLiteral("PRAGMA table_info(Anbau)"));
         while (stmt.step()) {
             const QString col = stmt.value(1).toString();
-            if (col.compare(QLatin1String("BetriebsNr"), Qt::CaseInsensitive) != 0
-                && col.compare(QLatin1String("Jahr"), Qt::CaseInsensitive) != 0
-                && col.compare(QLatin1String("Parzelle"), Qt::CaseInsensitive) != 0
-                && col.compare(QLatin1String("ID"), Qt::CaseInsensitive) != 0)
+            if (col.compare(QLatin1String("BetriebsNr"), Qt::CaseInsensitive) != 0 &&
+                col.compare(QLatin1String("Jahr"), Qt::CaseInsensitive) != 0 &&
+                col.compare(QLatin1String("Parzelle"), Qt::CaseInsensitive) != 0 &&
+                col.compare(QLatin1String("ID"), Qt::CaseInsensitive) != 0)
                 m_columns << col;
         }
     }
@@ -168,7 +173,8 @@ public:
     void keep(const QList<int> &ids)
     {
         if (!ids.isEmpty())
-            m_c.Execute(QStringLiteral("INSERT INTO AnbauBeiseite SELECT * FROM Anbau WHERE ID IN (%1)").arg(idList(ids)));
+            m_c.Execute(
+                QStringLiteral("INSERT INTO AnbauBeiseite SELECT * FROM Anbau WHERE ID IN (%1)").arg(idList(ids)));
     }
     void restore()
     {
@@ -209,12 +215,14 @@ QString DateOutsideYearMessage()
 
 QStringList MissingCropInputs(TADOModConnection &c, int cropId)
 {
-    return missingCrop(readRow(c, QString::fromLatin1(kCropChecks) + QStringLiteral("WHERE A.ID = :id"), {{QStringLiteral(":id"), cropId}}));
+    return missingCrop(readRow(c, QString::fromLatin1(kCropChecks) + QStringLiteral("WHERE A.ID = :id"),
+                               {{QStringLiteral(":id"), cropId}}));
 }
 
 QStringList MissingFieldInputs(TADOModConnection &c, int cropId)
 {
-    return missingField(readRow(c, QString::fromLatin1(kCropChecks) + QStringLiteral("WHERE A.ID = :id"), {{QStringLiteral(":id"), cropId}}));
+    return missingField(readRow(c, QString::fromLatin1(kCropChecks) + QStringLiteral("WHERE A.ID = :id"),
+                                {{QStringLiteral(":id"), cropId}}));
 }
 
 Result Calculate(TADOModConnection &c, int cropId)
@@ -226,11 +234,13 @@ Result Calculate(TADOModConnection &c, int cropId)
     const SqlParams field{{QStringLiteral(":f"), keys.value(QStringLiteral("BetriebsNr"))},
                           {QStringLiteral(":j"), keys.value(QStringLiteral("Jahr"))},
                           {QStringLiteral(":p"), keys.value(QStringLiteral("Parzelle"))}};
-    copyCropCodesToFields(c, QStringLiteral("Schlag.BetriebsNr = :f AND Schlag.Jahr = :j AND Schlag.Parzelle = :p"), field);
+    copyCropCodesToFields(c, QStringLiteral("Schlag.BetriebsNr = :f AND Schlag.Jahr = :j AND Schlag.Parzelle = :p"),
+                          field);
 
     const Row crop = readRow(c, QString::fromLatin1(kCropChecks) + QStringLiteral("WHERE A.ID = :id"), id);
     // Missing inputs are reported before anything changes.
-    if (!missingCrop(crop).isEmpty() || (!crop.value(QStringLiteral("S_Parzelle")).isNull() && !missingField(crop).isEmpty()))
+    if (!missingCrop(crop).isEmpty() ||
+        (!crop.value(QStringLiteral("S_Parzelle")).isNull() && !missingField(crop).isEmpty()))
         return checkBeforeRules(crop);
     clearUnfertilized(c);
     if (Result stop = checkBeforeRules(crop); stop.outcome != Outcome::Computed)
@@ -253,9 +263,9 @@ YearResult CalculateYear(TADOModConnection &c, int farm, int year)
 
     QList<Row> crops;
     {
-        SqlStatement stmt(c.handle(), QString::fromLatin1(kCropChecks)
-                                          + QStringLiteral("WHERE A.BetriebsNr = :f AND A.Jahr = :j AND A.FruchtNr >= 1 "
-                                                           "ORDER BY A.Parzelle, A.FruchtNr, A.ID"));
+        SqlStatement stmt(c.handle(), QString::fromLatin1(kCropChecks) +
+                                          QStringLiteral("WHERE A.BetriebsNr = :f AND A.Jahr = :j AND A.FruchtNr >= 1 "
+                                                         "ORDER BY A.Parzelle, A.FruchtNr, A.ID"));
         stmt.bind(fy);
         while (stmt.step()) {
             Row r;
@@ -273,7 +283,8 @@ YearResult CalculateYear(TADOModConnection &c, int farm, int year)
     QHash<int, Result> stops;
     for (const Row &r : crops) {
         const int id = r.value(QStringLiteral("ID")).toInt();
-        if (!missingCrop(r).isEmpty() || (!r.value(QStringLiteral("S_Parzelle")).isNull() && !missingField(r).isEmpty())) {
+        if (!missingCrop(r).isEmpty() ||
+            (!r.value(QStringLiteral("S_Parzelle")).isNull() && !missingField(r).isEmpty())) {
             stops.insert(id, checkBeforeRules(r));
             untouched << id;
         }
@@ -312,7 +323,9 @@ YearResult CalculateYear(TADOModConnection &c, int farm, int year)
         c.ExecSQL(QStringLiteral("UPDATE Anbau SET Duengebedarf = 0 WHERE ID IN (%1)").arg(idList(eligible)));
         RunCommandGroups(c, {RuleCommands::GroupAfterSaving}, Target::FarmYear(farm, year));
         QList<int> noYield;
-        SqlStatement stmt(c.handle(), QStringLiteral("SELECT ID, FruchtNr, TatsErtrag FROM Anbau WHERE ID IN (%1)").arg(idList(eligible)));
+        SqlStatement stmt(
+            c.handle(),
+            QStringLiteral("SELECT ID, FruchtNr, TatsErtrag FROM Anbau WHERE ID IN (%1)").arg(idList(eligible)));
         while (stmt.step())
             if (hasNoYield(stmt.value(1), stmt.value(2))) {
                 const int id = stmt.value(0).toInt();
@@ -320,7 +333,8 @@ YearResult CalculateYear(TADOModConnection &c, int farm, int year)
                 stops.insert(id, Result{Outcome::NoYield, NoYieldMessage(), {}, false});
             }
         kept.keep(noYield);
-        RunCommandGroups(c, {RuleCommands::GroupOrganicResidual, RuleCommands::GroupRequirement}, Target::FarmYear(farm, year));
+        RunCommandGroups(c, {RuleCommands::GroupOrganicResidual, RuleCommands::GroupRequirement},
+                         Target::FarmYear(farm, year));
         out.computed = int(eligible.size() - noYield.size());
     }
     kept.restore();
@@ -332,8 +346,8 @@ YearResult CalculateYear(TADOModConnection &c, int farm, int year)
     for (const Row &r : crops) {
         const int id = r.value(QStringLiteral("ID")).toInt();
         if (stops.contains(id))
-            out.stops << CropStop{id, r.value(QStringLiteral("Parzelle")).toInt(), r.value(QStringLiteral("FruchtNr")).toInt(),
-                                  stops.value(id)};
+            out.stops << CropStop{id, r.value(QStringLiteral("Parzelle")).toInt(),
+                                  r.value(QStringLiteral("FruchtNr")).toInt(), stops.value(id)};
     }
     return out;
 }
@@ -350,8 +364,9 @@ OriginCheck CheckOrigins(const QVariant &q1v, const QVariant &q3v, int bundeslan
     const int q1 = q1v.isNull() ? 0 : q1v.toInt();
     auto q3 = [&out] { return out.q3.isNull() || !out.q3.isValid() ? 0 : out.q3.toInt(); };
     if ((q1 == 1 && q3() == 4) || (q1 == 4 && q3() == 1)) {
-        out.messages << QStringLiteral("Es kann nicht einmal Bodenuntersuchung MIT Steingehalt und einmal Bodenuntersuchung "
-                                       "OHNE Steingehalt ausgewählt werden.");
+        out.messages << QStringLiteral(
+            "Es kann nicht einmal Bodenuntersuchung MIT Steingehalt und einmal Bodenuntersuchung "
+            "OHNE Steingehalt ausgewählt werden.");
         out.q3 = QVariant();
     }
     if ((q1 == 1 || q1 == 4) && q3() == 2 && bundesland != 13) {
@@ -361,13 +376,15 @@ OriginCheck CheckOrigins(const QVariant &q1v, const QVariant &q3v, int bundeslan
         out.estimate = true;
     } else if (q1 == 2 && q3() == 3) {
         out.q3 = 2;
-        out.messages << QStringLiteral("Bei Auswahl von Richtwerten für die 1. und 2. Schicht ist keine Berechung der dritten "
-                                       "Schicht möglich.");
+        out.messages << QStringLiteral(
+            "Bei Auswahl von Richtwerten für die 1. und 2. Schicht ist keine Berechung der dritten "
+            "Schicht möglich.");
         out.estimate = true;
     } else if (q1 == 2 && (q3() == 1 || q3() == 4)) {
         out.q3 = 2;
-        out.messages << QStringLiteral("Bei Auswahl von Richtwerten für die 1. und 2. Schicht sind keine Analysenwerte in der "
-                                       "dritten Schicht zulässig.");
+        out.messages << QStringLiteral(
+            "Bei Auswahl von Richtwerten für die 1. und 2. Schicht sind keine Analysenwerte in der "
+            "dritten Schicht zulässig.");
         out.estimate = true;
     } else {
         out.estimate = q3() == 3;
@@ -378,8 +395,8 @@ OriginCheck CheckOrigins(const QVariant &q1v, const QVariant &q3v, int bundeslan
 bool CanEstimateLayer3(const QVariant &n1, const QVariant &n2, const QVariant &n3, const QVariant &q1)
 {
     const int origin = q1.isNull() ? 0 : q1.toInt();
-    return !n1.isNull() && n1.toDouble() > 0 && !n2.isNull() && n2.toDouble() > 0 && !(n3.toDouble() > 0)
-           && (origin == 1 || origin == 4);
+    return !n1.isNull() && n1.toDouble() > 0 && !n2.isNull() && n2.toDouble() > 0 && !(n3.toDouble() > 0) &&
+           (origin == 1 || origin == 4);
 }
 
 void EstimateLayer3(TADOModConnection &c, int cropId)

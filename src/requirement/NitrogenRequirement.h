@@ -23,8 +23,8 @@ enum class Outcome {
 struct Result
 {
     Outcome outcome = Outcome::NotFound;
-    QString message;      // the text shown to the user ("" when computed)
-    QStringList missing;  // captions of the missing inputs
+    QString message;         // the text shown to the user ("" when computed)
+    QStringList missing;     // captions of the missing inputs
     bool fieldInput = false; // the missing inputs belong to the field ("Schlag-Grunddaten")
 };
 
@@ -73,7 +73,8 @@ struct OriginCheck
 };
 OriginCheck CheckOrigins(const QVariant &q1, const QVariant &q3, int bundesland);
 // The layer-3 estimate may run: Nmin_0_30 > 0, Nmin_30_60 > 0, Nmin_60_90 not > 0, origin 1/2 from analysis.
-bool CanEstimateLayer3(const QVariant &nmin0_30, const QVariant &nmin30_60, const QVariant &nmin60_90, const QVariant &q1);
+bool CanEstimateLayer3(const QVariant &nmin0_30, const QVariant &nmin30_60, const QVariant &nmin60_90,
+                       const QVariant &q1);
 // Sets the layer-3 origin "aus Schicht 1 und 2 berechnet" and runs group 20 for the crop.
 void EstimateLayer3(TADOModConnection &connection, int cropId);
 

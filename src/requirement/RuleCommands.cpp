@@ -70,9 +70,9 @@ QList<StoredCommand> commandsOf(TADOModConnection &c, int group, bool row)
 
 int RunCommandGroups(TADOModConnection &c, const QList<int> &groups, const Target &target)
 {
-    const SqlParams params = target.isRow()
-                                 ? SqlParams{{QStringLiteral(":ID"), target.id}}
-                                 : SqlParams{{QStringLiteral(":Jahr"), target.year}, {QStringLiteral(":BetriebsNr"), target.farm}};
+    const SqlParams params = target.isRow() ? SqlParams{{QStringLiteral(":ID"), target.id}}
+                                            : SqlParams{{QStringLiteral(":Jahr"), target.year},
+                                                        {QStringLiteral(":BetriebsNr"), target.farm}};
     int failed = 0;
     for (int group : groups) {
         // Read before running: a command may not change which commands follow it.

@@ -21,8 +21,8 @@ struct Command
 };
 
 // The groups the nitrogen requirement runs.
-constexpr int GroupAfterSaving = 20;  // "Proben nach Speichern"
-constexpr int GroupRequirement = 25;  // "Düngebdarf rechnen"
+constexpr int GroupAfterSaving = 20;     // "Proben nach Speichern"
+constexpr int GroupRequirement = 25;     // "Düngebdarf rechnen"
 constexpr int GroupOrganicResidual = 35; // "OrgDungSummieren"
 
 // The rows the program ships, in group and number order.

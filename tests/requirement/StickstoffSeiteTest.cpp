@@ -27,34 +27,41 @@ struct Page : ::testing::Test
 
     void SetUp() override
     {
-        c.Execute(QStringLiteral("INSERT INTO Betriebe (ID, Betriebsname, BKR, Bundesland) VALUES (2, 'Hof', 104, 12)"));
+        c.Execute(
+            QStringLiteral("INSERT INTO Betriebe (ID, Betriebsname, BKR, Bundesland) VALUES (2, 'Hof', 104, 12)"));
         FarmMasterData::SyncFarmMasterData(c, 2);
         c.Execute(QStringLiteral("INSERT INTO DuengeJahr (BetriebsNr, Duengejahr, Bundesland) VALUES (2, 2024, 12)"));
-        c.Execute(QStringLiteral("UPDATE S_KulturenNP SET TatsErtrag = 90, TatsErtragRG = 70 WHERE BetriebsNr = 2 AND FA_NR = 224101"));
+        c.Execute(QStringLiteral(
+            "UPDATE S_KulturenNP SET TatsErtrag = 90, TatsErtragRG = 70 WHERE BetriebsNr = 2 AND FA_NR = 224101"));
         c.Execute(QStringLiteral("UPDATE S_KulturenNP SET TatsErtrag = 80 WHERE BetriebsNr = 2 AND FA_NR = 256201"));
         const struct
         {
             int parzelle, crop, nitrate, use, other;
             const char *name;
-        } fields[] = {{7, 224101, 2, 1, 1, "Am Weg"}, {8, 256201, 1, 2, 0, "Bruchwiese"}, {9, 149301, 1, 1, 0, "Garten"}};
+        } fields[] = {
+            {7, 224101, 2, 1, 1, "Am Weg"}, {8, 256201, 1, 2, 0, "Bruchwiese"}, {9, 149301, 1, 1, 0, "Garten"}};
         for (const auto &f : fields) {
-            c.Execute(QStringLiteral("INSERT INTO Schlag (BetriebsNr, Jahr, Parzelle, SchlagNr, SchlagName, Feldblock, Groesse, "
-                                     "BewirtschaftungsAuflagen, Phosphatgebiet, NutzungsForm, BKR, AZ, BG, SteingehaltKrume, "
-                                     "Durchwurzelungstiefe, GL_Bodenart, SonstigDuengebeschraenkung) VALUES (2, 2024, %1, %1, '%2', "
-                                     "'DEBBLI0000000001', 4.5, %3, 1, %4, 104, 50, 3, 1, 90, 5, %5)")
-                          .arg(f.parzelle)
-                          .arg(QString::fromLatin1(f.name))
-                          .arg(f.nitrate)
-                          .arg(f.use)
-                          .arg(f.other));
-            c.Execute(QStringLiteral("INSERT INTO Anbau (BetriebsNr, Jahr, Parzelle, FruchtNr, HauptfruchtNummer, KulturGruppe, "
-                                     "Probenahmetiefe, Kultur, Zwischenfrucht, RotesGebiet, Nmin_0_30, Nmin_30_60, Nmin_60_90, "
-                                     "Quelle_0_30, Quelle_60_90, Nmin, BerechnungsDatum) SELECT 2, 2024, %1, 1, FA_NR, Kulturgruppe, "
-                                     "Probenahmetiefe, Kultur, 14, %2, 20, 20, 0, 1, 1, 40, '2024-03-01 00:00:00' FROM S_KulturenNP "
-                                     "WHERE BetriebsNr = 2 AND FA_NR = %3")
-                          .arg(f.parzelle)
-                          .arg(f.nitrate)
-                          .arg(f.crop));
+            c.Execute(
+                QStringLiteral(
+                    "INSERT INTO Schlag (BetriebsNr, Jahr, Parzelle, SchlagNr, SchlagName, Feldblock, Groesse, "
+                    "BewirtschaftungsAuflagen, Phosphatgebiet, NutzungsForm, BKR, AZ, BG, SteingehaltKrume, "
+                    "Durchwurzelungstiefe, GL_Bodenart, SonstigDuengebeschraenkung) VALUES (2, 2024, %1, %1, '%2', "
+                    "'DEBBLI0000000001', 4.5, %3, 1, %4, 104, 50, 3, 1, 90, 5, %5)")
+                    .arg(f.parzelle)
+                    .arg(QString::fromLatin1(f.name))
+                    .arg(f.nitrate)
+                    .arg(f.use)
+                    .arg(f.other));
+            c.Execute(
+                QStringLiteral(
+                    "INSERT INTO Anbau (BetriebsNr, Jahr, Parzelle, FruchtNr, HauptfruchtNummer, KulturGruppe, "
+                    "Probenahmetiefe, Kultur, Zwischenfrucht, RotesGebiet, Nmin_0_30, Nmin_30_60, Nmin_60_90, "
+                    "Quelle_0_30, Quelle_60_90, Nmin, BerechnungsDatum) SELECT 2, 2024, %1, 1, FA_NR, Kulturgruppe, "
+                    "Probenahmetiefe, Kultur, 14, %2, 20, 20, 0, 1, 1, 40, '2024-03-01 00:00:00' FROM S_KulturenNP "
+                    "WHERE BetriebsNr = 2 AND FA_NR = %3")
+                    .arg(f.parzelle)
+                    .arg(f.nitrate)
+                    .arg(f.crop));
         }
     }
 };
@@ -82,15 +89,17 @@ TEST_F(Page, panelsFollowTheCropGroupAndBerechnenStoresTheRequirement)
     EXPECT_EQ(page.currentPanel()->objectName(), QStringLiteral("pnlAuswertAL"));
     EXPECT_EQ(page.Berechnen(), NitrogenRequirement::Outcome::Computed);
     EXPECT_EQ(page.dsAlleAnbau().FieldByName(QStringLiteral("Duengebedarf"))->AsInteger(), 175);
-    EXPECT_EQ(page.dsAlleAnbau().FieldByName(QStringLiteral("Parzelle"))->AsInteger(), 7) << "back on the calculated crop";
+    EXPECT_EQ(page.dsAlleAnbau().FieldByName(QStringLiteral("Parzelle"))->AsInteger(), 7)
+        << "back on the calculated crop";
     auto *nitrate = qobject_cast<QLabel *>(page.findInput(QStringLiteral("Nitratgebiet_1")));
     ASSERT_TRUE(nitrate);
     EXPECT_TRUE(nitrate->isVisible());
     EXPECT_EQ(nitrate->text(), QStringLiteral("140"));
     EXPECT_EQ(qobject_cast<QLabel *>(page.findInput(QStringLiteral("row_Ertragsstufe_1")))->text(),
               QStringLiteral("4. tats. Ertragsniveau Mittel 2015-2019 (dt/ha)"));
-    EXPECT_TRUE(qobject_cast<QLabel *>(page.findInput(QStringLiteral("HinweisAuflage_1")))->text().startsWith(
-        QStringLiteral("Sonstige Düngebeschränkung ausgewählt.")));
+    EXPECT_TRUE(qobject_cast<QLabel *>(page.findInput(QStringLiteral("HinweisAuflage_1")))
+                    ->text()
+                    .startsWith(QStringLiteral("Sonstige Düngebeschränkung ausgewählt.")));
     EXPECT_TRUE(dialogs->shown().empty()) << dialogs->texts().join(QLatin1Char('\n')).toStdString();
     saveScreenshot(page, "stickstoff_ackerland");
 
@@ -102,8 +111,10 @@ TEST_F(Page, panelsFollowTheCropGroupAndBerechnenStoresTheRequirement)
     QApplication::processEvents();
     EXPECT_EQ(ds.FieldByName(QStringLiteral("Quelle_60_90"))->AsInteger(), 2);
     ASSERT_FALSE(dialogs->texts().isEmpty());
-    EXPECT_EQ(dialogs->texts().last(),
-              QStringLiteral("Bei Auswahl von Richtwerten für die 1. und 2. Schicht ist keine Berechung der dritten Schicht möglich."));
+    EXPECT_EQ(
+        dialogs->texts().last(),
+        QStringLiteral(
+            "Bei Auswahl von Richtwerten für die 1. und 2. Schicht ist keine Berechung der dritten Schicht möglich."));
     // Leaving a layer input keeps the plain sum until the calculation.
     ds.FieldByName(QStringLiteral("Nmin_0_30"))->setValue(25);
     EXPECT_DOUBLE_EQ(ds.FieldByName(QStringLiteral("Nmin"))->AsFloat(), 45);

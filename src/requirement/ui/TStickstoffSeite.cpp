@@ -60,15 +60,18 @@ TStickstoffSeite::TStickstoffSeite(TADOModConnection &connection, int farm, int 
     : QWidget(parent), m_c(connection), m_farm(farm), m_year(year), m_ds(&connection)
 {
     setObjectName(QStringLiteral("Stickstoff"));
-    m_bundesland = connection.ScalarValue(QStringLiteral("SELECT IFNULL(Bundesland, 0) FROM Betriebe WHERE ID = :f"),
-                                          {{QStringLiteral(":f"), farm}})
+    m_bundesland = connection
+                       .ScalarValue(QStringLiteral("SELECT IFNULL(Bundesland, 0) FROM Betriebe WHERE ID = :f"),
+                                    {{QStringLiteral(":f"), farm}})
                        .toInt();
     // The crop rows with what the grid and the panels show of their field.
     m_ds.setObjectName(QStringLiteral("dsAlleAnbau"));
     m_ds.setCommandText(QStringLiteral(
-        "SELECT Anbau.*, S.SchlagNr AS SchlagNr, S.SchlagName AS SchlagName, S.Feldblock AS S_Feldblock, S.Groesse AS Groesse, "
+        "SELECT Anbau.*, S.SchlagNr AS SchlagNr, S.SchlagName AS SchlagName, S.Feldblock AS S_Feldblock, S.Groesse AS "
+        "Groesse, "
         "S.BG AS S_BG, S.BKR AS S_BKR, S.KeineDuengung AS S_KeineDuengung, S.SonstigDuengebeschraenkung AS "
-        "SonstigDuengebeschraenkung, CASE WHEN S.BewirtschaftungsAuflagen = 2 THEN 'ja' ELSE 'nein' END AS Nitratgebiet "
+        "SonstigDuengebeschraenkung, CASE WHEN S.BewirtschaftungsAuflagen = 2 THEN 'ja' ELSE 'nein' END AS "
+        "Nitratgebiet "
         "FROM Anbau LEFT JOIN Schlag S ON S.BetriebsNr = Anbau.BetriebsNr AND S.Jahr = Anbau.Jahr AND S.Parzelle = "
         "Anbau.Parzelle WHERE Anbau.BetriebsNr = :BNR AND Anbau.Jahr = :JAHR AND Anbau.FruchtNr >= 1 "
         "ORDER BY Anbau.Parzelle, Anbau.FruchtNr"));
@@ -104,8 +107,14 @@ TStickstoffSeite::TStickstoffSeite(TADOModConnection &connection, int farm, int 
     connect(rechnen, &QPushButton::clicked, this, [this] { Berechnen(); });
     connect(excel, &QPushButton::clicked, this, &TStickstoffSeite::exportExcel);
     connect(csv, &QPushButton::clicked, this, &TStickstoffSeite::exportCsv);
-    connect(prior, &QPushButton::clicked, this, [this] { PostIfEditing(m_ds); m_ds.Prior(); });
-    connect(next, &QPushButton::clicked, this, [this] { PostIfEditing(m_ds); m_ds.Next(); });
+    connect(prior, &QPushButton::clicked, this, [this] {
+        PostIfEditing(m_ds);
+        m_ds.Prior();
+    });
+    connect(next, &QPushButton::clicked, this, [this] {
+        PostIfEditing(m_ds);
+        m_ds.Next();
+    });
     connect(merken, &QPushButton::clicked, this, [this] { NminMerken(); });
     connect(m_btnSetzen, &QPushButton::clicked, this, [this] { NminSetzen(); });
     connect(drucken, &QPushButton::clicked, this, &TStickstoffSeite::printResult);
@@ -164,10 +173,12 @@ TADOPanel *TStickstoffSeite::makePanel(int g)
 {
     auto *panel = new TADOPanel(m_stack);
     panel->setDataSet(&m_ds);
-    panel->setObjectName(g == 1 ? QStringLiteral("pnlAuswertAL") : g == 2 ? QStringLiteral("pnlAuswertGL")
-                                                                          : QStringLiteral("pnlAuswertGemuese"));
+    panel->setObjectName(g == 1   ? QStringLiteral("pnlAuswertAL")
+                         : g == 2 ? QStringLiteral("pnlAuswertGL")
+                                  : QStringLiteral("pnlAuswertGemuese"));
     panel->setAutoFillBackground(true);
-    panel->setStyleSheet(QStringLiteral("#%1 { background: %2; }").arg(panel->objectName(), QString::fromLatin1(kPanelColours[g - 1])));
+    panel->setStyleSheet(
+        QStringLiteral("#%1 { background: %2; }").arg(panel->objectName(), QString::fromLatin1(kPanelColours[g - 1])));
     auto *grid = new QGridLayout(panel);
     grid->setVerticalSpacing(2);
     int row = 0;
@@ -245,7 +256,8 @@ TADOPanel *TStickstoffSeite::makePanel(int g)
         layers->addStretch();
         grid->addLayout(layers, row++, 1);
         const QStringList origins{QStringLiteral("Bodenuntersuchung MIT Steingehalt"),
-                                  QStringLiteral("Bodenuntersuchung OHNE Steingehalt"), QStringLiteral("Richtwerte Fachbehörde")};
+                                  QStringLiteral("Bodenuntersuchung OHNE Steingehalt"),
+                                  QStringLiteral("Richtwerte Fachbehörde")};
         label(QStringLiteral("Datenherkunft Schicht 1 und 2 *"));
         auto *q1 = new THDBComboBox(panel);
         q1->setObjectName(QStringLiteral("Quelle_0_30") + suffix);
@@ -298,14 +310,17 @@ TADOPanel *TStickstoffSeite::makePanel(int g)
         depthLayout->addStretch();
         grid->addLayout(depthLayout, row++, 1);
         show(QStringLiteral("Summe Nmin / Nmin"), "Nmin");
-        auto *note = new QLabel(QStringLiteral("Ggf. korrigiert nach MDAE, bei Auswahl „Richtwerte Fachbehörde“ korrigiert nach Steingehalt."),
-                                panel);
+        auto *note = new QLabel(
+            QStringLiteral(
+                "Ggf. korrigiert nach MDAE, bei Auswahl „Richtwerte Fachbehörde“ korrigiert nach Steingehalt."),
+            panel);
         grid->addWidget(note, row++, 1);
         show(QStringLiteral("7. Zu-/Abschlag Ertragsdifferenz (kg N/ha)"), "ZuAbschlagErtrag");
         show(QStringLiteral("8. Stickstoffnachlieferung Bodenvorrat (kg N/ha)"), "Stickstoffnachlieferung");
         if (g == 1) {
             show(QStringLiteral("9.1 Stickstoffnachlieferung OrgDung Vorjahr (kg N/ha)"), "StickstoffnachlieferungOD");
-            show(QStringLiteral("9.2 verfügbarer N zu Winterraps/Wintergerste (kg N/ha)"), "StickstoffnachlieferungWRWGH");
+            show(QStringLiteral("9.2 verfügbarer N zu Winterraps/Wintergerste (kg N/ha)"),
+                 "StickstoffnachlieferungWRWGH");
         } else {
             show(QStringLiteral("9. Stickstoffnachlieferung OrgDung Vorjahr (kg N/ha)"), "StickstoffnachlieferungOD");
         }
@@ -314,7 +329,8 @@ TADOPanel *TStickstoffSeite::makePanel(int g)
         if (g == 3) {
             show(QStringLiteral("11. Zuschlag unter Folie (kg N/ha)"), "ZuschlagFolie");
             show(QStringLiteral("12. Stickstoffdüngebedarf kg (N/ha)"), "Duengebedarf", 0);
-            auto *box = new THDBCheckBox(QStringLiteral("Probenahme mindestens 4 Wochen nach Einarbeitung der Vorfrucht"), panel);
+            auto *box = new THDBCheckBox(
+                QStringLiteral("Probenahme mindestens 4 Wochen nach Einarbeitung der Vorfrucht"), panel);
             box->setObjectName(QStringLiteral("Is1MonatVorher") + suffix);
             box->setDataSource(&m_ds, QStringLiteral("Is1MonatVorher"));
             grid->addWidget(box, row++, 0, 1, 2);
@@ -384,9 +400,11 @@ void TStickstoffSeite::rowChanged()
     }
     if (auto *hinweis = qobject_cast<QLabel *>(find(QStringLiteral("HinweisAuflage") + suffix))) {
         hinweis->setVisible(after2020);
-        hinweis->setText(m_ds.FieldByName(QStringLiteral("SonstigDuengebeschraenkung"))->AsInteger() != 0
-                             ? QStringLiteral("Sonstige Düngebeschränkung ausgewählt. Ggf. niedrigerer Düngebedarf als nach DüV möglich.")
-                             : QString());
+        hinweis->setText(
+            m_ds.FieldByName(QStringLiteral("SonstigDuengebeschraenkung"))->AsInteger() != 0
+                ? QStringLiteral(
+                      "Sonstige Düngebeschränkung ausgewählt. Ggf. niedrigerer Düngebedarf als nach DüV möglich.")
+                : QString());
     }
     for (const char *name : {"row_StickstoffnachlieferungWRWGH_1", "StickstoffnachlieferungWRWGH_1"})
         if (QWidget *w = findChild<QWidget *>(QString::fromLatin1(name)))
@@ -395,8 +413,9 @@ void TStickstoffSeite::rowChanged()
         const QString step = index == 1 ? QStringLiteral("5.") : QStringLiteral("4.");
         const QString unit = index == 1 ? QStringLiteral("(dt TM/ha)") : QStringLiteral("(dt/ha)");
         caption->setText(!after2020 ? QStringLiteral("%1 tatsächliches Ertragsniveau 3-j. Mittel %2").arg(step, unit)
-                         : nitrateArea ? QStringLiteral("%1 tats. Ertragsniveau Mittel 2015-2019 %2").arg(step, unit)
-                                       : QStringLiteral("%1 tatsächliches Ertragsniveau 5-j. Mittel %2").arg(step, unit));
+                         : nitrateArea
+                             ? QStringLiteral("%1 tats. Ertragsniveau Mittel 2015-2019 %2").arg(step, unit)
+                             : QStringLiteral("%1 tatsächliches Ertragsniveau 5-j. Mittel %2").arg(step, unit));
     }
     if (auto *caption = qobject_cast<QLabel *>(find(QStringLiteral("row_TatsRohprotein_2"))))
         caption->setText(after2020 ? QStringLiteral("6. tatsächlicher Rohproteingehalt 5-j. Mittel (% RP TM )")
@@ -413,7 +432,8 @@ void TStickstoffSeite::fieldChanged(TField *field)
     if (m_applying || !field)
         return;
     const QString name = field->FieldName();
-    if (name == QLatin1String("Nmin_0_30") || name == QLatin1String("Nmin_30_60") || name == QLatin1String("Nmin_60_90")) {
+    if (name == QLatin1String("Nmin_0_30") || name == QLatin1String("Nmin_30_60") ||
+        name == QLatin1String("Nmin_60_90")) {
         // The plain sum until the calculation puts the root-zone value in its place.
         m_applying = true;
         m_ds.FieldByName(QStringLiteral("Nmin"))
@@ -533,7 +553,8 @@ void TStickstoffSeite::NminSetzen()
     int i = 0;
     for (const char *f : {"Nmin_0_30", "Nmin_30_60", "Nmin_60_90", "Quelle_0_30", "Quelle_60_90", "BerechnungsDatum"})
         m_ds.FieldByName(QString::fromLatin1(f))->setValue(m_remembered.at(i++));
-    m_ds.FieldByName(QStringLiteral("Nmin"))->setValue(PlainNminSum(m_remembered.at(0), m_remembered.at(1), m_remembered.at(2)));
+    m_ds.FieldByName(QStringLiteral("Nmin"))
+        ->setValue(PlainNminSum(m_remembered.at(0), m_remembered.at(1), m_remembered.at(2)));
     m_applying = false;
     m_ds.Post();
 }
