@@ -24,6 +24,8 @@ AppOptions ParseAppOptions(QCoreApplication &app, bool commandLine)
     if (commandLine) {
         parser.addOption(yes);
         parser.addPositionalArgument(QStringLiteral("befehl"), QStringLiteral("init | backup | betriebsliste DATEI.pdf"));
+        // A command's own options (such as --betrieb) follow the command and belong to it.
+        parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsPositionalArguments);
     }
     parser.process(app);
     if (parser.isSet(passwordFile) && !LoadDatabasePasswordFile(parser.value(passwordFile))) {

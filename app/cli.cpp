@@ -1,5 +1,6 @@
 // Command-line front end: the same core functions as the windows, without windows.
 #include "AppOptions.h"
+#include "CliRequirement.h"
 #include "DatabaseError.h"
 #include "FarmListReport.h"
 #include "Dialogs.h"
@@ -92,6 +93,12 @@ int main(int argc, char **argv)
             return backup(options);
         if (command == QLatin1String("betriebsliste"))
             return farmList(options, options.positional.value(1));
+        if (command == QLatin1String("betrieb-neu"))
+            return CliNewFarm(options);
+        if (command == QLatin1String("jahr-neu"))
+            return CliNewYear(options);
+        if (command == QLatin1String("stickstoff"))
+            return CliNitrogen(options);
     } catch (const EUnansweredQuestion &q) {
         err(QStringLiteral("Rückfrage ohne Antwort (mit --yes bestätigen): %1").arg(q.question()));
         return 3;
@@ -99,6 +106,6 @@ int main(int argc, char **argv)
         err(e.message());
         return 1;
     }
-    err(QStringLiteral("Unbekannter Befehl \"%1\". Befehle: init, backup, betriebsliste").arg(command));
+    err(QStringLiteral("Unbekannter Befehl \"%1\". Befehle: init, backup, betriebsliste, betrieb-neu, jahr-neu, stickstoff").arg(command));
     return 2;
 }

@@ -366,14 +366,28 @@ bool CreateTable(TADOModConnection &connection, const QString &name)
 
 void CreateIndexes(TADOModConnection &connection, const QString &table)
 {
-    static const std::vector<std::pair<const char *, const char *>> indexes = {
-        {"S_KulturenNP", "BetriebsNr, FA_NR"},       {"S_OrgDung", "BetriebsNr, OrgDngNummer"},
-        {"S_MinDung", "BetriebsNr, DuengeMittelNr"}, {"S_Tiere", "BetriebsNr, TA_NR"},
-        {"Dung", "BetriebsNr, Jahr, Parzelle, ProbenID"}, {"S_Orte", "OrtsteilNr"}};
-    for (const auto &[t, cols] : indexes)
-        if (table.compare(QLatin1String(t), Qt::CaseInsensitive) == 0)
-            connection.ExecSQLQuiet(QStringLiteral("CREATE INDEX IF NOT EXISTS \"%1_Suche\" ON %1 (%2)")
-                                        .arg(QString::fromLatin1(t), QString::fromLatin1(cols)));
+    struct IndexDef
+    {
+        const char *table;
+        const char *name;
+        const char *columns;
+    };
+    static const IndexDef indexes[] = {
+        {"S_KulturenNP", "Suche", "BetriebsNr, FA_NR"},
+        {"S_OrgDung", "Suche", "BetriebsNr, OrgDngNummer"},
+        {"S_MinDung", "Suche", "BetriebsNr, DuengeMittelNr"},
+        {"S_Tiere", "Suche", "BetriebsNr, TA_NR"},
+        {"Dung", "Suche", "BetriebsNr, Jahr, Parzelle, ProbenID"},
+        // The residual nitrogen of a field sums its records of earlier calendar years.
+        {"Dung", "Vorjahre", "BetriebsNr, Parzelle, Datum"},
+        // Rule commands and windows reach a crop by its identity alone.
+        {"Anbau", "ID", "ID"},
+        {"S_Orte", "Suche", "OrtsteilNr"}};
+    for (const IndexDef &i : indexes)
+        if (table.compare(QLatin1String(i.table), Qt::CaseInsensitive) == 0)
+            connection.ExecSQLQuiet(QStringLiteral("CREATE INDEX IF NOT EXISTS \"%1_%2\" ON %1 (%3)")
+                                        .arg(QString::fromLatin1(i.table), QString::fromLatin1(i.name),
+                                             QString::fromLatin1(i.columns)));
 }
 
 void RepairCounter(TADOModConnection &connection, const QString &name)

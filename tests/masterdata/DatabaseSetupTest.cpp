@@ -93,6 +93,7 @@ TEST(DatabaseSetup, newDatabaseHoldsTheReferenceDataAndNoFarm)
     EXPECT_GT(count(c, QStringLiteral("select count(*) from S_Orte")), 2000);
     EXPECT_EQ(count(c, QStringLiteral("select count(*) from S_KulturenNP where BetriebsNr = 1")), 128);
     EXPECT_EQ(count(c, QStringLiteral("select count(*) from S_KulturenNP where FA_NR = 293301")), 1);
+    EXPECT_EQ(count(c, QStringLiteral("select count(*) from Befehle")), 31);
     EXPECT_EQ(c.ScalarValue(QStringLiteral("select group_concat(Betriebsname) from Betriebe")).toString(), QStringLiteral("Nullbetrieb"));
     EXPECT_EQ(count(c, QStringLiteral("select count(*) from Merk where VersionNummer = 6 and VersionUnterNummer = 6")), 1);
     EXPECT_DOUBLE_EQ(c.ScalarValue(QStringLiteral("select P2O5_Gehalt from S_OrgDung where OrgDngNummer = 29")).toDouble(),
@@ -161,6 +162,7 @@ TEST(DatabaseSetup, takeOverConvertsFieldsCropsAndRecords)
     EXPECT_GT(count(c, QStringLiteral("select count(*) from S_KulturenNP where BetriebsNr = 2")), 100);
     EXPECT_EQ(count(c, QStringLiteral("select count(*) from sqlite_master where name in ('Proben', 'OrgDng')")), 0);
     EXPECT_EQ(count(c, QStringLiteral("select VersionNummer * 10 + VersionUnterNummer from Merk")), 66);
+    EXPECT_EQ(count(c, QStringLiteral("select count(*) from Befehle where B_GruppeNr in (20, 25, 35)")), 31);
     c.Close();
 
     // Deleting the new file and starting again repeats the take-over.
@@ -184,6 +186,9 @@ TEST(DatabaseSetup, upgradeWithinTheGenerationRunsOnceAndRemovesOldYears)
                                  "'Leguminose')").arg(year));
     }
     c.Execute(QStringLiteral("UPDATE Merk SET VersionUnterNummer = 3"));
+    // An older file's rule commands are replaced by the shipped ones.
+    c.Execute(QStringLiteral("DELETE FROM Befehle WHERE B_GruppeNr = 25"));
+    c.Execute(QStringLiteral("UPDATE Befehle SET B_1 = 'alt' WHERE B_GruppeNr = 20"));
     c.Close();
     ScriptedDialogsGuard dialogs;
     EXPECT_EQ(ActionForVersion(6, 3), VersionAction::Upgrade);
@@ -197,6 +202,7 @@ TEST(DatabaseSetup, upgradeWithinTheGenerationRunsOnceAndRemovesOldYears)
     EXPECT_EQ(c.ScalarValue(QStringLiteral("select Zwischenfrucht || ZwischenfruchtText from Schlag where Jahr = 2020")).toString(),
               QStringLiteral("10Leguminose"));
     EXPECT_EQ(count(c, QStringLiteral("select count(*) from S_KulturenNP where BetriebsNr = 2")), 128);
+    EXPECT_EQ(count(c, QStringLiteral("select count(*) from Befehle where B_GruppeNr in (20, 25, 35) and B_1 <> 'alt'")), 31);
     c.Close();
     // A second run adds no second legume record.
     DatabaseSetup::UpgradeInGeneration(db.fileName());
@@ -212,6 +218,9 @@ TEST(DatabaseSetup, aKilledUpgradeOrTakeOverLeavesThePreviousFileIntact)
     c.Execute(QStringLiteral("INSERT INTO Betriebe (ID, Betriebsname) VALUES (2, 'Hof')"));
     c.Execute(QStringLiteral("INSERT INTO DuengeJahr (BetriebsNr, Duengejahr) VALUES (2, 2019), (2, 2024)"));
     c.Execute(QStringLiteral("UPDATE Merk SET VersionUnterNummer = 3"));
+    // An older file's rule commands are replaced by the shipped ones.
+    c.Execute(QStringLiteral("DELETE FROM Befehle WHERE B_GruppeNr = 25"));
+    c.Execute(QStringLiteral("UPDATE Befehle SET B_1 = 'alt' WHERE B_GruppeNr = 20"));
     c.Close();
     for (const char *stepName : {"Referenzdaten", "Reparaturen", "Ablegen"}) {
         EXPECT_TRUE(killedAtStep(QString::fromLatin1(stepName), [&db] { DatabaseSetup::UpgradeInGeneration(db.fileName()); }))

@@ -7,6 +7,7 @@
 #include "FarmMasterData.h"
 #include "ReferenceData.h"
 #include "Repairs.h"
+#include "RuleCommands.h"
 #include "Schema.h"
 #include "SqlStatement.h"
 #include "TADOModConnection.h"
@@ -122,6 +123,8 @@ void ReloadReferenceData(TADOModConnection &c)
         }
     };
     load("S_OD_AusbringVerluste");
+    // The rule commands are program text, not data of a source table: they ship with the code.
+    RuleCommands::Install(c);
     load("S_KulturenNP");
     load("S_MinDung");
     load("S_OrgDung");

@@ -1,0 +1,234 @@
+#include "CliRequirement.h"
+
+#include "AppOptions.h"
+#include "FarmYear.h"
+#include "NitrogenRequirement.h"
+#include "SqlStatement.h"
+#include "Startup.h"
+#include "TADODataSetMod.h"
+#include "TADOModConnection.h"
+
+#include <QMap>
+#include <cmath>
+#include <cstdio>
+#include <optional>
+
+namespace {
+
+void err(const QString &text)
+{
+    std::fprintf(stderr, "%s\n", text.toUtf8().constData());
+}
+
+// "--name value" or "--name=value" pairs after the command; the words without a name.
+struct Arguments
+{
+    QMap<QString, QString> named;
+    QStringList words;
+    QString unknown;
+};
+
+Arguments parse(const QStringList &positional, const QStringList &known)
+{
+    Arguments a;
+    for (qsizetype i = 1; i < positional.size(); ++i) {
+        const QString arg = positional.at(i);
+        if (!arg.startsWith(QLatin1String("--"))) {
+            a.words << arg;
+            continue;
+        }
+        QString name = arg.mid(2);
+        QString value;
+        if (const qsizetype eq = name.indexOf(QLatin1Char('=')); eq >= 0) {
+            value = name.mid(eq + 1);
+            name = name.left(eq);
+        } else if (i + 1 < positional.size()) {
+            value = positional.at(++i);
+        }
+        if (!known.contains(name) && a.unknown.isEmpty())
+            a.unknown = arg;
+        a.named.insert(name, value);
+    }
+    return a;
+}
+
+std::optional<int> integer(const Arguments &a, const QString &name)
+{
+    bool ok = false;
+    const int v = a.named.value(name).toInt(&ok);
+    return ok ? std::optional<int>(v) : std::nullopt;
+}
+
+// Hectares with "." or ",".
+std::optional<double> hectares(const Arguments &a, const QString &name)
+{
+    bool ok = false;
+    const double v = QString(a.named.value(name)).replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
+    return ok && v >= 0 ? std::optional<double>(v) : std::nullopt;
+}
+
+bool open(const AppOptions &options, TADOModConnection &c)
+{
+    StartupSequence startup(options.folder, c);
+    return startup.PrepareDatabase() && startup.OpenDatabase();
+}
+
+bool farmExists(TADOModConnection &c, int farm)
+{
+    return farm > 1 && c.RecordExists(QStringLiteral("Betriebe"), QStringLiteral("ID"), QStringLiteral("ID = :f"),
+                                      {{QStringLiteral(":f"), farm}});
+}
+
+bool yearExists(TADOModConnection &c, int farm, int year)
+{
+    return c.RecordExists(QStringLiteral("DuengeJahr"), QStringLiteral("BetriebsNr"),
+                          QStringLiteral("BetriebsNr = :f AND Duengejahr = :j"),
+                          {{QStringLiteral(":f"), farm}, {QStringLiteral(":j"), year}});
+}
+
+// Numbers for scripts: "." as decimal separator, no needless digits; empty stays empty.
+QString number(const QVariant &v)
+{
+    if (v.isNull() || !v.isValid())
+        return QString();
+    const double x = v.toDouble();
+    QString text = QString::number(std::round(x * 1e6) / 1e6, 'f', 6);
+    while (text.contains(QLatin1Char('.')) && (text.endsWith(QLatin1Char('0')) || text.endsWith(QLatin1Char('.'))))
+        text.chop(1);
+    return text == QLatin1String("-0") ? QStringLiteral("0") : text;
+}
+
+QString csvText(const QString &text)
+{
+    if (!text.contains(QLatin1Char(';')) && !text.contains(QLatin1Char('"')) && !text.contains(QLatin1Char('\n')))
+        return text;
+    return QLatin1Char('"') + QString(text).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
+}
+
+void printLine(const QString &line)
+{
+    std::printf("%s\n", line.toUtf8().constData());
+}
+
+} // namespace
+
+int CliNewFarm(const AppOptions &options)
+{
+    const Arguments a = parse(options.positional, {});
+    const QString name = a.words.join(QLatin1Char(' ')).trimmed();
+    if (name.isEmpty() || !a.unknown.isEmpty()) {
+        err(QStringLiteral("Aufruf: betrieb-neu NAME"));
+        return 2;
+    }
+    TADOModConnection c;
+    if (!open(options, c))
+        return 1;
+    TADODataSetMod farms(&c);
+    farms.OpenSQL(QStringLiteral("SELECT * FROM Betriebe WHERE 1 = 0"));
+    farms.Append();
+    farms.FieldByName(QStringLiteral("Betriebsname"))->setValue(name.left(80));
+    PrepareFarmRow(farms);
+    farms.Post();
+    const int farm = farms.FieldByName(QStringLiteral("ID"))->AsInteger();
+    AfterFarmSaved(c, farm);
+    c.Close();
+    std::printf("%d\n", farm);
+    return 0;
+}
+
+int CliNewYear(const AppOptions &options)
+{
+    const Arguments a = parse(options.positional, {QStringLiteral("betrieb"), QStringLiteral("jahr"),
+                                                   QStringLiteral("ackerland"), QStringLiteral("gruenland")});
+    const auto farm = integer(a, QStringLiteral("betrieb"));
+    const auto year = integer(a, QStringLiteral("jahr"));
+    const auto arable = a.named.contains(QStringLiteral("ackerland")) ? hectares(a, QStringLiteral("ackerland")) : 0.0;
+    const auto grass = a.named.contains(QStringLiteral("gruenland")) ? hectares(a, QStringLiteral("gruenland")) : 0.0;
+    if (!farm || !year || !arable || !grass || !a.unknown.isEmpty() || !a.words.isEmpty()) {
+        err(QStringLiteral("Aufruf: jahr-neu --betrieb NR --jahr JAHR [--ackerland HA] [--gruenland HA]"));
+        return 2;
+    }
+    if (*year < 2020 || *year > 2099) {
+        err(QStringLiteral("Das Jahr %1 liegt außerhalb des zulässigen Bereichs (2020 bis 2099).").arg(*year));
+        return 2;
+    }
+    TADOModConnection c;
+    if (!open(options, c))
+        return 1;
+    if (!farmExists(c, *farm)) {
+        err(QStringLiteral("Den Betrieb %1 gibt es nicht.").arg(*farm));
+        return 2;
+    }
+    if (yearExists(c, *farm, *year)) {
+        err(QStringLiteral("Der Betrieb %1 hat das Jahr %2 bereits.").arg(*farm).arg(*year));
+        return 2;
+    }
+    const SqlParams fy{{QStringLiteral(":f"), *farm}, {QStringLiteral(":j"), *year}};
+    const QVariant last =
+        c.ScalarValue(QStringLiteral("SELECT max(Duengejahr) FROM DuengeJahr WHERE BetriebsNr = :f"), fy);
+    // The year after the last one is appended with its balance period and carry-over, and the farm's
+    // current yields start again from 0; any other year is appended plainly.
+    if (!last.isNull() && last.toInt() + 1 == *year) {
+        const int offset =
+            c.ScalarValue(QStringLiteral("SELECT IFNULL(DuengejahrOffset, 0) FROM Betriebe WHERE ID = :f"), fy).toInt();
+        AppendNextYear(c, *farm, last.toInt(), offset);
+        ResetYields(c, *farm);
+    } else {
+        AppendYear(c, *farm, *year);
+    }
+    TADODataSetMod years(&c);
+    years.OpenSQL(
+        QStringLiteral("SELECT * FROM DuengeJahr WHERE BetriebsNr = %1 AND Duengejahr = %2").arg(*farm).arg(*year));
+    years.Edit();
+    years.FieldByName(QStringLiteral("Ackerland"))->setAsFloat(*arable);
+    years.FieldByName(QStringLiteral("Gruenland"))->setAsFloat(*grass);
+    PrepareYearRow(years);
+    years.Post();
+    c.Close();
+    std::printf("%d\n", *year);
+    return 0;
+}
+
+int CliNitrogen(const AppOptions &options)
+{
+    const Arguments a = parse(options.positional, {QStringLiteral("betrieb"), QStringLiteral("jahr")});
+    const auto farm = integer(a, QStringLiteral("betrieb"));
+    const auto year = integer(a, QStringLiteral("jahr"));
+    if (!farm || !year || !a.unknown.isEmpty() || !a.words.isEmpty()) {
+        err(QStringLiteral("Aufruf: stickstoff --betrieb NR --jahr JAHR"));
+        return 2;
+    }
+    TADOModConnection c;
+    if (!open(options, c))
+        return 1;
+    if (!farmExists(c, *farm)) {
+        err(QStringLiteral("Den Betrieb %1 gibt es nicht.").arg(*farm));
+        return 2;
+    }
+    if (!yearExists(c, *farm, *year)) {
+        err(QStringLiteral("Der Betrieb %1 hat kein Jahr %2.").arg(*farm).arg(*year));
+        return 2;
+    }
+    const NitrogenRequirement::YearResult result = NitrogenRequirement::CalculateYear(c, *farm, *year);
+    for (const NitrogenRequirement::CropStop &stop : result.stops) {
+        QString text =
+            QStringLiteral("Schlag %1, Frucht %2: %3").arg(stop.parzelle).arg(stop.fruchtNr).arg(stop.result.message);
+        if (!stop.result.missing.isEmpty())
+            text += QStringLiteral(" (%1%2)").arg(stop.result.fieldInput ? QStringLiteral("Schlag-Grunddaten: ")
+                                                                         : QString(),
+                                                  stop.result.missing.join(QStringLiteral(", ")));
+        err(text);
+    }
+    printLine(QStringLiteral("Parzelle;FruchtNr;FA_NR;Kultur;Nmin;Duengebedarf"));
+    SqlStatement rows(c.handle(),
+                      QStringLiteral("SELECT Parzelle, FruchtNr, HauptfruchtNummer, Kultur, Nmin, Duengebedarf FROM "
+                                     "Anbau WHERE BetriebsNr = :f AND Jahr = :j AND FruchtNr >= 1 "
+                                     "ORDER BY Parzelle, FruchtNr, ID"));
+    rows.bind({{QStringLiteral(":f"), *farm}, {QStringLiteral(":j"), *year}});
+    while (rows.step())
+        printLine(QStringList{rows.value(0).toString(), rows.value(1).toString(), rows.value(2).toString(),
+                              csvText(rows.value(3).toString()), number(rows.value(4)), number(rows.value(5))}
+                      .join(QLatin1Char(';')));
+    c.Close();
+    return result.stops.isEmpty() ? 0 : 1;
+}

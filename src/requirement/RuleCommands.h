@@ -1,0 +1,57 @@
+// The stored rule commands (table Befehle): the shipped rows, their installation and running them by group.
+#pragma once
+
+#include <QList>
+#include <QString>
+
+class TADODataSetMod;
+class TADOModConnection;
+
+namespace RuleCommands {
+
+// One row of Befehle. b1 works on one crop row (:ID), b2 on all rows of a farm and year (:Jahr, :BetriebsNr).
+struct Command
+{
+    int group = 0;
+    int nr = 0;
+    QString groupText;
+    QString text;
+    QString b1;
+    QString b2;
+};
+
+// The groups the nitrogen requirement runs.
+constexpr int GroupAfterSaving = 20;     // "Proben nach Speichern"
+constexpr int GroupRequirement = 25;     // "Düngebdarf rechnen"
+constexpr int GroupOrganicResidual = 35; // "OrgDungSummieren"
+
+// The rows the program ships, in group and number order.
+QList<Command> ShippedCommands();
+// The nitrogen groups 20, 25 and 35 (NitrogenCommands.cpp).
+QList<Command> NitrogenCommands();
+
+// Fills the (emptied) table Befehle with the shipped rows and makes sure the indexes the commands
+// rely on exist. Answers the rows stored; a row that cannot be stored is shown and skipped.
+int Install(TADOModConnection &connection);
+
+// Which rows a run works on: one crop row, or every crop (and field) of a farm and year.
+struct Target
+{
+    static Target Row(int id) { return Target{id, 0, 0}; }
+    static Target FarmYear(int farm, int year) { return Target{0, farm, year}; }
+    bool isRow() const { return id > 0; }
+    int id = 0;
+    int farm = 0;
+    int year = 0;
+};
+
+// Runs every command of each group, groups in list order and commands in B_Nr order; an empty command
+// is skipped. A failing command is shown ("<Fehlertext>\nBefehl: <Gruppe>/<Nr>") and the run goes on.
+// Answers the number of failed commands.
+int RunCommandGroups(TADOModConnection &connection, const QList<int> &groups, const Target &target);
+
+// The same for the current row of a window's dataset: the row is posted, the groups run for its ID,
+// the dataset is re-read, positioned on that ID again and put back into edit state if it was editing.
+int RunCommandGroupsForRow(TADODataSetMod &dataSet, TADOModConnection &connection, const QList<int> &groups);
+
+} // namespace RuleCommands
