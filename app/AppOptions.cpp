@@ -24,6 +24,8 @@ AppOptions ParseAppOptions(QCoreApplication &app, bool commandLine)
     if (commandLine) {
         parser.addOption(yes);
         parser.addPositionalArgument(QStringLiteral("befehl"), QStringLiteral("init | backup | betriebsliste DATEI.pdf"));
+        // The options of a command ("aufzeichnen --betrieb 2 ...") belong to the command, not to the program.
+        parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsPositionalArguments);
     }
     parser.process(app);
     if (parser.isSet(passwordFile) && !LoadDatabasePasswordFile(parser.value(passwordFile))) {

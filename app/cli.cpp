@@ -1,5 +1,6 @@
 // Command-line front end: the same core functions as the windows, without windows.
 #include "AppOptions.h"
+#include "CliRecords.h"
 #include "DatabaseError.h"
 #include "FarmListReport.h"
 #include "Dialogs.h"
@@ -92,6 +93,10 @@ int main(int argc, char **argv)
             return backup(options);
         if (command == QLatin1String("betriebsliste"))
             return farmList(options, options.positional.value(1));
+        if (command == QLatin1String("aufzeichnen"))
+            return CliAddRecord(options);
+        if (command == QLatin1String("aufzeichnungen"))
+            return CliListRecords(options);
     } catch (const EUnansweredQuestion &q) {
         err(QStringLiteral("Rückfrage ohne Antwort (mit --yes bestätigen): %1").arg(q.question()));
         return 3;
