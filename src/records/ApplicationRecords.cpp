@@ -182,7 +182,7 @@ QString MasterListQuery(int kategorie)
 
 bool FieldHasCrop(TADOModConnection &c, int farm, int year, int parzelle)
 {
-    return c.RecordExists(QStringLiteral("Anbau"), QString(),
+    return c.RecordExists(QStringLiteral("Anbau"), QStringLiteral("1"),
                           QStringLiteral("BetriebsNr = :f AND Jahr = :j AND Parzelle = :p AND IFNULL(HauptfruchtNummer, 0) <> 0"),
                           fieldKeys(farm, year, parzelle));
 }
@@ -194,16 +194,23 @@ double FieldSize(TADOModConnection &c, int farm, int year, int parzelle)
         .toDouble();
 }
 
-void InitNewRecord(TADODataSetMod &record, TADOModConnection &c, int farm, int year, int parzelle, int kategorie)
+namespace {
+void initRecord(TADODataSetMod &record, int farm, int year, int parzelle, int kategorie, const QVariant &kulturId)
 {
     field(record, "BetriebsNr")->setAsInteger(farm);
     field(record, "Jahr")->setAsInteger(year);
     field(record, "Parzelle")->setAsInteger(parzelle);
-    field(record, "ProbenID")
-        ->setValue(c.ScalarValue(QStringLiteral("SELECT Kultur_ID FROM Schlag WHERE BetriebsNr = :f AND Jahr = :j AND Parzelle = :p"),
-                                 fieldKeys(farm, year, parzelle)));
+    field(record, "ProbenID")->setValue(kulturId);
     field(record, "IstHerbstDuengung")->setAsBoolean(false);
     field(record, "Kategorie")->setAsInteger(kategorie);
+}
+} // namespace
+
+void InitNewRecord(TADODataSetMod &record, TADOModConnection &c, int farm, int year, int parzelle, int kategorie)
+{
+    initRecord(record, farm, year, parzelle, kategorie,
+               c.ScalarValue(QStringLiteral("SELECT Kultur_ID FROM Schlag WHERE BetriebsNr = :f AND Jahr = :j AND Parzelle = :p"),
+                             fieldKeys(farm, year, parzelle)));
 }
 
 QString ApplyMasterRow(TADODataSetMod &record, TADOModConnection &c, int number, bool picked)
@@ -356,18 +363,39 @@ QString PrepareRecord(TADODataSetMod &record, double fieldSize)
 
 AddResult AddRecord(TADOModConnection &c, const NewRecord &input)
 {
+    TADODataSetMod record(&c);
+    record.OpenSQL(QStringLiteral("SELECT * FROM Dung WHERE 1 = 0"));
+    return AddRecord(record, c, input);
+}
+
+AddResult AddRecord(TADODataSetMod &record, TADOModConnection &c, const NewRecord &input)
+{
     AddResult result;
     auto refuse = [&](const QString &message) {
+        CancelIfEditing(record);
         result.refused = true;
         result.message = message;
         return result;
     };
     if (!masterOf(input.kategorie))
         return refuse(QStringLiteral("Unbekannte Kategorie %1.").arg(input.kategorie));
-    if (!c.RecordExists(QStringLiteral("Schlag"), QString(), QStringLiteral("BetriebsNr = :f AND Jahr = :j AND Parzelle = :p"),
-                        fieldKeys(input.farm, input.year, input.parzelle)))
-        return refuse(QStringLiteral("Den Schlag mit der Parzelle %1 gibt es im Düngejahr %2 nicht.").arg(input.parzelle).arg(input.year));
-    if (!FieldHasCrop(c, input.farm, input.year, input.parzelle))
+    // The field in one read: its size, its current crop and whether it has a crop at all.
+    QVariant size, kulturId;
+    bool hasCrop = false;
+    {
+        SqlStatement stmt(c.handle(),
+                          QStringLiteral("SELECT S.Groesse, S.Kultur_ID, EXISTS (SELECT 1 FROM Anbau A WHERE A.BetriebsNr = S.BetriebsNr "
+                                         "AND A.Jahr = S.Jahr AND A.Parzelle = S.Parzelle AND IFNULL(A.HauptfruchtNummer, 0) <> 0) "
+                                         "FROM Schlag S WHERE S.BetriebsNr = :f AND S.Jahr = :j AND S.Parzelle = :p"));
+        stmt.bind(fieldKeys(input.farm, input.year, input.parzelle));
+        if (!stmt.step())
+            return refuse(
+                QStringLiteral("Den Schlag mit der Parzelle %1 gibt es im Düngejahr %2 nicht.").arg(input.parzelle).arg(input.year));
+        size = stmt.value(0);
+        kulturId = stmt.value(1);
+        hasCrop = stmt.value(2).toInt() != 0;
+    }
+    if (!hasCrop)
         return refuse(QStringLiteral("Der Schlag hat im Düngejahr %1 keine Kultur. Bitte erst in der Düngebedarfsermittlung eine Kultur "
                                      "anlegen.")
                           .arg(input.year));
@@ -376,10 +404,9 @@ AddResult AddRecord(TADOModConnection &c, const NewRecord &input)
     if (DateTooEarly(input.year, input.datum))
         return refuse(DateMessage(input.year, input.datum));
 
-    TADODataSetMod record(&c);
-    record.OpenSQL(QStringLiteral("SELECT * FROM Dung WHERE 1 = 0"));
+    PostIfEditing(record);
     record.Append();
-    InitNewRecord(record, c, input.farm, input.year, input.parzelle, input.kategorie);
+    initRecord(record, input.farm, input.year, input.parzelle, input.kategorie, kulturId);
     if (input.fruchtNr >= 0) {
         const QVariant crop = c.ScalarValue(
             QStringLiteral("SELECT ID FROM Anbau WHERE BetriebsNr = :f AND Jahr = :j AND Parzelle = :p AND FruchtNr = :n"),
@@ -403,7 +430,7 @@ AddResult AddRecord(TADOModConnection &c, const NewRecord &input)
         field(record, "WeideTiere")->setAsFloat(input.weideTiere);
         field(record, "WeideTage")->setAsInteger(input.weideTage);
     }
-    const QString problem = PrepareRecord(record, FieldSize(c, input.farm, input.year, input.parzelle));
+    const QString problem = PrepareRecord(record, size.toDouble());
     if (!problem.isEmpty())
         return refuse(problem);
     TransactionScope tx(c);

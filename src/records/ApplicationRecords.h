@@ -110,6 +110,8 @@ struct AddResult
 };
 // Adds one record as "hinzu" and "OK" do in the window, in its own transaction.
 AddResult AddRecord(TADOModConnection &connection, const NewRecord &input);
+// The same, appended to an open dataset on Dung (as the window's record list); a refused row is cancelled.
+AddResult AddRecord(TADODataSetMod &records, TADOModConnection &connection, const NewRecord &input);
 
 // "Dünger löschen": deletes a record by its ID after the question; never a legume record.
 // Answers true when a row was deleted.
