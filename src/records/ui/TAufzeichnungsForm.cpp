@@ -75,7 +75,10 @@ TAufzeichnungsForm::TAufzeichnungsForm(TADOModConnection &connection, int farm, 
         m_dsDung.AddCalculatedField(QString::fromLatin1(name), FieldType::String, 120);
     m_dsDung.OnCalcFields = [this](TADODataSetMod &ds) {
         auto f = [&](const char *name) { return ds.FieldByName(QString::fromLatin1(name)); };
-        f("MengeText")->setAsString(fixedOrEmpty(f("Menge"), 2));
+        // Grazing and the flat legume value have no amount; a "0,00" there would read as nothing applied.
+        const int k = f("Kategorie")->AsInteger();
+        const bool noAmount = k == Beweidung || (k == Leguminosen && f("IsLegumPauschal")->AsInteger() == 1);
+        f("MengeText")->setAsString(noAmount ? QString() : fixedOrEmpty(f("Menge"), 2));
         f("KategorieName")->setAsString(CategoryName(f("Kategorie")->AsInteger()));
         f("GedKultur")->setAsString(m_cropLabels.value(f("ProbenID")->AsInteger()));
         f("NgesText")->setAsString(fixedOrEmpty(f("Nges"), 1));
@@ -195,6 +198,8 @@ QWidget *TAufzeichnungsForm::buildRecordPage()
     m_grdSchlag->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_grdSchlag->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_grdSchlag->dataSetModel()->decorate = [](int, int column, int role) -> QVariant {
+        if (role == Qt::TextAlignmentRole && column == 5)
+            return QVariant(Qt::AlignRight | Qt::AlignVCenter);
         if (role == Qt::FontRole && column == 8) {
             QFont bold;
             bold.setBold(true);
