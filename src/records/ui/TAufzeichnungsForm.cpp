@@ -138,6 +138,8 @@ TAufzeichnungsForm::TAufzeichnungsForm(TADOModConnection &connection, int farm, 
             form.exec();
         }
         openMasterLists();
+        // Closing the pre-selection rewrites the records' nutrient values from the master data.
+        reloadRecords();
     })->setToolTip(QStringLiteral("Vorauswahl der benötigten Kulturen."));
     addBottom(QStringLiteral("Taschenrechner"), [] { ControlHooks::ClipboardCalculatorHook()(); });
     auto *print = new TPrintBitBtn(QStringLiteral("Bildschirmdruck"), this);
