@@ -94,6 +94,9 @@ TEST_F(RecordsWindow, listsTheRecordsOfAFieldAndMarksTheFollowingYear)
     EXPECT_EQ(form.entryPages()->currentIndex(), int(Organisch));
     form.resize(1180, 768);
     saveScreenshot(form, "aufzeichnung");
+    ASSERT_TRUE(form.records().Locate(QStringLiteral("Kategorie"), {Beweidung}));
+    QApplication::processEvents();
+    saveScreenshot(form, "aufzeichnung-weide");
 
     // In the following year the same record belongs to the year itself.
     TAufzeichnungsForm next(c, 2, 2024, QStringLiteral("Hof Süd"));

@@ -217,12 +217,14 @@ QWidget *TAufzeichnungsForm::buildRecordPage()
     });
     layout->addWidget(m_grdSchlag, 3);
 
-    auto *buttons = new QHBoxLayout;
+    // Two rows keep the window within the width of a common laptop screen.
+    auto *buttons = new QGridLayout;
+    int column = 0, buttonRow = 0;
     auto add = [&](const QString &caption, const std::function<void()> &action) {
         auto *b = new QPushButton(caption, page);
         b->setAutoDefault(false);
         connect(b, &QPushButton::clicked, this, action);
-        buttons->addWidget(b);
+        buttons->addWidget(b, buttonRow, column++);
         m_buttons[caption] = b;
         return b;
     };
@@ -231,13 +233,15 @@ QWidget *TAufzeichnungsForm::buildRecordPage()
     add(QStringLiteral("Andere Stoffe hinzu"), [this] { addRecord(AndereStoffe); });
     add(QStringLiteral("Weidehaltung hinzu"), [this] { addRecord(Beweidung); });
     add(QStringLiteral("Dünger löschen"), [this] { deleteRecord(); });
+    buttonRow = 1;
+    column = 0;
     add(QStringLiteral("Einzeldünger merken"), [this] { rememberSingle(); });
     add(QStringLiteral("alle Dünger merken  "), [this] { rememberAll(); });
     add(QStringLiteral("Weidehaltung merken"), [this] { rememberGrazing(); });
     add(QStringLiteral("Einzeldünger setzen"), [this] { setSingle(); })->setEnabled(false);
     add(QStringLiteral("alle Dünger setzen   "), [this] { setAll(); })->setEnabled(false);
     add(QStringLiteral("Weidehaltung setzen"), [this] { setGrazing(); })->setEnabled(false);
-    buttons->addStretch();
+    buttons->setColumnStretch(6, 1);
     layout->addLayout(buttons);
 
     m_grdDung = new TDBGridMod(page);
@@ -269,6 +273,11 @@ QWidget *TAufzeichnungsForm::buildRecordPage()
         }
         return QVariant();
     };
+    // Long fertilizer and crop names are cut (the hint shows them whole) so that the amounts stay in view.
+    for (int column : {3, 4}) {
+        m_grdDung->horizontalHeader()->setSectionResizeMode(column, QHeaderView::Interactive);
+        m_grdDung->setColumnWidth(column, 250);
+    }
     layout->addWidget(m_grdDung, 3);
 
     m_entry = new THPageControl(page);
