@@ -2,9 +2,9 @@
 
 #include "AppOptions.h"
 #include "ApplicationRecords.h"
-#include "Startup.h"
 #include "SqlStatement.h"
 #include "SqlValue.h"
+#include "Startup.h"
 #include "TADOModConnection.h"
 #include "TextHelpers.h"
 
@@ -74,7 +74,8 @@ bool openDatabase(const AppOptions &options, TADOModConnection &connection)
 
 bool farmYearExists(TADOModConnection &c, int farm, int year)
 {
-    if (farm <= 1 || !c.RecordExists(QStringLiteral("Betriebe"), QString(), QStringLiteral("ID = :f"), {{QStringLiteral(":f"), farm}})) {
+    if (farm <= 1 || !c.RecordExists(QStringLiteral("Betriebe"), QString(), QStringLiteral("ID = :f"),
+                                     {{QStringLiteral(":f"), farm}})) {
         err(QStringLiteral("Den Betrieb %1 gibt es nicht.").arg(farm));
         return false;
     }
@@ -100,9 +101,10 @@ int CliAddRecord(const AppOptions &options)
     NewRecord in;
     double menge = 0, tiere = 0;
     int tage = 0;
-    if (!wholeNumber(v, QStringLiteral("betrieb"), in.farm) || !wholeNumber(v, QStringLiteral("jahr"), in.year)
-        || !wholeNumber(v, QStringLiteral("parzelle"), in.parzelle) || !wholeNumber(v, QStringLiteral("nummer"), in.number)
-        || !wholeNumber(v, QStringLiteral("frucht"), in.fruchtNr, false))
+    if (!wholeNumber(v, QStringLiteral("betrieb"), in.farm) || !wholeNumber(v, QStringLiteral("jahr"), in.year) ||
+        !wholeNumber(v, QStringLiteral("parzelle"), in.parzelle) ||
+        !wholeNumber(v, QStringLiteral("nummer"), in.number) ||
+        !wholeNumber(v, QStringLiteral("frucht"), in.fruchtNr, false))
         return 2;
     if (!kinds.contains(v.value(QStringLiteral("art")))) {
         err(QStringLiteral("Bitte --art mineral, organisch, weide oder stoff angeben."));
@@ -141,8 +143,8 @@ int CliListRecords(const AppOptions &options)
 {
     QHash<QString, QString> v;
     int farm = 0, year = 0;
-    if (!readPairs(options.positional, v) || !wholeNumber(v, QStringLiteral("betrieb"), farm)
-        || !wholeNumber(v, QStringLiteral("jahr"), year))
+    if (!readPairs(options.positional, v) || !wholeNumber(v, QStringLiteral("betrieb"), farm) ||
+        !wholeNumber(v, QStringLiteral("jahr"), year))
         return 2;
     TADOModConnection connection;
     if (!openDatabase(options, connection))
@@ -150,19 +152,25 @@ int CliListRecords(const AppOptions &options)
     if (!farmYearExists(connection, farm, year))
         return 2;
     std::printf("Parzelle;ID;Kategorie;DngNummer;Datum;Menge;Nges;Nverf;Pges\n");
-    SqlStatement stmt(connection.handle(),
-                      QStringLiteral("SELECT Parzelle, ID, Kategorie, DngNummer, Datum, Menge, Nges, Nverf, Pges FROM Dung "
-                                     "WHERE BetriebsNr = :f AND Jahr = :j ORDER BY Parzelle, Kategorie, ID"));
+    SqlStatement stmt(
+        connection.handle(),
+        QStringLiteral("SELECT Parzelle, ID, Kategorie, DngNummer, Datum, Menge, Nges, Nverf, Pges FROM Dung "
+                       "WHERE BetriebsNr = :f AND Jahr = :j ORDER BY Parzelle, Kategorie, ID"));
     stmt.bind({{QStringLiteral(":f"), farm}, {QStringLiteral(":j"), year}});
     while (stmt.step()) {
         const QVariant d = stmt.value(4);
         const QDateTime date = d.isNull() ? QDateTime() : ParseSqlDate(d.toString());
-        const QString line = QStringList{stmt.value(0).toString(), stmt.value(1).toString(), stmt.value(2).toString(),
-                                         stmt.value(3).toString(),
-                                         date.isValid() ? date.date().toString(QStringLiteral("yyyy-MM-dd")) : QString(),
-                                         FormatFixed(2, stmt.value(5).toDouble()), FormatFixed(2, stmt.value(6).toDouble()),
-                                         FormatFixed(2, stmt.value(7).toDouble()), FormatFixed(2, stmt.value(8).toDouble())}
-                                 .join(QLatin1Char(';'));
+        const QString line =
+            QStringList{stmt.value(0).toString(),
+                        stmt.value(1).toString(),
+                        stmt.value(2).toString(),
+                        stmt.value(3).toString(),
+                        date.isValid() ? date.date().toString(QStringLiteral("yyyy-MM-dd")) : QString(),
+                        FormatFixed(2, stmt.value(5).toDouble()),
+                        FormatFixed(2, stmt.value(6).toDouble()),
+                        FormatFixed(2, stmt.value(7).toDouble()),
+                        FormatFixed(2, stmt.value(8).toDouble())}
+                .join(QLatin1Char(';'));
         std::printf("%s\n", line.toUtf8().constData());
     }
     return 0;

@@ -24,15 +24,19 @@ struct Fixture
         Schema::CreateFullSchema(connection);
         connection.Execute(QStringLiteral("INSERT INTO Betriebe (ID, Betriebsname) VALUES (2, 'Hof Süd')"));
         connection.Execute(QStringLiteral("INSERT INTO DuengeJahr (BetriebsNr, Duengejahr) VALUES (2, 2024)"));
-        connection.Execute(QStringLiteral("INSERT INTO Schlag (BetriebsNr, Jahr, Parzelle, SchlagName, Groesse, Kultur_ID) VALUES "
-                                          "(2, 2024, 1, 'Am Weg', 5, 101), (2, 2024, 2, 'Hinterm Hof', 3, 102)"));
-        connection.Execute(QStringLiteral("INSERT INTO Anbau (ID, BetriebsNr, Jahr, Parzelle, FruchtNr, HauptfruchtNummer, Kultur) "
-                                          "VALUES (101, 2, 2024, 1, 1, 224101, 'Winterweizen A, B'), "
-                                          "(102, 2, 2024, 2, 1, 244101, 'Silomais')"));
-        connection.Execute(QStringLiteral("INSERT INTO S_MinDung (BetriebsNr, DuengeMittelNr, Duengemittel, N, Auswahl) VALUES "
-                                          "(2, 25, 'KAS 27', 27, 1)"));
-        connection.Execute(QStringLiteral("INSERT INTO S_OrgDung (BetriebsNr, OrgDngNummer, OrgDng, NT, NH4, P, Auswahl) VALUES "
-                                          "(2, 29, 'Gülle Rind 8 % TS', 3.8, 1.9, 0.66, 1)"));
+        connection.Execute(
+            QStringLiteral("INSERT INTO Schlag (BetriebsNr, Jahr, Parzelle, SchlagName, Groesse, Kultur_ID) VALUES "
+                           "(2, 2024, 1, 'Am Weg', 5, 101), (2, 2024, 2, 'Hinterm Hof', 3, 102)"));
+        connection.Execute(
+            QStringLiteral("INSERT INTO Anbau (ID, BetriebsNr, Jahr, Parzelle, FruchtNr, HauptfruchtNummer, Kultur) "
+                           "VALUES (101, 2, 2024, 1, 1, 224101, 'Winterweizen A, B'), "
+                           "(102, 2, 2024, 2, 1, 244101, 'Silomais')"));
+        connection.Execute(
+            QStringLiteral("INSERT INTO S_MinDung (BetriebsNr, DuengeMittelNr, Duengemittel, N, Auswahl) VALUES "
+                           "(2, 25, 'KAS 27', 27, 1)"));
+        connection.Execute(
+            QStringLiteral("INSERT INTO S_OrgDung (BetriebsNr, OrgDngNummer, OrgDng, NT, NH4, P, Auswahl) VALUES "
+                           "(2, 29, 'Gülle Rind 8 % TS', 3.8, 1.9, 0.66, 1)"));
     }
 };
 
@@ -72,7 +76,8 @@ static void BM_AddRecords10000(benchmark::State &state)
         f.reset();
         state.ResumeTiming();
     }
-    state.counters["records_per_s"] = benchmark::Counter(10000.0 * double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["records_per_s"] =
+        benchmark::Counter(10000.0 * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_AddRecords10000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 

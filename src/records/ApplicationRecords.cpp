@@ -16,12 +16,18 @@ namespace ApplicationRecords {
 QString CategoryName(int kategorie)
 {
     switch (kategorie) {
-    case Mineral: return QStringLiteral("Mineraldünger");
-    case Organisch: return QStringLiteral("organischer Dünger");
-    case Leguminosen: return QStringLiteral("Leguminosen");
-    case Beweidung: return QStringLiteral("Beweidung");
-    case AndereStoffe: return QStringLiteral("sonstige Stoffe");
-    default: return QString();
+    case Mineral:
+        return QStringLiteral("Mineraldünger");
+    case Organisch:
+        return QStringLiteral("organischer Dünger");
+    case Leguminosen:
+        return QStringLiteral("Leguminosen");
+    case Beweidung:
+        return QStringLiteral("Beweidung");
+    case AndereStoffe:
+        return QStringLiteral("sonstige Stoffe");
+    default:
+        return QString();
     }
 }
 
@@ -76,7 +82,8 @@ std::optional<Amounts> ComputeAmounts(const AmountInputs &in)
     case Leguminosen:
         a.nges = LegumeNges(in.legume);
         break;
-    default: break;
+    default:
+        break;
     }
     return a;
 }
@@ -87,7 +94,8 @@ QString DateMessage(int year, const QDate &date)
         return QString();
     const int d = date.year();
     if (year > 2021)
-        return d > year ? QStringLiteral("Das Datum kann nicht in einem späteren Jahr als %1 liegen.").arg(year) : QString();
+        return d > year ? QStringLiteral("Das Datum kann nicht in einem späteren Jahr als %1 liegen.").arg(year)
+                        : QString();
     if (d < year - 3)
         return QStringLiteral("Das Datum kann nicht kleiner als %1 sein.").arg(year - 3);
     if (d > year)
@@ -102,21 +110,24 @@ bool DateTooEarly(int year, const QDate &date)
 
 QString FieldListQuery()
 {
-    return QStringLiteral("SELECT BetriebsNr, Jahr, SchlagNr, SchlagName, Feldblock, Parzelle, Groesse, Kultur, BG, "
-                          "BewirtschaftungsAuflagen, Kultur_ID FROM Schlag WHERE BetriebsNr = :f AND Jahr = :j ORDER BY Parzelle");
+    return QStringLiteral(
+        "SELECT BetriebsNr, Jahr, SchlagNr, SchlagName, Feldblock, Parzelle, Groesse, Kultur, BG, "
+        "BewirtschaftungsAuflagen, Kultur_ID FROM Schlag WHERE BetriebsNr = :f AND Jahr = :j ORDER BY Parzelle");
 }
 
 QString RecordListQuery()
 {
-    return QStringLiteral("SELECT * FROM Dung WHERE BetriebsNr = :f AND Parzelle = :p AND Jahr >= :j AND Jahr <= :j + 1 "
-                          "ORDER BY Jahr, Kategorie, ID");
+    return QStringLiteral(
+        "SELECT * FROM Dung WHERE BetriebsNr = :f AND Parzelle = :p AND Jahr >= :j AND Jahr <= :j + 1 "
+        "ORDER BY Jahr, Kategorie, ID");
 }
 
 QString CropListQuery()
 {
-    return QStringLiteral("SELECT ID, BetriebsNr, Jahr, Parzelle, FruchtNr, Kultur, CAST(Jahr AS TEXT) || ' ' || IFNULL(Kultur, '') "
-                          "AS Bezeichnung FROM Anbau WHERE BetriebsNr = :f AND Jahr >= :j AND Jahr <= :j + 1 "
-                          "ORDER BY Parzelle, Jahr, FruchtNr");
+    return QStringLiteral(
+        "SELECT ID, BetriebsNr, Jahr, Parzelle, FruchtNr, Kultur, CAST(Jahr AS TEXT) || ' ' || IFNULL(Kultur, '') "
+        "AS Bezeichnung FROM Anbau WHERE BetriebsNr = :f AND Jahr >= :j AND Jahr <= :j + 1 "
+        "ORDER BY Parzelle, Jahr, FruchtNr");
 }
 
 namespace {
@@ -135,11 +146,16 @@ const Master *masterOf(int kategorie)
     static const Master animals{"S_Tiere", "TA_NR", "TIERART", true};
     static const Master other{"S_AndereStoffe", "StoffNr", "Stoff", false};
     switch (kategorie) {
-    case Mineral: return &mineral;
-    case Organisch: return &organic;
-    case Beweidung: return &animals;
-    case AndereStoffe: return &other;
-    default: return nullptr;
+    case Mineral:
+        return &mineral;
+    case Organisch:
+        return &organic;
+    case Beweidung:
+        return &animals;
+    case AndereStoffe:
+        return &other;
+    default:
+        return nullptr;
     }
 }
 
@@ -182,15 +198,17 @@ QString MasterListQuery(int kategorie)
 
 bool FieldHasCrop(TADOModConnection &c, int farm, int year, int parzelle)
 {
-    return c.RecordExists(QStringLiteral("Anbau"), QStringLiteral("1"),
-                          QStringLiteral("BetriebsNr = :f AND Jahr = :j AND Parzelle = :p AND IFNULL(HauptfruchtNummer, 0) <> 0"),
-                          fieldKeys(farm, year, parzelle));
+    return c.RecordExists(
+        QStringLiteral("Anbau"), QStringLiteral("1"),
+        QStringLiteral("BetriebsNr = :f AND Jahr = :j AND Parzelle = :p AND IFNULL(HauptfruchtNummer, 0) <> 0"),
+        fieldKeys(farm, year, parzelle));
 }
 
 double FieldSize(TADOModConnection &c, int farm, int year, int parzelle)
 {
-    return c.ScalarValue(QStringLiteral("SELECT Groesse FROM Schlag WHERE BetriebsNr = :f AND Jahr = :j AND Parzelle = :p"),
-                         fieldKeys(farm, year, parzelle))
+    return c
+        .ScalarValue(QStringLiteral("SELECT Groesse FROM Schlag WHERE BetriebsNr = :f AND Jahr = :j AND Parzelle = :p"),
+                     fieldKeys(farm, year, parzelle))
         .toDouble();
 }
 
@@ -209,8 +227,9 @@ void initRecord(TADODataSetMod &record, int farm, int year, int parzelle, int ka
 void InitNewRecord(TADODataSetMod &record, TADOModConnection &c, int farm, int year, int parzelle, int kategorie)
 {
     initRecord(record, farm, year, parzelle, kategorie,
-               c.ScalarValue(QStringLiteral("SELECT Kultur_ID FROM Schlag WHERE BetriebsNr = :f AND Jahr = :j AND Parzelle = :p"),
-                             fieldKeys(farm, year, parzelle)));
+               c.ScalarValue(
+                   QStringLiteral("SELECT Kultur_ID FROM Schlag WHERE BetriebsNr = :f AND Jahr = :j AND Parzelle = :p"),
+                   fieldKeys(farm, year, parzelle)));
 }
 
 QString ApplyMasterRow(TADODataSetMod &record, TADOModConnection &c, int number, bool picked)
@@ -235,10 +254,13 @@ QString ApplyMasterRow(TADODataSetMod &record, TADOModConnection &c, int number,
     const QString name = row[QString::fromLatin1(m->name)].toString();
     // A content that was never entered would silently count as 0 kg N in every sum.
     const bool noN = kategorie == Beweidung ? isNull(row, "N_ANFALL")
-                                            : isNull(row, kategorie == Mineral ? "N" : kategorie == Organisch ? "NT" : "N")
-                                                  || (kategorie != Mineral && isNull(row, "NH4"));
+                                            : isNull(row, kategorie == Mineral     ? "N"
+                                                          : kategorie == Organisch ? "NT"
+                                                                                   : "N") ||
+                                                  (kategorie != Mineral && isNull(row, "NH4"));
     if (noN)
-        return QStringLiteral("Für \"%1\" ist kein N-Gehalt eingetragen. Bitte erst in der Vorauswahl ergänzen.").arg(name);
+        return QStringLiteral("Für \"%1\" ist kein N-Gehalt eingetragen. Bitte erst in der Vorauswahl ergänzen.")
+            .arg(name);
 
     auto set = [&](const char *to, const QVariant &v) { field(record, to)->setValue(v); };
     auto copy = [&](const char *to, const char *from) { set(to, row[QString::fromLatin1(from)]); };
@@ -293,17 +315,19 @@ QString ApplyMasterRow(TADODataSetMod &record, TADOModConnection &c, int number,
         copy("TaVerfNr", "StoffGruppeNr");
         copy("Herkunft_Nr", "Herkunft_Nr");
         break;
-    default: break;
+    default:
+        break;
     }
     return QString();
 }
 
 bool ApplyTargetCrop(TADODataSetMod &record, TADOModConnection &c, int cropId)
 {
-    const QVariant year = c.ScalarValue(QStringLiteral("SELECT Jahr FROM Anbau WHERE ID = :id AND BetriebsNr = :f AND Parzelle = :p"),
-                                        {{QStringLiteral(":id"), cropId},
-                                         {QStringLiteral(":f"), field(record, "BetriebsNr")->AsInteger()},
-                                         {QStringLiteral(":p"), field(record, "Parzelle")->AsInteger()}});
+    const QVariant year =
+        c.ScalarValue(QStringLiteral("SELECT Jahr FROM Anbau WHERE ID = :id AND BetriebsNr = :f AND Parzelle = :p"),
+                      {{QStringLiteral(":id"), cropId},
+                       {QStringLiteral(":f"), field(record, "BetriebsNr")->AsInteger()},
+                       {QStringLiteral(":p"), field(record, "Parzelle")->AsInteger()}});
     if (!year.isValid() || year.isNull())
         return false;
     field(record, "ProbenID")->setAsInteger(cropId);
@@ -323,7 +347,7 @@ QString PrepareRecord(TADODataSetMod &record, double fieldSize)
             return QStringLiteral("Die Menge darf nicht größer als %1 sein.").arg(MaxMenge, 0, 'f', 0);
     }
     if (kategorie != Leguminosen && field(record, "DngNummer")->AsInteger() == 0)
-        return kategorie == Beweidung     ? QStringLiteral("Bitte die Tiergruppe auswählen.")
+        return kategorie == Beweidung      ? QStringLiteral("Bitte die Tiergruppe auswählen.")
                : kategorie == AndereStoffe ? QStringLiteral("Bitte die Stoffart auswählen.")
                                            : QStringLiteral("Bitte die Düngerart auswählen.");
     AmountInputs in;
@@ -353,8 +377,9 @@ QString PrepareRecord(TADODataSetMod &record, double fieldSize)
     }
     const std::optional<Amounts> a = ComputeAmounts(in);
     if (!a)
-        return QStringLiteral("Der Schlag hat keine Größe: die Nährstoffmengen der Weidehaltung können nicht berechnet werden. "
-                              "Bitte erst die Größe des Schlags eintragen.");
+        return QStringLiteral(
+            "Der Schlag hat keine Größe: die Nährstoffmengen der Weidehaltung können nicht berechnet werden. "
+            "Bitte erst die Größe des Schlags eintragen.");
     field(record, "Nges")->setAsFloat(a->nges);
     field(record, "Nverf")->setAsFloat(a->nverf);
     field(record, "Pges")->setAsFloat(a->pges);
@@ -383,22 +408,27 @@ AddResult AddRecord(TADODataSetMod &record, TADOModConnection &c, const NewRecor
     QVariant size, kulturId;
     bool hasCrop = false;
     {
-        SqlStatement stmt(c.handle(),
-                          QStringLiteral("SELECT S.Groesse, S.Kultur_ID, EXISTS (SELECT 1 FROM Anbau A WHERE A.BetriebsNr = S.BetriebsNr "
-                                         "AND A.Jahr = S.Jahr AND A.Parzelle = S.Parzelle AND IFNULL(A.HauptfruchtNummer, 0) <> 0) "
-                                         "FROM Schlag S WHERE S.BetriebsNr = :f AND S.Jahr = :j AND S.Parzelle = :p"));
+        SqlStatement stmt(
+            c.handle(),
+            QStringLiteral(
+                "SELECT S.Groesse, S.Kultur_ID, EXISTS (SELECT 1 FROM Anbau A WHERE A.BetriebsNr = S.BetriebsNr "
+                "AND A.Jahr = S.Jahr AND A.Parzelle = S.Parzelle AND IFNULL(A.HauptfruchtNummer, 0) <> 0) "
+                "FROM Schlag S WHERE S.BetriebsNr = :f AND S.Jahr = :j AND S.Parzelle = :p"));
         stmt.bind(fieldKeys(input.farm, input.year, input.parzelle));
         if (!stmt.step())
-            return refuse(
-                QStringLiteral("Den Schlag mit der Parzelle %1 gibt es im Düngejahr %2 nicht.").arg(input.parzelle).arg(input.year));
+            return refuse(QStringLiteral("Den Schlag mit der Parzelle %1 gibt es im Düngejahr %2 nicht.")
+                              .arg(input.parzelle)
+                              .arg(input.year));
         size = stmt.value(0);
         kulturId = stmt.value(1);
         hasCrop = stmt.value(2).toInt() != 0;
     }
     if (!hasCrop)
-        return refuse(QStringLiteral("Der Schlag hat im Düngejahr %1 keine Kultur. Bitte erst in der Düngebedarfsermittlung eine Kultur "
-                                     "anlegen.")
-                          .arg(input.year));
+        return refuse(
+            QStringLiteral(
+                "Der Schlag hat im Düngejahr %1 keine Kultur. Bitte erst in der Düngebedarfsermittlung eine Kultur "
+                "anlegen.")
+                .arg(input.year));
     if (input.kategorie != Beweidung && !input.datum.isValid())
         return refuse(QStringLiteral("Bitte ein gültiges Datum eingeben."));
     if (DateTooEarly(input.year, input.datum))
@@ -409,7 +439,8 @@ AddResult AddRecord(TADODataSetMod &record, TADOModConnection &c, const NewRecor
     initRecord(record, input.farm, input.year, input.parzelle, input.kategorie, kulturId);
     if (input.fruchtNr >= 0) {
         const QVariant crop = c.ScalarValue(
-            QStringLiteral("SELECT ID FROM Anbau WHERE BetriebsNr = :f AND Jahr = :j AND Parzelle = :p AND FruchtNr = :n"),
+            QStringLiteral(
+                "SELECT ID FROM Anbau WHERE BetriebsNr = :f AND Jahr = :j AND Parzelle = :p AND FruchtNr = :n"),
             [&] {
                 SqlParams p = fieldKeys(input.farm, input.year, input.parzelle);
                 p.push_back({QStringLiteral(":n"), input.fruchtNr});
@@ -443,22 +474,30 @@ AddResult AddRecord(TADODataSetMod &record, TADOModConnection &c, const NewRecor
 
 bool DeleteRecord(TADOModConnection &c, int id)
 {
-    const QVariant kategorie = c.ScalarValue(QStringLiteral("SELECT Kategorie FROM Dung WHERE ID = :id"), {{QStringLiteral(":id"), id}});
+    const QVariant kategorie =
+        c.ScalarValue(QStringLiteral("SELECT Kategorie FROM Dung WHERE ID = :id"), {{QStringLiteral(":id"), id}});
     // Legume records follow their crop; they go only with it.
     if (!kategorie.isValid() || kategorie.isNull() || kategorie.toInt() == Leguminosen)
         return false;
     if (!AskYesNo(QStringLiteral("Datensatz wirklich löschen?")))
         return false;
-    return c.ExecSQL(QStringLiteral("DELETE FROM Dung WHERE ID = :id"), {{QStringLiteral(":id"), id}}) && c.changes() > 0;
+    return c.ExecSQL(QStringLiteral("DELETE FROM Dung WHERE ID = :id"), {{QStringLiteral(":id"), id}}) &&
+           c.changes() > 0;
 }
 
 namespace {
 // The columns a copy takes from its source: all but the identity, the target and the take-over leftovers.
 QString copiedColumns(TADOModConnection &c)
 {
-    static const QStringList skip{QStringLiteral("ID"),          QStringLiteral("Parzelle"),  QStringLiteral("ProbenID"),
-                                  QStringLiteral("OldProbenID"), QStringLiteral("OrgDngNummer"), QStringLiteral("OrgDng"),
-                                  QStringLiteral("OrgDngGrpNummer"), QStringLiteral("TM"), QStringLiteral("VERLUST_WEIDE")};
+    static const QStringList skip{QStringLiteral("ID"),
+                                  QStringLiteral("Parzelle"),
+                                  QStringLiteral("ProbenID"),
+                                  QStringLiteral("OldProbenID"),
+                                  QStringLiteral("OrgDngNummer"),
+                                  QStringLiteral("OrgDng"),
+                                  QStringLiteral("OrgDngGrpNummer"),
+                                  QStringLiteral("TM"),
+                                  QStringLiteral("VERLUST_WEIDE")};
     QStringList columns;
     SqlStatement stmt(c.handle(), QStringLiteral("PRAGMA table_info(Dung)"));
     while (stmt.step()) {
@@ -474,10 +513,12 @@ int copyWhere(TADOModConnection &c, const QString &condition, SqlParams params, 
     const QString columns = copiedColumns(c);
     params.push_back({QStringLiteral(":zielParzelle"), parzelle});
     params.push_back({QStringLiteral(":zielKultur"), kulturId});
-    if (!c.ExecSQL(QStringLiteral("INSERT INTO Dung (Parzelle, ProbenID, %1) SELECT :zielParzelle, :zielKultur, %1 FROM Dung WHERE %2 "
-                                  "ORDER BY ID")
-                       .arg(columns, condition),
-                   params))
+    if (!c.ExecSQL(
+            QStringLiteral(
+                "INSERT INTO Dung (Parzelle, ProbenID, %1) SELECT :zielParzelle, :zielKultur, %1 FROM Dung WHERE %2 "
+                "ORDER BY ID")
+                .arg(columns, condition),
+            params))
         return 0;
     return c.changes();
 }

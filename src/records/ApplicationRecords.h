@@ -18,7 +18,7 @@ enum Kategorie : int { Mineral = 1, Organisch = 2, Leguminosen = 3, Beweidung = 
 QString CategoryName(int kategorie);
 
 // Limits of the entry panels.
-constexpr double MaxMenge = 10000;      // dt, m³ or t per ha
+constexpr double MaxMenge = 10000;       // dt, m³ or t per ha
 constexpr double MaxWeideTiere = 100000; // animals or stable places
 constexpr int MaxWeideTage = 366;        // grazing days of 24 h in one year
 
@@ -66,11 +66,11 @@ bool DateTooEarly(int year, const QDate &date);
 // ---- Queries of the window
 
 // The fields of the farm and year with the columns of the field list.
-QString FieldListQuery();   // :f farm, :j year
+QString FieldListQuery(); // :f farm, :j year
 // The records of a field in its year and the following year, with category name and target crop.
-QString RecordListQuery();  // :f farm, :p field, :j year
+QString RecordListQuery(); // :f farm, :p field, :j year
 // The crops of the farm in the year and the following year, labelled "Jahr Kultur".
-QString CropListQuery();    // :f farm, :j year
+QString CropListQuery(); // :f farm, :j year
 // Master lists of the entry pages.
 QString MasterListQuery(int kategorie); // :f farm
 
@@ -79,7 +79,8 @@ QString MasterListQuery(int kategorie); // :f farm
 // Whether a record can be added to the field: it has a crop of the year with a crop number.
 bool FieldHasCrop(TADOModConnection &connection, int farm, int year, int parzelle);
 // The values of a new record of the category on the field, set on the row being inserted.
-void InitNewRecord(TADODataSetMod &record, TADOModConnection &connection, int farm, int year, int parzelle, int kategorie);
+void InitNewRecord(TADODataSetMod &record, TADOModConnection &connection, int farm, int year, int parzelle,
+                   int kategorie);
 // Copies the master row (fertilizer, animal, substance) of the farm's choice into the record.
 // picked: the user chose the row (a few values are only copied then, not when the first row is taken).
 // Answers why the row cannot be used (not chosen, no N content), or an empty text.
@@ -95,8 +96,8 @@ struct NewRecord
 {
     int farm = 0, year = 0, parzelle = 0;
     int kategorie = 0;
-    int number = 0;       // item number of the master row
-    int fruchtNr = -1;    // crop of the year by FruchtNr; -1 = the field's current crop
+    int number = 0;    // item number of the master row
+    int fruchtNr = -1; // crop of the year by FruchtNr; -1 = the field's current crop
     double menge = 0;
     QDate datum;
     double weideTiere = 0;
@@ -104,8 +105,8 @@ struct NewRecord
 };
 struct AddResult
 {
-    int id = 0;           // 0 when nothing was written
-    QString message;      // the refusal, or a note on a kept record
+    int id = 0;      // 0 when nothing was written
+    QString message; // the refusal, or a note on a kept record
     bool refused = false;
 };
 // Adds one record as "hinzu" and "OK" do in the window, in its own transaction.

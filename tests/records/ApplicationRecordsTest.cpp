@@ -1,8 +1,9 @@
 #include "ApplicationRecords.h"
+
 #include "FieldsAndCrops.h"
+#include "RecordsFixture.h"
 #include "ScriptedDialogs.h"
 #include "TADODataSetMod.h"
-#include "RecordsFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -103,7 +104,6 @@ TEST(ApplicationRecords, dateMessagesByYear)
     EXPECT_EQ(CategoryName(7), QString());
 }
 
-
 TEST_F(RecordsDb, addingRecordsCopiesTheMasterValuesAndComputesTheAmounts)
 {
     const AddResult mineral = AddRecord(c, input(Mineral, 25, 3));
@@ -195,8 +195,9 @@ TEST_F(RecordsDb, badInputIsRefusedAndNothingIsWritten)
 
 TEST_F(RecordsDb, legumeRecordsFollowTheirCropAndCannotBeDeleted)
 {
-    c.Execute(QStringLiteral("UPDATE Anbau SET IsLegum = 1, Leguminosenanteil = 10, N_Bindung_ha = 60, N_Bindung_ha_gr10P = 90, "
-                             "N_Bindung_dt_FM = 0.5, N_Bindung_dt_FM_gr10P = 0.8, HauptfruchtNummer = 311101 WHERE ID = 104"));
+    c.Execute(QStringLiteral(
+        "UPDATE Anbau SET IsLegum = 1, Leguminosenanteil = 10, N_Bindung_ha = 60, N_Bindung_ha_gr10P = 90, "
+        "N_Bindung_dt_FM = 0.5, N_Bindung_dt_FM_gr10P = 0.8, HauptfruchtNummer = 311101 WHERE ID = 104"));
     FieldsAndCrops::UpdateLegumeRecords(c, 104);
     const int legume = c.ScalarValue(QStringLiteral("SELECT ID FROM Dung WHERE Kategorie = 3")).toInt();
     ASSERT_GT(legume, 0);
@@ -226,7 +227,8 @@ TEST_F(RecordsDb, legumeRecordsFollowTheirCropAndCannotBeDeleted)
     EXPECT_FALSE(DeleteRecord(c, mineral));
     dialogs->answer(true);
     EXPECT_TRUE(DeleteRecord(c, mineral));
-    EXPECT_EQ(dialogs->texts(), QStringList({QStringLiteral("Datensatz wirklich löschen?"), QStringLiteral("Datensatz wirklich löschen?")}));
+    EXPECT_EQ(dialogs->texts(), QStringList({QStringLiteral("Datensatz wirklich löschen?"),
+                                             QStringLiteral("Datensatz wirklich löschen?")}));
     EXPECT_EQ(count(), 1);
 }
 
@@ -244,7 +246,8 @@ TEST_F(RecordsDb, copiesGoToTheSelectedFieldsCurrentCrop)
     AddRecord(c, grazing);
 
     EXPECT_EQ(CopyCropRecords(c, 2, 101, 4, 104), 2) << "mineral and organic, not grazing";
-    EXPECT_EQ(c.ScalarValue(QStringLiteral("SELECT COUNT(*) FROM Dung WHERE Parzelle = 4 AND ProbenID = 104")).toInt(), 2);
+    EXPECT_EQ(c.ScalarValue(QStringLiteral("SELECT COUNT(*) FROM Dung WHERE Parzelle = 4 AND ProbenID = 104")).toInt(),
+              2);
     const int copy = c.ScalarValue(QStringLiteral("SELECT ID FROM Dung WHERE Parzelle = 4 AND Kategorie = 2")).toInt();
     EXPECT_NE(copy, slurry);
     EXPECT_DOUBLE_EQ(value(copy, "Nges").toDouble(), 76) << "the stored amounts are copied as they are";

@@ -21,12 +21,14 @@ protected:
     {
         RecordsDb::SetUp();
         // Field 1: a legume catch crop before the wheat; field 4: a main crop with legumes.
-        c.Execute(QStringLiteral("INSERT INTO Anbau (ID, BetriebsNr, Jahr, Parzelle, FruchtNr, HauptfruchtNummer, Kultur) VALUES "
-                                 "(105, 2, 2023, 1, 0, 10, '--Zwischenfrucht-- Leguminose, nicht abgefroren, im Frühjahr eingearbeitet')"));
+        c.Execute(QStringLiteral(
+            "INSERT INTO Anbau (ID, BetriebsNr, Jahr, Parzelle, FruchtNr, HauptfruchtNummer, Kultur) VALUES "
+            "(105, 2, 2023, 1, 0, 10, '--Zwischenfrucht-- Leguminose, nicht abgefroren, im Frühjahr eingearbeitet')"));
         FieldsAndCrops::UpdateLegumeRecords(c, 105);
-        c.Execute(QStringLiteral("UPDATE Anbau SET IsLegum = 1, Leguminosenanteil = 20, N_Bindung_ha = 60, N_Bindung_ha_gr10P = 90, "
-                                 "N_Bindung_dt_FM = 0.5, N_Bindung_dt_FM_gr10P = 0.8, HauptfruchtNummer = 311101, "
-                                 "Kultur = 'Kleegras' WHERE ID = 104"));
+        c.Execute(QStringLiteral(
+            "UPDATE Anbau SET IsLegum = 1, Leguminosenanteil = 20, N_Bindung_ha = 60, N_Bindung_ha_gr10P = 90, "
+            "N_Bindung_dt_FM = 0.5, N_Bindung_dt_FM_gr10P = 0.8, HauptfruchtNummer = 311101, "
+            "Kultur = 'Kleegras' WHERE ID = 104"));
         FieldsAndCrops::UpdateLegumeRecords(c, 104);
         AddRecord(c, input(Mineral, 25, 3, QDate(2023, 3, 15)));
         AddRecord(c, input(Organisch, 29, 20, QDate(2023, 4, 2)));
@@ -132,13 +134,15 @@ TEST_F(RecordsWindow, addingThroughThePanelComputesOnSaving)
     form.records().FieldByName(QStringLiteral("Menge"))->setAsFloat(2);
     form.records().FieldByName(QStringLiteral("Datum"))->setAsDateTime(QDateTime(QDate(2024, 2, 1), QTime(0, 0)));
     QApplication::processEvents();
-    EXPECT_EQ(dialogs->texts(), QStringList{QStringLiteral("Das Datum kann nicht in einem späteren Jahr als 2023 liegen.")});
+    EXPECT_EQ(dialogs->texts(),
+              QStringList{QStringLiteral("Das Datum kann nicht in einem späteren Jahr als 2023 liegen.")});
     // "OK" hands the focus to the record list, which saves.
     static_cast<QPushButton *>(form.findChild<TDBOKBitBtn *>(QStringLiteral("OK1")))->click();
     QApplication::processEvents();
     EXPECT_EQ(form.records().State(), DataSetState::Browse);
     EXPECT_EQ(count(), before + 1);
-    EXPECT_DOUBLE_EQ(c.ScalarValue(QStringLiteral("SELECT Nges FROM Dung WHERE Menge = 2 AND Kategorie = 1")).toDouble(), 54)
+    EXPECT_DOUBLE_EQ(
+        c.ScalarValue(QStringLiteral("SELECT Nges FROM Dung WHERE Menge = 2 AND Kategorie = 1")).toDouble(), 54)
         << "the date after the year is kept";
 
     // Grazing on a field of size 0 cannot be saved; the record stays in editing.
@@ -231,5 +235,6 @@ TEST_F(RecordsWindow, legumesDeletingAndCopying)
     form.records().FieldByName(QStringLiteral("IsLegumPauschal"))->setAsInteger(0);
     form.records().FieldByName(QStringLiteral("Menge"))->setAsFloat(50);
     form.close();
-    EXPECT_DOUBLE_EQ(c.ScalarValue(QStringLiteral("SELECT Nges FROM Dung WHERE Kategorie = 3 AND ProbenID = 104")).toDouble(), 40);
+    EXPECT_DOUBLE_EQ(
+        c.ScalarValue(QStringLiteral("SELECT Nges FROM Dung WHERE Kategorie = 3 AND ProbenID = 104")).toDouble(), 40);
 }

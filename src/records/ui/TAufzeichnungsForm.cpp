@@ -32,12 +32,18 @@ const QColor kFollowingYear(120, 160, 99);
 QColor panelColour(int kategorie)
 {
     switch (kategorie) {
-    case Mineral: return QColor(202, 228, 249);
-    case Organisch: return QColor(255, 211, 168);
-    case Leguminosen: return QColor(221, 214, 226);
-    case Beweidung: return QColor(197, 234, 179);
-    case AndereStoffe: return QColor(217, 225, 234);
-    default: return QColor();
+    case Mineral:
+        return QColor(202, 228, 249);
+    case Organisch:
+        return QColor(255, 211, 168);
+    case Leguminosen:
+        return QColor(221, 214, 226);
+    case Beweidung:
+        return QColor(197, 234, 179);
+    case AndereStoffe:
+        return QColor(217, 225, 234);
+    default:
+        return QColor();
     }
 }
 
@@ -55,9 +61,11 @@ void openWithFarm(TADODataSetMod &ds, const QString &sql, int farm)
 }
 } // namespace
 
-TAufzeichnungsForm::TAufzeichnungsForm(TADOModConnection &connection, int farm, int year, const QString &farmName, QWidget *parent)
-    : QDialog(parent), m_connection(connection), m_farm(farm), m_year(year), m_dsSchlag(&connection), m_dsDung(&connection),
-      m_dsAnbau(&connection), m_dsMinDung(&connection), m_dsOrgDung(&connection), m_dsTiere(&connection), m_dsStoffe(&connection)
+TAufzeichnungsForm::TAufzeichnungsForm(TADOModConnection &connection, int farm, int year, const QString &farmName,
+                                       QWidget *parent)
+    : QDialog(parent), m_connection(connection), m_farm(farm), m_year(year), m_dsSchlag(&connection),
+      m_dsDung(&connection), m_dsAnbau(&connection), m_dsMinDung(&connection), m_dsOrgDung(&connection),
+      m_dsTiere(&connection), m_dsStoffe(&connection)
 {
     setWindowTitle(QStringLiteral("Düngungsaufzeichnung:  %1 / %2").arg(farmName).arg(year));
 
@@ -65,10 +73,12 @@ TAufzeichnungsForm::TAufzeichnungsForm(TADOModConnection &connection, int farm, 
     m_dsSchlag.AddCalculatedField(QStringLiteral("GroesseText"), FieldType::String, 20);
     m_dsSchlag.AddCalculatedField(QStringLiteral("Nitratgebiet"), FieldType::String, 4);
     m_dsSchlag.OnCalcFields = [](TADODataSetMod &ds) {
-        ds.FieldByName(QStringLiteral("GroesseText"))->setAsString(fixedOrEmpty(ds.FieldByName(QStringLiteral("Groesse")), 2));
+        ds.FieldByName(QStringLiteral("GroesseText"))
+            ->setAsString(fixedOrEmpty(ds.FieldByName(QStringLiteral("Groesse")), 2));
         ds.FieldByName(QStringLiteral("Nitratgebiet"))
-            ->setAsString(ds.FieldByName(QStringLiteral("BewirtschaftungsAuflagen"))->AsInteger() == 2 ? QStringLiteral("Ja")
-                                                                                                      : QStringLiteral("Nein"));
+            ->setAsString(ds.FieldByName(QStringLiteral("BewirtschaftungsAuflagen"))->AsInteger() == 2
+                              ? QStringLiteral("Ja")
+                              : QStringLiteral("Nein"));
     };
     // Record list: the amounts in the decimals the farmer reads, the category and the target crop by name.
     for (const char *name : {"MengeText", "KategorieName", "GedKultur", "NgesText", "NverfText", "PgesText", "HDText"})
@@ -87,7 +97,8 @@ TAufzeichnungsForm::TAufzeichnungsForm(TADOModConnection &connection, int farm, 
         f("HDText")->setAsString(f("IstHerbstDuengung")->AsBoolean() ? QStringLiteral("Ja") : QStringLiteral("Nein"));
     };
     m_dsDung.BeforePost = [this](TADODataSetMod &ds) {
-        const QString problem = PrepareRecord(ds, m_dsSchlag.IsEmpty() ? 0.0 : m_dsSchlag.FieldByName(QStringLiteral("Groesse"))->AsFloat());
+        const QString problem = PrepareRecord(
+            ds, m_dsSchlag.IsEmpty() ? 0.0 : m_dsSchlag.FieldByName(QStringLiteral("Groesse"))->AsFloat());
         if (!problem.isEmpty()) {
             ShowInfo(problem);
             throw EAbort();
@@ -213,7 +224,8 @@ QWidget *TAufzeichnungsForm::buildRecordPage()
     connect(m_grdSchlag->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int section) {
         const auto &columns = m_grdSchlag->dataSetModel()->columns();
         if (section >= 0 && section < columns.size())
-            m_search->SuchFeld = columns[section].field == QLatin1String("GroesseText") ? QStringLiteral("Groesse") : columns[section].field;
+            m_search->SuchFeld = columns[section].field == QLatin1String("GroesseText") ? QStringLiteral("Groesse")
+                                                                                        : columns[section].field;
     });
     layout->addWidget(m_grdSchlag, 3);
 
@@ -301,7 +313,9 @@ QWidget *TAufzeichnungsForm::buildEntryPage(int kategorie)
     m_panels[kategorie] = panel;
     auto *grid = new QGridLayout(panel);
     int row = 0;
-    auto remember = [&](const QString &field, QWidget *w) { m_entries[QString::number(kategorie) + QLatin1Char('/') + field] = w; };
+    auto remember = [&](const QString &field, QWidget *w) {
+        m_entries[QString::number(kategorie) + QLatin1Char('/') + field] = w;
+    };
     auto label = [&](const QString &text, int r, int c) {
         auto *l = new QLabel(text, panel);
         grid->addWidget(l, r, c);
@@ -334,7 +348,8 @@ QWidget *TAufzeichnungsForm::buildEntryPage(int kategorie)
         remember(QStringLiteral("Menge"), e);
         return e;
     };
-    auto master = [&](const QString &caption, TADODataSetMod &list, const QString &key, const QString &display, int rows) {
+    auto master = [&](const QString &caption, TADODataSetMod &list, const QString &key, const QString &display,
+                      int rows) {
         label(caption, row, 0);
         auto *c = new THDBLookUpComboBox(panel);
         c->setListSource(&list, key, display);
@@ -359,9 +374,10 @@ QWidget *TAufzeichnungsForm::buildEntryPage(int kategorie)
         return c;
     };
     auto autumn = [&] {
-        auto *c = new THDBCheckBox(QStringLiteral("  Ist Herbstdüngung zu Winterraps, Wintergerste oder Winterbraugerste (bitte "
-                                                  "Ausbringungsobergrenzen beachten)"),
-                                   panel);
+        auto *c = new THDBCheckBox(
+            QStringLiteral("  Ist Herbstdüngung zu Winterraps, Wintergerste oder Winterbraugerste (bitte "
+                           "Ausbringungsobergrenzen beachten)"),
+            panel);
         c->setDataSource(&m_dsDung, QStringLiteral("IstHerbstDuengung"));
         QFont bold = c->font();
         bold.setBold(true);
@@ -374,7 +390,8 @@ QWidget *TAufzeichnungsForm::buildEntryPage(int kategorie)
     case Mineral:
         date(QStringLiteral("Datum Ausbringung"));
         amount(QStringLiteral("Ausbringmenge"), QStringLiteral("dt/ha"), 2);
-        master(QStringLiteral("Düngerart"), m_dsMinDung, QStringLiteral("DuengeMittelNr"), QStringLiteral("Duengemittel"), 20);
+        master(QStringLiteral("Düngerart"), m_dsMinDung, QStringLiteral("DuengeMittelNr"),
+               QStringLiteral("Duengemittel"), 20);
         crop(QStringLiteral("gedüngte Kultur"));
         autumn();
         break;
@@ -416,7 +433,8 @@ QWidget *TAufzeichnungsForm::buildEntryPage(int kategorie)
         break;
     }
     case Beweidung: {
-        auto *animals = master(QStringLiteral("Tiergruppe"), m_dsTiere, QStringLiteral("TA_NR"), QStringLiteral("TIERART"), 30);
+        auto *animals =
+            master(QStringLiteral("Tiergruppe"), m_dsTiere, QStringLiteral("TA_NR"), QStringLiteral("TIERART"), 30);
         animals->Fehler_Faerben = TFehlerFaeben::cnstFaerbenWennNull;
         auto number = [&](const QString &caption, const QString &unit, const QString &field, int decimals, double max) {
             label(caption, row, 0);
@@ -433,8 +451,8 @@ QWidget *TAufzeichnungsForm::buildEntryPage(int kategorie)
             label(unit, row++, 2);
             remember(field, e);
         };
-        number(QStringLiteral("Anzahl Tiere\nbzw. Stallplätze"), QStringLiteral("(Stück)"), QStringLiteral("WeideTiere"), 1,
-               MaxWeideTiere);
+        number(QStringLiteral("Anzahl Tiere\nbzw. Stallplätze"), QStringLiteral("(Stück)"),
+               QStringLiteral("WeideTiere"), 1, MaxWeideTiere);
         number(QStringLiteral("Tage (24 h)"), QStringLiteral("(d)"), QStringLiteral("WeideTage"), 0, MaxWeideTage);
         date(QStringLiteral("Ende der Weidehaltung"));
         crop(QStringLiteral("beweidete Kultur"));
@@ -451,7 +469,8 @@ QWidget *TAufzeichnungsForm::buildEntryPage(int kategorie)
         crop(QStringLiteral("gedüngte Kultur"));
         autumn();
         break;
-    default: break;
+    default:
+        break;
     }
     auto *okRow = new QHBoxLayout;
     auto *ok = new TDBOKBitBtn(QStringLiteral("OK"), panel);
@@ -490,17 +509,22 @@ void TAufzeichnungsForm::closeMasterLists()
 
 int TAufzeichnungsForm::currentParzelle() const
 {
-    return m_dsSchlag.Active() && !m_dsSchlag.IsEmpty() ? m_dsSchlag.FieldByName(QStringLiteral("Parzelle"))->AsInteger() : 0;
+    return m_dsSchlag.Active() && !m_dsSchlag.IsEmpty()
+               ? m_dsSchlag.FieldByName(QStringLiteral("Parzelle"))->AsInteger()
+               : 0;
 }
 
 int TAufzeichnungsForm::currentKulturId() const
 {
-    return m_dsSchlag.Active() && !m_dsSchlag.IsEmpty() ? m_dsSchlag.FieldByName(QStringLiteral("Kultur_ID"))->AsInteger() : 0;
+    return m_dsSchlag.Active() && !m_dsSchlag.IsEmpty()
+               ? m_dsSchlag.FieldByName(QStringLiteral("Kultur_ID"))->AsInteger()
+               : 0;
 }
 
 int TAufzeichnungsForm::fieldYear() const
 {
-    return m_dsSchlag.Active() && !m_dsSchlag.IsEmpty() ? m_dsSchlag.FieldByName(QStringLiteral("Jahr"))->AsInteger() : m_year;
+    return m_dsSchlag.Active() && !m_dsSchlag.IsEmpty() ? m_dsSchlag.FieldByName(QStringLiteral("Jahr"))->AsInteger()
+                                                        : m_year;
 }
 
 void TAufzeichnungsForm::fieldChanged()
@@ -549,7 +573,8 @@ void TAufzeichnungsForm::reloadRecords()
 
 void TAufzeichnungsForm::recordChanged()
 {
-    const int kategorie = m_dsDung.Active() && !m_dsDung.IsEmpty() ? m_dsDung.FieldByName(QStringLiteral("Kategorie"))->AsInteger() : 0;
+    const int kategorie =
+        m_dsDung.Active() && !m_dsDung.IsEmpty() ? m_dsDung.FieldByName(QStringLiteral("Kategorie"))->AsInteger() : 0;
     m_entry->setCurrentIndex(kategorie >= Mineral && kategorie <= AndereStoffe ? kategorie : 0);
     if (kategorie == Leguminosen)
         showLegumeAmount();
@@ -557,7 +582,8 @@ void TAufzeichnungsForm::recordChanged()
 
 void TAufzeichnungsForm::showLegumeAmount()
 {
-    if (!m_dsDung.Active() || m_dsDung.IsEmpty() || m_dsDung.FieldByName(QStringLiteral("Kategorie"))->AsInteger() != Leguminosen)
+    if (!m_dsDung.Active() || m_dsDung.IsEmpty() ||
+        m_dsDung.FieldByName(QStringLiteral("Kategorie"))->AsInteger() != Leguminosen)
         return;
     const bool perDt = m_dsDung.FieldByName(QStringLiteral("IsLegumPauschal"))->AsInteger() == 0;
     if (QWidget *menge = entry(Leguminosen, QStringLiteral("Menge")))
@@ -588,7 +614,8 @@ void TAufzeichnungsForm::checkDate()
 
 void TAufzeichnungsForm::addRecord(int kategorie)
 {
-    if (!m_dsSchlag.Active() || m_dsSchlag.IsEmpty() || !FieldHasCrop(m_connection, m_farm, fieldYear(), currentParzelle()))
+    if (!m_dsSchlag.Active() || m_dsSchlag.IsEmpty() ||
+        !FieldHasCrop(m_connection, m_farm, fieldYear(), currentParzelle()))
         return;
     try {
         PostIfEditing(m_dsDung);
@@ -635,7 +662,8 @@ void TAufzeichnungsForm::takeTargetCrop(int cropId)
 
 void TAufzeichnungsForm::deleteRecord()
 {
-    if (!m_dsDung.Active() || m_dsDung.IsEmpty() || m_dsDung.FieldByName(QStringLiteral("Kategorie"))->AsInteger() == Leguminosen)
+    if (!m_dsDung.Active() || m_dsDung.IsEmpty() ||
+        m_dsDung.FieldByName(QStringLiteral("Kategorie"))->AsInteger() == Leguminosen)
         return;
     if (m_dsDung.State() == DataSetState::Insert) {
         // Not yet saved: there is nothing in the database to delete.
@@ -662,7 +690,8 @@ void TAufzeichnungsForm::rememberSingle()
 
 void TAufzeichnungsForm::rememberGrazing()
 {
-    if (!m_dsDung.Active() || m_dsDung.IsEmpty() || m_dsDung.FieldByName(QStringLiteral("Kategorie"))->AsInteger() != Beweidung)
+    if (!m_dsDung.Active() || m_dsDung.IsEmpty() ||
+        m_dsDung.FieldByName(QStringLiteral("Kategorie"))->AsInteger() != Beweidung)
         return;
     m_grazingId = m_dsDung.FieldByName(QStringLiteral("ID"))->AsInteger();
     m_buttons[QStringLiteral("Weidehaltung setzen")]->setEnabled(true);

@@ -23,7 +23,8 @@ class TAufzeichnungsForm : public QDialog
 {
     Q_OBJECT
 public:
-    TAufzeichnungsForm(TADOModConnection &connection, int farm, int year, const QString &farmName, QWidget *parent = nullptr);
+    TAufzeichnungsForm(TADOModConnection &connection, int farm, int year, const QString &farmName,
+                       QWidget *parent = nullptr);
 
     // Replaces the pre-selection window (tests).
     void setPreSelectionHook(std::function<void()> hook) { m_preSelectionHook = std::move(hook); }
@@ -36,7 +37,10 @@ public:
     THPageControl *entryPages() const { return m_entry; }
     QPushButton *button(const QString &caption) const { return m_buttons.value(caption); }
     // Entry controls by page and field ("1/Datum", "4/DngNummer", "3/IsLegumPauschal").
-    QWidget *entry(int kategorie, const QString &field) const { return m_entries.value(QString::number(kategorie) + QLatin1Char('/') + field); }
+    QWidget *entry(int kategorie, const QString &field) const
+    {
+        return m_entries.value(QString::number(kategorie) + QLatin1Char('/') + field);
+    }
 
     // The operations behind the buttons.
     void addRecord(int kategorie);
