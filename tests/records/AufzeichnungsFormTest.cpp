@@ -132,8 +132,15 @@ TEST_F(RecordsWindow, addingThroughThePanelComputesOnSaving)
     QApplication::processEvents();
     EXPECT_EQ(form.records().FieldByName(QStringLiteral("Dng"))->AsString(), QStringLiteral("KAS 27"));
     form.records().FieldByName(QStringLiteral("Menge"))->setAsFloat(2);
-    form.records().FieldByName(QStringLiteral("Datum"))->setAsDateTime(QDateTime(QDate(2024, 2, 1), QTime(0, 0)));
+    qobject_cast<QComboBox *>(form.entry(Mineral, QStringLiteral("DngNummer")))->hidePopup();
+    // The date is typed with a two-digit year; leaving the edit checks it against the year.
+    QWidget *date = form.entry(Mineral, QStringLiteral("Datum"));
+    date->setFocus();
+    QTest::keyClicks(date, QStringLiteral("01.02.24"));
+    form.entry(Mineral, QStringLiteral("Menge"))->setFocus();
     QApplication::processEvents();
+    EXPECT_EQ(form.records().FieldByName(QStringLiteral("Datum"))->AsDateTime().date(), QDate(2024, 2, 1));
+    EXPECT_TRUE(date->hasFocus()) << "the focus returns to the date";
     EXPECT_EQ(dialogs->texts(),
               QStringList{QStringLiteral("Das Datum kann nicht in einem späteren Jahr als 2023 liegen.")});
     // "OK" hands the focus to the record list, which saves.
