@@ -1,6 +1,7 @@
 // Command-line front end: the same core functions as the windows, without windows.
 #include "AppOptions.h"
 #include "CliRequirement.h"
+#include "CliRecords.h"
 #include "DatabaseError.h"
 #include "FarmListReport.h"
 #include "Dialogs.h"
@@ -99,6 +100,10 @@ int main(int argc, char **argv)
             return CliNewYear(options);
         if (command == QLatin1String("stickstoff"))
             return CliNitrogen(options);
+        if (command == QLatin1String("aufzeichnen"))
+            return CliAddRecord(options);
+        if (command == QLatin1String("aufzeichnungen"))
+            return CliListRecords(options);
     } catch (const EUnansweredQuestion &q) {
         err(QStringLiteral("Rückfrage ohne Antwort (mit --yes bestätigen): %1").arg(q.question()));
         return 3;

@@ -32,10 +32,24 @@ TADOPanel::~TADOPanel()
     disconnect(m_focusConnection);
 }
 
+bool TADOPanel::holds(QWidget *w) const
+{
+    // The drop-down list of a combo box is a window of its own; focus in it has not left the panel.
+    while (w) {
+        if (isAncestorOf(w))
+            return true;
+        QWidget *window = w->window();
+        if (window->windowType() != Qt::Popup)
+            return false;
+        w = window->parentWidget();
+    }
+    return false;
+}
+
 void TADOPanel::focusMoved(QWidget *old, QWidget *now)
 {
-    const bool wasInside = old && isAncestorOf(old);
-    const bool isInside = now && isAncestorOf(now);
+    const bool wasInside = holds(old);
+    const bool isInside = holds(now);
     if (!wasInside && isInside) {
         if (m_dataSet && m_dataSet->Active() && m_dataSet->State() == DataSetState::Browse) {
             try {

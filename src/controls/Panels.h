@@ -29,6 +29,7 @@ signals:
 
 private:
     void focusMoved(QWidget *old, QWidget *now);
+    bool holds(QWidget *w) const;
     QPointer<TADODataSetMod> m_dataSet;
     QMetaObject::Connection m_focusConnection;
 };

@@ -145,3 +145,32 @@ TEST(MainForm, disclaimerWindowNeedsTheTick)
     QTest::keyClick(&info, Qt::Key_M, Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier);
     EXPECT_TRUE(info.imgVersteckt()->isVisible());
 }
+
+#include <QTimer>
+
+TEST(MainForm, recordsButtonOpensTheRecordsWindowOfTheFarmAndYear)
+{
+    QTemporaryDir dir;
+    ScriptedDialogsGuard dialogs;
+    TMainForm form(ProgramFolder{dir.path()});
+    acceptDisclaimer(form);
+    ASSERT_TRUE(form.StartUp());
+    auto &c = form.conDaten();
+    c.Execute(QStringLiteral("insert into Betriebe (ID, Betriebsname) values (2, 'Hof')"));
+    form.dsBetriebe().Requery();
+    form.button(QStringLiteral("Aufzeichnungspflicht"))->click();
+    EXPECT_EQ(dialogs->texts(), QStringList{QStringLiteral("Bitte erst ein Düngejahr anlegen.")});
+    c.Execute(QStringLiteral("insert into DuengeJahr (BetriebsNr, Duengejahr) values (2, 2024)"));
+    form.dsBetriebe().Requery();
+    QString opened;
+    QTimer::singleShot(0, [&opened] {
+        if (QWidget *w = QApplication::activeModalWidget()) {
+            opened = w->windowTitle();
+            w->close();
+        }
+    });
+    dialogs->clear();
+    form.button(QStringLiteral("Aufzeichnungspflicht"))->click();
+    EXPECT_TRUE(dialogs->texts().isEmpty()) << dialogs->texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(opened, QStringLiteral("Düngungsaufzeichnung:  Hof / 2024"));
+}

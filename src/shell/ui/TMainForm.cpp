@@ -9,6 +9,7 @@
 #include "DBEdits.h"
 #include "TAktionsauswahlForm.h"
 #include "TAnlegenForm.h"
+#include "TAufzeichnungsForm.h"
 #include "TErtragsForm.h"
 #include "TVorauswahlForm.h"
 #include "FarmListReport.h"
@@ -200,8 +201,14 @@ void TMainForm::buildLayout()
             notAvailable();
     });
     addButton(functions, QStringLiteral("Aufzeichnungspflicht"), [this] {
-        if (requireOwnOrganicComplete() && requireFarm() && requireYear())
-            notAvailable();
+        if (!requireOwnOrganicComplete() || !requireFarm() || !requireYear())
+            return;
+        // The window works on the farm's rows directly: pending edits of the panels are saved first.
+        PostIfEditing(m_dsBetriebe);
+        PostIfEditing(m_dsJahr);
+        TAufzeichnungsForm form(m_conDaten, currentFarm(), currentYear(),
+                                m_dsBetriebe.FieldByName(QStringLiteral("Betriebsname"))->AsString(), this);
+        form.exec();
     });
     addButton(functions, QStringLiteral("Aufzeichnung tabellarisch"), [this] {
         if (requireOwnOrganicComplete())

@@ -1,0 +1,99 @@
+// Window "Düngungsaufzeichnung": the application records of a farm and year, field by field.
+#pragma once
+
+#include "TADODataSetMod.h"
+
+#include <QDialog>
+#include <QMap>
+#include <functional>
+
+class QLabel;
+class QPushButton;
+class QWidget;
+class TADOModConnection;
+class TADOPanel;
+class TDBFlexEdit;
+class TDBGridMod;
+class THDBComboBox;
+class THDBLookUpComboBox;
+class THPageControl;
+class TSuchEdit;
+
+class TAufzeichnungsForm : public QDialog
+{
+    Q_OBJECT
+public:
+    TAufzeichnungsForm(TADOModConnection &connection, int farm, int year, const QString &farmName,
+                       QWidget *parent = nullptr);
+
+    // Replaces the pre-selection window (tests).
+    void setPreSelectionHook(std::function<void()> hook) { m_preSelectionHook = std::move(hook); }
+
+    TADODataSetMod &fields() { return m_dsSchlag; }
+    TADODataSetMod &records() { return m_dsDung; }
+    TDBGridMod *fieldGrid() const { return m_grdSchlag; }
+    TDBGridMod *recordGrid() const { return m_grdDung; }
+    THPageControl *pages() const { return m_pages; }
+    THPageControl *entryPages() const { return m_entry; }
+    QPushButton *button(const QString &caption) const { return m_buttons.value(caption); }
+    // Entry controls by page and field ("1/Datum", "4/DngNummer", "3/IsLegumPauschal").
+    QWidget *entry(int kategorie, const QString &field) const
+    {
+        return m_entries.value(QString::number(kategorie) + QLatin1Char('/') + field);
+    }
+
+    // The operations behind the buttons.
+    void addRecord(int kategorie);
+    void deleteRecord();
+    void rememberSingle();
+    void rememberGrazing();
+    void rememberAll();
+    void setSingle();
+    void setGrazing();
+    void setAll();
+    // Takes a row of the current page's master list (picked by the user, or the first on entry).
+    void takeMasterRow(int number, bool picked);
+    void takeTargetCrop(int cropId);
+    void done(int result) override;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    QWidget *buildRecordPage();
+    QWidget *buildEntryPage(int kategorie);
+    void fieldChanged();
+    void recordChanged();
+    void showLegumeAmount();
+    void checkDate();
+    void openMasterLists();
+    void closeMasterLists();
+    void reloadRecords();
+    int currentParzelle() const;
+    int currentKulturId() const;
+    int fieldYear() const;
+
+    TADOModConnection &m_connection;
+    int m_farm;
+    int m_year;
+    TADODataSetMod m_dsSchlag, m_dsDung, m_dsAnbau;
+    TADODataSetMod m_dsMinDung, m_dsOrgDung, m_dsTiere, m_dsStoffe;
+    QMap<int, QString> m_cropLabels;
+
+    THPageControl *m_pages = nullptr;
+    THPageControl *m_entry = nullptr;
+    TDBGridMod *m_grdSchlag = nullptr;
+    TDBGridMod *m_grdDung = nullptr;
+    TSuchEdit *m_search = nullptr;
+    QMap<QString, QPushButton *> m_buttons;
+    QMap<QString, QWidget *> m_entries;
+    QMap<int, TADOPanel *> m_panels;
+    QMap<int, QLabel *> m_legumeAmountLabels;
+
+    // Remembered for the "setzen" buttons while the window is open.
+    int m_singleId = 0;
+    int m_grazingId = 0;
+    int m_allProbenId = 0;
+    bool m_checkingDate = false;
+    std::function<void()> m_preSelectionHook;
+};

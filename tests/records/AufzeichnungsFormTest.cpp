@@ -1,0 +1,247 @@
+#include "FieldsAndCrops.h"
+#include "Panels.h"
+#include "RecordsFixture.h"
+#include "ScriptedDialogs.h"
+#include "TAufzeichnungsForm.h"
+#include "TDBGridMod.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
+#include <QPushButton>
+#include <QTest>
+
+namespace {
+class RecordsWindow : public RecordsDb
+{
+protected:
+    ScriptedDialogsGuard dialogs;
+
+    void SetUp() override
+    {
+        RecordsDb::SetUp();
+        // Field 1: a legume catch crop before the wheat; field 4: a main crop with legumes.
+        c.Execute(QStringLiteral(
+            "INSERT INTO Anbau (ID, BetriebsNr, Jahr, Parzelle, FruchtNr, HauptfruchtNummer, Kultur) VALUES "
+            "(105, 2, 2023, 1, 0, 10, '--Zwischenfrucht-- Leguminose, nicht abgefroren, im Frühjahr eingearbeitet')"));
+        FieldsAndCrops::UpdateLegumeRecords(c, 105);
+        c.Execute(QStringLiteral(
+            "UPDATE Anbau SET IsLegum = 1, Leguminosenanteil = 20, N_Bindung_ha = 60, N_Bindung_ha_gr10P = 90, "
+            "N_Bindung_dt_FM = 0.5, N_Bindung_dt_FM_gr10P = 0.8, HauptfruchtNummer = 311101, "
+            "Kultur = 'Kleegras' WHERE ID = 104"));
+        FieldsAndCrops::UpdateLegumeRecords(c, 104);
+        AddRecord(c, input(Mineral, 25, 3, QDate(2023, 3, 15)));
+        AddRecord(c, input(Organisch, 29, 20, QDate(2023, 4, 2)));
+        NewRecord grazing = input(Beweidung, 41, 0, QDate(2023, 9, 30));
+        grazing.weideTiere = 20;
+        grazing.weideTage = 30;
+        AddRecord(c, grazing);
+        AddRecord(c, input(AndereStoffe, 1, 10, QDate(2023, 5, 10)));
+        // Autumn application to the following year's crop.
+        TADODataSetMod next(&c);
+        next.OpenSQL(QStringLiteral("SELECT * FROM Dung WHERE 1 = 0"));
+        next.Append();
+        InitNewRecord(next, c, 2, 2023, 1, Organisch);
+        ApplyTargetCrop(next, c, 201);
+        ApplyMasterRow(next, c, 29, true);
+        next.FieldByName(QStringLiteral("Menge"))->setAsFloat(15);
+        next.FieldByName(QStringLiteral("Datum"))->setAsDateTime(QDateTime(QDate(2023, 9, 1), QTime(0, 0)));
+        next.FieldByName(QStringLiteral("IstHerbstDuengung"))->setAsBoolean(true);
+        PrepareRecord(next, 5);
+        next.Post();
+    }
+
+    static void click(TAufzeichnungsForm &form, const char *caption)
+    {
+        QPushButton *b = form.button(QString::fromUtf8(caption));
+        ASSERT_NE(b, nullptr) << caption;
+        b->click();
+        QApplication::processEvents();
+    }
+};
+
+void saveScreenshot(QWidget &w, const char *name)
+{
+    const QByteArray dir = qgetenv("NIVARO_SCREENSHOTS");
+    if (!dir.isEmpty())
+        w.grab().save(QString::fromUtf8(dir) + QLatin1Char('/') + QString::fromLatin1(name) + QStringLiteral(".png"));
+}
+} // namespace
+
+TEST_F(RecordsWindow, listsTheRecordsOfAFieldAndMarksTheFollowingYear)
+{
+    TAufzeichnungsForm form(c, 2, 2023, QStringLiteral("Hof Süd"));
+    form.show();
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("Düngungsaufzeichnung:  Hof Süd / 2023"));
+    EXPECT_TRUE(form.pages()->isTabVisible(2));
+    EXPECT_EQ(form.pages()->currentIndex(), 0);
+    EXPECT_EQ(form.fields().RecordCount(), 4);
+    ASSERT_EQ(form.records().RecordCount(), 6);
+    QAbstractItemModel *model = form.recordGrid()->model();
+    int following = -1;
+    for (int row = 0; row < model->rowCount(); ++row)
+        if (model->index(row, 4).data().toString() == QLatin1String("2024 Silomais"))
+            following = row;
+    ASSERT_GE(following, 0);
+    EXPECT_EQ(model->index(following, 0).data(Qt::BackgroundRole).value<QColor>(), QColor(120, 160, 99));
+    EXPECT_EQ(model->index(following, 8).data().toString(), QStringLiteral("Ja"));
+    EXPECT_NE(model->index(0, 0).data(Qt::BackgroundRole).value<QColor>(), QColor(120, 160, 99));
+    // Mineral first in the year: 3 dt of 27 %.
+    EXPECT_EQ(model->index(0, 2).data().toString(), QStringLiteral("Mineraldünger"));
+    EXPECT_EQ(model->index(0, 5).data().toString(), QStringLiteral("81,0"));
+    EXPECT_EQ(model->index(0, 1).data().toString(), QStringLiteral("3,00"));
+
+    ASSERT_TRUE(form.records().Locate(QStringLiteral("Kategorie"), {Organisch}));
+    QApplication::processEvents();
+    EXPECT_EQ(form.entryPages()->currentIndex(), int(Organisch));
+    form.resize(1180, 768);
+    saveScreenshot(form, "aufzeichnung");
+    ASSERT_TRUE(form.records().Locate(QStringLiteral("Kategorie"), {Beweidung}));
+    QApplication::processEvents();
+    saveScreenshot(form, "aufzeichnung-weide");
+
+    // In the following year the same record belongs to the year itself.
+    TAufzeichnungsForm next(c, 2, 2024, QStringLiteral("Hof Süd"));
+    ASSERT_EQ(next.records().RecordCount(), 1);
+    EXPECT_NE(next.recordGrid()->model()->index(0, 0).data(Qt::BackgroundRole).value<QColor>(), QColor(120, 160, 99));
+    TAufzeichnungsForm old(c, 2, 2019, QStringLiteral("Hof Süd"));
+    EXPECT_FALSE(old.pages()->isTabVisible(2)) << "no nitrate-area balance up to 2020";
+}
+
+TEST_F(RecordsWindow, addingThroughThePanelComputesOnSaving)
+{
+    TAufzeichnungsForm form(c, 2, 2023, QStringLiteral("Hof Süd"));
+    form.show();
+    QApplication::setActiveWindow(&form);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    const int before = count();
+
+    // A field without a crop: the buttons do nothing.
+    form.fields().Locate(QStringLiteral("Parzelle"), {2});
+    click(form, "Mineralünger hinzu");
+    EXPECT_EQ(form.records().State(), DataSetState::Browse);
+    EXPECT_EQ(form.records().RecordCount(), 0);
+
+    form.fields().Locate(QStringLiteral("Parzelle"), {1});
+    click(form, "Mineralünger hinzu");
+    ASSERT_EQ(form.records().State(), DataSetState::Insert);
+    EXPECT_EQ(form.entryPages()->currentIndex(), int(Mineral));
+    EXPECT_TRUE(form.entry(Mineral, QStringLiteral("Datum"))->hasFocus());
+    // Entering the fertilizer list takes its first row.
+    form.entry(Mineral, QStringLiteral("DngNummer"))->setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(form.records().FieldByName(QStringLiteral("Dng"))->AsString(), QStringLiteral("KAS 27"));
+    form.records().FieldByName(QStringLiteral("Menge"))->setAsFloat(2);
+    qobject_cast<QComboBox *>(form.entry(Mineral, QStringLiteral("DngNummer")))->hidePopup();
+    // The date is typed with a two-digit year; leaving the edit checks it against the year.
+    QWidget *date = form.entry(Mineral, QStringLiteral("Datum"));
+    date->setFocus();
+    QTest::keyClicks(date, QStringLiteral("01.02.24"));
+    form.entry(Mineral, QStringLiteral("Menge"))->setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(form.records().FieldByName(QStringLiteral("Datum"))->AsDateTime().date(), QDate(2024, 2, 1));
+    EXPECT_TRUE(date->hasFocus()) << "the focus returns to the date";
+    EXPECT_EQ(dialogs->texts(),
+              QStringList{QStringLiteral("Das Datum kann nicht in einem späteren Jahr als 2023 liegen.")});
+    // "OK" hands the focus to the record list, which saves.
+    static_cast<QPushButton *>(form.findChild<TDBOKBitBtn *>(QStringLiteral("OK1")))->click();
+    QApplication::processEvents();
+    EXPECT_EQ(form.records().State(), DataSetState::Browse);
+    EXPECT_EQ(count(), before + 1);
+    EXPECT_DOUBLE_EQ(
+        c.ScalarValue(QStringLiteral("SELECT Nges FROM Dung WHERE Menge = 2 AND Kategorie = 1")).toDouble(), 54)
+        << "the date after the year is kept";
+
+    // Grazing on a field of size 0 cannot be saved; the record stays in editing.
+    dialogs->clear();
+    form.fields().Locate(QStringLiteral("Parzelle"), {3});
+    click(form, "Weidehaltung hinzu");
+    ASSERT_EQ(form.records().State(), DataSetState::Insert);
+    // The animal list opens on entry; its drop-down does not count as leaving the panel.
+    auto *animals = qobject_cast<QComboBox *>(form.entry(Beweidung, QStringLiteral("DngNummer")));
+    ASSERT_NE(animals, nullptr);
+    EXPECT_TRUE(animals->view()->isVisible());
+    EXPECT_EQ(form.records().FieldByName(QStringLiteral("Dng"))->AsString(), QStringLiteral("Milchkühe"));
+    animals->hidePopup();
+    QApplication::processEvents();
+    ASSERT_EQ(form.records().State(), DataSetState::Insert);
+    form.records().FieldByName(QStringLiteral("WeideTiere"))->setAsFloat(10);
+    form.records().FieldByName(QStringLiteral("WeideTage"))->setAsInteger(10);
+    form.recordGrid()->setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(form.records().State(), DataSetState::Insert);
+    ASSERT_EQ(dialogs->texts().size(), 2);
+    EXPECT_TRUE(dialogs->texts()[0].contains(QStringLiteral("keine Größe")));
+    EXPECT_EQ(dialogs->texts()[1], QStringLiteral("Speichern fehlgeschlagen"));
+    static_cast<QPushButton *>(form.findChild<TDBOKBitBtn *>(QStringLiteral("Abbruch4")))->click();
+    QApplication::processEvents();
+    EXPECT_EQ(form.records().State(), DataSetState::Browse);
+    EXPECT_EQ(count(), before + 1);
+}
+
+TEST_F(RecordsWindow, legumesDeletingAndCopying)
+{
+    TAufzeichnungsForm form(c, 2, 2023, QStringLiteral("Hof Süd"));
+    form.show();
+    QApplication::processEvents();
+    const int before = count();
+
+    // The legume catch crop has its flat value only; it cannot be deleted and asks nothing.
+    ASSERT_TRUE(form.records().Locate(QStringLiteral("Kategorie"), {Leguminosen}));
+    QApplication::processEvents();
+    EXPECT_EQ(form.entryPages()->currentIndex(), int(Leguminosen));
+    EXPECT_FALSE(form.entry(Leguminosen, QStringLiteral("IsLegumPauschal"))->isEnabled());
+    click(form, "Dünger löschen");
+    EXPECT_TRUE(dialogs->shown().empty());
+    EXPECT_EQ(count(), before);
+
+    // Remembering a crop with only a legume record: "alle Dünger setzen" adds nothing.
+    EXPECT_FALSE(form.button(QStringLiteral("alle Dünger setzen   "))->isEnabled());
+    click(form, "alle Dünger merken  ");
+    EXPECT_TRUE(form.button(QStringLiteral("alle Dünger setzen   "))->isEnabled());
+    click(form, "alle Dünger setzen   ");
+    EXPECT_EQ(count(), before);
+
+    // Remember the wheat's records and set them on field 4: mineral, organic and other substance.
+    ASSERT_TRUE(form.records().Locate(QStringLiteral("Kategorie"), {Mineral}));
+    click(form, "alle Dünger merken  ");
+    click(form, "Einzeldünger merken");
+    form.fields().Locate(QStringLiteral("Parzelle"), {4});
+    QApplication::processEvents();
+    ASSERT_EQ(form.records().RecordCount(), 1) << "the clover's legume record";
+    click(form, "alle Dünger setzen   ");
+    EXPECT_EQ(form.records().RecordCount(), 4);
+    click(form, "Einzeldünger setzen");
+    EXPECT_EQ(form.records().RecordCount(), 5);
+
+    // Per-dt input on the clover: "ha Anbaufläche" empties and hides the amount.
+    ASSERT_TRUE(form.records().Locate(QStringLiteral("Kategorie"), {Leguminosen}));
+    QApplication::processEvents();
+    QWidget *amount = form.entry(Leguminosen, QStringLiteral("Menge"));
+    EXPECT_TRUE(form.entry(Leguminosen, QStringLiteral("IsLegumPauschal"))->isEnabled());
+    EXPECT_FALSE(amount->isVisible());
+    form.records().Edit();
+    form.records().FieldByName(QStringLiteral("IsLegumPauschal"))->setAsInteger(0);
+    EXPECT_TRUE(amount->isVisible());
+    form.records().FieldByName(QStringLiteral("Menge"))->setAsFloat(100);
+    form.records().Post();
+    EXPECT_DOUBLE_EQ(form.records().FieldByName(QStringLiteral("Nges"))->AsFloat(), 80);
+    form.records().Edit();
+    form.records().FieldByName(QStringLiteral("IsLegumPauschal"))->setAsInteger(1);
+    EXPECT_DOUBLE_EQ(form.records().FieldByName(QStringLiteral("Menge"))->AsFloat(), 0);
+    EXPECT_FALSE(amount->isVisible());
+
+    // Deleting a mineral record asks first; closing saves the pending legume edit.
+    dialogs->answer(true);
+    ASSERT_TRUE(form.records().Locate(QStringLiteral("Kategorie"), {Mineral}));
+    click(form, "Dünger löschen");
+    EXPECT_EQ(dialogs->texts(), QStringList{QStringLiteral("Datensatz wirklich löschen?")});
+    EXPECT_EQ(form.records().RecordCount(), 4);
+    ASSERT_TRUE(form.records().Locate(QStringLiteral("Kategorie"), {Leguminosen}));
+    form.records().Edit();
+    form.records().FieldByName(QStringLiteral("IsLegumPauschal"))->setAsInteger(0);
+    form.records().FieldByName(QStringLiteral("Menge"))->setAsFloat(50);
+    form.close();
+    EXPECT_DOUBLE_EQ(
+        c.ScalarValue(QStringLiteral("SELECT Nges FROM Dung WHERE Kategorie = 3 AND ProbenID = 104")).toDouble(), 40);
+}
