@@ -1,4 +1,6 @@
 #include "ControlHooks.h"
+#include "DatabaseError.h"
+#include "Panels.h"
 #include "FieldsAndCrops.h"
 #include "ScriptedDialogs.h"
 #include "TBedarfForm.h"
@@ -217,7 +219,7 @@ TEST_F(BedarfForm, aNewFieldIsSavedOnlyWhenComplete)
     TADODataSetMod &fields = form.dsSchlag();
     ASSERT_EQ(fields.State(), DataSetState::Insert);
     EXPECT_EQ(fields.FieldByName(QStringLiteral("Feldblock"))->AsString(), QStringLiteral("DEBBLI"));
-    EXPECT_EQ(QApplication::focusWidget(), form.control(QStringLiteral("edtParzelle")));
+    EXPECT_EQ(form.focusWidget(), form.control(QStringLiteral("edtParzelle")));
     fields.FieldByName(QStringLiteral("Parzelle"))->setAsInteger(2);
     fields.FieldByName(QStringLiteral("Groesse"))->setAsFloat(1.5);
     const struct
@@ -273,8 +275,9 @@ TEST_F(BedarfForm, inputsFollowTheLandUseAndTheCropGroup)
     form.dsSchlag().Locate(QStringLiteral("Parzelle"), {3});
     EXPECT_TRUE(form.control(QStringLiteral("rgGL_Bodenart"))->isVisible());
     EXPECT_FALSE(form.control(QStringLiteral("chkHumusGroesserVier"))->isVisible());
-    form.dsSchlag().Locate(QStringLiteral("Parzelle"), {4});
+    form.dsSchlag().Locate(QStringLiteral("Parzelle"), {2});
     EXPECT_FALSE(form.control(QStringLiteral("rgGL_Bodenart"))->isVisible());
+    EXPECT_TRUE(form.control(QStringLiteral("chkHumusGroesserVier"))->isVisible());
     saveScreenshot(form, "bedarf-schlag-grunddaten");
     form.dsSchlag().Locate(QStringLiteral("Parzelle"), {3});
     form.showPage(TBedarfForm::Page::Anbau);
