@@ -14,9 +14,11 @@
 #include "TVorauswahlForm.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QEvent>
 #include <QFont>
 #include <QGridLayout>
+#include <QHeaderView>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -71,7 +73,17 @@ struct PanelGrid
     }
     template <class W> W *add(int row, int column, const QString &caption, W *w, int span = 1)
     {
-        if (!caption.isEmpty()) {
+        if (auto *box = qobject_cast<QComboBox *>(w)) {
+            // Long list texts must not widen the panel beyond the window.
+            box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+            box->setMinimumContentsLength(12);
+        }
+        if (caption.isEmpty()) {
+            // Check boxes carry their own text across the caption column.
+            grid->addWidget(w, row, column * 2, 1, span * 2);
+            return w;
+        }
+        {
             auto *label = new QLabel(caption, panel);
             label->setBuddy(w);
             grid->addWidget(label, row, column * 2);
@@ -234,6 +246,12 @@ void TBedarfForm::wireDataSets()
             m_dsAnbau.Requery();
     };
     m_dsSchlag.AfterScroll = [this](TADODataSetMod &) { movedToField(); };
+    // The grids colour every row; the column positions are looked up once.
+    m_dsSchlag.AfterOpen = [this](TADODataSetMod &ds) {
+        m_fieldColumns.clear();
+        for (int i = 0; i < ds.FieldCount(); ++i)
+            m_fieldColumns.insert(ds.Fields(i)->FieldName(), i);
+    };
     m_dsSchlag.BeforeClose = [](TADODataSetMod &ds) { PostIfEditing(ds); };
     connect(&m_dsSchlag, &TADODataSetMod::fieldChanged, this, [this](TField *f) {
         const QString name = f->FieldName();
@@ -594,11 +612,16 @@ TDBGridMod *TBedarfForm::fieldGrid(QWidget *parent, const QString &name)
                                 {QStringLiteral("GroesseHa"), QStringLiteral("Größe (ha)")},
                                 {QStringLiteral("Kultur"), QStringLiteral("Kultur nach DüV")},
                                 {QStringLiteral("Nitratgebiet"), QStringLiteral("Nitratgebiet")}});
+    // Fixed column widths: measuring the contents of a thousand fields on every reset costs seconds.
+    g->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     g->setToolTip(QStringLiteral("Unvollständig ausgefüllte Schläge mit fehlenden Pflichteingaben sind rot markiert."));
     g->dataSetModel()->decorate = [this, g](int row, int, int role) -> QVariant {
         if (role != Qt::BackgroundRole || g->currentIndex().row() == row)
             return QVariant();
-        const bool incomplete = FieldIncomplete([&](const QString &column) { return rowValue(m_dsSchlag, row, column); });
+        const bool incomplete = FieldIncomplete([&](const QString &column) {
+            const int index = m_fieldColumns.value(column, -1);
+            return index < 0 ? QVariant() : m_dsSchlag.valueAt(row, index);
+        });
         return incomplete ? QVariant(kIncomplete) : QVariant();
     };
     g->setColumnWidth(0, 45);
@@ -793,9 +816,11 @@ QWidget *TBedarfForm::buildGrunddaten()
     okRow->addWidget(ok);
     okRow->addWidget(cancel);
     p.grid->addLayout(okRow, 8, 4, 1, 2, Qt::AlignBottom);
-    p.grid->setColumnStretch(1, 2);
-    p.grid->setColumnStretch(3, 2);
-    p.grid->setColumnStretch(5, 1);
+    // Numbers need little room; the texts of the choices get the rest.
+    for (TDBFlexEdit *number : m_pnlSchlag->findChildren<TDBFlexEdit *>(Qt::FindDirectChildrenOnly))
+        number->setMaximumWidth(90);
+    p.grid->setColumnStretch(1, 1);
+    p.grid->setColumnStretch(3, 1);
     for (QWidget *w : std::initializer_list<QWidget *>{schlagNr, name, parzelle, block, parts, size, nitrate, use, bkr, az, bg, stones,
                                                        depth, humus, none, other, p2o5, pContent, date, method, phosphate, soilType})
         reg(w);
@@ -853,16 +878,17 @@ QWidget *TBedarfForm::buildAnbau()
             return kEarlierYear;
         return QVariant();
     };
-    crops->setColumnWidth(0, 45);
-    crops->setColumnWidth(1, 60);
-    crops->setColumnWidth(3, 60);
-    crops->setColumnWidth(4, 170);
-    crops->setColumnWidth(5, 60);
-    crops->setColumnWidth(8, 60);
+    crops->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    for (const auto &[column, width] : std::initializer_list<std::pair<int, int>>{
+             {0, 40}, {1, 60}, {2, 95}, {3, 55}, {4, 130}, {5, 50}, {6, 110}, {7, 75}, {8, 60}})
+        crops->setColumnWidth(column, width);
     m_grids[QStringLiteral("dbgrdKultur")] = crops;
-    grids->addWidget(crops, 1);
+    grids->addWidget(crops, 2);
+    fields->setColumnWidth(1, 55);
+    fields->setColumnWidth(2, 110);
+    fields->setColumnWidth(4, 55);
     // The field grid on this page shows the columns that identify a field.
-    for (const char *hidden : {"Jahr", "Feldblock", "Nitratgebiet"})
+    for (const char *hidden : {"Jahr", "Feldblock", "GroesseHa", "Nitratgebiet"})
         fields->setColumnHidden(QString::fromLatin1(hidden), true);
     layout->addLayout(grids, 1);
 
@@ -950,7 +976,7 @@ QWidget *TBedarfForm::buildCropPanel()
     yield->setRO(true);
     yield->Fehler_Faerben = TFehlerFaeben::cnstFaerbenWenn0orLeer;
     registerControl(yield->objectName(), yield);
-    p.add(1, 0, QString(), yield);
+    p.grid->addWidget(yield, 1, 1);
     m_lblErtrag = new QLabel(panel);
     m_lblErtrag->setObjectName(QStringLiteral("lblErtrag"));
     p.grid->addWidget(m_lblErtrag, 1, 0);
@@ -1088,7 +1114,10 @@ QWidget *TBedarfForm::buildStickstoff()
         }
         return QVariant();
     };
-    g->setColumnWidth(6, 220);
+    g->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    for (const auto &[column, width] : std::initializer_list<std::pair<int, int>>{
+             {0, 45}, {1, 75}, {2, 170}, {3, 150}, {4, 65}, {5, 75}, {6, 200}, {7, 150}, {8, 85}})
+        g->setColumnWidth(column, width);
     m_grids[QStringLiteral("DBGridAuswertungN")] = g;
     layout->addWidget(g, 1);
     return w;

@@ -5,6 +5,7 @@
 #include "TADODataSetMod.h"
 
 #include <QDialog>
+#include <QHash>
 #include <array>
 #include <functional>
 #include <map>
@@ -125,6 +126,7 @@ private:
     QLabel *m_lblErtrag = nullptr;
     QLabel *m_lblEinzelertrag = nullptr;
     QLabel *m_lblEinheit = nullptr;
+    QHash<QString, int> m_fieldColumns;
     std::map<QString, TDBGridMod *> m_grids;
     std::map<QString, QWidget *> m_controls;
     std::map<QString, QPushButton *> m_buttons;
