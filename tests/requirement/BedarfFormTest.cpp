@@ -8,6 +8,7 @@
 #include "TempDatabase.h"
 
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTabBar>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -116,6 +117,13 @@ TEST_F(BedarfForm, pageChangesPostPendingEditsAndFindTheFieldAgain)
     EXPECT_EQ(fields.RecordCount(), 5);
     EXPECT_EQ(parzelle(fields), 1);
     EXPECT_TRUE(dialogs->texts().isEmpty()) << dialogs->texts().join(QLatin1Char('|')).toStdString();
+
+    // "Hauptmenü" saves a pending edit before the window closes.
+    fields.Edit();
+    fields.FieldByName(QStringLiteral("SchlagName"))->setAsString(QStringLiteral("Am Weg Süd"));
+    form.button(QStringLiteral("Hauptmenü"))->click();
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_EQ(value(QStringLiteral("SELECT SchlagName FROM Schlag WHERE Parzelle = 1")).toString(), QStringLiteral("Am Weg Süd"));
 }
 
 TEST_F(BedarfForm, hostedPagesAreToldTheField)

@@ -880,13 +880,14 @@ QWidget *TBedarfForm::buildAnbau()
     };
     crops->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     for (const auto &[column, width] : std::initializer_list<std::pair<int, int>>{
-             {0, 40}, {1, 60}, {2, 95}, {3, 55}, {4, 130}, {5, 50}, {6, 110}, {7, 75}, {8, 60}})
+             {0, 48}, {1, 55}, {2, 90}, {3, 55}, {4, 120}, {5, 50}, {6, 105}, {7, 75}, {8, 55}})
         crops->setColumnWidth(column, width);
     m_grids[QStringLiteral("dbgrdKultur")] = crops;
     grids->addWidget(crops, 2);
-    fields->setColumnWidth(1, 55);
-    fields->setColumnWidth(2, 110);
-    fields->setColumnWidth(4, 55);
+    fields->setColumnWidth(1, 50);
+    fields->setColumnWidth(2, 100);
+    fields->setColumnWidth(4, 50);
+    fields->setColumnWidth(6, 120);
     // The field grid on this page shows the columns that identify a field.
     for (const char *hidden : {"Jahr", "Feldblock", "GroesseHa", "Nitratgebiet"})
         fields->setColumnHidden(QString::fromLatin1(hidden), true);
