@@ -264,8 +264,10 @@ QList<Command> group20()
 
     // The field's mirror of its main crop (used by the phosphate requirement).
     QStringList mirrorTargets, mirrorValues;
+    // The field's Kultur names its last crop of the year (grids, reports); the mirror leaves it alone,
+    // otherwise saving a second crop would put the main crop's name back on the field.
     for (const char *col : masterColumns)
-        if (QLatin1String(col) != QLatin1String("IsLegum")) {
+        if (QLatin1String(col) != QLatin1String("IsLegum") && QLatin1String(col) != QLatin1String("Kultur")) {
             mirrorTargets << latin(col);
             mirrorValues << QStringLiteral("K.") + latin(col);
         }
