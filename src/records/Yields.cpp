@@ -88,7 +88,7 @@ QString NoteLabel(int year)
 
 QString FileName(int kreisNr, const QString &euNummer, int year)
 {
-    return QStringLiteral("Ertraege_%1_%2_%3.TXT").arg(ZeroPad(QString::number(kreisNr), 3), ZeroPad(euNummer, 12)).arg(year);
+    return QStringLiteral("Ertraege_%1_%2_%3.TXT").arg(ZeroPad(QString::number(kreisNr), 3), EuNumberInFileName(euNummer)).arg(year);
 }
 
 namespace {
@@ -130,7 +130,7 @@ QString WriteFile(TADOModConnection &c, int farm, int year, const QString &folde
                               general(list.FieldByName(QStringLiteral("TatsErtrag"))->Value()),
                               year <= 2020 ? QStringLiteral("0") : general(list.FieldByName(QStringLiteral("TatsErtragRG"))->Value()),
                               einzel->IsNull() ? QString() : (einzel->AsBoolean() ? QStringLiteral("Ja") : QStringLiteral("Nein"))};
-            w.writeLine(cells.join(QLatin1Char('\t')));
+            w.writeLine(TabSeparatedLine(cells));
         }
         out.close();
         if (!w.ok() || !AppendCheckLine(file))

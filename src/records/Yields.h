@@ -26,7 +26,7 @@ void PrepareRow(TADODataSetMod &list, int year);
 QString TopLabel(int year);
 QString NoteLabel(int year);
 
-// "Ertraege_<Kreis>_<EU-Nr>_<Jahr>.TXT"
+// "Ertraege_<Kreis>_<EU-Nr>_<Jahr>.TXT" (the EU number by its digits only)
 QString FileName(int kreisNr, const QString &euNummer, int year);
 // Writes the yields file of the farm and year into folder (Windows-1252, TAB, CR LF, check line).
 // Answers the file written, or an empty text on failure (the message has been shown).

@@ -33,7 +33,13 @@ QStringList columnsOf(TADOModConnection &c, const QString &table)
 QSet<QString> range(const QStringList &columns, const QString &first, const QString &last)
 {
     QSet<QString> out;
-    const qsizetype a = columns.indexOf(first), b = columns.indexOf(last);
+    auto at = [&](const QString &name) {
+        for (qsizetype i = 0; i < columns.size(); ++i)
+            if (columns.at(i).compare(name, Qt::CaseInsensitive) == 0)
+                return i;
+        return qsizetype(-1);
+    };
+    const qsizetype a = at(first), b = at(last);
     for (qsizetype i = a; a >= 0 && i <= b; ++i)
         out << columns.at(i);
     return out;
@@ -150,15 +156,11 @@ int intOf(const TADODataSetMod &ds, const char *name)
 }
 
 // The farm's master row of a crop, as name → value.
-std::map<QString, QVariant> masterCrop(TADOModConnection &c, int farm, int cropNumber)
+SqlRow masterCrop(TADOModConnection &c, int farm, int cropNumber)
 {
-    std::map<QString, QVariant> row;
     SqlStatement stmt(c.handle(), QStringLiteral("SELECT * FROM S_KulturenNP WHERE BetriebsNr = :f AND FA_NR = :n LIMIT 1"));
     stmt.bind({{QStringLiteral(":f"), farm}, {QStringLiteral(":n"), cropNumber}});
-    if (stmt.step())
-        for (int i = 0; i < stmt.columnCount(); ++i)
-            row[stmt.columnName(i)] = stmt.value(i);
-    return row;
+    return stmt.step() ? stmt.row() : SqlRow();
 }
 } // namespace
 
@@ -175,6 +177,17 @@ void ApplyMainCropChoice(TADODataSetMod &crop, TADOModConnection &c, int cropNum
     set("TatsErtrag", master[nitrateArea && year > 2020 ? QStringLiteral("TatsErtragRG") : QStringLiteral("TatsErtrag")]);
     set("Einzelertrag", 0);
     crop.FieldByName(QStringLiteral("Duengebedarf"))->Clear();
+}
+
+void ApplyCatchCropChoice(TADODataSetMod &crop, TADOModConnection &c, int catchCrop)
+{
+    const QString name =
+        c.ScalarValue(QStringLiteral("SELECT Fruchtart FROM S_Zwifru WHERE ID = :id"), {{QStringLiteral(":id"), catchCrop}})
+            .toString()
+            .trimmed();
+    const QString text = (QLatin1String(CatchCropPrefix) + name).trimmed();
+    crop.FieldByName(QStringLiteral("HauptfruchtNummer"))->setAsInteger(catchCrop);
+    crop.FieldByName(QStringLiteral("Kultur"))->setValue(text);
 }
 
 bool IsLastCrop(const TADODataSetMod &crop, TADOModConnection &c)

@@ -32,6 +32,9 @@ int NextFruchtNr(TADOModConnection &connection, int farm, int year, int parzelle
 int ProposedPrecedingCrop(TADOModConnection &connection, int farm, int year, int parzelle, int fruchtNr);
 // Choosing the main crop: the crop row takes the farm's master values of the crop.
 void ApplyMainCropChoice(TADODataSetMod &crop, TADOModConnection &connection, int cropNumber, bool nitrateArea);
+// Choosing the catch crop (an S_Zwifru id) of a catch-crop row: the row takes the id and the catch
+// crop's name behind CatchCropPrefix (the field takes that text when the row is saved).
+void ApplyCatchCropChoice(TADODataSetMod &crop, TADOModConnection &connection, int catchCrop);
 // Choosing the preceding crop; the field takes it too when the row is the field's last crop of the year.
 void ApplyPrecedingCropChoice(TADODataSetMod &crop, TADOModConnection &connection, int cropNumber);
 // Whether the crop row is the field's last crop of the year (or a new row).

@@ -4,6 +4,7 @@
 #include "DBEdits.h"
 #include "Edits.h"
 #include "Panels.h"
+#include "QtDialogHandler.h"
 #include "ScriptedDialogs.h"
 #include "TCalkForm.h"
 #include "TDBGridMod.h"
@@ -14,6 +15,8 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QHeaderView>
+#include <QPushButton>
+#include <QTimer>
 #include <QTest>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
@@ -280,6 +283,28 @@ TEST(Widgets, panelOnAnEmptyDataSetInsertsOnEntryAndPostsOnLeaving)
     w.leave();
     EXPECT_EQ(dialogs->texts(), QStringList{QStringLiteral("Speichern fehlgeschlagen")});
     EXPECT_EQ(farms.State(), DataSetState::Edit);
+}
+
+// What the user types into "Jahreseingabe" and what the question answers: "-1" is the callers'
+// "Abbruch" and two-digit years become full years as in the year edit.
+TEST(Widgets, yearQuestionAnswersMinusOneAndExpandsTwoDigitYears)
+{
+    const std::pair<const char *, int> cases[] = {{"-1", -1}, {"25", 2025}, {"0", 2000},  {"30", 2030},
+                                                  {"31", 1931}, {"99", 1999}, {"2024", 2024}, {"", 0}};
+    for (const auto &[typed, expected] : cases) {
+        SCOPED_TRACE(typed);
+        QTimer::singleShot(0, [typed = QString::fromLatin1(typed)] {
+            QWidget *dialog = QApplication::activeModalWidget();
+            ASSERT_NE(dialog, nullptr);
+            EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Jahreseingabe"));
+            auto *edit = dialog->findChild<QLineEdit *>();
+            QTest::keyClicks(edit, typed);
+            EXPECT_EQ(edit->text(), typed);
+            dialog->findChild<QPushButton *>()->click();
+        });
+        EXPECT_EQ(QtDialogHandler().askYear(QStringLiteral("Mit welchem Kalenderjahr wollen Sie beginnen? \n(-1 für Abbruch)")),
+                  expected);
+    }
 }
 
 TEST(Widgets, datePickerSpins)

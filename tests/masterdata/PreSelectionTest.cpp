@@ -360,3 +360,25 @@ TEST_F(PreSelectionFixture, animalListFollowsTheYearsChoiceInState12)
             << k.bundesland << "/" << k.tierauswahl;
     }
 }
+
+// Closing keeps a complete pending row (it is saved before the records take the master values) and
+// drops one that cannot be saved, without a message.
+TEST_F(PreSelectionFixture, closingSavesACompletePendingRowAndDropsAnIncompleteOne)
+{
+    auto form = std::make_unique<TVorauswahlForm>(c, 2, 2024);
+    form->createSubstance(2);
+    form->dataSet(Page::Other).FieldByName(QStringLiteral("Stoff"))->setAsString(QStringLiteral("ohne Herkunft"));
+    form->reject();
+    form = std::make_unique<TVorauswahlForm>(c, 2, 2024);
+    TADODataSetMod &mineral = form->dataSet(Page::Mineral);
+    form->createOwnMineral();
+    mineral.FieldByName(QStringLiteral("Duengemittel"))->setAsString(QStringLiteral("Eigener KAS"));
+    mineral.FieldByName(QStringLiteral("N"))->setAsFloat(27);
+    mineral.FieldByName(QStringLiteral("Herkunft_Nr"))->setAsInteger(3);
+    form->reject();
+    form.reset();
+    EXPECT_EQ(value(QStringLiteral("select Duengemittel || '/' || N from S_MinDung where DuengerGruppeNr = 999")).toString(),
+              QStringLiteral("_Eigener KAS/27.0"));
+    EXPECT_EQ(value(QStringLiteral("select count(*) from S_AndereStoffe where Stoff = 'ohne Herkunft'")).toInt(), 0);
+    EXPECT_TRUE(dialogs->texts().isEmpty()) << dialogs->texts().join(QLatin1Char('|')).toStdString();
+}

@@ -4,6 +4,7 @@
 #include "TempDatabase.h"
 
 #include <QSignalSpy>
+#include <optional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -83,6 +84,63 @@ TEST(DataSet, insertCancelAndStateRules)
     EXPECT_THROW(ds.Post(), EDatabaseError);
     EXPECT_EQ(ds.State(), DataSetState::Edit);
     ds.Cancel();
+}
+
+// A user's text is German ("1.234,5"); a value from a file or statement is dot-decimal ("0.103").
+// Neither path guesses the other's form: a text foreign to the path is refused, never scaled.
+TEST(DataSet, numberTextsHaveOneFormPerPath)
+{
+    TempDatabase db;
+    db.connection().ExecSQL(QStringLiteral("create table Zahlen (ID integer primary key, X FLOAT, N INTEGER)"));
+    db.connection().ExecSQL(QStringLiteral("insert into Zahlen (ID, X, N) values (1, 7, 7)"));
+    TADODataSetMod ds(&db.connection());
+    ds.OpenSQL(QStringLiteral("select * from Zahlen"));
+    ds.Edit();
+    TField *x = ds.FieldByName(QStringLiteral("X"));
+    TField *n = ds.FieldByName(QStringLiteral("N"));
+
+    struct Case {
+        const char *text;
+        std::optional<double> german; // setAsString
+        std::optional<double> dot;    // setValue
+    };
+    const double kNull = -99999; // the empty text stores NULL
+    const Case cases[] = {
+        {"0.103", std::nullopt, 0.103}, {"1.234", 1234.0, 1.234},   {"12.5", std::nullopt, 12.5},
+        {"1.234,5", 1234.5, std::nullopt}, {"-0,5", -0.5, std::nullopt}, {"", kNull, kNull},
+    };
+    for (const Case &c : cases) {
+        const QString text = QString::fromLatin1(c.text);
+        for (const bool german : {true, false}) {
+            SCOPED_TRACE(std::string(c.text) + (german ? " (German)" : " (dot)"));
+            const std::optional<double> expected = german ? c.german : c.dot;
+            x->setAsFloat(7);
+            auto assign = [&] { german ? x->setAsString(text) : x->setValue(QVariant(text)); };
+            if (!expected) {
+                EXPECT_THROW(assign(), EDatabaseError);
+                EXPECT_DOUBLE_EQ(x->AsFloat(), 7); // the value before stays
+            } else if (*expected == kNull) {
+                assign();
+                EXPECT_TRUE(x->IsNull());
+            } else {
+                assign();
+                EXPECT_DOUBLE_EQ(x->AsFloat(), *expected);
+            }
+        }
+    }
+    // Whole numbers follow the same two paths.
+    n->setAsString(QStringLiteral("1.234"));
+    EXPECT_EQ(n->AsInteger(), 1234);
+    n->setValue(QStringLiteral("1234"));
+    EXPECT_EQ(n->AsInteger(), 1234);
+    EXPECT_THROW(n->setValue(QStringLiteral("1.234")), EDatabaseError);
+    EXPECT_THROW(n->setAsString(QStringLiteral("0.103")), EDatabaseError);
+
+    // A number stored as text by a statement reads dot-decimal.
+    ds.Cancel();
+    db.connection().ExecSQL(QStringLiteral("update Zahlen set X = '0.103'"));
+    ds.Requery();
+    EXPECT_DOUBLE_EQ(ds.FieldByName(QStringLiteral("X"))->AsFloat(), 0.103);
 }
 
 TEST(DataSet, helpers)

@@ -1,5 +1,7 @@
 #include "TErtragsForm.h"
 
+#include "ControlHooks.h"
+
 #include "ControlLogic.h"
 #include "DatabaseError.h"
 #include "Dialogs.h"
@@ -158,6 +160,7 @@ TErtragsForm::TErtragsForm(TADOModConnection &connection, int farm, int year, QW
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(new QLabel(Yields::TopLabel(year), this));
     m_model = new YieldListModel(m_list, year, this);
+    ControlHooks::ModelCreatedHook()(m_model);
     m_grid = new QTableView(this);
     m_grid->setModel(m_model);
     m_grid->setSelectionBehavior(QAbstractItemView::SelectItems);
@@ -239,18 +242,20 @@ bool TErtragsForm::eventFilter(QObject *watched, QEvent *event)
                 m_grid->setCurrentIndex(m_model->index(current.row() + 1, current.column()));
             return true;
         }
+        if (key->key() == Qt::Key_Escape && m_list.State() == DataSetState::Edit) {
+            CancelIfEditing(m_list);
+            return true;
+        }
     }
     return QDialog::eventFilter(watched, event);
 }
 
 void TErtragsForm::done(int result)
 {
-    if (result == QDialog::Accepted) {
-        if (!saveRow())
-            return;
-    } else {
-        CancelIfEditing(m_list);
-    }
+    // Closing saves the row being edited, whichever button closes: a typed yield is not lost on
+    // "Abbrechen". A refused row keeps the window open; Escape in the grid discards it.
+    if (!saveRow())
+        return;
     m_list.Close();
     QDialog::done(result);
 }

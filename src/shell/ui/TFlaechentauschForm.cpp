@@ -96,6 +96,7 @@ void TFlaechentauschForm::openFields()
     m_fields.SetParam(QStringLiteral("BNr"), ParamType::Integer,
                       m_farms.Active() && !m_farms.IsEmpty() ? m_farms.FieldByName(QStringLiteral("ID"))->AsInteger() : 0);
     m_fields.Open();
+    m_fields.FieldByName(QStringLiteral("Groesse"))->DisplayFormat = QStringLiteral("0.0");
 }
 
 void TFlaechentauschForm::sortFarms(const QString &column)
