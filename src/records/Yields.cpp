@@ -2,6 +2,7 @@
 
 #include "DatabaseError.h"
 #include "Dialogs.h"
+#include "NutrientRules.h"
 #include "TADODataSetMod.h"
 #include "TADOModConnection.h"
 #include "TextHelpers.h"
@@ -41,21 +42,16 @@ QString PreviousYearColumn(int year)
     return YearColumn(year - 1);
 }
 
-bool OutOfRange(double yield, double e)
-{
-    return e > 1 && (yield > 2.25 * e || yield < 0.1 * e);
-}
-
 QString CheckRow(double tats, double tatsRG, double e, int year)
 {
     const auto message = [e](const char *area) {
         return QStringLiteral("Der tatsächliche Ertrag im %1 liegt außerhalb des zulässigen Bereichs von %2 und %3 dt/ha. "
                               "Bitte korrigieren.")
-            .arg(QString::fromLatin1(area), FormatRounded(0.1 * e), FormatRounded(2.25 * e));
+            .arg(QString::fromLatin1(area), FormatRounded(NutrientRules::YieldRangeLow(e)), FormatRounded(NutrientRules::YieldRangeHigh(e)));
     };
-    if (OutOfRange(tats, e))
+    if (!NutrientRules::YieldInRange(tats, e))
         return message("Normalgebiet");
-    if (year > 2020 && tatsRG > 0 && OutOfRange(tatsRG, e))
+    if (year > 2020 && tatsRG > 0 && !NutrientRules::YieldInRange(tatsRG, e))
         return message("Nitratgebiet");
     return QString();
 }

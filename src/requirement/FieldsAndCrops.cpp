@@ -2,6 +2,7 @@
 
 #include "DatabaseError.h"
 #include "Dialogs.h"
+#include "NutrientRules.h"
 #include "SqlStatement.h"
 #include "TADODataSetMod.h"
 #include "TADOModConnection.h"
@@ -240,7 +241,7 @@ void CheckIndividualYield(TADODataSetMod &crop)
     if (!crop.FieldByName(QStringLiteral("IsEinzelErtrag"))->AsBoolean() || level <= 1)
         return;
     TField *own = crop.FieldByName(QStringLiteral("Einzelertrag"));
-    if (own->AsFloat() > 2.25 * level || own->AsFloat() < 0.1 * level)
+    if (!NutrientRules::YieldInRange(own->AsFloat(), level))
         own->setValue(crop.FieldByName(QStringLiteral("TatsErtrag"))->Value());
 }
 

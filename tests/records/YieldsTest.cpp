@@ -15,13 +15,8 @@
 
 TEST(Yields, plausibilityAndYearColumns)
 {
-    EXPECT_FALSE(Yields::OutOfRange(8, 80));
-    EXPECT_FALSE(Yields::OutOfRange(180, 80));
-    EXPECT_TRUE(Yields::OutOfRange(7.9, 80));
-    EXPECT_TRUE(Yields::OutOfRange(180.1, 80));
-    EXPECT_TRUE(Yields::OutOfRange(0, 80));
-    EXPECT_FALSE(Yields::OutOfRange(0, 1));
-    EXPECT_FALSE(Yields::OutOfRange(5000, 0));
+    EXPECT_EQ(Yields::CheckRow(0, 0, 80, 2024).isEmpty(), false) << "no yield is out of range when the level is known";
+    EXPECT_EQ(Yields::CheckRow(0, 0, 1, 2024), QString());
     EXPECT_EQ(Yields::CheckRow(7.9, 0, 80, 2024),
               QStringLiteral("Der tatsächliche Ertrag im Normalgebiet liegt außerhalb des zulässigen Bereichs von 8 und 180 dt/ha. "
                              "Bitte korrigieren."));

@@ -5,6 +5,7 @@
 #include "ControlLogic.h"
 #include "DatabaseError.h"
 #include "Dialogs.h"
+#include "NutrientRules.h"
 #include "Yields.h"
 
 #include <QHBoxLayout>
@@ -63,8 +64,8 @@ QVariant YieldListModel::data(const QModelIndex &index, int role) const
     if (role == Qt::BackgroundRole) {
         if (index.column() == Kultur || index.column() == Vorjahr)
             return rgb(ControlColors::ReadOnly);
-        if ((index.column() == Ertrag && Yields::OutOfRange(value(QStringLiteral("TatsErtrag")).toDouble(), e))
-            || (index.column() == ErtragNG && Yields::OutOfRange(value(QStringLiteral("TatsErtragRG")).toDouble(), e)))
+        if ((index.column() == Ertrag && !NutrientRules::YieldInRange(value(QStringLiteral("TatsErtrag")).toDouble(), e))
+            || (index.column() == ErtragNG && !NutrientRules::YieldInRange(value(QStringLiteral("TatsErtragRG")).toDouble(), e)))
             return rgb(ControlColors::Error);
         return QVariant();
     }
