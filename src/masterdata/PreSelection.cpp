@@ -103,6 +103,7 @@ void SetAllChoices(TADOModConnection &c, Page page, int farm, const QString &fil
         where += QStringLiteral(" and (") + filter + QLatin1Char(')');
     c.ExecSQL(QStringLiteral("UPDATE %1 SET Auswahl = %2 WHERE %3").arg(tableOf(page)).arg(chosen ? 1 : 0).arg(where),
               {{QStringLiteral(":f"), farm}});
+    c.NotifyTableChanged(tableOf(page));
 }
 
 void ChooseUsed(TADOModConnection &c, Page page, int farm)
@@ -116,6 +117,7 @@ void ChooseUsed(TADOModConnection &c, Page page, int farm)
                                  "OR FA_NR IN (SELECT Folgefrucht_1 FROM Schlag WHERE BetriebsNr = :f) OR FA_NR IN (SELECT "
                                  "Folgefrucht_2 FROM Schlag WHERE BetriebsNr = :f))"),
                   p);
+        c.NotifyTableChanged(tableOf(page));
         return;
     }
     int category = 0;
@@ -126,13 +128,13 @@ void ChooseUsed(TADOModConnection &c, Page page, int farm)
     case Page::Animals: category = 4, key = QStringLiteral("TA_NR"); break;
     default: return;
     }
-    if (!c.ExecSQL(QStringLiteral("UPDATE %1 SET Auswahl = 0 WHERE BetriebsNr = :f").arg(tableOf(page)), p))
-        return;
-    c.ExecSQL(QStringLiteral("UPDATE %1 SET Auswahl = 1 WHERE BetriebsNr = :f AND %2 IN (SELECT DngNummer FROM Dung WHERE "
-                             "BetriebsNr = :f AND Kategorie = %3)")
-                  .arg(tableOf(page), key)
-                  .arg(category),
-              p);
+    if (c.ExecSQL(QStringLiteral("UPDATE %1 SET Auswahl = 0 WHERE BetriebsNr = :f").arg(tableOf(page)), p))
+        c.ExecSQL(QStringLiteral("UPDATE %1 SET Auswahl = 1 WHERE BetriebsNr = :f AND %2 IN (SELECT DngNummer FROM Dung WHERE "
+                                 "BetriebsNr = :f AND Kategorie = %3)")
+                      .arg(tableOf(page), key)
+                      .arg(category),
+                  p);
+    c.NotifyTableChanged(tableOf(page));
 }
 
 QString YieldRangeMessage(double e)
@@ -256,6 +258,7 @@ void PrepareMineralRow(TADODataSetMod &m)
 void AfterMineralSaved(TADOModConnection &c)
 {
     c.ExecSQLQuiet(QStringLiteral("UPDATE S_MinDung SET DuengeMittelNr = ID WHERE IFNULL(DuengeMittelNr, 0) = 0"));
+    c.NotifyTableChanged(QStringLiteral("S_MinDung"));
 }
 
 void AppendOwnOrganic(TADODataSetMod &o, int farm, bool organicYear)
@@ -306,6 +309,7 @@ void PrepareOrganicRow(TADODataSetMod &o)
 void AfterOrganicSaved(TADOModConnection &c)
 {
     c.ExecSQLQuiet(QStringLiteral("UPDATE S_OrgDung SET OrgDngNummer = ID WHERE IFNULL(OrgDngNummer, 0) = 0"));
+    c.NotifyTableChanged(QStringLiteral("S_OrgDung"));
 }
 
 QString SubstanceKindName(int kind)
@@ -351,6 +355,8 @@ void UpdateRecordsFromMasterData(TADOModConnection &c, int farm)
     c.ExecSQL(QStringLiteral("UPDATE S_OrgDung SET P2O5 = P2O5_Gehalt WHERE IstEigen = 1 AND IFNULL(P2O5, 0) = 0 AND "
                              "IFNULL(P, 0) = 0 AND P2O5_Gehalt > 0"));
     NutrientRules::FillOwnOrganicPhosphorus(c);
+    c.NotifyTableChanged(QStringLiteral("Dung"));
+    c.NotifyTableChanged(QStringLiteral("S_OrgDung"));
 }
 
 } // namespace PreSelection

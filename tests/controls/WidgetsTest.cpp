@@ -189,6 +189,32 @@ TEST(Widgets, flexEditEmptyTextAndEscape)
     EXPECT_EQ(pflicht->text(), QStringLiteral("1,00"));
 }
 
+// The design switch derives the field's formats from its type: a real number shows "0." plus
+// Genauigkeit zeros in grids and reports, a date gets the day/month/two-digit-year mask.
+TEST(Widgets, flexEditSwitchConfiguresTheFieldFormats)
+{
+    TempDatabase db;
+    farmWithYear(db.connection());
+    TADODataSetMod ds(&db.connection());
+    ds.OpenSQL(QStringLiteral("select * from DuengeJahr"));
+    db.connection().Execute(QStringLiteral("insert into Merk (FN) values (1)"));
+    TADODataSetMod merk(&db.connection());
+    merk.OpenSQL(QStringLiteral("select * from Merk"));
+    TDBFlexEdit number, date;
+    number.Genauigkeit = 3;
+    number.setDataSource(&ds, QStringLiteral("Ackerland"));
+    number.setSchalter(true);
+    date.setDataSource(&merk, QStringLiteral("Geschlossen"));
+    date.setSchalter(true);
+    EXPECT_EQ(number.DatenTyp, TDatenTyp::dtFloat);
+    EXPECT_EQ(ds.FieldByName(QStringLiteral("Ackerland"))->DisplayFormat, QStringLiteral("0.000"));
+    EXPECT_EQ(date.DatenTyp, TDatenTyp::dtDatum);
+    EXPECT_EQ(merk.FieldByName(QStringLiteral("Geschlossen"))->EditMask, QStringLiteral("!90/90/00;1;_"));
+    EXPECT_EQ(FormatDisplayNumber(QStringLiteral("0.000"), 12.5), QStringLiteral("12,500"));
+    EXPECT_EQ(FormatDisplayNumber(QStringLiteral("#,##0.0"), 1234.56), QStringLiteral("1.234,6"));
+    EXPECT_EQ(FormatDisplayNumber(QStringLiteral("0"), -0.4), QStringLiteral("0"));
+}
+
 TEST(Widgets, lookupComboOnAnEmptyFieldSelectsTheFirstEntry)
 {
     TempDatabase db;

@@ -374,3 +374,36 @@ TEST(Cascades, deletingAFarmOrAYearRemovesWhatBelongsToIt)
     EXPECT_EQ(count(QStringLiteral("Dung"), QStringLiteral("BetriebsNr = 3")), 2);
     EXPECT_EQ(count(QStringLiteral("S_KulturenNP"), QStringLiteral("BetriebsNr = 1")), 1);
 }
+
+// A core function that writes rows tells the connection; open datasets on that table re-read and keep
+// their row, one with a pending edit keeps the edit, datasets on other tables stay as they are.
+TEST(DataSet, tableChangeNoticeReReadsTheDatasetsOnThatTable)
+{
+    TempDatabase db;
+    auto &c = db.connection();
+    addFarm(c, 2, QStringLiteral("A"));
+    addFarm(c, 3, QStringLiteral("B"));
+    TADODataSetMod list(&c), editing(&c), joined(&c), other(&c);
+    list.OpenSQL(QStringLiteral("select * from Betriebe where ID > 1 order by ID"));
+    list.Last();
+    editing.OpenSQL(QStringLiteral("select * from Betriebe where ID = 2"));
+    joined.OpenSQL(QStringLiteral("select J.Duengejahr, B.Betriebsname from DuengeJahr J join Betriebe B on B.ID = J.BetriebsNr"));
+    other.OpenSQL(QStringLiteral("select * from DuengeJahr"));
+    int otherOpened = 0;
+    other.AfterOpen = [&](TADODataSetMod &) { ++otherOpened; };
+    editing.Edit();
+    editing.FieldByName(QStringLiteral("SitzOrt"))->setAsString(QStringLiteral("getippt"));
+
+    c.Execute(QStringLiteral("update Betriebe set Betriebsname = Betriebsname || '2'"));
+    c.Execute(QStringLiteral("insert into DuengeJahr (BetriebsNr, Duengejahr) values (3, 2024)"));
+    c.NotifyTableChanged(QStringLiteral("betriebe"));
+
+    EXPECT_EQ(list.FieldByName(QStringLiteral("Betriebsname"))->AsString(), QStringLiteral("B2")) << "re-read, still on its row";
+    EXPECT_EQ(list.RecNo(), 2);
+    EXPECT_EQ(editing.State(), DataSetState::Edit);
+    EXPECT_EQ(editing.FieldByName(QStringLiteral("SitzOrt"))->AsString(), QStringLiteral("getippt"));
+    EXPECT_EQ(joined.RecordCount(), 1) << "a query that reads the table re-reads too";
+    EXPECT_EQ(otherOpened, 0);
+    EXPECT_EQ(other.RecordCount(), 0);
+    editing.Cancel();
+}

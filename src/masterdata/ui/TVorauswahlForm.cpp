@@ -85,15 +85,9 @@ TVorauswahlForm::TVorauswahlForm(TADOModConnection &connection, int farm, int ye
     }
     m_crops.BeforePost = [this](TADODataSetMod &d) { PreSelection::PrepareCropRow(d, m_year); };
     m_mineral.BeforePost = [](TADODataSetMod &d) { PreSelection::PrepareMineralRow(d); };
-    m_mineral.AfterPost = [this](TADODataSetMod &d) {
-        PreSelection::AfterMineralSaved(m_connection);
-        d.Requery();
-    };
+    m_mineral.AfterPost = [this](TADODataSetMod &) { PreSelection::AfterMineralSaved(m_connection); };
     m_organic.BeforePost = [](TADODataSetMod &d) { PreSelection::PrepareOrganicRow(d); };
-    m_organic.AfterPost = [this](TADODataSetMod &d) {
-        PreSelection::AfterOrganicSaved(m_connection);
-        d.Requery();
-    };
+    m_organic.AfterPost = [this](TADODataSetMod &) { PreSelection::AfterOrganicSaved(m_connection); };
     m_crops.OpenSQL(PreSelection::CropQuery(farm));
     m_mineral.OpenSQL(PreSelection::MineralQuery(farm));
     m_management = m_organicYear ? 1 : 0;
@@ -673,7 +667,6 @@ void TVorauswahlForm::selectAll(Page page, bool chosen)
     PostIfEditing(ds);
     const int recNo = ds.RecNo();
     PreSelection::SetAllChoices(m_connection, page, m_farm, m_filters[page], chosen);
-    ds.Requery();
     ds.setRecNo(std::min(recNo, ds.RecordCount()));
 }
 
@@ -683,7 +676,6 @@ void TVorauswahlForm::chooseUsed(Page page)
     PostIfEditing(ds);
     const int recNo = ds.RecNo();
     PreSelection::ChooseUsed(m_connection, page, m_farm);
-    ds.Requery();
     ds.setRecNo(std::min(recNo, ds.RecordCount()));
 }
 

@@ -128,6 +128,5 @@ void TFlaechentauschForm::btnUmsetzenClick()
     }
     const int from = m_farms.FieldByName(QStringLiteral("ID"))->AsInteger();
     const int parzelle = m_fields.FieldByName(QStringLiteral("Parzelle"))->AsInteger();
-    if (AreaExchange::MoveField(m_connection, from, m_year, parzelle, m_receiving, number) == AreaExchange::Result::Moved)
-        m_fields.Requery();
+    AreaExchange::MoveField(m_connection, from, m_year, parzelle, m_receiving, number);
 }
