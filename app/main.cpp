@@ -2,6 +2,7 @@
 #include "AppOptions.h"
 #include "QtDialogHandler.h"
 #include "RegionalSettings.h"
+#include "ReportPreview.h"
 #include "TCalkForm.h"
 #include "Hyphenator.h"
 #include "TMainForm.h"
@@ -15,6 +16,7 @@ int main(int argc, char **argv)
     QApplication::setApplicationName(QStringLiteral("Nivaro"));
     InstallQtDialogs();
     InstallControlHooks();
+    InstallReportPreview();
     InstallGermanFormats();
     const AppOptions options = ParseAppOptions(app, false);
     if (!options.ok)

@@ -40,6 +40,12 @@ std::function<void()> &BeepHook()
     return hook;
 }
 
+std::function<void(QAbstractItemModel *)> &ModelCreatedHook()
+{
+    static std::function<void(QAbstractItemModel *)> hook = [](QAbstractItemModel *) {};
+    return hook;
+}
+
 void Beep()
 {
     BeepHook()();

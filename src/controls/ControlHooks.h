@@ -6,6 +6,8 @@
 #include <functional>
 #include <optional>
 
+class QAbstractItemModel;
+
 namespace ControlHooks {
 
 // Set when the focused control's text differs from its text at entry; Escape looks at it.
@@ -21,6 +23,9 @@ std::function<void()> &ClipboardCalculatorHook();
 std::function<std::optional<QDate>(const QDate &start)> &DatePickerHook();
 // The short system beep of a refused key.
 std::function<void()> &BeepHook();
+
+// Called with every grid model the windows create; tests attach the model checker here.
+std::function<void(QAbstractItemModel *)> &ModelCreatedHook();
 
 void Beep();
 void Hint(const QString &text);

@@ -107,6 +107,16 @@ int ExpandJahrEdit(int n)
     return n > 30 ? 1900 + n : 2000 + n;
 }
 
+int YearOfEntry(const QString &text)
+{
+    const QString t = text.trimmed();
+    bool ok = false;
+    const int n = t.toInt(&ok);
+    if (t.isEmpty() || !ok)
+        return 0;
+    return n >= 0 && n <= 99 ? ExpandJahrEdit(n) : n;
+}
+
 QString FormatWithArgument(const QString &format, const QString &argument)
 {
     QString out;

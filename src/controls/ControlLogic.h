@@ -53,6 +53,9 @@ double NumberValue(const QString &text, bool *ok = nullptr);
 // Year expansion of a TDBFlexEdit with dtJahr and of TJahrEdit.
 int ExpandFlexYear(int n);
 int ExpandJahrEdit(int n);
+// The answer of the year question for its entry: empty is 0 (nothing entered), -1 stays -1
+// (the callers' "Abbruch"), 0 to 99 become full years as in the year edit, others stay.
+int YearOfEntry(const QString &text);
 
 // Delphi-style format with one string argument: "%s" is the argument, "%%" a percent sign.
 QString FormatWithArgument(const QString &format, const QString &argument);

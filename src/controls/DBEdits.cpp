@@ -373,10 +373,14 @@ void TDBFlexEdit::setSchalter(bool on)
     case FieldType::Float:
         setFixedWidth(60);
         DatenTyp = TDatenTyp::dtFloat;
+        m_link.field()->DisplayFormat = QStringLiteral("0.") + QString(std::max(Genauigkeit, 0), QLatin1Char('0'));
         break;
     case FieldType::DateTime:
         setFixedWidth(70);
         DatenTyp = TDatenTyp::dtDatum;
+        // The engine keeps dates and date-times in one type; the program's date columns hold days.
+        if (m_link.field()->EditMask.isEmpty())
+            m_link.field()->EditMask = QStringLiteral("!90/90/00;1;_");
         break;
     case FieldType::AutoInc:
         setFixedWidth(50);

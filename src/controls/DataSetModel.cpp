@@ -77,7 +77,7 @@ QVariant DataSetModel::data(const QModelIndex &index, int role) const
         return v.isNull() ? QString() : (v.toBool() ? QStringLiteral("Ja") : QStringLiteral("Nein"));
     }
     if (role == Qt::DisplayRole)
-        return field->textOf(m_dataSet->valueAt(index.row(), fi));
+        return field->displayTextOf(m_dataSet->valueAt(index.row(), fi));
     // Long texts may be cut in the grid; the hint shows them whole.
     if (role == Qt::ToolTipRole && field->DataType() == FieldType::String) {
         const QString text = field->textOf(m_dataSet->valueAt(index.row(), fi));

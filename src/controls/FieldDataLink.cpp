@@ -117,8 +117,13 @@ bool FieldDataLink::setValue(const QVariant &value)
     try {
         if (!editing())
             m_dataSet->Edit();
-        if (f->Value() != value || f->IsNull() != (!value.isValid() || value.isNull()))
-            f->setValue(value);
+        if (f->Value() != value || f->IsNull() != (!value.isValid() || value.isNull())) {
+            // Text reaching a field through a control is what the user typed: German number form.
+            if (value.typeId() == QMetaType::QString)
+                f->setAsString(value.toString());
+            else
+                f->setValue(value);
+        }
         return true;
     } catch (const EDatabaseError &e) {
         ShowInfo(e.message());

@@ -1,10 +1,11 @@
 #include "QtDialogHandler.h"
 
+#include "ControlLogic.h"
+
 #include <QApplication>
 #include <QDialog>
 #include <QFontMetrics>
 #include <QGuiApplication>
-#include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -109,11 +110,13 @@ QDateTime QtDialogHandler::askDate(const QString &prompt)
 int QtDialogHandler::askYear(const QString &prompt)
 {
     InputDialog dialog(QStringLiteral("Jahreseingabe"), prompt, QApplication::activeWindow());
-    dialog.edit()->setMaxLength(4);
-    dialog.edit()->setValidator(new QIntValidator(0, 9999, dialog.edit()));
+    dialog.edit()->setMaxLength(5);
+    // "-1" is a valid answer: the callers offer it as "Abbruch".
+    dialog.edit()->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("-1|\\d{0,4}")), dialog.edit()));
     if (dialog.exec() != QDialog::Accepted)
         return 0;
-    return dialog.edit()->text().toInt();
+    return YearOfEntry(dialog.edit()->text());
 }
 
 void QtDialogHandler::showFileLocation(const QString &text)

@@ -1,5 +1,7 @@
 #include "TDBGridMod.h"
 
+#include "ControlHooks.h"
+
 #include "DatabaseError.h"
 #include "Dialogs.h"
 #include "TADODataSetMod.h"
@@ -34,6 +36,7 @@ void TDBGridMod::setDataSet(TADODataSetMod *dataSet, const QList<DataSetModel::C
 {
     m_model = new DataSetModel(dataSet, this);
     m_model->setColumns(columns);
+    ControlHooks::ModelCreatedHook()(m_model);
     setModel(m_model);
     connect(dataSet, &TADODataSetMod::currentChanged, this, [this](int) { syncSelection(); });
     connect(dataSet, &TADODataSetMod::dataReset, this, [this] { syncSelection(); });

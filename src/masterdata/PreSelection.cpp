@@ -3,10 +3,12 @@
 #include "DatabaseError.h"
 #include "FarmMasterData.h"
 #include "Dialogs.h"
+#include "NutrientRules.h"
 #include "TADODataSetMod.h"
 #include "TADOModConnection.h"
 #include "TextHelpers.h"
 
+#include <vector>
 #include <cmath>
 
 namespace PreSelection {
@@ -116,6 +118,7 @@ void SetAllChoices(TADOModConnection &c, Page page, int farm, const QString &fil
         where += QStringLiteral(" and (") + filter + QLatin1Char(')');
     c.ExecSQL(QStringLiteral("UPDATE %1 SET Auswahl = %2 WHERE %3").arg(tableOf(page)).arg(chosen ? 1 : 0).arg(where),
               {{QStringLiteral(":f"), farm}});
+    c.NotifyTableChanged(tableOf(page));
 }
 
 void ChooseUsed(TADOModConnection &c, Page page, int farm)
@@ -129,6 +132,7 @@ void ChooseUsed(TADOModConnection &c, Page page, int farm)
                                  "OR FA_NR IN (SELECT Folgefrucht_1 FROM Schlag WHERE BetriebsNr = :f) OR FA_NR IN (SELECT "
                                  "Folgefrucht_2 FROM Schlag WHERE BetriebsNr = :f))"),
                   p);
+        c.NotifyTableChanged(tableOf(page));
         return;
     }
     int category = 0;
@@ -139,24 +143,52 @@ void ChooseUsed(TADOModConnection &c, Page page, int farm)
     case Page::Animals: category = 4, key = QStringLiteral("TA_NR"); break;
     default: return;
     }
-    if (!c.ExecSQL(QStringLiteral("UPDATE %1 SET Auswahl = 0 WHERE BetriebsNr = :f").arg(tableOf(page)), p))
-        return;
-    c.ExecSQL(QStringLiteral("UPDATE %1 SET Auswahl = 1 WHERE BetriebsNr = :f AND %2 IN (SELECT DngNummer FROM Dung WHERE "
-                             "BetriebsNr = :f AND Kategorie = %3)")
-                  .arg(tableOf(page), key)
-                  .arg(category),
-              p);
-}
-
-bool YieldInRange(double yield, double e)
-{
-    return e <= 1 || (yield >= e * 0.1 && yield <= e * 2.25);
+    if (c.ExecSQL(QStringLiteral("UPDATE %1 SET Auswahl = 0 WHERE BetriebsNr = :f").arg(tableOf(page)), p))
+        c.ExecSQL(QStringLiteral("UPDATE %1 SET Auswahl = 1 WHERE BetriebsNr = :f AND %2 IN (SELECT DngNummer FROM Dung WHERE "
+                                 "BetriebsNr = :f AND Kategorie = %3)")
+                      .arg(tableOf(page), key)
+                      .arg(category),
+                  p);
+    c.NotifyTableChanged(tableOf(page));
 }
 
 QString YieldRangeMessage(double e)
 {
     return QStringLiteral("Das eingegebene Ertragsniveau liegt außerhalb des zulässigen Bereichs von %1 dt/ha bis %2 dt/ha.")
-        .arg(FormatRounded(e * 0.1), FormatRounded(e * 2.25));
+        .arg(FormatRounded(NutrientRules::YieldRangeLow(e)), FormatRounded(NutrientRules::YieldRangeHigh(e)));
+}
+
+double AcceptedYield(double yield, double e)
+{
+    if (yield == 0 || NutrientRules::YieldInRange(yield, e))
+        return yield;
+    ShowInfo(YieldRangeMessage(e));
+    return 0;
+}
+
+void FollowNutrient(Page page, TADODataSetMod &list, const QString &field)
+{
+    using namespace NutrientRules;
+    struct Partner
+    {
+        Page page;
+        const char *from;
+        std::vector<const char *> to;
+        double factor;
+    };
+    static const Partner partners[] = {
+        {Page::Mineral, "P", {"P2O5"}, P2O5PerP},        {Page::Mineral, "P2O5", {"P"}, PPerP2O5},
+        {Page::Mineral, "K", {"K2O"}, K2OPerK},          {Page::Mineral, "K2O", {"K"}, KPerK2O},
+        {Page::Organic, "P", {"P2O5", "P2O5_Gehalt"}, P2O5PerP}, {Page::Organic, "P2O5_Gehalt", {"P"}, PPerP2O5},
+        {Page::Other, "P", {"P2O5"}, P2O5PerP},          {Page::Other, "P2O5", {"P"}, PPerP2O5},
+    };
+    for (const Partner &p : partners) {
+        if (p.page != page || field.compare(QLatin1String(p.from), Qt::CaseInsensitive) != 0)
+            continue;
+        const double value = list.FieldByName(field)->AsFloat();
+        for (const char *to : p.to)
+            list.FieldByName(QString::fromLatin1(to))->setAsFloat(value * p.factor);
+    }
 }
 
 QString YieldQuestion(const QString &kultur, int kulturgruppe)
@@ -188,7 +220,7 @@ void ToggleCrop(TADODataSetMod &crops, int year)
         const int answer = AskInteger(YieldQuestion(crops.FieldByName(QStringLiteral("Kultur"))->AsString(),
                                                     crops.FieldByName(QStringLiteral("Kulturgruppe"))->AsInteger()));
         const double e = crops.FieldByName(QStringLiteral("Ertragsniveau"))->AsFloat();
-        if (!YieldInRange(answer, e))
+        if (!NutrientRules::YieldInRange(answer, e))
             ShowInfo(YieldRangeMessage(e));
         else
             crops.FieldByName(QStringLiteral("TatsErtrag"))->setAsFloat(answer);
@@ -241,6 +273,7 @@ void PrepareMineralRow(TADODataSetMod &m)
 void AfterMineralSaved(TADOModConnection &c)
 {
     c.ExecSQLQuiet(QStringLiteral("UPDATE S_MinDung SET DuengeMittelNr = ID WHERE IFNULL(DuengeMittelNr, 0) = 0"));
+    c.NotifyTableChanged(QStringLiteral("S_MinDung"));
 }
 
 void AppendOwnOrganic(TADODataSetMod &o, int farm, bool organicYear)
@@ -291,6 +324,7 @@ void PrepareOrganicRow(TADODataSetMod &o)
 void AfterOrganicSaved(TADOModConnection &c)
 {
     c.ExecSQLQuiet(QStringLiteral("UPDATE S_OrgDung SET OrgDngNummer = ID WHERE IFNULL(OrgDngNummer, 0) = 0"));
+    c.NotifyTableChanged(QStringLiteral("S_OrgDung"));
 }
 
 QString SubstanceKindName(int kind)
@@ -335,8 +369,9 @@ void UpdateRecordsFromMasterData(TADOModConnection &c, int farm)
     // The P2O5 entered in the window lives in P2O5_Gehalt; a fertilizer without P2O5 takes it from there.
     c.ExecSQL(QStringLiteral("UPDATE S_OrgDung SET P2O5 = P2O5_Gehalt WHERE IstEigen = 1 AND IFNULL(P2O5, 0) = 0 AND "
                              "IFNULL(P, 0) = 0 AND P2O5_Gehalt > 0"));
-    c.ExecSQL(QStringLiteral("UPDATE S_OrgDung SET P2O5 = P * 2.2914 WHERE IstEigen = 1 AND IFNULL(P2O5, 0) = 0 AND P > 0"));
-    c.ExecSQL(QStringLiteral("UPDATE S_OrgDung SET P = P2O5 / 2.2914 WHERE IstEigen = 1 AND IFNULL(P, 0) = 0 AND P2O5 > 0"));
+    NutrientRules::FillOwnOrganicPhosphorus(c);
+    c.NotifyTableChanged(QStringLiteral("Dung"));
+    c.NotifyTableChanged(QStringLiteral("S_OrgDung"));
 }
 
 } // namespace PreSelection

@@ -34,8 +34,12 @@ void SetAllChoices(TADOModConnection &connection, Page page, int farm, const QSt
 void ChooseUsed(TADOModConnection &connection, Page page, int farm);
 
 // Yields of crops.
-bool YieldInRange(double yield, double ertragsniveau);
 QString YieldRangeMessage(double ertragsniveau);
+// A yield left in a yield edit: kept when 0 or plausible, otherwise the range message and 0.
+double AcceptedYield(double yield, double ertragsniveau);
+// After a nutrient value of the page's current row was entered: its partner form follows
+// (P → P2O5 and back, K → K2O and back; own organic fertilizers enter P2O5 as P2O5_Gehalt).
+void FollowNutrient(Page page, TADODataSetMod &list, const QString &field);
 QString YieldQuestion(const QString &kultur, int kulturgruppe);
 int FreshMassFromDry(double dry);
 double DryFromFreshMass(double fresh);

@@ -8,8 +8,6 @@
 #include <QPageLayout>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QPrintPreviewDialog>
-#include <QPrinter>
 
 #include <cmath>
 
@@ -205,17 +203,10 @@ void TPDFDruckausgabe::Finish()
 {
     if (m_pages.empty())
         beginPage();
-    if (finishHandler()) {
+    // The preview is a window; the program installs it (ReportPreview), the command line and the
+    // tests install their own ending.
+    if (finishHandler())
         finishHandler()(*this);
-        return;
-    }
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setFullPage(true);
-    printer.setPageOrientation(m_landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
-    QPrintPreviewDialog preview(&printer, m_owner);
-    QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview,
-                     [this](QPrinter *target) { Render(*target, true); });
-    preview.exec();
 }
 
 void TPDFDruckausgabe::Render(QPagedPaintDevice &device, bool screen) const

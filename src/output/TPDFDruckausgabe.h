@@ -38,8 +38,11 @@ public:
 
     void SetOrientation(int landscape);
     void NewPage();
-    // Ends the document and shows it (preview window in the program; replaceable, see setFinishHandler).
+    // Ends the document and hands it to the installed finish handler (the program's preview window,
+    // see ReportPreview.h; the command line and the tests install their own).
     void Finish();
+    // The window that asked for the report (parent of its preview), or nullptr.
+    QWidget *Owner() const { return m_owner; }
 
     void SetFont(int size, int bold, const QColor &colour, const QString &name, int underline, int italic);
     void SetPen(const QColor &colour, Qt::PenStyle style, double widthMm);

@@ -2,6 +2,7 @@
 
 #include "DatabaseError.h"
 #include "Dialogs.h"
+#include "NutrientRules.h"
 #include "TADODataSetMod.h"
 #include "TADOModConnection.h"
 #include "TextHelpers.h"
@@ -41,21 +42,16 @@ QString PreviousYearColumn(int year)
     return YearColumn(year - 1);
 }
 
-bool OutOfRange(double yield, double e)
-{
-    return e > 1 && (yield > 2.25 * e || yield < 0.1 * e);
-}
-
 QString CheckRow(double tats, double tatsRG, double e, int year)
 {
     const auto message = [e](const char *area) {
         return QStringLiteral("Der tatsächliche Ertrag im %1 liegt außerhalb des zulässigen Bereichs von %2 und %3 dt/ha. "
                               "Bitte korrigieren.")
-            .arg(QString::fromLatin1(area), FormatRounded(0.1 * e), FormatRounded(2.25 * e));
+            .arg(QString::fromLatin1(area), FormatRounded(NutrientRules::YieldRangeLow(e)), FormatRounded(NutrientRules::YieldRangeHigh(e)));
     };
-    if (OutOfRange(tats, e))
+    if (!NutrientRules::YieldInRange(tats, e))
         return message("Normalgebiet");
-    if (year > 2020 && tatsRG > 0 && OutOfRange(tatsRG, e))
+    if (year > 2020 && tatsRG > 0 && !NutrientRules::YieldInRange(tatsRG, e))
         return message("Nitratgebiet");
     return QString();
 }
@@ -88,7 +84,7 @@ QString NoteLabel(int year)
 
 QString FileName(int kreisNr, const QString &euNummer, int year)
 {
-    return QStringLiteral("Ertraege_%1_%2_%3.TXT").arg(ZeroPad(QString::number(kreisNr), 3), ZeroPad(euNummer, 12)).arg(year);
+    return QStringLiteral("Ertraege_%1_%2_%3.TXT").arg(ZeroPad(QString::number(kreisNr), 3), EuNumberInFileName(euNummer)).arg(year);
 }
 
 namespace {
@@ -130,7 +126,7 @@ QString WriteFile(TADOModConnection &c, int farm, int year, const QString &folde
                               general(list.FieldByName(QStringLiteral("TatsErtrag"))->Value()),
                               year <= 2020 ? QStringLiteral("0") : general(list.FieldByName(QStringLiteral("TatsErtragRG"))->Value()),
                               einzel->IsNull() ? QString() : (einzel->AsBoolean() ? QStringLiteral("Ja") : QStringLiteral("Nein"))};
-            w.writeLine(cells.join(QLatin1Char('\t')));
+            w.writeLine(TabSeparatedLine(cells));
         }
         out.close();
         if (!w.ok() || !AppendCheckLine(file))

@@ -15,8 +15,6 @@ QString YearColumn(int year);
 // The column shown as the previous year's yield (2018 and 2019 both "TatsErtrag_18").
 QString PreviousYearColumn(int year);
 
-// A yield is plausible between 0.1 and 2.25 times the yield level; levels up to 1 accept anything.
-bool OutOfRange(double yield, double ertragsniveau);
 // The message for a row that cannot be saved, or an empty text.
 QString CheckRow(double tatsErtrag, double tatsErtragRG, double ertragsniveau, int year);
 // Before a row of the list is posted: the check (message and abort) and the year column.
@@ -26,7 +24,7 @@ void PrepareRow(TADODataSetMod &list, int year);
 QString TopLabel(int year);
 QString NoteLabel(int year);
 
-// "Ertraege_<Kreis>_<EU-Nr>_<Jahr>.TXT"
+// "Ertraege_<Kreis>_<EU-Nr>_<Jahr>.TXT" (the EU number by its digits only)
 QString FileName(int kreisNr, const QString &euNummer, int year);
 // Writes the yields file of the farm and year into folder (Windows-1252, TAB, CR LF, check line).
 // Answers the file written, or an empty text on failure (the message has been shown).

@@ -5,6 +5,7 @@
 
 #include "DatabaseError.h"
 #include "Dialogs.h"
+#include "NutrientRules.h"
 #include "SqlStatement.h"
 #include "TADODataSetMod.h"
 #include "TADOModConnection.h"
@@ -36,7 +37,13 @@ QStringList columnsOf(TADOModConnection &c, const QString &table)
 QSet<QString> range(const QStringList &columns, const QString &first, const QString &last)
 {
     QSet<QString> out;
-    const qsizetype a = columns.indexOf(first), b = columns.indexOf(last);
+    auto at = [&](const QString &name) {
+        for (qsizetype i = 0; i < columns.size(); ++i)
+            if (columns.at(i).compare(name, Qt::CaseInsensitive) == 0)
+                return i;
+        return qsizetype(-1);
+    };
+    const qsizetype a = at(first), b = at(last);
     for (qsizetype i = a; a >= 0 && i <= b; ++i)
         out << columns.at(i);
     return out;
@@ -281,15 +288,11 @@ int intOf(const TADODataSetMod &ds, const char *name)
 }
 
 // The farm's master row of a crop, as name → value.
-std::map<QString, QVariant> masterCrop(TADOModConnection &c, int farm, int cropNumber)
+SqlRow masterCrop(TADOModConnection &c, int farm, int cropNumber)
 {
-    std::map<QString, QVariant> row;
     SqlStatement stmt(c.handle(), QStringLiteral("SELECT * FROM S_KulturenNP WHERE BetriebsNr = :f AND FA_NR = :n LIMIT 1"));
     stmt.bind({{QStringLiteral(":f"), farm}, {QStringLiteral(":n"), cropNumber}});
-    if (stmt.step())
-        for (int i = 0; i < stmt.columnCount(); ++i)
-            row[stmt.columnName(i)] = stmt.value(i);
-    return row;
+    return stmt.step() ? stmt.row() : SqlRow();
 }
 } // namespace
 
@@ -358,7 +361,7 @@ void CheckIndividualYield(TADODataSetMod &crop)
     if (!crop.FieldByName(QStringLiteral("IsEinzelErtrag"))->AsBoolean() || level <= 1)
         return;
     TField *own = crop.FieldByName(QStringLiteral("Einzelertrag"));
-    if (own->AsFloat() > 2.25 * level || own->AsFloat() < 0.1 * level)
+    if (!NutrientRules::YieldInRange(own->AsFloat(), level))
         own->setValue(crop.FieldByName(QStringLiteral("TatsErtrag"))->Value());
 }
 
@@ -448,15 +451,15 @@ void UpdateLegumeRecords(TADOModConnection &c, int cropId)
 void ApplyCatchCropChoice(TADODataSetMod &crop, TADOModConnection &c, int catchCropId)
 {
     const QString name = c.ScalarValue(QStringLiteral("SELECT Fruchtart FROM S_Zwifru WHERE ID = :id"), {{QStringLiteral(":id"), catchCropId}})
-                             .toString();
+                             .toString()
+                             .trimmed();
     const QString text = (QLatin1String(CatchCropPrefix) + name).trimmed();
     crop.FieldByName(QStringLiteral("HauptfruchtNummer"))->setAsInteger(catchCropId);
-    crop.FieldByName(QStringLiteral("Kultur"))->setAsString(text);
+    crop.FieldByName(QStringLiteral("Kultur"))->setValue(text);
     crop.FieldByName(QStringLiteral("Zwischenfrucht"))->setAsInteger(catchCropId);
-    crop.FieldByName(QStringLiteral("ZwischenfruchtText"))->setAsString(text.left(60));
-    SqlParams p = keys(intOf(crop, "BetriebsNr"), intOf(crop, "Jahr"), intOf(crop, "Parzelle"));
-    p.push_back({QStringLiteral(":t"), text});
-    c.ExecSQL(QStringLiteral("UPDATE Schlag SET ZwischenfruchtText = :t WHERE %1").arg(kFieldOfCrop), p);
+    crop.FieldByName(QStringLiteral("ZwischenfruchtText"))->setValue(text.left(60));
+    // The field takes the text only when the row is saved (AfterCropSaved), so an abandoned choice
+    // leaves the field as it was.
 }
 
 void AfterCropSaved(TADOModConnection &c, int cropId)

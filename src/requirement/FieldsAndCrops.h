@@ -62,7 +62,8 @@ void ApplyPrecedingCropChoice(TADODataSetMod &crop, TADOModConnection &connectio
 bool IsLastCrop(const TADODataSetMod &crop, TADOModConnection &connection);
 // Before a last (or new) crop is saved: the field takes its crop, preceding crop and yields.
 void UpdateFieldFromCrop(const TADODataSetMod &crop, TADOModConnection &connection);
-// Choosing the catch crop of a catch-crop row (FruchtNr 0): the row and the field take its name.
+// Choosing the catch crop (an S_Zwifru id) of a catch-crop row (FruchtNr 0): the row takes the id and
+// the catch crop's name behind CatchCropPrefix; the field takes that text when the row is saved.
 void ApplyCatchCropChoice(TADODataSetMod &crop, TADOModConnection &connection, int catchCropId);
 // After a crop row is saved: the field's catch-crop text, rule group 20, the legume records and the
 // field's crop reference.

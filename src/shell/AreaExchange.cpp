@@ -67,6 +67,9 @@ Result MoveField(TADOModConnection &c, int fromFarm, int year, int parzelle, int
         ShowInfo(QStringLiteral("Fläche konnte nicht umgesetzt werden, möglicherweise im Zielbetrieb schon vorhanden"));
         return Result::Failed;
     }
+    // The field's crops and records went with it through the cascades.
+    for (const char *table : {"Schlag", "Anbau", "Dung"})
+        c.NotifyTableChanged(QString::fromLatin1(table));
     return Result::Moved;
 }
 

@@ -128,3 +128,11 @@ QVariant SqlStatement::value(int i) const
 {
     return ColumnValue(m_stmt, i);
 }
+
+SqlRow SqlStatement::row() const
+{
+    SqlRow out;
+    for (int i = 0; i < columnCount(); ++i)
+        out[columnName(i)] = value(i);
+    return out;
+}

@@ -3,6 +3,7 @@
 
 #include <QString>
 #include <QVariant>
+#include <map>
 #include <vector>
 
 struct sqlite3;
@@ -15,6 +16,14 @@ struct SqlParam
     QVariant value;
 };
 using SqlParams = std::vector<SqlParam>;
+
+// Column names compare without case, as the engine compares them ("Kulturgruppe" = "KulturGruppe").
+struct ColumnNameLess
+{
+    bool operator()(const QString &a, const QString &b) const { return a.compare(b, Qt::CaseInsensitive) < 0; }
+};
+// One result row by column name.
+using SqlRow = std::map<QString, QVariant, ColumnNameLess>;
 
 class SqlStatement
 {
@@ -36,6 +45,8 @@ public:
     QString declaredType(int i) const;
     QString tableName(int i) const;
     QVariant value(int i) const;
+    // The current row by column name; an absent column reads as an invalid QVariant.
+    SqlRow row() const;
     sqlite3_stmt *handle() const { return m_stmt; }
 
 private:

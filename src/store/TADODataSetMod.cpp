@@ -1,6 +1,7 @@
 #include "TADODataSetMod.h"
 
 #include "DatabaseError.h"
+#include "Dialogs.h"
 #include "FilterExpression.h"
 #include "SqlValue.h"
 #include "TADOModConnection.h"
@@ -248,6 +249,11 @@ void TADODataSetMod::Open()
     }
     m_table.clear();
     resolveTable();
+    if (m_changeSource != m_connection) {
+        disconnect(m_changeLink);
+        m_changeLink = connect(&m_connection->Changes(), &TableChangeNotifier::tableChanged, this, &TADODataSetMod::tableChanged);
+        m_changeSource = m_connection;
+    }
     for (int i = 0; i < m_dataFieldCount; ++i) {
         TField *f = m_fields[size_t(i)].get();
         f->m_writable = !m_table.isEmpty() && origins[size_t(i)].compare(m_table, Qt::CaseInsensitive) == 0
@@ -269,6 +275,22 @@ void TADODataSetMod::Open()
     fire(AfterOpen);
     if (!m_view.empty())
         fire(AfterScroll);
+}
+
+void TADODataSetMod::tableChanged(const QString &table)
+{
+    // A pending edit or insert is the user's; it is neither posted nor thrown away by someone else's write.
+    if (!Active() || m_state != DataSetState::Browse)
+        return;
+    const QRegularExpression named(QStringLiteral("\\b%1\\b").arg(QRegularExpression::escape(table)),
+                                   QRegularExpression::CaseInsensitiveOption);
+    if (m_table.compare(table, Qt::CaseInsensitive) != 0 && !named.match(queryText()).hasMatch())
+        return;
+    try {
+        Requery();
+    } catch (const EDatabaseError &e) {
+        ShowInfo(e.message());
+    }
 }
 
 void TADODataSetMod::resolveTable()

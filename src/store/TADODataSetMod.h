@@ -198,6 +198,9 @@ private:
     std::vector<std::pair<QString, std::pair<FieldType, int>>> m_calcDefs;
     int m_dataFieldCount = 0;
     QString m_table;         // resolved update table
+    QMetaObject::Connection m_changeLink;
+    TADOModConnection *m_changeSource = nullptr;
+    void tableChanged(const QString &table);
     std::vector<int> m_keys; // resolved key field indexes
     bool m_keyIsPrimary = false;
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "SqlStatement.h"
+#include "TableChangeNotifier.h"
 
 #include <QString>
 #include <QVariant>
@@ -51,6 +52,11 @@ public:
     bool RecordExists(const QString &table, const QString &columns, const QString &condition,
                       const SqlParams &params = {});
 
+    // A core function that wrote rows of a table says so here; the open datasets of this connection
+    // on that table re-read (those with a pending edit keep it).
+    void NotifyTableChanged(const QString &table) { m_changes.NotifyTableChanged(table); }
+    TableChangeNotifier &Changes() { return m_changes; }
+
     void BeginTrans();
     void CommitTrans();
     void RollbackTrans();
@@ -66,6 +72,7 @@ private:
     QString m_password;
     bool m_exclusive = false;
     sqlite3 *m_db = nullptr;
+    TableChangeNotifier m_changes;
 };
 
 // The message when another running program holds the database file.

@@ -3,6 +3,7 @@
 #include "DatabaseError.h"
 #include "SqlValue.h"
 #include "TADODataSetMod.h"
+#include "TextHelpers.h"
 
 #include <QLocale>
 #include <cmath>
@@ -70,24 +71,9 @@ void TField::Clear()
     m_dataSet->setFieldValue(this, QVariant());
 }
 
-namespace {
-bool parseGermanNumber(const QString &text, double *out)
+QVariant TField::convert(const QVariant &value, bool germanText) const
 {
-    QString t = text.trimmed();
-    if (t.isEmpty())
-        return false;
-    bool ok = false;
-    *out = QLocale(QLocale::German, QLocale::Germany).toDouble(t, &ok);
-    if (ok)
-        return true;
-    // Plain forms such as "12.5" or "1e3" (values from files and statements).
-    *out = QLocale::c().toDouble(t, &ok);
-    return ok;
-}
-} // namespace
-
-QVariant TField::convert(const QVariant &value) const
-{
+    const auto parseNumber = germanText ? ParseGermanNumber : ParseDotNumber;
     if (!value.isValid() || value.isNull())
         return QVariant();
     auto invalid = [&]() -> QVariant {
@@ -103,7 +89,7 @@ QVariant TField::convert(const QVariant &value) const
         if (isText) {
             if (value.toString().trimmed().isEmpty())
                 return QVariant();
-            if (!parseGermanNumber(value.toString(), &d) || d != std::floor(d))
+            if (!parseNumber(value.toString(), &d) || d != std::floor(d))
                 return invalid();
         } else if (value.typeId() == QMetaType::QDateTime || value.typeId() == QMetaType::QDate) {
             return invalid();
@@ -121,7 +107,7 @@ QVariant TField::convert(const QVariant &value) const
             if (value.toString().trimmed().isEmpty())
                 return QVariant();
             double d = 0;
-            if (!parseGermanNumber(value.toString(), &d))
+            if (!parseNumber(value.toString(), &d))
                 return invalid();
             return QVariant(d);
         }
@@ -205,6 +191,30 @@ QString TField::textOf(const QVariant &v) const
     }
 }
 
+QString FormatDisplayNumber(const QString &format, double value)
+{
+    const qsizetype point = format.indexOf(QLatin1Char('.'));
+    int decimals = 0;
+    for (qsizetype i = point + 1; point >= 0 && i < format.size(); ++i)
+        if (format.at(i) == QLatin1Char('0') || format.at(i) == QLatin1Char('#'))
+            ++decimals;
+    QLocale german(QLocale::German, QLocale::Germany);
+    if (!format.left(point < 0 ? format.size() : point).contains(QLatin1Char(',')))
+        german.setNumberOptions(QLocale::OmitGroupSeparator);
+    const QString text = german.toString(value, 'f', decimals);
+    // "-0,0" reads as a negative amount; a value that rounds to zero shows without sign.
+    return text.startsWith(QLatin1Char('-')) && german.toDouble(text) == 0 ? text.mid(1) : text;
+}
+
+QString TField::displayTextOf(const QVariant &v) const
+{
+    if (DisplayFormat.isEmpty() || !IsNumeric() || !v.isValid() || v.isNull())
+        return textOf(v);
+    bool ok = false;
+    const double d = v.typeId() == QMetaType::QString ? 0 : v.toDouble(&ok);
+    return ok ? FormatDisplayNumber(DisplayFormat, d) : textOf(v);
+}
+
 int TField::AsInteger() const
 {
     return int(AsLargeInt());
@@ -217,7 +227,7 @@ qint64 TField::AsLargeInt() const
         return 0;
     if (v.typeId() == QMetaType::QString) {
         double d = 0;
-        if (!parseGermanNumber(v.toString(), &d))
+        if (!ParseDotNumber(v.toString(), &d))
             throw EDatabaseError(QStringLiteral("\"%1\" ist keine gültige Ganzzahl.").arg(v.toString()));
         return qint64(std::nearbyint(d));
     }
@@ -231,7 +241,7 @@ double TField::AsFloat() const
         return 0;
     if (v.typeId() == QMetaType::QString) {
         double d = 0;
-        if (!parseGermanNumber(v.toString(), &d))
+        if (!ParseDotNumber(v.toString(), &d))
             throw EDatabaseError(QStringLiteral("\"%1\" ist keine gültige Zahl.").arg(v.toString()));
         return d;
     }
@@ -265,5 +275,5 @@ bool TField::AsBoolean() const
 
 void TField::setAsString(const QString &v)
 {
-    setValue(QVariant(v));
+    m_dataSet->setFieldValue(this, convert(QVariant(v), true));
 }

@@ -32,8 +32,14 @@ public:
     bool Visible = true;
     bool ReadOnly = false;
     bool Required = false;
+    // Number display format as the grids and reports show it: "0", "0.0", "0.00", "#,##0.00".
+    QString DisplayFormat;
+    // Entry mask of date fields ("!90/90/00;1;_": day, month, two-digit year).
+    QString EditMask;
 
     QVariant Value() const;
+    // Raw value; a text given here is a value from a file, statement or import and is read
+    // dot-decimal ("0.103" is 0.103).
     void setValue(const QVariant &value);
     bool IsNull() const;
     void Clear();
@@ -46,14 +52,19 @@ public:
     bool AsBoolean() const;
     void setAsInteger(qint64 v) { setValue(QVariant(v)); }
     void setAsFloat(double v) { setValue(QVariant(v)); }
+    // Text as a user types it: numbers in German form ("1.234,5"), dates as "dd.MM.yyyy".
     void setAsString(const QString &v);
     void setAsDateTime(const QDateTime &v) { setValue(QVariant(v)); }
     void setAsBoolean(bool v) { setValue(QVariant(v)); }
 
     // Converts a value to the field's type; throws EDatabaseError when it cannot be converted.
-    QVariant convert(const QVariant &value) const;
+    // Number texts are read in German form when germanText is set, dot-decimal otherwise.
+    QVariant convert(const QVariant &value, bool germanText = false) const;
     // Text of a stored value in German formats (empty for NULL).
     QString textOf(const QVariant &value) const;
+    // The text a grid shows for a stored value: textOf, numbers in DisplayFormat when one is set.
+    QString displayTextOf(const QVariant &value) const;
+    QString DisplayText() const { return displayTextOf(Value()); }
 
 private:
     friend class TADODataSetMod;
@@ -65,6 +76,9 @@ private:
     int m_index = -1;
     bool m_writable = false;
 };
+
+// A number in a display format ("0.0" → one decimal, "#,##0" → thousands grouped), German separators.
+QString FormatDisplayNumber(const QString &format, double value);
 
 // Field type of a declared column type ("SMALLINT", "VARCHAR(80)", ...); size receives a length.
 FieldType FieldTypeOfDeclared(const QString &declared, int *size = nullptr);

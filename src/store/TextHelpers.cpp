@@ -3,7 +3,9 @@
 #include "RegionalSettings.h"
 #include "Win1252.h"
 
+#include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <cmath>
 #include <cstdint>
 
@@ -36,6 +38,36 @@ QString FormatRounded(double x)
     return QString::number(r == 0 ? 0.0 : r, 'f', 0);
 }
 
+bool ParseGermanNumber(const QString &text, double *out)
+{
+    static const QRegularExpression form(
+        QStringLiteral("^[+-]?(?:[1-9][0-9]{0,2}(?:\\.[0-9]{3})+|[0-9]*)(?:,[0-9]*)?$"));
+    const QString t = text.trimmed();
+    if (!t.contains(QRegularExpression(QStringLiteral("[0-9]"))) || !form.match(t).hasMatch())
+        return false;
+    QString plain = t;
+    plain.remove(QLatin1Char('.'));
+    plain.replace(QLatin1Char(','), QLatin1Char('.'));
+    bool ok = false;
+    const double d = plain.toDouble(&ok);
+    if (ok && out)
+        *out = d;
+    return ok;
+}
+
+bool ParseDotNumber(const QString &text, double *out)
+{
+    static const QRegularExpression form(QStringLiteral("^[+-]?(?:[0-9]+\\.?[0-9]*|\\.[0-9]+)(?:[eE][+-]?[0-9]+)?$"));
+    const QString t = text.trimmed();
+    if (!form.match(t).hasMatch())
+        return false;
+    bool ok = false;
+    const double d = t.toDouble(&ok);
+    if (ok && out)
+        *out = d;
+    return ok;
+}
+
 QString ToLocalDecimal(const QString &text)
 {
     if (text.isEmpty())
@@ -56,6 +88,29 @@ QString ToDotDecimal(const QString &text)
     QString out = text;
     out.replace(QLatin1Char(','), QLatin1Char('.'));
     return out;
+}
+
+QString TabSeparatedLine(const QStringList &cells)
+{
+    QStringList flat;
+    flat.reserve(cells.size());
+    for (const QString &cell : cells)
+        flat << FlattenLineBreaks(cell);
+    return flat.join(QLatin1Char('\t'));
+}
+
+QString EuNumberInFileName(const QString &euNummer)
+{
+    QString digits;
+    for (const QChar c : euNummer)
+        if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
+            digits += c;
+    return ZeroPad(digits, 12);
+}
+
+QString FarmExportFolder(const QString &programFolder, const QString &prefix, int year, const QString &euNummer)
+{
+    return QDir(QDir(programFolder).filePath(prefix + QString::number(year))).filePath(QStringLiteral("B_") + EuNumberInFileName(euNummer));
 }
 
 QString FlattenLineBreaks(const QString &text)

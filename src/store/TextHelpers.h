@@ -3,6 +3,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 // Fixed decimals (0..8) with "," as separator; a negative number keeps its "-".
 QString FormatFixed(int decimals, double x);
@@ -13,9 +14,24 @@ QString FormatFixed4(double x);
 // Rounded to the nearest integer (ties to even).
 QString FormatRounded(double x);
 
+// Two strict readings of a number text; neither guesses the other's format, so "1.234" is never
+// taken for 1234 when it came from a file, nor for 1.234 when a user typed it.
+// German form, for what a user types: "," decimal comma, "." only as thousands grouping ("1.234,5").
+bool ParseGermanNumber(const QString &text, double *out);
+// Dot-decimal form, for files, statements and imports: "0.103", "-12.5", "1e3"; no grouping.
+bool ParseDotNumber(const QString &text, double *out);
+
 QString ToLocalDecimal(const QString &text);
 QString ToDotDecimal(const QString &text);
 QString FlattenLineBreaks(const QString &text);
+// One line of a TAB-separated reporting file: a TAB, CR or LF inside a cell becomes a blank, so that
+// every record keeps its columns and its line.
+QString TabSeparatedLine(const QStringList &cells);
+// The farm's EU number as it appears in file and folder names: its digits only (nothing else of a
+// typed number reaches a path), left-padded with "0" to 12 characters.
+QString EuNumberInFileName(const QString &euNummer);
+// Export folder of a farm and year: <programFolder>/<prefix><year>/B_<EU number in file names>.
+QString FarmExportFolder(const QString &programFolder, const QString &prefix, int year, const QString &euNummer);
 QString PadLeft(const QString &text, int n);
 QString ZeroPad(const QString &text, int n);
 // DOS code page text (437/850) to the program's text; bytes not in the table count as Windows-1252.

@@ -4,6 +4,7 @@
 #include "DBEdits.h"
 #include "Edits.h"
 #include "Panels.h"
+#include "QtDialogHandler.h"
 #include "ScriptedDialogs.h"
 #include "TCalkForm.h"
 #include "TDBGridMod.h"
@@ -14,6 +15,8 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QHeaderView>
+#include <QPushButton>
+#include <QTimer>
 #include <QTest>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
@@ -186,6 +189,32 @@ TEST(Widgets, flexEditEmptyTextAndEscape)
     EXPECT_EQ(pflicht->text(), QStringLiteral("1,00"));
 }
 
+// The design switch derives the field's formats from its type: a real number shows "0." plus
+// Genauigkeit zeros in grids and reports, a date gets the day/month/two-digit-year mask.
+TEST(Widgets, flexEditSwitchConfiguresTheFieldFormats)
+{
+    TempDatabase db;
+    farmWithYear(db.connection());
+    TADODataSetMod ds(&db.connection());
+    ds.OpenSQL(QStringLiteral("select * from DuengeJahr"));
+    db.connection().Execute(QStringLiteral("insert into Merk (FN) values (1)"));
+    TADODataSetMod merk(&db.connection());
+    merk.OpenSQL(QStringLiteral("select * from Merk"));
+    TDBFlexEdit number, date;
+    number.Genauigkeit = 3;
+    number.setDataSource(&ds, QStringLiteral("Ackerland"));
+    number.setSchalter(true);
+    date.setDataSource(&merk, QStringLiteral("Geschlossen"));
+    date.setSchalter(true);
+    EXPECT_EQ(number.DatenTyp, TDatenTyp::dtFloat);
+    EXPECT_EQ(ds.FieldByName(QStringLiteral("Ackerland"))->DisplayFormat, QStringLiteral("0.000"));
+    EXPECT_EQ(date.DatenTyp, TDatenTyp::dtDatum);
+    EXPECT_EQ(merk.FieldByName(QStringLiteral("Geschlossen"))->EditMask, QStringLiteral("!90/90/00;1;_"));
+    EXPECT_EQ(FormatDisplayNumber(QStringLiteral("0.000"), 12.5), QStringLiteral("12,500"));
+    EXPECT_EQ(FormatDisplayNumber(QStringLiteral("#,##0.0"), 1234.56), QStringLiteral("1.234,6"));
+    EXPECT_EQ(FormatDisplayNumber(QStringLiteral("0"), -0.4), QStringLiteral("0"));
+}
+
 TEST(Widgets, lookupComboOnAnEmptyFieldSelectsTheFirstEntry)
 {
     TempDatabase db;
@@ -280,6 +309,28 @@ TEST(Widgets, panelOnAnEmptyDataSetInsertsOnEntryAndPostsOnLeaving)
     w.leave();
     EXPECT_EQ(dialogs->texts(), QStringList{QStringLiteral("Speichern fehlgeschlagen")});
     EXPECT_EQ(farms.State(), DataSetState::Edit);
+}
+
+// What the user types into "Jahreseingabe" and what the question answers: "-1" is the callers'
+// "Abbruch" and two-digit years become full years as in the year edit.
+TEST(Widgets, yearQuestionAnswersMinusOneAndExpandsTwoDigitYears)
+{
+    const std::pair<const char *, int> cases[] = {{"-1", -1}, {"25", 2025}, {"0", 2000},  {"30", 2030},
+                                                  {"31", 1931}, {"99", 1999}, {"2024", 2024}, {"", 0}};
+    for (const auto &[typed, expected] : cases) {
+        SCOPED_TRACE(typed);
+        QTimer::singleShot(0, [typed = QString::fromLatin1(typed)] {
+            QWidget *dialog = QApplication::activeModalWidget();
+            ASSERT_NE(dialog, nullptr);
+            EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Jahreseingabe"));
+            auto *edit = dialog->findChild<QLineEdit *>();
+            QTest::keyClicks(edit, typed);
+            EXPECT_EQ(edit->text(), typed);
+            dialog->findChild<QPushButton *>()->click();
+        });
+        EXPECT_EQ(QtDialogHandler().askYear(QStringLiteral("Mit welchem Kalenderjahr wollen Sie beginnen? \n(-1 für Abbruch)")),
+                  expected);
+    }
 }
 
 TEST(Widgets, datePickerSpins)

@@ -49,11 +49,13 @@ bool locate(TADODataSetMod &ds, const QString &field, const QVariant &v)
 
 TEST(PreSelectionRules, yieldRangeQuestionAndFreshMass)
 {
-    EXPECT_TRUE(PreSelection::YieldInRange(8, 80));
-    EXPECT_TRUE(PreSelection::YieldInRange(180, 80));
-    EXPECT_FALSE(PreSelection::YieldInRange(200, 80));
-    EXPECT_FALSE(PreSelection::YieldInRange(7, 80));
-    EXPECT_TRUE(PreSelection::YieldInRange(5000, 1)) << "no range for a crop without a yield level";
+    ScriptedDialogsGuard dialogs;
+    EXPECT_DOUBLE_EQ(PreSelection::AcceptedYield(180, 80), 180);
+    EXPECT_DOUBLE_EQ(PreSelection::AcceptedYield(0, 80), 0);
+    EXPECT_DOUBLE_EQ(PreSelection::AcceptedYield(5000, 1), 5000) << "no range for a crop without a yield level";
+    EXPECT_TRUE(dialogs->texts().isEmpty());
+    EXPECT_DOUBLE_EQ(PreSelection::AcceptedYield(200, 80), 0);
+    EXPECT_EQ(dialogs->texts(), QStringList{PreSelection::YieldRangeMessage(80)});
     EXPECT_EQ(PreSelection::YieldRangeMessage(80),
               QStringLiteral("Das eingegebene Ertragsniveau liegt außerhalb des zulässigen Bereichs von 8 dt/ha bis 180 dt/ha."));
     EXPECT_EQ(PreSelection::YieldQuestion(QStringLiteral(" Wiesen 4-Schnittnutzung "), 2),
@@ -395,4 +397,53 @@ TEST_F(PreSelectionFixture, animalListFollowsTheYearsChoiceInState12)
                   value(QStringLiteral("select count(*) from S_Tiere where BetriebsNr = 2 and %1 = 1").arg(QLatin1String(k.flag))).toInt())
             << k.bundesland << "/" << k.tierauswahl;
     }
+}
+
+// Closing keeps a complete pending row (it is saved before the records take the master values) and
+// drops one that cannot be saved, without a message.
+TEST_F(PreSelectionFixture, closingSavesACompletePendingRowAndDropsAnIncompleteOne)
+{
+    auto form = std::make_unique<TVorauswahlForm>(c, 2, 2024);
+    form->createSubstance(2);
+    form->dataSet(Page::Other).FieldByName(QStringLiteral("Stoff"))->setAsString(QStringLiteral("ohne Herkunft"));
+    form->reject();
+    form = std::make_unique<TVorauswahlForm>(c, 2, 2024);
+    TADODataSetMod &mineral = form->dataSet(Page::Mineral);
+    form->createOwnMineral();
+    mineral.FieldByName(QStringLiteral("Duengemittel"))->setAsString(QStringLiteral("Eigener KAS"));
+    mineral.FieldByName(QStringLiteral("N"))->setAsFloat(27);
+    mineral.FieldByName(QStringLiteral("Herkunft_Nr"))->setAsInteger(3);
+    form->reject();
+    form.reset();
+    EXPECT_EQ(value(QStringLiteral("select Duengemittel || '/' || N from S_MinDung where DuengerGruppeNr = 999")).toString(),
+              QStringLiteral("_Eigener KAS/27.0"));
+    EXPECT_EQ(value(QStringLiteral("select count(*) from S_AndereStoffe where Stoff = 'ohne Herkunft'")).toInt(), 0);
+    EXPECT_TRUE(dialogs->texts().isEmpty()) << dialogs->texts().join(QLatin1Char('|')).toStdString();
+}
+
+TEST_F(PreSelectionFixture, enteredNutrientsFillTheirPartnerForm)
+{
+    TVorauswahlForm form(c, 2, 2024);
+    TADODataSetMod &mineral = form.dataSet(Page::Mineral);
+    form.createOwnMineral();
+    const struct
+    {
+        const char *entered;
+        double value;
+        const char *partner;
+        double expected;
+    } cases[] = {{"P", 10, "P2O5", 22.914}, {"P2O5", 10, "P", 4.364}, {"K", 10, "K2O", 12.05}, {"K2O", 10, "K", 8.3}};
+    for (const auto &k : cases) {
+        mineral.FieldByName(QString::fromLatin1(k.entered))->setAsFloat(k.value);
+        PreSelection::FollowNutrient(Page::Mineral, mineral, QString::fromLatin1(k.entered));
+        EXPECT_NEAR(mineral.FieldByName(QString::fromLatin1(k.partner))->AsFloat(), k.expected, 1e-9) << k.entered;
+    }
+    mineral.Cancel();
+    TADODataSetMod &organic = form.dataSet(Page::Organic);
+    form.createOwnOrganic();
+    organic.FieldByName(QStringLiteral("P"))->setAsFloat(1);
+    PreSelection::FollowNutrient(Page::Organic, organic, QStringLiteral("P"));
+    EXPECT_DOUBLE_EQ(organic.FieldByName(QStringLiteral("P2O5"))->AsFloat(), 2.2914);
+    EXPECT_DOUBLE_EQ(organic.FieldByName(QStringLiteral("P2O5_Gehalt"))->AsFloat(), 2.2914);
+    organic.Cancel();
 }

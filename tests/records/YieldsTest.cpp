@@ -4,21 +4,19 @@
 #include "TextHelpers.h"
 #include "Yields.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 
 TEST(Yields, plausibilityAndYearColumns)
 {
-    EXPECT_FALSE(Yields::OutOfRange(8, 80));
-    EXPECT_FALSE(Yields::OutOfRange(180, 80));
-    EXPECT_TRUE(Yields::OutOfRange(7.9, 80));
-    EXPECT_TRUE(Yields::OutOfRange(180.1, 80));
-    EXPECT_TRUE(Yields::OutOfRange(0, 80));
-    EXPECT_FALSE(Yields::OutOfRange(0, 1));
-    EXPECT_FALSE(Yields::OutOfRange(5000, 0));
+    EXPECT_EQ(Yields::CheckRow(0, 0, 80, 2024).isEmpty(), false) << "no yield is out of range when the level is known";
+    EXPECT_EQ(Yields::CheckRow(0, 0, 1, 2024), QString());
     EXPECT_EQ(Yields::CheckRow(7.9, 0, 80, 2024),
               QStringLiteral("Der tatsächliche Ertrag im Normalgebiet liegt außerhalb des zulässigen Bereichs von 8 und 180 dt/ha. "
                              "Bitte korrigieren."));
@@ -118,4 +116,76 @@ TEST(Yields, year2020HidesTheNitrateAreaAndTheFileWritesZero)
         EXPECT_EQ(content.left(body.size()), body);
         EXPECT_EQ(content.mid(body.size()), PadLeft(QString::number(CheckCodeOfBytes(body)), 10).toLatin1());
     }
+}
+
+// A TAB or line break inside a text must not split a record, and the typed EU number must not steer
+// the file's path: only its digits name the file.
+TEST(Yields, fileKeepsItsRecordsAndPathWhateverTheTextsHold)
+{
+    TempDatabase db;
+    auto &c = db.connection();
+    farmWithCrops(c);
+    c.Execute(QStringLiteral("update Betriebe set Betriebsname = 'Hof' || char(9) || 'Süd' || char(13, 10) || 'Nord', "
+                             "EU_NUMMER = '../2761/20000/01' where ID = 2"));
+    c.Execute(QStringLiteral("update S_KulturenNP set Kultur = 'Winter' || char(9) || 'weizen' where BetriebsNr = 2 and FA_NR = 224101"));
+    QTemporaryDir dir;
+    ScriptedDialogsGuard dialogs;
+    const QString folder = dir.filePath(QStringLiteral("Meldepflichten_2024"));
+    const QString file = Yields::WriteFile(c, 2, 2024, folder);
+    ASSERT_FALSE(file.isEmpty()) << dialogs->texts().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(QFileInfo(file).absolutePath(), QDir(folder).absolutePath());
+    EXPECT_EQ(QFileInfo(file).fileName(), QStringLiteral("Ertraege_069_027612000001_2024.TXT"));
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = f.readAll().split('\n');
+    ASSERT_EQ(lines.size(), 4) << "header, two crops and the check line";
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(lines[i].count('\t'), 14) << lines[i].toStdString();
+    EXPECT_TRUE(lines[2].startsWith("Hof S\xFC" "d  Nord\t../2761/20000/01\t")) << lines[2].toStdString();
+    EXPECT_TRUE(lines[2].contains("\tWinter weizen\t224101\t"));
+}
+
+TEST(Yields, exportFolderNamesTheFarmByTheDigitsOfItsEuNumber)
+{
+    EXPECT_EQ(EuNumberInFileName(QStringLiteral(" 276120000001 ")), QStringLiteral("276120000001"));
+    EXPECT_EQ(EuNumberInFileName(QStringLiteral("..\\..\\12/3")), QStringLiteral("000000000123"));
+    EXPECT_EQ(EuNumberInFileName(QString()), QStringLiteral("000000000000"));
+    EXPECT_EQ(FarmExportFolder(QStringLiteral("/p"), QStringLiteral("Meldepflichten_"), 2024, QStringLiteral("/../9")),
+              QStringLiteral("/p/Meldepflichten_2024/B_000000000009"));
+}
+
+// Closing the window saves the row being edited, also with "Abbrechen"; a refused row keeps the window
+// open until it is corrected or discarded with Escape.
+TEST(Yields, closingWithAbbrechenKeepsTheEditedYield)
+{
+    TempDatabase db;
+    auto &c = db.connection();
+    farmWithCrops(c);
+    ScriptedDialogsGuard dialogs;
+    const QString stored = QStringLiteral("select TatsErtrag from S_KulturenNP where BetriebsNr = 2 and FA_NR = 224101");
+    {
+        TErtragsForm form(c, 2, 2024);
+        form.show();
+        QAbstractItemModel *m = form.grid()->model();
+        ASSERT_TRUE(m->setData(m->index(1, YieldListModel::Ertrag), QStringLiteral("95"), Qt::EditRole));
+        form.reject();
+        EXPECT_FALSE(form.isVisible());
+    }
+    EXPECT_DOUBLE_EQ(c.ScalarValue(stored).toDouble(), 95);
+
+    TErtragsForm form(c, 2, 2024);
+    form.show();
+    QAbstractItemModel *m = form.grid()->model();
+    form.grid()->setCurrentIndex(m->index(1, YieldListModel::Ertrag));
+    ASSERT_TRUE(m->setData(m->index(1, YieldListModel::Ertrag), QStringLiteral("500"), Qt::EditRole));
+    form.reject();
+    EXPECT_TRUE(form.isVisible()) << "the out-of-range yield is neither saved nor silently dropped";
+    EXPECT_EQ(dialogs->texts().size(), 1);
+    EXPECT_EQ(form.list().State(), DataSetState::Edit);
+    QTest::keyClick(form.grid(), Qt::Key_Escape);
+    EXPECT_EQ(form.list().State(), DataSetState::Browse);
+    EXPECT_EQ(m->index(1, YieldListModel::Ertrag).data().toString(), QStringLiteral("95"));
+    form.reject();
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_DOUBLE_EQ(c.ScalarValue(stored).toDouble(), 95);
 }

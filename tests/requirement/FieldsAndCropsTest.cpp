@@ -435,3 +435,36 @@ TEST_F(Farm, rememberedValuesAreWrittenIntoAnotherRow)
     EXPECT_EQ(value(QStringLiteral("SELECT P_Methode || '/' || substr(P_AnalyseDatum, 1, 10) FROM Schlag WHERE Parzelle = 9")).toString(),
               QStringLiteral("2/2023-10-05"));
 }
+
+// The master column is spelled "Kulturgruppe", the crop column "KulturGruppe": a grassland legume must
+// reach its crop row with group 2, and its fixation record is then a grassland one.
+TEST_F(Farm, choosingAGrasslandLegumeCarriesItsGroupToTheFixationRecord)
+{
+    addField(2024);
+    c.Execute(QStringLiteral("INSERT INTO S_KulturenNP (BetriebsNr, FA_NR, Kultur, Kulturgruppe, Ertragsniveau, TatsErtrag, IsLegum, "
+                             "N_Bindung_ha, N_Bindung_ha_gr10P) VALUES (2, 432101, 'Rotklee', 2, 90, 90, 1, 180, 240)"));
+    TADODataSetMod crop(&c);
+    crop.OpenSQL(QStringLiteral("SELECT * FROM Anbau WHERE BetriebsNr = 2"));
+    crop.Append();
+    for (const auto &[f, v] : std::vector<std::pair<const char *, QVariant>>{{"BetriebsNr", 2}, {"Jahr", 2024}, {"Parzelle", 7}, {"FruchtNr", 1}})
+        crop.FieldByName(QString::fromLatin1(f))->setValue(v);
+    ApplyMainCropChoice(crop, c, 432101, false);
+    EXPECT_EQ(crop.FieldByName(QStringLiteral("KulturGruppe"))->AsInteger(), 2);
+    crop.Post();
+    UpdateLegumeRecords(c, crop.FieldByName(QStringLiteral("ID"))->AsInteger());
+    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) || '/' || MAX(IsGL) FROM Dung WHERE Kategorie = 3")).toString(), QStringLiteral("1/1"));
+}
+
+TEST_F(Farm, choosingACatchCropNamesTheRowAfterIt)
+{
+    addField(2024);
+    c.Execute(QStringLiteral("INSERT INTO S_Zwifru (ID, Fruchtart) VALUES (10, ' Leguminosen, nicht abgefroren ')"));
+    TADODataSetMod crop(&c);
+    crop.OpenSQL(QStringLiteral("SELECT * FROM Anbau WHERE BetriebsNr = 2"));
+    crop.Append();
+    for (const auto &[f, v] : std::vector<std::pair<const char *, QVariant>>{{"BetriebsNr", 2}, {"Jahr", 2024}, {"Parzelle", 7}, {"FruchtNr", 0}})
+        crop.FieldByName(QString::fromLatin1(f))->setValue(v);
+    ApplyCatchCropChoice(crop, c, 10);
+    EXPECT_EQ(crop.FieldByName(QStringLiteral("HauptfruchtNummer"))->AsInteger(), 10);
+    EXPECT_EQ(crop.FieldByName(QStringLiteral("Kultur"))->AsString(), QStringLiteral("--Zwischenfrucht-- Leguminosen, nicht abgefroren"));
+}

@@ -6,6 +6,7 @@
 #include "TempDatabase.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
 
 namespace {
 void twoFarms(TADOModConnection &c)
@@ -14,8 +15,8 @@ void twoFarms(TADOModConnection &c)
                              "(3, 'Nehmer', 'Beelitz'), (4, 'Ohne Jahr', 'Teltow')"));
     c.Execute(QStringLiteral("insert into DuengeJahr (BetriebsNr, Duengejahr) values (2, 2024), (2, 2025), (3, 2025), (4, 2024)"));
     for (int year : {2024, 2025}) {
-        c.Execute(QStringLiteral("insert into Schlag (BetriebsNr, Jahr, Parzelle, SchlagNr, SchlagName, Kultur) values "
-                                 "(2, %1, 3, 30, 'Weidefläche Nord', 'Winterweizen A, B'), (2, %1, 4, 40, 'Acker', 'Silomais')")
+        c.Execute(QStringLiteral("insert into Schlag (BetriebsNr, Jahr, Parzelle, SchlagNr, SchlagName, Kultur, Groesse) values "
+                                 "(2, %1, 3, 30, 'Weidefläche Nord', 'Winterweizen A, B', 3.26), (2, %1, 4, 40, 'Acker', 'Silomais', 12)")
                       .arg(year));
         c.Execute(QStringLiteral("insert into Anbau (BetriebsNr, Jahr, Parzelle, FruchtNr) values (2, %1, 3, 1)").arg(year));
         const int crop = c.ScalarValue(QStringLiteral("select max(ID) from Anbau")).toInt();
@@ -63,6 +64,18 @@ TEST(AreaExchange, windowListsOtherFarmsAndSearchesFields)
     EXPECT_EQ(form.farms().FieldByName(QStringLiteral("Betriebsname"))->AsString(), QStringLiteral("Ohne Jahr"));
     form.farms().Locate(QStringLiteral("ID"), {2});
     EXPECT_EQ(form.fields().RecordCount(), 2);
+    {
+        const DataSetModel *grid = form.fieldGrid()->dataSetModel();
+        const int size = int(std::find_if(grid->columns().begin(), grid->columns().end(),
+                                          [](const auto &col) { return col.field == QStringLiteral("Groesse"); })
+                             - grid->columns().begin());
+        EXPECT_EQ(grid->headerData(size, Qt::Horizontal).toString(), QStringLiteral("Größe (ha)"));
+        QStringList shown;
+        for (int row = 0; row < grid->rowCount(); ++row)
+            shown << grid->data(grid->index(row, size)).toString();
+        shown.sort();
+        EXPECT_EQ(shown.join(QLatin1Char('/')), QStringLiteral("12,0/3,3")) << "the size with its one decimal";
+    }
     EXPECT_TRUE(AreaExchange::SearchField(form.fields(), QStringLiteral("nord")));
     EXPECT_EQ(form.fields().FieldByName(QStringLiteral("Parzelle"))->AsInteger(), 3);
     EXPECT_TRUE(AreaExchange::SearchField(form.fields(), QStringLiteral("40")));

@@ -57,3 +57,15 @@ TEST(CommandLine, aQuestionNeedsYes)
     EXPECT_EQ(accepted.code, 0) << accepted.err.toStdString();
     EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("Nivaro2021.unlesbar-*")}).size(), 1);
 }
+
+// The command line runs without windows: no widget or print-dialog library is loaded into it.
+TEST(CommandLine, loadsNoWidgetLibrary)
+{
+    QProcess ldd;
+    ldd.start(QStringLiteral("ldd"), {QStringLiteral(NIVARO_CLI)});
+    ASSERT_TRUE(ldd.waitForFinished(30000));
+    const QString libraries = QString::fromUtf8(ldd.readAllStandardOutput());
+    ASSERT_TRUE(libraries.contains(QStringLiteral("libQt6Gui"))) << libraries.toStdString();
+    EXPECT_FALSE(libraries.contains(QStringLiteral("libQt6Widgets"))) << libraries.toStdString();
+    EXPECT_FALSE(libraries.contains(QStringLiteral("libQt6PrintSupport"))) << libraries.toStdString();
+}

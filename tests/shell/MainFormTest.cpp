@@ -72,7 +72,7 @@ TEST(MainForm, selectsTheLastFarmAndItsFirstYear)
     TMainForm form(ProgramFolder{dir.path()});
     acceptDisclaimer(form);
     ASSERT_TRUE(form.StartUp());
-    QAbstractItemModelTester farmTester(form.grdBetriebe()->model(), QAbstractItemModelTester::FailureReportingMode::Warning);
+    QAbstractItemModelTester farmTester(form.grdBetriebe()->model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
     EXPECT_EQ(form.currentFarm(), 3);
     EXPECT_EQ(form.currentYear(), 2024);
     EXPECT_EQ(form.windowTitle(), QStringLiteral("Programm Nivaro2026 - Betrieb: Gut Zweiter / Jahr: 2024"));

@@ -7,6 +7,7 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -174,4 +175,14 @@ TEST(DatabaseFile, failedCompactionLeavesTheFileAndShowsTheMessage)
     ASSERT_EQ(dialogs->shown().size(), 1u);
     EXPECT_EQ(dialogs->texts()[0], QStringLiteral("FEHLRER!\n Die Datenbank wurde nicht gepackt!"));
     EXPECT_EQ(QFileInfo(file).size(), 4096);
+}
+
+TEST(ScriptedDialogs, anAnswerNoQuestionTookFailsTheTest)
+{
+    EXPECT_NONFATAL_FAILURE(
+        {
+            ScriptedDialogsGuard dialogs;
+            dialogs->answer(true);
+        },
+        "never asked for");
 }

@@ -4,6 +4,7 @@
 #include "TempDatabase.h"
 
 #include <QSignalSpy>
+#include <optional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -83,6 +84,63 @@ TEST(DataSet, insertCancelAndStateRules)
     EXPECT_THROW(ds.Post(), EDatabaseError);
     EXPECT_EQ(ds.State(), DataSetState::Edit);
     ds.Cancel();
+}
+
+// A user's text is German ("1.234,5"); a value from a file or statement is dot-decimal ("0.103").
+// Neither path guesses the other's form: a text foreign to the path is refused, never scaled.
+TEST(DataSet, numberTextsHaveOneFormPerPath)
+{
+    TempDatabase db;
+    db.connection().ExecSQL(QStringLiteral("create table Zahlen (ID integer primary key, X FLOAT, N INTEGER)"));
+    db.connection().ExecSQL(QStringLiteral("insert into Zahlen (ID, X, N) values (1, 7, 7)"));
+    TADODataSetMod ds(&db.connection());
+    ds.OpenSQL(QStringLiteral("select * from Zahlen"));
+    ds.Edit();
+    TField *x = ds.FieldByName(QStringLiteral("X"));
+    TField *n = ds.FieldByName(QStringLiteral("N"));
+
+    struct Case {
+        const char *text;
+        std::optional<double> german; // setAsString
+        std::optional<double> dot;    // setValue
+    };
+    const double kNull = -99999; // the empty text stores NULL
+    const Case cases[] = {
+        {"0.103", std::nullopt, 0.103}, {"1.234", 1234.0, 1.234},   {"12.5", std::nullopt, 12.5},
+        {"1.234,5", 1234.5, std::nullopt}, {"-0,5", -0.5, std::nullopt}, {"", kNull, kNull},
+    };
+    for (const Case &c : cases) {
+        const QString text = QString::fromLatin1(c.text);
+        for (const bool german : {true, false}) {
+            SCOPED_TRACE(std::string(c.text) + (german ? " (German)" : " (dot)"));
+            const std::optional<double> expected = german ? c.german : c.dot;
+            x->setAsFloat(7);
+            auto assign = [&] { german ? x->setAsString(text) : x->setValue(QVariant(text)); };
+            if (!expected) {
+                EXPECT_THROW(assign(), EDatabaseError);
+                EXPECT_DOUBLE_EQ(x->AsFloat(), 7); // the value before stays
+            } else if (*expected == kNull) {
+                assign();
+                EXPECT_TRUE(x->IsNull());
+            } else {
+                assign();
+                EXPECT_DOUBLE_EQ(x->AsFloat(), *expected);
+            }
+        }
+    }
+    // Whole numbers follow the same two paths.
+    n->setAsString(QStringLiteral("1.234"));
+    EXPECT_EQ(n->AsInteger(), 1234);
+    n->setValue(QStringLiteral("1234"));
+    EXPECT_EQ(n->AsInteger(), 1234);
+    EXPECT_THROW(n->setValue(QStringLiteral("1.234")), EDatabaseError);
+    EXPECT_THROW(n->setAsString(QStringLiteral("0.103")), EDatabaseError);
+
+    // A number stored as text by a statement reads dot-decimal.
+    ds.Cancel();
+    db.connection().ExecSQL(QStringLiteral("update Zahlen set X = '0.103'"));
+    ds.Requery();
+    EXPECT_DOUBLE_EQ(ds.FieldByName(QStringLiteral("X"))->AsFloat(), 0.103);
 }
 
 TEST(DataSet, helpers)
@@ -315,4 +373,37 @@ TEST(Cascades, deletingAFarmOrAYearRemovesWhatBelongsToIt)
         EXPECT_EQ(count(QString::fromLatin1(t), QStringLiteral("BetriebsNr = 2")), 0) << t;
     EXPECT_EQ(count(QStringLiteral("Dung"), QStringLiteral("BetriebsNr = 3")), 2);
     EXPECT_EQ(count(QStringLiteral("S_KulturenNP"), QStringLiteral("BetriebsNr = 1")), 1);
+}
+
+// A core function that writes rows tells the connection; open datasets on that table re-read and keep
+// their row, one with a pending edit keeps the edit, datasets on other tables stay as they are.
+TEST(DataSet, tableChangeNoticeReReadsTheDatasetsOnThatTable)
+{
+    TempDatabase db;
+    auto &c = db.connection();
+    addFarm(c, 2, QStringLiteral("A"));
+    addFarm(c, 3, QStringLiteral("B"));
+    TADODataSetMod list(&c), editing(&c), joined(&c), other(&c);
+    list.OpenSQL(QStringLiteral("select * from Betriebe where ID > 1 order by ID"));
+    list.Last();
+    editing.OpenSQL(QStringLiteral("select * from Betriebe where ID = 2"));
+    joined.OpenSQL(QStringLiteral("select J.Duengejahr, B.Betriebsname from DuengeJahr J join Betriebe B on B.ID = J.BetriebsNr"));
+    other.OpenSQL(QStringLiteral("select * from DuengeJahr"));
+    int otherOpened = 0;
+    other.AfterOpen = [&](TADODataSetMod &) { ++otherOpened; };
+    editing.Edit();
+    editing.FieldByName(QStringLiteral("SitzOrt"))->setAsString(QStringLiteral("getippt"));
+
+    c.Execute(QStringLiteral("update Betriebe set Betriebsname = Betriebsname || '2'"));
+    c.Execute(QStringLiteral("insert into DuengeJahr (BetriebsNr, Duengejahr) values (3, 2024)"));
+    c.NotifyTableChanged(QStringLiteral("betriebe"));
+
+    EXPECT_EQ(list.FieldByName(QStringLiteral("Betriebsname"))->AsString(), QStringLiteral("B2")) << "re-read, still on its row";
+    EXPECT_EQ(list.RecNo(), 2);
+    EXPECT_EQ(editing.State(), DataSetState::Edit);
+    EXPECT_EQ(editing.FieldByName(QStringLiteral("SitzOrt"))->AsString(), QStringLiteral("getippt"));
+    EXPECT_EQ(joined.RecordCount(), 1) << "a query that reads the table re-reads too";
+    EXPECT_EQ(otherOpened, 0);
+    EXPECT_EQ(other.RecordCount(), 0);
+    editing.Cancel();
 }

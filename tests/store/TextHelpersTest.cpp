@@ -51,6 +51,23 @@ TEST(TextHelpers, decimalSeparators)
     EXPECT_EQ(ToDotDecimal(QStringLiteral("1,25")), QStringLiteral("1.25"));
 }
 
+TEST(TextHelpers, numberReadingIsStrictPerForm)
+{
+    double d = 0;
+    EXPECT_TRUE(ParseGermanNumber(QStringLiteral("12.345.678,25"), &d));
+    EXPECT_DOUBLE_EQ(d, 12345678.25);
+    EXPECT_TRUE(ParseGermanNumber(QStringLiteral(",5"), &d));
+    EXPECT_DOUBLE_EQ(d, 0.5);
+    for (const char *bad : {"", "-", ",", "1.23", "1.2345", "abc", "1,2,3", "1e3"})
+        EXPECT_FALSE(ParseGermanNumber(QString::fromLatin1(bad), &d)) << bad;
+    EXPECT_TRUE(ParseDotNumber(QStringLiteral("1e3"), &d));
+    EXPECT_DOUBLE_EQ(d, 1000);
+    EXPECT_TRUE(ParseDotNumber(QStringLiteral(" -.5 "), &d));
+    EXPECT_DOUBLE_EQ(d, -0.5);
+    for (const char *bad : {"", ".", "1,5", "1.234.567", "inf", "nan", "12a"})
+        EXPECT_FALSE(ParseDotNumber(QString::fromLatin1(bad), &d)) << bad;
+}
+
 TEST(TextHelpers, textShaping)
 {
     EXPECT_EQ(FlattenLineBreaks(QStringLiteral("a\tb\r\nc")), QStringLiteral("a b  c"));

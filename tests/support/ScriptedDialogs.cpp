@@ -14,6 +14,16 @@ QVariant ScriptedDialogs::nextAnswer(const QString &kind, const QString &text)
     return v;
 }
 
+ScriptedDialogs::~ScriptedDialogs()
+{
+    if (!m_answers.empty()) {
+        QStringList left;
+        for (const QVariant &v : m_answers)
+            left << v.toString();
+        ADD_FAILURE() << m_answers.size() << " queued answer(s) never asked for: " << left.join(QStringLiteral(", ")).toStdString();
+    }
+}
+
 bool ScriptedDialogs::askYesNo(const QString &text)
 {
     return nextAnswer(QStringLiteral("yesno"), text).toBool();

@@ -25,7 +25,11 @@ public:
     void showFileLocation(const QString &text) override { m_shown.push_back({QStringLiteral("location"), text}); }
     void showMessage(const QString &caption, const QString &text) override { m_shown.push_back({caption, text}); }
 
+    // A queued answer that no question takes fails the test when the dialogs are removed: the
+    // question it was meant for was never asked.
+    ~ScriptedDialogs() override;
     void answer(const QVariant &value) { m_answers.push_back(value); }
+    int pendingAnswers() const { return int(m_answers.size()); }
     const std::vector<Shown> &shown() const { return m_shown; }
     QStringList texts() const;
     void clear() { m_shown.clear(); }

@@ -85,14 +85,10 @@ TVorauswahlForm::TVorauswahlForm(TADOModConnection &connection, int farm, int ye
     }
     m_crops.BeforePost = [this](TADODataSetMod &d) { PreSelection::PrepareCropRow(d, m_year); };
     m_mineral.BeforePost = [](TADODataSetMod &d) { PreSelection::PrepareMineralRow(d); };
-    m_mineral.AfterPost = [this](TADODataSetMod &d) {
-        PreSelection::AfterMineralSaved(m_connection);
-        d.Requery();
-    };
+    m_mineral.AfterPost = [this](TADODataSetMod &) { PreSelection::AfterMineralSaved(m_connection); };
     m_organic.BeforePost = [](TADODataSetMod &d) { PreSelection::PrepareOrganicRow(d); };
-    m_organic.AfterPost = [this](TADODataSetMod &d) {
+    m_organic.AfterPost = [this](TADODataSetMod &) {
         PreSelection::AfterOrganicSaved(m_connection);
-        d.Requery();
         updateOrganicNote();
     };
     m_crops.OpenSQL(PreSelection::CropQuery(farm));
@@ -377,16 +373,12 @@ void setRowVisible(QWidget *w, bool visible)
         label->setVisible(visible);
 }
 
-// Whenever a number edit is left, a partner value follows (P → P2O5 and back, K → K2O and back).
-void follow(TDBFlexEdit *from, TADODataSetMod &ds, const QStringList &targets, double factor)
+// Whenever a nutrient edit is left, its partner value follows.
+void follow(TDBFlexEdit *from, Page page, TADODataSetMod &ds)
 {
-    QObject::connect(from, &QLineEdit::editingFinished, from, [from, &ds, targets, factor] {
-        if (!from->link().editing())
-            return;
-        run([&] {
-            for (const QString &t : targets)
-                ds.FieldByName(t)->setAsFloat(from->link().field()->AsFloat() * factor);
-        });
+    QObject::connect(from, &QLineEdit::editingFinished, from, [from, page, &ds] {
+        if (from->link().editing())
+            run([&] { PreSelection::FollowNutrient(page, ds, from->link().fieldName()); });
     });
 }
 } // namespace
@@ -422,11 +414,11 @@ QWidget *TVorauswahlForm::buildCropDetail()
     // The yields are checked when their edit is left; a value outside the range becomes 0.
     for (auto *e : {yield, yieldRG}) {
         connect(e, &QLineEdit::editingFinished, this, [this, e] {
-            const double ertragsniveau = m_crops.FieldByName(QStringLiteral("Ertragsniveau"))->AsFloat();
-            if (!e->link().editing() || PreSelection::YieldInRange(e->value(), ertragsniveau) || e->value() == 0)
+            if (!e->link().editing())
                 return;
-            ShowInfo(PreSelection::YieldRangeMessage(ertragsniveau));
-            run([&] { e->link().setValue(0.0); });
+            const double ertragsniveau = m_crops.FieldByName(QStringLiteral("Ertragsniveau"))->AsFloat();
+            if (PreSelection::AcceptedYield(e->value(), ertragsniveau) != e->value())
+                run([&] { e->link().setValue(0.0); });
         });
     }
     // Grassland yields are entered as fresh mass too: 1 dt dry matter = 5 dt fresh mass.
@@ -449,12 +441,7 @@ QWidget *TVorauswahlForm::buildCropDetail()
                     return;
                 EditIfBrowsing(m_crops);
                 const double ertragsniveau = m_crops.FieldByName(QStringLiteral("Ertragsniveau"))->AsFloat();
-                if (dry != 0 && !PreSelection::YieldInRange(dry, ertragsniveau)) {
-                    ShowInfo(PreSelection::YieldRangeMessage(ertragsniveau));
-                    m_crops.FieldByName(field)->setAsFloat(0);
-                } else {
-                    m_crops.FieldByName(field)->setAsFloat(dry);
-                }
+                m_crops.FieldByName(field)->setAsFloat(PreSelection::AcceptedYield(dry, ertragsniveau));
             });
         });
     refreshFresh();
@@ -470,10 +457,8 @@ QWidget *TVorauswahlForm::buildMineralDetail()
     auto *p2o5 = d.number(QStringLiteral("P2O5 (kg/dt)"), m_mineral, QStringLiteral("P2O5"));
     auto *k = d.number(QStringLiteral("K (kg/dt)"), m_mineral, QStringLiteral("K"));
     auto *k2o = d.number(QStringLiteral("K2O (kg/dt)"), m_mineral, QStringLiteral("K2O"));
-    follow(p, m_mineral, {QStringLiteral("P2O5")}, 2.2914);
-    follow(p2o5, m_mineral, {QStringLiteral("P")}, 0.4364);
-    follow(k, m_mineral, {QStringLiteral("K2O")}, 1.205);
-    follow(k2o, m_mineral, {QStringLiteral("K")}, 0.83);
+    for (auto *e : {p, p2o5, k, k2o})
+        follow(e, Page::Mineral, m_mineral);
     auto *origin = d.add(QStringLiteral("Datenherkunft"), new TDBRadioGroupMod(QString(), d.panel));
     origin->setItems({QStringLiteral("Analyse"), QStringLiteral("Deklaration")}, {2, 3});
     origin->setDataSource(&m_mineral, QStringLiteral("Herkunft_Nr"));
@@ -527,8 +512,8 @@ QWidget *TVorauswahlForm::buildOrganicDetail()
     auto *p2o5 = d.number(QStringLiteral("P2O5 (kg/t bzw. m³ FM)"), m_organic, QStringLiteral("P2O5_Gehalt"));
     // Shipped fertilizers carry their P2O5 in P2O5; own ones are entered into P2O5_Gehalt.
     auto *p2o5Shipped = d.number(QStringLiteral("P2O5 (kg/t bzw. m³ FM)"), m_organic, QStringLiteral("P2O5"));
-    follow(p, m_organic, {QStringLiteral("P2O5"), QStringLiteral("P2O5_Gehalt")}, 2.2914);
-    follow(p2o5, m_organic, {QStringLiteral("P")}, 0.4364);
+    for (auto *e : {p, p2o5})
+        follow(e, Page::Organic, m_organic);
     d.text(QStringLiteral("Düngerart-Kürzel"), m_organic, QStringLiteral("D_Kuerzel"), true);
     auto *herkunftGroup = d.add(QStringLiteral("Datenherkunft"), new TDBRadioGroupMod(QString(), d.panel));
     herkunftGroup->setItems({QStringLiteral("Analyse"), QStringLiteral("Deklaration")}, {2, 3});
@@ -592,8 +577,8 @@ QWidget *TVorauswahlForm::buildOtherDetail()
     d.number(QStringLiteral("Nverf (kg/t bzw. m³ FM)"), m_other, QStringLiteral("NH4"));
     auto *p = d.number(QStringLiteral("P (kg/t bzw. m³ FM)"), m_other, QStringLiteral("P"));
     auto *p2o5 = d.number(QStringLiteral("P2O5 (kg/t bzw. m³ FM)"), m_other, QStringLiteral("P2O5"));
-    follow(p, m_other, {QStringLiteral("P2O5")}, 2.2914);
-    follow(p2o5, m_other, {QStringLiteral("P")}, 0.4364);
+    for (auto *e : {p, p2o5})
+        follow(e, Page::Other, m_other);
     auto *origin = d.add(QStringLiteral("Datenherkunft"), new TDBRadioGroupMod(QString(), d.panel));
     origin->setItems({QStringLiteral("Analyse"), QStringLiteral("Deklaration")}, {2, 3});
     origin->setDataSource(&m_other, QStringLiteral("Herkunft_Nr"));
@@ -692,7 +677,6 @@ void TVorauswahlForm::selectAll(Page page, bool chosen)
     PostIfEditing(ds);
     const int recNo = ds.RecNo();
     PreSelection::SetAllChoices(m_connection, page, m_farm, m_filters[page], chosen);
-    ds.Requery();
     ds.setRecNo(std::min(recNo, ds.RecordCount()));
 }
 
@@ -702,7 +686,6 @@ void TVorauswahlForm::chooseUsed(Page page)
     PostIfEditing(ds);
     const int recNo = ds.RecNo();
     PreSelection::ChooseUsed(m_connection, page, m_farm);
-    ds.Requery();
     ds.setRecNo(std::min(recNo, ds.RecordCount()));
 }
 

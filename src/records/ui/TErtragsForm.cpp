@@ -1,8 +1,11 @@
 #include "TErtragsForm.h"
 
+#include "ControlHooks.h"
+
 #include "ControlLogic.h"
 #include "DatabaseError.h"
 #include "Dialogs.h"
+#include "NutrientRules.h"
 #include "Yields.h"
 
 #include <QHBoxLayout>
@@ -61,8 +64,8 @@ QVariant YieldListModel::data(const QModelIndex &index, int role) const
     if (role == Qt::BackgroundRole) {
         if (index.column() == Kultur || index.column() == Vorjahr)
             return rgb(ControlColors::ReadOnly);
-        if ((index.column() == Ertrag && Yields::OutOfRange(value(QStringLiteral("TatsErtrag")).toDouble(), e))
-            || (index.column() == ErtragNG && Yields::OutOfRange(value(QStringLiteral("TatsErtragRG")).toDouble(), e)))
+        if ((index.column() == Ertrag && !NutrientRules::YieldInRange(value(QStringLiteral("TatsErtrag")).toDouble(), e))
+            || (index.column() == ErtragNG && !NutrientRules::YieldInRange(value(QStringLiteral("TatsErtragRG")).toDouble(), e)))
             return rgb(ControlColors::Error);
         return QVariant();
     }
@@ -158,6 +161,7 @@ TErtragsForm::TErtragsForm(TADOModConnection &connection, int farm, int year, QW
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(new QLabel(Yields::TopLabel(year), this));
     m_model = new YieldListModel(m_list, year, this);
+    ControlHooks::ModelCreatedHook()(m_model);
     m_grid = new QTableView(this);
     m_grid->setModel(m_model);
     m_grid->setSelectionBehavior(QAbstractItemView::SelectItems);
@@ -239,18 +243,20 @@ bool TErtragsForm::eventFilter(QObject *watched, QEvent *event)
                 m_grid->setCurrentIndex(m_model->index(current.row() + 1, current.column()));
             return true;
         }
+        if (key->key() == Qt::Key_Escape && m_list.State() == DataSetState::Edit) {
+            CancelIfEditing(m_list);
+            return true;
+        }
     }
     return QDialog::eventFilter(watched, event);
 }
 
 void TErtragsForm::done(int result)
 {
-    if (result == QDialog::Accepted) {
-        if (!saveRow())
-            return;
-    } else {
-        CancelIfEditing(m_list);
-    }
+    // Closing saves the row being edited, whichever button closes: a typed yield is not lost on
+    // "Abbrechen". A refused row keeps the window open; Escape in the grid discards it.
+    if (!saveRow())
+        return;
     m_list.Close();
     QDialog::done(result);
 }

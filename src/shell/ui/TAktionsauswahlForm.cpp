@@ -79,8 +79,8 @@ void TAktionsauswahlForm::btnAuswaehlenClick()
                       + more))
             return;
         const int year = AskYear(QStringLiteral("Mit welchem Kalenderjahr wollen Sie beginnen? \n(-1 für Abbruch)"));
-        // A closed dialog answers 0; like -1 it appends nothing.
-        if (year == -1 || year == 0)
+        // A closed dialog answers 0; like -1 (or any year before our era) it appends nothing.
+        if (year <= 0)
             return;
         if (!append(year))
             return;

@@ -96,6 +96,7 @@ void TFlaechentauschForm::openFields()
     m_fields.SetParam(QStringLiteral("BNr"), ParamType::Integer,
                       m_farms.Active() && !m_farms.IsEmpty() ? m_farms.FieldByName(QStringLiteral("ID"))->AsInteger() : 0);
     m_fields.Open();
+    m_fields.FieldByName(QStringLiteral("Groesse"))->DisplayFormat = QStringLiteral("0.0");
 }
 
 void TFlaechentauschForm::sortFarms(const QString &column)
@@ -127,6 +128,5 @@ void TFlaechentauschForm::btnUmsetzenClick()
     }
     const int from = m_farms.FieldByName(QStringLiteral("ID"))->AsInteger();
     const int parzelle = m_fields.FieldByName(QStringLiteral("Parzelle"))->AsInteger();
-    if (AreaExchange::MoveField(m_connection, from, m_year, parzelle, m_receiving, number) == AreaExchange::Result::Moved)
-        m_fields.Requery();
+    AreaExchange::MoveField(m_connection, from, m_year, parzelle, m_receiving, number);
 }

@@ -1,6 +1,7 @@
 #include "Repairs.h"
 
 #include "FarmMasterData.h"
+#include "NutrientRules.h"
 #include "TADOModConnection.h"
 
 namespace {
@@ -111,8 +112,7 @@ void Run(TADOModConnection &c, bool withCatchCropReset)
     // 13-15: application records from the farm's master data.
     FarmMasterData::RefreshRecordsFromMasterData(c);
     // 16: P and P2O5 of own organic fertilizers.
-    c.ExecSQLQuiet(QStringLiteral("UPDATE S_OrgDung SET P2O5 = P * 2.2914 WHERE IstEigen = 1 AND IFNULL(P2O5, 0) = 0 AND P > 0"));
-    c.ExecSQLQuiet(QStringLiteral("UPDATE S_OrgDung SET P = P2O5 / 2.2914 WHERE IstEigen = 1 AND IFNULL(P, 0) = 0 AND P2O5 > 0"));
+    NutrientRules::FillOwnOrganicPhosphorus(c, true);
     // 17-19: phosphate analyses and requirements of the fields.
     c.ExecSQL(QStringLiteral("UPDATE Schlag SET P_Gehalt = P2O5_Gehalt / 2.2914 WHERE P_Gehalt IS NULL AND P2O5_Gehalt > 0"));
     c.ExecSQL(QStringLiteral("UPDATE Schlag SET P2O5_Gehalt = P_Gehalt * 2.2914 WHERE P2O5_Gehalt IS NULL AND P_Gehalt > 0"));
