@@ -1,5 +1,6 @@
 // Command-line front end: the same core functions as the windows, without windows.
 #include "AppOptions.h"
+#include "CliBackup.h"
 #include "DatabaseError.h"
 #include "FarmListReport.h"
 #include "Dialogs.h"
@@ -41,9 +42,9 @@ int init(const AppOptions &options)
 
 int backup(const AppOptions &options)
 {
-    const int failed = RotateBackups(options.folder);
-    if (failed > 0) {
-        err(QStringLiteral("Bei der Sicherung sind %1 Dateischritte fehlgeschlagen.").arg(failed));
+    const QString problem = RotateBackups(options.folder);
+    if (!problem.isEmpty()) {
+        err(problem);
         return 1;
     }
     std::printf("Sicherung geschrieben: %s\n", options.folder.backup(1).toUtf8().constData());
@@ -83,7 +84,7 @@ int main(int argc, char **argv)
     const AppOptions options = ParseAppOptions(app, true);
     if (!options.ok)
         return 2;
-    SetDialogHandler(std::make_unique<ConsoleDialogHandler>(options.assumeYes));
+    SetDialogHandler(std::make_unique<ConsoleDialogHandler>(options.assumeYes, options.setAsideUnreadable));
     const QString command = options.positional.value(0);
     try {
         if (command == QLatin1String("init"))
@@ -92,13 +93,17 @@ int main(int argc, char **argv)
             return backup(options);
         if (command == QLatin1String("betriebsliste"))
             return farmList(options, options.positional.value(1));
+        if (command == QLatin1String("sicherungen"))
+            return ListBackupsCommand(options);
+        if (command == QLatin1String("wiederherstellen"))
+            return RestoreBackupCommand(options, options.positional.value(1));
     } catch (const EUnansweredQuestion &q) {
-        err(QStringLiteral("Rückfrage ohne Antwort (mit --yes bestätigen): %1").arg(q.question()));
+        err(QStringLiteral("Rückfrage ohne Antwort (%1): %2").arg(q.howToAnswer(), q.question()));
         return 3;
     } catch (const EDatabaseError &e) {
         err(e.message());
         return 1;
     }
-    err(QStringLiteral("Unbekannter Befehl \"%1\". Befehle: init, backup, betriebsliste").arg(command));
+    err(QStringLiteral("Unbekannter Befehl \"%1\". Befehle: init, backup, betriebsliste, sicherungen, wiederherstellen N").arg(command));
     return 2;
 }

@@ -42,18 +42,27 @@ TEST(CommandLine, initCreatesTheDatabaseAndBackupRotates)
     EXPECT_TRUE(unknown.err.contains(QStringLiteral("Unbekannter Befehl")));
 }
 
-TEST(CommandLine, aQuestionNeedsYes)
+TEST(CommandLine, anUnreadableFileIsSetAsideOnlyWithItsOwnOption)
 {
     QTemporaryDir dir;
     QFile f(dir.filePath(QStringLiteral("Nivaro2021.mdb")));
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(QByteArray(4096, 'q'));
     f.close();
-    const CliResult refused = cli({QStringLiteral("--datadir"), dir.path(), QStringLiteral("init")});
-    EXPECT_EQ(refused.code, 3);
-    EXPECT_TRUE(refused.err.contains(QStringLiteral("--yes")));
-    EXPECT_EQ(QFileInfo(f).size(), 4096);
-    const CliResult accepted = cli({QStringLiteral("--datadir"), dir.path(), QStringLiteral("--yes"), QStringLiteral("init")});
+    for (const QStringList &extra : {QStringList{}, QStringList{QStringLiteral("--yes")}}) {
+        const CliResult refused = cli(QStringList{QStringLiteral("--datadir"), dir.path()} + extra + QStringList{QStringLiteral("init")});
+        EXPECT_EQ(refused.code, 3) << extra.join(QLatin1Char(' ')).toStdString();
+        EXPECT_TRUE(refused.err.contains(QStringLiteral("--unlesbare-datei-beiseitelegen"))) << refused.err.toStdString();
+        EXPECT_TRUE(refused.err.contains(QStringLiteral("Kennwort"))) << refused.err.toStdString();
+        EXPECT_EQ(QFileInfo(f).size(), 4096);
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("Nivaro2021.mdb")});
+    }
+    const CliResult accepted = cli({QStringLiteral("--datadir"), dir.path(), QStringLiteral("--unlesbare-datei-beiseitelegen"),
+                                    QStringLiteral("init")});
     EXPECT_EQ(accepted.code, 0) << accepted.err.toStdString();
-    EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("Nivaro2021.unlesbar-*")}).size(), 1);
+    const QStringList aside = QDir(dir.path()).entryList({QStringLiteral("Nivaro2021.unlesbar-*")});
+    ASSERT_EQ(aside.size(), 1);
+    QFile kept(dir.filePath(aside[0]));
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray(4096, 'q'));
 }

@@ -188,7 +188,7 @@ TEST(Shutdown, twelfthCloseLeavesElevenBackupsTheNewestEqualToTheDatabase)
         c.Execute(QStringLiteral("insert into Betriebe (Betriebsname) values (:n)"),
                   {{QStringLiteral(":n"), QStringLiteral("Schluss %1").arg(close)}});
         StampAndClose(c, 2, 2024);
-        EXPECT_EQ(RotateBackups(folder), 0);
+        EXPECT_EQ(RotateBackups(folder), QString());
         RemoveStrayFiles(folder);
     }
     for (int n = 1; n <= 11; ++n)

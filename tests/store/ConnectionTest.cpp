@@ -5,6 +5,7 @@
 #include "TADOModConnection.h"
 #include "TempDatabase.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -151,7 +152,8 @@ TEST(DatabaseFile, compactAndBackupKeepTheData)
     ScriptedDialogsGuard dialogs;
     EXPECT_TRUE(CompactDatabase(db.fileName()));
     EXPECT_TRUE(dialogs->shown().empty());
-    EXPECT_FALSE(QFile::exists(db.dir() + QStringLiteral("/Nivaro2021.$$$")));
+    EXPECT_EQ(QDir(db.dir()).entryList(QDir::Files), (QStringList{QStringLiteral("Nivaro2021.mdb"), QStringLiteral("backup.01")}))
+        << "no working copy stays behind";
     for (const QString &file : {db.fileName(), backup}) {
         TADOModConnection check;
         check.setDatenbankName(file);
@@ -172,6 +174,7 @@ TEST(DatabaseFile, failedCompactionLeavesTheFileAndShowsTheMessage)
     ScriptedDialogsGuard dialogs;
     EXPECT_FALSE(CompactDatabase(file));
     ASSERT_EQ(dialogs->shown().size(), 1u);
-    EXPECT_EQ(dialogs->texts()[0], QStringLiteral("FEHLRER!\n Die Datenbank wurde nicht gepackt!"));
+    EXPECT_TRUE(dialogs->texts()[0].startsWith(QStringLiteral("FEHLRER!\n Die Datenbank wurde nicht gepackt!\n")))
+        << dialogs->texts()[0].toStdString();
     EXPECT_EQ(QFileInfo(file).size(), 4096);
 }
