@@ -87,7 +87,10 @@ VersionProbe ProbeDatabaseVersion(const ProgramFolder &folder)
                               .arg(probe.file, problems.join(QStringLiteral("; ")));
         }
     } catch (const EDatabaseError &e) {
-        return failed(e, VersionProbe::Status::Damaged);
+        // The file opened with this password, so a page that cannot be read is damage.
+        failed(e, VersionProbe::Status::Damaged);
+        if (probe.status != VersionProbe::Status::InUse)
+            probe.status = VersionProbe::Status::Damaged;
     }
     return probe;
 }

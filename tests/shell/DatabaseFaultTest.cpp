@@ -212,6 +212,8 @@ void FastKeyDerivation()
     sqlite3_exec(db, "PRAGMA cipher_default_kdf_iter = 4000", nullptr, nullptr, nullptr);
     sqlite3_close(db);
 }
+// Before any file of this test binary is made.
+const bool kFastKeys = (FastKeyDerivation(), true);
 
 struct Operation
 {
@@ -238,7 +240,6 @@ TEST(DatabaseFaults, killedAtRandomPointsLosesNothing)
                               ? unsigned(qEnvironmentVariableIntValue("NIVARO_FAULT_SEED"))
                               : 20261213u;
     std::mt19937 random(seed);
-    FastKeyDerivation();
     NewDatabaseTemplateFile(); // built once, outside the children
 
     const std::vector<Operation> operations = {
@@ -360,12 +361,154 @@ TEST(DatabaseFaults, killedAtRandomPointsLosesNothing)
             }
         }
         totalKills += kills;
-        std::printf("  child %lld ms, check %lld ms, start %lld ms\n", tChild, tCheck, tStart);
         std::printf("%-13s %3ld Punkte, %2d Abbrüche (%2d in den letzten Schritten): Dateien danach %2d x wie "
-                    "vorher, %2d x geändert (%.1f s)\n",
-                    op.name, points, kills, tail, untouched, completed, timer.elapsed() / 1000.0);
+                    "vorher, %2d x geändert (%.1f s: Abbruch %.1f, Prüfung %.1f, Neustart %.1f)\n",
+                    op.name, points, kills, tail, untouched, completed, timer.elapsed() / 1000.0, tChild / 1000.0,
+                    tCheck / 1000.0, tStart / 1000.0);
     }
     std::printf("Abbrüche insgesamt: %d\n", totalKills);
     std::fflush(stdout);
     EXPECT_GE(totalKills, 100);
+}
+
+namespace {
+// The folder of a database with three backups; answers the hashes of the backups.
+std::map<int, QByteArray> folderWithBackups(const ProgramFolder &folder)
+{
+    makeCurrentFolder(folder, 3);
+    return backupHashes(folder);
+}
+
+void expectFullDiskChangesNothing(const ProgramFolder &folder, const std::map<int, QByteArray> &backups,
+                                  const QByteArray &live)
+{
+    const QString backup = RotateBackups(folder);
+    EXPECT_TRUE(backup.contains(QStringLiteral("Der Datenträger ist voll"))) << backup.toStdString();
+    EXPECT_TRUE(backup.contains(QStringLiteral("die bisherigen Sicherungen sind unverändert"))) << backup.toStdString();
+    EXPECT_EQ(backupHashes(folder), backups);
+
+    ScriptedDialogsGuard dialogs;
+    EXPECT_FALSE(CompactDatabase(folder.database()));
+    ASSERT_EQ(dialogs->shown().size(), 1u);
+    EXPECT_TRUE(dialogs->texts()[0].contains(QStringLiteral("Der Datenträger ist voll"))) << dialogs->texts()[0].toStdString();
+    EXPECT_EQ(fileHash(folder.database()), live);
+    EXPECT_EQ(strayFiles(folder.path), QStringList());
+}
+} // namespace
+
+// A disk that fills up during a backup or a compaction: the backup set and the database stay as they
+// were and the message names the cause. Writes fail by injection below the engine.
+TEST(DatabaseFaults, fullDiskByInjectedWriteErrorChangesNothing)
+{
+    QTemporaryDir dir(scratchTemplate());
+    ProgramFolder folder{dir.path()};
+    const std::map<int, QByteArray> backups = folderWithBackups(folder);
+    const QByteArray live = fileHash(folder.database());
+    FaultInjection::Install();
+    FaultInjection::Reset();
+    FaultInjection::FailWritesAfter(64 * 1024);
+    expectFullDiskChangesNothing(folder, backups, live);
+    FaultInjection::Reset();
+
+    // An upgrade at start-up on a full disk ends the program and keeps the file as it was.
+    {
+        TADOModConnection c;
+        openFile(c, folder.database());
+        c.Execute(QStringLiteral("update Merk set VersionUnterNummer = 3"));
+    }
+    const QByteArray older = fileHash(folder.database());
+    FaultInjection::FailWritesAfter(64 * 1024);
+    QStringList messages;
+    EXPECT_FALSE(startProgram(folder, &messages));
+    FaultInjection::Reset();
+    EXPECT_TRUE(messages.join(QLatin1Char('\n')).contains(QStringLiteral("Der Datenträger ist voll")))
+        << messages.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(fileHash(folder.database()), older);
+    EXPECT_EQ(strayFiles(folder.path), QStringList());
+}
+
+// The same on a real small file system, where the machine allows mounting one.
+TEST(DatabaseFaults, fullDiskOnASmallFileSystemChangesNothing)
+{
+    QTemporaryDir mountPoint;
+    const QByteArray path = QFile::encodeName(mountPoint.path());
+    if (::mount("tmpfs", path.constData(), "tmpfs", 0, "size=1200k") != 0)
+        GTEST_SKIP() << "no small file system can be mounted here; the injected write error covers the case";
+    struct Unmount
+    {
+        QByteArray path;
+        ~Unmount() { ::umount2(path.constData(), MNT_DETACH); }
+    } unmount{path};
+    ProgramFolder folder{mountPoint.path()};
+    QFile::copy(NewDatabaseTemplateFile(), folder.database());
+    addFarm(folder.database(), QStringLiteral("Hof"));
+    QDir().mkpath(folder.sicFolder());
+    QFile::copy(folder.database(), folder.backup(1));
+    // Fill the rest of the file system so that no further copy fits.
+    {
+        QFile filler(mountPoint.filePath(QStringLiteral("Fueller")));
+        ASSERT_TRUE(filler.open(QIODevice::WriteOnly));
+        const qint64 room = 1200 * 1024 - 2 * QFileInfo(folder.database()).size() - 200 * 1024;
+        if (room > 0)
+            filler.write(QByteArray(int(room), 'f'));
+    }
+    const std::map<int, QByteArray> backups = backupHashes(folder);
+    const QByteArray live = fileHash(folder.database());
+    const QString backup = RotateBackups(folder);
+    EXPECT_TRUE(backup.contains(QStringLiteral("Der Datenträger ist voll"))) << backup.toStdString();
+    EXPECT_EQ(backupHashes(folder), backups);
+    EXPECT_EQ(fileHash(folder.database()), live);
+    QFile::remove(mountPoint.filePath(QStringLiteral("Fueller")));
+    EXPECT_EQ(strayFiles(folder.path), QStringList());
+}
+
+// Two programs started at once in an empty folder: one creates the database, the other waits for it
+// or is refused with the usual message; the result is one sound database.
+TEST(DatabaseFaults, twoProgramsCreatingAtOnceLeaveOneSoundDatabase)
+{
+    QTemporaryDir dir(scratchTemplate());
+    ProgramFolder folder{dir.path()};
+    int go[2];
+    ASSERT_EQ(pipe(go), 0);
+    std::fflush(nullptr);
+    pid_t children[2];
+    for (int i = 0; i < 2; ++i) {
+        children[i] = fork();
+        if (children[i] == 0) {
+            ::close(go[1]);
+            char c;
+            if (::read(go[0], &c, 1) != 0)
+                _exit(9);
+            QStringList messages;
+            const bool ok = startProgram(folder, &messages);
+            QFile f(dir.filePath(QStringLiteral("ergebnis-%1.txt").arg(i)));
+            if (f.open(QIODevice::WriteOnly))
+                f.write(messages.join(QLatin1Char('\n')).toUtf8());
+            f.close();
+            _exit(ok ? 0 : 1);
+        }
+    }
+    ::close(go[0]);
+    ::close(go[1]); // both start now
+    int started = 0;
+    for (int i = 0; i < 2; ++i) {
+        int status = 0;
+        waitpid(children[i], &status, 0);
+        ASSERT_TRUE(WIFEXITED(status));
+        QFile f(dir.filePath(QStringLiteral("ergebnis-%1.txt").arg(i)));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QString messages = QString::fromUtf8(f.readAll());
+        f.close();
+        f.remove();
+        if (WEXITSTATUS(status) == 0)
+            ++started;
+        else
+            EXPECT_TRUE(messages.contains(QStringLiteral("bereits von einem anderen Programm geöffnet")))
+                << messages.toStdString();
+    }
+    EXPECT_GE(started, 1);
+    EXPECT_EQ(inspect(folder.database(), {QStringLiteral("select count(*) from Betriebe"),
+                                          QStringLiteral("select count(*) || '/' || max(VersionNummer * 10 + VersionUnterNummer) from Merk")}),
+              (QStringList{QStringLiteral("ok"), QStringLiteral("1"), QStringLiteral("1/66")}));
+    EXPECT_EQ(strayFiles(dir.path()), QStringList());
 }
