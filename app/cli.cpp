@@ -104,6 +104,6 @@ int main(int argc, char **argv)
         err(e.message());
         return 1;
     }
-    err(QStringLiteral("Unbekannter Befehl \"%1\". Befehle: init, backup, betriebsliste, sicherungen, wiederherstellen N").arg(command));
+    err(QStringLiteral("Unbekannter Befehl \"%1\". Befehle: init, backup, betriebsliste").arg(command));
     return 2;
 }

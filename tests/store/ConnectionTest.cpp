@@ -152,7 +152,7 @@ TEST(DatabaseFile, compactAndBackupKeepTheData)
     ScriptedDialogsGuard dialogs;
     EXPECT_TRUE(CompactDatabase(db.fileName()));
     EXPECT_TRUE(dialogs->shown().empty());
-    EXPECT_EQ(QDir(db.dir()).entryList(QDir::Files), (QStringList{QStringLiteral("Nivaro2021.mdb"), QStringLiteral("backup.01")}))
+    EXPECT_EQ(QDir(db.dir()).entryList(QDir::Files), (QStringList{QStringLiteral("backup.01"), QStringLiteral("Nivaro2021.mdb")}))
         << "no working copy stays behind";
     for (const QString &file : {db.fileName(), backup}) {
         TADOModConnection check;
