@@ -229,6 +229,7 @@ bool StartupSequence::PrepareDatabase()
         ShowInfo(QStringLiteral("Fehler: Datenbank ist connected"));
         return false;
     }
+    QDir().mkpath(m_folder.path);
     m_lock = std::make_unique<FolderLock>(m_folder.path);
     if (!m_lock->acquire(5000)) {
         ShowInfo(DatabaseInUseText(m_folder.database()));
