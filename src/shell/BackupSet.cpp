@@ -54,8 +54,8 @@ bool keepUnder(const QString &file, const QString &aside)
 QString KeepDatabaseAside(const QString &file)
 {
     const QFileInfo info(file);
-    const QString stem = info.path() + QLatin1Char('/') + info.completeBaseName() + QStringLiteral(".unlesbar-")
-                         + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    const QString stem = info.path() + QLatin1Char('/') + info.completeBaseName() + QStringLiteral(".unlesbar-") +
+                         QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
     QString aside;
     for (int n = 1;; ++n) {
         aside = stem + (n == 1 ? QString() : QStringLiteral("-%1").arg(n)) + QLatin1Char('.') + info.suffix();
@@ -66,8 +66,8 @@ QString KeepDatabaseAside(const QString &file)
             break;
     }
     if (!keepUnder(file, aside))
-        throw EDatabaseError(QStringLiteral("Die Datei \"%1\" konnte nicht beiseitegelegt werden: %2")
-                                 .arg(file, FileErrorText(errno)));
+        throw EDatabaseError(
+            QStringLiteral("Die Datei \"%1\" konnte nicht beiseitegelegt werden: %2").arg(file, FileErrorText(errno)));
     // A journal belongs to its file: without it the file kept aside could not be repaired.
     const QStringList companions = DatabaseCompanions(file);
     const QStringList asideCompanions = DatabaseCompanions(aside);
@@ -117,9 +117,9 @@ QStringList RemoveLeftovers(const ProgramFolder &folder)
                 removed << dir.filePath(name);
         }
         // A journal whose database is gone would be rolled into a new file of that name.
-        for (const QString &name : dir.entryList({QStringLiteral("*-journal"), QStringLiteral("*-wal"),
-                                                  QStringLiteral("*-shm")},
-                                                 QDir::Files | QDir::Hidden | QDir::System)) {
+        for (const QString &name :
+             dir.entryList({QStringLiteral("*-journal"), QStringLiteral("*-wal"), QStringLiteral("*-shm")},
+                           QDir::Files | QDir::Hidden | QDir::System)) {
             const QString base = name.left(name.lastIndexOf(QLatin1Char('-')));
             if (!base.startsWith(QStringLiteral("Nivaro2021")) || QFileInfo::exists(dir.filePath(base)))
                 continue;

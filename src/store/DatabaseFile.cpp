@@ -124,8 +124,8 @@ QString WorkingFileName(const QString &target, const QString &suffix)
 {
     static int counter = 0;
     const QFileInfo info(target);
-    const QString name = info.path() + QLatin1Char('/') + info.completeBaseName()
-                         + QStringLiteral(".%1-%2").arg(QCoreApplication::applicationPid()).arg(++counter) + suffix;
+    const QString name = info.path() + QLatin1Char('/') + info.completeBaseName() +
+                         QStringLiteral(".%1-%2").arg(QCoreApplication::applicationPid()).arg(++counter) + suffix;
     RemoveDatabaseFile(name);
     return name;
 }
@@ -137,7 +137,8 @@ QString CheckDatabaseFile(const QString &file, bool full)
         c.setDatenbankName(file);
         c.setPWD(DatabasePassword());
         c.Open();
-        SqlStatement check(c.handle(), full ? QStringLiteral("PRAGMA integrity_check") : QStringLiteral("PRAGMA quick_check"));
+        SqlStatement check(c.handle(),
+                           full ? QStringLiteral("PRAGMA integrity_check") : QStringLiteral("PRAGMA quick_check"));
         QStringList problems;
         while (check.step() && problems.size() < 3)
             problems << check.value(0).toString();
@@ -171,7 +172,8 @@ void FinishWorkingCopy(const QString &workingCopy)
     if (!problem.isEmpty())
         fail(QStringLiteral("Die neue Datei hat die Prüfung nicht bestanden: %1").arg(problem));
     if (!SyncToDisk(workingCopy))
-        fail(QStringLiteral("Die Datei \"%1\" kann nicht geschrieben werden: %2").arg(workingCopy, FileErrorText(errno)));
+        fail(QStringLiteral("Die Datei \"%1\" kann nicht geschrieben werden: %2")
+                 .arg(workingCopy, FileErrorText(errno)));
 }
 
 void InstallWorkingCopy(const QString &workingCopy, const QString &target)
@@ -184,7 +186,8 @@ void InstallWorkingCopy(const QString &workingCopy, const QString &target)
     // A journal of the replaced file would be rolled into the new one when it is next opened.
     for (const QString &companion : DatabaseCompanions(target)) {
         if (!removeIfPresent(companion))
-            fail(QStringLiteral("Die Datei \"%1\" kann nicht entfernt werden: %2").arg(companion, FileErrorText(errno)));
+            fail(
+                QStringLiteral("Die Datei \"%1\" kann nicht entfernt werden: %2").arg(companion, FileErrorText(errno)));
     }
     if (!ReplaceFile(workingCopy, target))
         fail(QStringLiteral("Die Datei \"%1\" kann nicht abgelegt werden: %2").arg(target, FileErrorText(errno)));

@@ -29,7 +29,9 @@ QString key(const QString &folder)
 }
 } // namespace
 
-FolderLock::FolderLock(const QString &folder) : m_folder(key(folder)) {}
+FolderLock::FolderLock(const QString &folder) : m_folder(key(folder))
+{
+}
 
 FolderLock::~FolderLock()
 {

@@ -79,8 +79,8 @@ QStringList allFiles(const QString &root)
 // Files that may stay in a program folder after a start: the databases, the backups, the protocol.
 QStringList strayFiles(const QString &root)
 {
-    static const QRegularExpression allowed(QStringLiteral(
-        "^(Nivaro2021\\.mdb|Nivaro\\.mdb|Fehler\\.txt|SIC/Nivaro2021\\.(0[1-9]|1[01]))$"));
+    static const QRegularExpression allowed(
+        QStringLiteral("^(Nivaro2021\\.mdb|Nivaro\\.mdb|Fehler\\.txt|SIC/Nivaro2021\\.(0[1-9]|1[01]))$"));
     QStringList stray;
     for (const QString &f : allFiles(root))
         if (!allowed.match(f).hasMatch())
@@ -161,9 +161,12 @@ void makeCurrentFolder(const ProgramFolder &folder, int backups, int subVersion 
         openFile(c, folder.database());
         c.Execute(QStringLiteral("insert into Betriebe (ID, Betriebsname) values (2, 'Hof')"));
         c.Execute(QStringLiteral("insert into DuengeJahr (BetriebsNr, Duengejahr) values (2, 2024)"));
-        c.Execute(QStringLiteral("insert into Schlag (BetriebsNr, Jahr, Parzelle, SchlagName) values (2, 2024, 1, 'Acker')"));
-        c.Execute(QStringLiteral("update Merk set Geoeffnet = '2026-01-01 08:00:00', Geschlossen = '2026-01-01 09:00:00', "
-                                 "VersionUnterNummer = %1").arg(subVersion));
+        c.Execute(
+            QStringLiteral("insert into Schlag (BetriebsNr, Jahr, Parzelle, SchlagName) values (2, 2024, 1, 'Acker')"));
+        c.Execute(
+            QStringLiteral("update Merk set Geoeffnet = '2026-01-01 08:00:00', Geschlossen = '2026-01-01 09:00:00', "
+                           "VersionUnterNummer = %1")
+                .arg(subVersion));
     }
     QDir().mkpath(folder.sicFolder());
     for (int n = backups; n >= 1; --n) {
@@ -178,9 +181,10 @@ void makePreviousGenerationFolder(const ProgramFolder &folder)
     CreatePreviousGenerationFile(old, folder.previousDatabase());
     old.Execute(QStringLiteral("insert into Betriebe (ID, Betriebsname, Bundesland) values (2, 'Altbetrieb', 15)"));
     old.Execute(QStringLiteral("insert into DuengeJahr (BetriebsNr, Duengejahr) values (2, 2021)"));
-    old.Execute(QStringLiteral("insert into Proben (BetriebsNr, Jahr, Parzelle, ID, Feldblock, SchlagName, Groesse, "
-                               "HauptfruchtNummer, Kultur, Zwischenfrucht, ZwischenfruchtText, KulturGruppe) values "
-                               "(2, 2021, 5, 100, 'DEBBLI1234567890', 'Am Weg', 4.5, 224101, 'Winterweizen A, B', 14, '', 1)"));
+    old.Execute(
+        QStringLiteral("insert into Proben (BetriebsNr, Jahr, Parzelle, ID, Feldblock, SchlagName, Groesse, "
+                       "HauptfruchtNummer, Kultur, Zwischenfrucht, ZwischenfruchtText, KulturGruppe) values "
+                       "(2, 2021, 5, 100, 'DEBBLI1234567890', 'Am Weg', 4.5, 224101, 'Winterweizen A, B', 14, '', 1)"));
 }
 
 std::map<int, QByteArray> backupHashes(const ProgramFolder &folder)
@@ -266,7 +270,8 @@ TEST(DatabaseFaults, killedAtRandomPointsLosesNothing)
              TADOModConnection c;
              StartupSequence(f, c).PrepareDatabase();
          },
-         QStringLiteral("select Betriebsname || '/' || (select count(*) from Anbau where ID = 100) from Betriebe where ID = 2"),
+         QStringLiteral(
+             "select Betriebsname || '/' || (select count(*) from Anbau where ID = 100) from Betriebe where ID = 2"),
          QStringLiteral("Altbetrieb/1")},
         {"Sicherung", 34, [](const ProgramFolder &f) { makeCurrentFolder(f, 11); },
          [](const ProgramFolder &f) { RotateBackups(f); },
@@ -341,7 +346,7 @@ TEST(DatabaseFaults, killedAtRandomPointsLosesNothing)
             const bool restarted = startProgram(folder, &messages);
             tStart += phase.restart();
             EXPECT_TRUE(restarted) << op.name << " point " << killAt << ": "
-                                                         << messages.join(QLatin1Char('\n')).toStdString();
+                                   << messages.join(QLatin1Char('\n')).toStdString();
             EXPECT_EQ(inspect(folder.database(),
                               {op.query, QStringLiteral("select VersionNummer * 10 + VersionUnterNummer from Merk")}),
                       (QStringList{QStringLiteral("ok"), op.expected, QStringLiteral("66")}))
@@ -390,7 +395,8 @@ void expectFullDiskChangesNothing(const ProgramFolder &folder, const std::map<in
     ScriptedDialogsGuard dialogs;
     EXPECT_FALSE(CompactDatabase(folder.database()));
     ASSERT_EQ(dialogs->shown().size(), 1u);
-    EXPECT_TRUE(dialogs->texts()[0].contains(QStringLiteral("Der Datenträger ist voll"))) << dialogs->texts()[0].toStdString();
+    EXPECT_TRUE(dialogs->texts()[0].contains(QStringLiteral("Der Datenträger ist voll")))
+        << dialogs->texts()[0].toStdString();
     EXPECT_EQ(fileHash(folder.database()), live);
     EXPECT_EQ(strayFiles(folder.path), QStringList());
 }
@@ -507,8 +513,10 @@ TEST(DatabaseFaults, twoProgramsCreatingAtOnceLeaveOneSoundDatabase)
                 << messages.toStdString();
     }
     EXPECT_GE(started, 1);
-    EXPECT_EQ(inspect(folder.database(), {QStringLiteral("select count(*) from Betriebe"),
-                                          QStringLiteral("select count(*) || '/' || max(VersionNummer * 10 + VersionUnterNummer) from Merk")}),
-              (QStringList{QStringLiteral("ok"), QStringLiteral("1"), QStringLiteral("1/66")}));
+    EXPECT_EQ(
+        inspect(folder.database(),
+                {QStringLiteral("select count(*) from Betriebe"),
+                 QStringLiteral("select count(*) || '/' || max(VersionNummer * 10 + VersionUnterNummer) from Merk")}),
+        (QStringList{QStringLiteral("ok"), QStringLiteral("1"), QStringLiteral("1/66")}));
     EXPECT_EQ(strayFiles(dir.path()), QStringList());
 }

@@ -92,10 +92,25 @@ int xDeviceCharacteristics(sqlite3_file *f)
     return real(f)->pMethods->xDeviceCharacteristics(real(f));
 }
 
-const sqlite3_io_methods kMethods = {1,       xClose,    xRead,      xWrite,           xTruncate,
-                                     xSync,   xFileSize, xLock,      xUnlock,          xCheckReservedLock,
-                                     xFileControl, xSectorSize, xDeviceCharacteristics, nullptr, nullptr,
-                                     nullptr, nullptr,   nullptr,    nullptr};
+const sqlite3_io_methods kMethods = {1,
+                                     xClose,
+                                     xRead,
+                                     xWrite,
+                                     xTruncate,
+                                     xSync,
+                                     xFileSize,
+                                     xLock,
+                                     xUnlock,
+                                     xCheckReservedLock,
+                                     xFileControl,
+                                     xSectorSize,
+                                     xDeviceCharacteristics,
+                                     nullptr,
+                                     nullptr,
+                                     nullptr,
+                                     nullptr,
+                                     nullptr,
+                                     nullptr};
 
 int vOpen(sqlite3_vfs *, const char *name, sqlite3_file *f, int flags, int *outFlags)
 {
