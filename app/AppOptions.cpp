@@ -19,10 +19,13 @@ AppOptions ParseAppOptions(QCoreApplication &app, bool commandLine)
                                     QStringLiteral("Datei, deren erste Zeile das Datenbankkennwort ist"),
                                     QStringLiteral("datei"));
     QCommandLineOption yes(QStringLiteral("yes"), QStringLiteral("Rückfragen mit \"Ja\" beantworten"));
+    QCommandLineOption setAside(QStringLiteral("unlesbare-datei-beiseitelegen"),
+                                QStringLiteral("Eine unlesbare oder beschädigte Datenbank beiseitelegen (statt abzubrechen)"));
     parser.addOption(dataDir);
     parser.addOption(passwordFile);
     if (commandLine) {
         parser.addOption(yes);
+        parser.addOption(setAside);
         parser.addPositionalArgument(QStringLiteral("befehl"), QStringLiteral("init | backup | betriebsliste DATEI.pdf"));
         // A command's own options (such as --betrieb) follow the command and belong to it.
         parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsPositionalArguments);
@@ -40,6 +43,7 @@ AppOptions ParseAppOptions(QCoreApplication &app, bool commandLine)
     }
     options.folder.path = dir;
     options.assumeYes = commandLine && parser.isSet(yes);
+    options.setAsideUnreadable = commandLine && parser.isSet(setAside);
     options.positional = parser.positionalArguments();
     options.ok = true;
     return options;

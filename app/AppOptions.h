@@ -12,6 +12,8 @@ struct AppOptions
     bool ok = false;
     ProgramFolder folder;
     bool assumeYes = false;
+    // Consent to keep an unreadable or damaged database aside (never given by --yes).
+    bool setAsideUnreadable = false;
     QStringList positional;
 };
 

@@ -2,6 +2,7 @@
 #include "AppOptions.h"
 #include "CliRequirement.h"
 #include "CliRecords.h"
+#include "CliBackup.h"
 #include "DatabaseError.h"
 #include "FarmListReport.h"
 #include "Dialogs.h"
@@ -43,9 +44,9 @@ int init(const AppOptions &options)
 
 int backup(const AppOptions &options)
 {
-    const int failed = RotateBackups(options.folder);
-    if (failed > 0) {
-        err(QStringLiteral("Bei der Sicherung sind %1 Dateischritte fehlgeschlagen.").arg(failed));
+    const QString problem = RotateBackups(options.folder);
+    if (!problem.isEmpty()) {
+        err(problem);
         return 1;
     }
     std::printf("Sicherung geschrieben: %s\n", options.folder.backup(1).toUtf8().constData());
@@ -85,7 +86,7 @@ int main(int argc, char **argv)
     const AppOptions options = ParseAppOptions(app, true);
     if (!options.ok)
         return 2;
-    SetDialogHandler(std::make_unique<ConsoleDialogHandler>(options.assumeYes));
+    SetDialogHandler(std::make_unique<ConsoleDialogHandler>(options.assumeYes, options.setAsideUnreadable));
     const QString command = options.positional.value(0);
     try {
         if (command == QLatin1String("init"))
@@ -104,8 +105,12 @@ int main(int argc, char **argv)
             return CliAddRecord(options);
         if (command == QLatin1String("aufzeichnungen"))
             return CliListRecords(options);
+        if (command == QLatin1String("sicherungen"))
+            return ListBackupsCommand(options);
+        if (command == QLatin1String("wiederherstellen"))
+            return RestoreBackupCommand(options, options.positional.value(1));
     } catch (const EUnansweredQuestion &q) {
-        err(QStringLiteral("Rückfrage ohne Antwort (mit --yes bestätigen): %1").arg(q.question()));
+        err(QStringLiteral("Rückfrage ohne Antwort (%1): %2").arg(q.howToAnswer(), q.question()));
         return 3;
     } catch (const EDatabaseError &e) {
         err(e.message());

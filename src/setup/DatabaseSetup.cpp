@@ -5,6 +5,7 @@
 #include "DatabaseSettings.h"
 #include "Dialogs.h"
 #include "FarmMasterData.h"
+#include "FolderLock.h"
 #include "ReferenceData.h"
 #include "Repairs.h"
 #include "RuleCommands.h"
@@ -31,15 +32,18 @@ void step(const char *name)
         stepHook()(QString::fromLatin1(name));
 }
 
-// Opens a working copy, runs the work on it and moves it into place as file.
+// Opens a working copy under a name of this run, runs the work on it and moves it into place as
+// file once it has passed the integrity check; an interruption leaves file as it was.
 void workOnCopy(const QString &source, const QString &file, bool sourceIsEmpty,
                 const std::function<void(TADOModConnection &)> &work)
 {
-    const QString temp = file + QStringLiteral(".neu");
-    QFile::remove(temp);
+    FolderLock lock(QFileInfo(file).absolutePath());
+    if (!lock.acquire(10000))
+        throw EDatabaseError(DatabaseInUseText(file));
+    const QString temp = WorkingFileName(file, QStringLiteral(".neu"));
     try {
         if (!sourceIsEmpty)
-            CopyDatabaseFile(source, temp);
+            CopyDatabaseInto(source, temp);
         TADOModConnection c;
         c.setDatenbankName(temp);
         c.setPWD(DatabasePassword());
@@ -51,14 +55,11 @@ void workOnCopy(const QString &source, const QString &file, bool sourceIsEmpty,
         work(c);
         c.Close();
     } catch (...) {
-        QFile::remove(temp);
+        RemoveDatabaseFile(temp);
         throw;
     }
     step("Ablegen");
-    if (!ReplaceFile(temp, file)) {
-        QFile::remove(temp);
-        throw EDatabaseError(QStringLiteral("Die Datenbank kann nicht unter \"%1\" abgelegt werden.").arg(file));
-    }
+    InstallWorkingCopy(temp, file);
 }
 
 const char *const kCoreTables[] = {"DuengeJahr", "Schlag", "Anbau", "Dung"};

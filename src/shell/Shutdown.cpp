@@ -2,10 +2,12 @@
 
 #include "DatabaseError.h"
 #include "DatabaseFile.h"
+#include "FolderLock.h"
 #include "TADOModConnection.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <cerrno>
 
 void StampAndClose(TADOModConnection &connection, int farm, int year)
 {
@@ -17,25 +19,45 @@ void StampAndClose(TADOModConnection &connection, int farm, int year)
     connection.Close();
 }
 
-int RotateBackups(const ProgramFolder &folder)
+QString RotateBackups(const ProgramFolder &folder)
 {
-    int failures = 0;
-    QDir().mkpath(folder.sicFolder());
-    if (QFileInfo::exists(folder.backup(11)) && !QFile::remove(folder.backup(11)))
-        ++failures;
+    const QString failed = QStringLiteral("Die Sicherung der Datenbank ist fehlgeschlagen; die bisherigen "
+                                          "Sicherungen sind unverändert. ");
+    if (!QDir().mkpath(folder.sicFolder()))
+        return failed + QStringLiteral("Der Ordner \"%1\" kann nicht angelegt werden: %2")
+                            .arg(folder.sicFolder(), FileErrorText(errno));
+    FolderLock lock(folder.path);
+    if (!lock.acquire(10000))
+        return failed + DatabaseInUseText(folder.database());
+    // The new copy exists, checked and on the disk, before any old copy moves.
+    const QString fresh = WorkingFileName(folder.backup(1), QStringLiteral(".tmp"));
+    try {
+        CopyDatabaseInto(folder.database(), fresh);
+        FinishWorkingCopy(fresh);
+    } catch (const EDatabaseError &e) {
+        RemoveDatabaseFile(fresh);
+        return failed + e.message();
+    }
+    // Each rename replaces only the copy that drops out (".11") or a slot just vacated, so an
+    // interruption leaves at most a gap; a missing copy leaves a gap that moves up.
     for (int n = 10; n >= 1; --n) {
         if (!QFileInfo::exists(folder.backup(n)))
-            continue; // a gap moves up with the next rotations
-        QFile::remove(folder.backup(n + 1));
-        if (!QFile::rename(folder.backup(n), folder.backup(n + 1)))
-            ++failures;
+            continue;
+        if (!ReplaceFile(folder.backup(n), folder.backup(n + 1))) {
+            const QString cause = FileErrorText(errno);
+            RemoveDatabaseFile(fresh);
+            return QStringLiteral("Die Sicherung der Datenbank ist fehlgeschlagen: \"%1\" kann nicht umbenannt "
+                                  "werden: %2")
+                .arg(folder.backup(n), cause);
+        }
     }
-    try {
-        CopyDatabaseFile(folder.database(), folder.backup(1));
-    } catch (const EDatabaseError &) {
-        ++failures;
+    if (!ReplaceFile(fresh, folder.backup(1))) {
+        const QString cause = FileErrorText(errno);
+        RemoveDatabaseFile(fresh);
+        return QStringLiteral("Die Sicherung der Datenbank ist fehlgeschlagen: %1").arg(cause);
     }
-    return failures;
+    SyncToDisk(folder.sicFolder());
+    return QString();
 }
 
 void RemoveStrayFiles(const ProgramFolder &folder)

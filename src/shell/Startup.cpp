@@ -1,9 +1,12 @@
 #include "Startup.h"
 
+#include "BackupSet.h"
 #include "DatabaseError.h"
+#include "DatabaseFile.h"
 #include "DatabaseSettings.h"
 #include "DatabaseSetup.h"
 #include "Dialogs.h"
+#include "FolderLock.h"
 #include "TADODataSetMod.h"
 #include "TADOModConnection.h"
 #include "TextHelpers.h"
@@ -26,40 +29,68 @@ VersionProbe ProbeDatabaseVersion(const ProgramFolder &folder)
     } else {
         return probe;
     }
+    auto failed = [&probe](const EDatabaseError &e, VersionProbe::Status other) {
+        probe.error = e.message();
+        const int code = e.engineCode() & 0xFF;
+        if (code == SQLITE_BUSY || code == SQLITE_LOCKED) {
+            probe.status = VersionProbe::Status::InUse;
+            probe.error = DatabaseInUseText(probe.file);
+        } else if (code == SQLITE_CORRUPT) {
+            probe.status = VersionProbe::Status::Damaged;
+        } else if (code == SQLITE_NOTADB) {
+            probe.status = VersionProbe::Status::Unreadable;
+        } else {
+            probe.status = other;
+        }
+        return probe;
+    };
     TADOModConnection c;
     c.setDatenbankName(probe.file);
     c.setPWD(DatabasePassword());
     try {
         c.Open();
     } catch (const EDatabaseError &e) {
-        probe.error = e.message();
-        const int code = e.engineCode() & 0xFF;
-        if (code == SQLITE_BUSY || code == SQLITE_LOCKED)
-            probe.status = VersionProbe::Status::InUse;
-        else if (code == SQLITE_NOTADB || code == SQLITE_CORRUPT)
-            probe.status = VersionProbe::Status::Unreadable;
-        else
-            probe.status = VersionProbe::Status::Failed;
-        return probe;
+        return failed(e, VersionProbe::Status::Failed);
     }
     try {
         probe.version = c.ScalarValue(QStringLiteral("select VersionNummer as ID from Merk")).toInt();
         probe.status = VersionProbe::Status::Opened;
     } catch (const EDatabaseError &e) {
-        const int code = e.engineCode() & 0xFF;
-        probe.error = e.message();
-        if (code == SQLITE_BUSY || code == SQLITE_LOCKED) {
-            probe.status = VersionProbe::Status::InUse;
-            probe.error = DatabaseInUseText(probe.file);
-        } else {
-            probe.status = VersionProbe::Status::NoVersion;
-        }
-        return probe;
+        return failed(e, VersionProbe::Status::NoVersion);
     }
     try {
         probe.subVersion = c.ScalarValue(QStringLiteral("select VersionUnterNummer as ID from Merk")).toInt();
     } catch (const EDatabaseError &) {
         probe.subVersion = 0;
+    }
+    if (probe.previousGeneration)
+        return probe; // it is only read, and the copy taken over is checked
+    try {
+        // Every start stamps the opening and every regular close the closing.
+        probe.uncleanShutdown = c.ScalarValue(QStringLiteral(
+                                                  "select count(*) from Merk where Geoeffnet is not null and "
+                                                  "(Geschlossen is null or Geschlossen < Geoeffnet)"))
+                                    .toInt()
+                                > 0;
+    } catch (const EDatabaseError &) {
+        probe.uncleanShutdown = true;
+    }
+    try {
+        SqlStatement check(c.handle(), probe.uncleanShutdown ? QStringLiteral("PRAGMA integrity_check")
+                                                             : QStringLiteral("PRAGMA quick_check"));
+        QStringList problems;
+        while (check.step() && problems.size() < 3)
+            problems << check.value(0).toString();
+        if (problems != QStringList{QStringLiteral("ok")}) {
+            probe.status = VersionProbe::Status::Damaged;
+            probe.error = QStringLiteral("Die Datenbank \"%1\" ist beschädigt (%2).")
+                              .arg(probe.file, problems.join(QStringLiteral("; ")));
+        }
+    } catch (const EDatabaseError &e) {
+        // The file opened with this password, so a page that cannot be read is damage.
+        failed(e, VersionProbe::Status::Damaged);
+        if (probe.status != VersionProbe::Status::InUse)
+            probe.status = VersionProbe::Status::Damaged;
     }
     return probe;
 }
@@ -82,22 +113,20 @@ StartupSequence::StartupSequence(const ProgramFolder &folder, TADOModConnection 
 {
 }
 
+StartupSequence::~StartupSequence() = default;
+
 bool StartupSequence::keepAside(const QString &file, const QString &reason)
 {
-    const QFileInfo info(file);
-    const QString aside = info.path() + QLatin1Char('/') + info.completeBaseName() + QStringLiteral(".unlesbar-")
-                          + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")) + QLatin1Char('.')
-                          + info.suffix();
-    if (!QFile::rename(file, aside)) {
-        ShowInfo(QStringLiteral("%1\nDie Datei \"%2\" konnte nicht beiseitegelegt werden. Das Programm wird beendet, "
-                                "damit keine Daten verloren gehen.")
-                     .arg(reason, file));
+    try {
+        m_keptAside = KeepDatabaseAside(file);
+    } catch (const EDatabaseError &e) {
+        ShowInfo(QStringLiteral("%1\n%2\nDas Programm wird beendet, damit keine Daten verloren gehen.")
+                     .arg(reason, e.message()));
         return false;
     }
-    m_keptAside = aside;
     ShowInfo(QStringLiteral("%1\nDie Datei wurde unverändert unter \"%2\" aufbewahrt. Es wird jetzt eine neue, leere "
                             "Datenbank angelegt.")
-                 .arg(reason, aside));
+                 .arg(reason, m_keptAside));
     return true;
 }
 
@@ -123,65 +152,112 @@ bool StartupSequence::createNew()
     return runWork(false, [this] { DatabaseSetup::CreateNewDatabase(m_folder.database()); });
 }
 
+// A file that cannot be used is never changed: the user chooses between ending the program and
+// keeping the file aside, after which the newest sound backup comes back, or a new database.
+bool StartupSequence::replaceUnusable(const VersionProbe &probe)
+{
+    const BackupInfo backup = probe.previousGeneration ? BackupInfo{} : NewestSoundBackup(m_folder);
+    QString text = probe.error + QStringLiteral("\n\n");
+    if (probe.status == VersionProbe::Status::Damaged)
+        text += QStringLiteral("Die Datei ist beschädigt.");
+    else if (backup.number > 0)
+        text += QStringLiteral("Vielleicht ist das eingestellte Kennwort falsch. Die Sicherungen lassen sich mit "
+                               "diesem Kennwort öffnen, die Datei ist also wahrscheinlich beschädigt.");
+    else
+        text += QStringLiteral("Wahrscheinlich ist das eingestellte Kennwort falsch (Einstellung --db-password-file "
+                               "oder NIVARO_DB_PASSWORD); sonst ist die Datei beschädigt.");
+    text += QStringLiteral(" Die Datei selbst wird in keinem Fall verändert.\n\n");
+    if (backup.number > 0)
+        text += QStringLiteral("Ja: Die Datei wird unter neuem Namen beiseitegelegt und die Sicherung Nr. %1 vom %2 "
+                               "wird wiederhergestellt.")
+                    .arg(backup.number)
+                    .arg(backup.written.toString(QStringLiteral("dd.MM.yyyy HH:mm")));
+    else
+        text += QStringLiteral("Ja: Die Datei wird unter neuem Namen beiseitegelegt und eine neue, leere Datenbank "
+                               "angelegt.");
+    text += QStringLiteral("\nNein: Das Programm wird beendet; prüfen Sie das Kennwort und starten Sie erneut.");
+    if (!AskSetAside(text))
+        return false;
+    if (backup.number == 0)
+        return keepAside(probe.file, probe.error) && createNew();
+    try {
+        RestoreBackup(m_folder, backup.number, &m_keptAside);
+    } catch (const EDatabaseError &e) {
+        ShowInfo(QStringLiteral("Die Sicherung konnte nicht wiederhergestellt werden: %1").arg(e.message()));
+        return false;
+    }
+    ShowInfo(QStringLiteral("Die Datei wurde unverändert unter \"%1\" aufbewahrt. Die Sicherung Nr. %2 wurde "
+                            "wiederhergestellt; Änderungen seit dieser Sicherung fehlen.")
+                 .arg(m_keptAside)
+                 .arg(backup.number));
+    const VersionProbe restored = ProbeDatabaseVersion(m_folder);
+    if (restored.status != VersionProbe::Status::Opened) {
+        ShowInfo(restored.error);
+        return false;
+    }
+    return dispatch(restored);
+}
+
+bool StartupSequence::dispatch(const VersionProbe &probe)
+{
+    switch (ActionForVersion(probe.version, probe.subVersion)) {
+    case VersionAction::Create:
+        if (probe.status == VersionProbe::Status::Opened
+            && !keepAside(probe.file, QStringLiteral("Die Datenbank \"%1\" hat keine gültige Version.").arg(probe.file)))
+            return false;
+        return createNew();
+    case VersionAction::TooOld:
+        ShowInfo(QStringLiteral("Zu alte Version, bitte führen Sie vor der Datenübernahme alle vorigen "
+                                "Aktualisierungsschritte durch."));
+        return false;
+    case VersionAction::TakeOver:
+        if (!runWork(true, [this, probe] { DatabaseSetup::TakeOverPreviousGeneration(probe.file, m_folder.database()); }))
+            return false;
+        m_tookOver = true;
+        return true;
+    case VersionAction::Upgrade:
+        return runWork(false, [this] { DatabaseSetup::UpgradeInGeneration(m_folder.database()); });
+    case VersionAction::None:
+        return true;
+    }
+    return true;
+}
+
 bool StartupSequence::PrepareDatabase()
 {
     if (m_connection.Connected()) {
         ShowInfo(QStringLiteral("Fehler: Datenbank ist connected"));
         return false;
     }
+    QDir().mkpath(m_folder.path);
+    m_lock = std::make_unique<FolderLock>(m_folder.path);
+    if (!m_lock->acquire(5000)) {
+        ShowInfo(DatabaseInUseText(m_folder.database()));
+        return false;
+    }
+    RemoveLeftovers(m_folder);
     const VersionProbe probe = ProbeDatabaseVersion(m_folder);
+    bool ok = false;
     switch (probe.status) {
     case VersionProbe::Status::InUse:
     case VersionProbe::Status::Failed:
         ShowInfo(probe.error);
         return false;
-    case VersionProbe::Status::Unreadable: {
-        const QString reason = probe.error;
-        if (!AskYesNo(reason + QStringLiteral("\n\nIst das eingestellte Kennwort richtig, ist die Datei beschädigt. "
-                                              "Soll sie beiseitegelegt und eine neue, leere Datenbank angelegt werden?")))
-            return false;
-        if (!keepAside(probe.file, reason))
-            return false;
-        if (!createNew())
-            return false;
+    case VersionProbe::Status::Unreadable:
+    case VersionProbe::Status::Damaged:
+        ok = replaceUnusable(probe);
         break;
-    }
     case VersionProbe::Status::NoVersion:
-        if (!keepAside(probe.file, QStringLiteral("Die Datenbank \"%1\" enthält keine lesbare Versionsangabe.").arg(probe.file)))
-            return false;
-        if (!createNew())
-            return false;
+        ok = keepAside(probe.file, QStringLiteral("Die Datenbank \"%1\" enthält keine lesbare Versionsangabe.").arg(probe.file))
+             && createNew();
         break;
     case VersionProbe::Status::NoFile:
     case VersionProbe::Status::Opened:
-        switch (ActionForVersion(probe.version, probe.subVersion)) {
-        case VersionAction::Create:
-            if (probe.status == VersionProbe::Status::Opened
-                && !keepAside(probe.file, QStringLiteral("Die Datenbank \"%1\" hat keine gültige Version.").arg(probe.file)))
-                return false;
-            if (!createNew())
-                return false;
-            break;
-        case VersionAction::TooOld:
-            ShowInfo(QStringLiteral("Zu alte Version, bitte führen Sie vor der Datenübernahme alle vorigen "
-                                    "Aktualisierungsschritte durch."));
-            return false;
-        case VersionAction::TakeOver:
-            if (!runWork(true, [this, probe] {
-                    DatabaseSetup::TakeOverPreviousGeneration(probe.file, m_folder.database());
-                }))
-                return false;
-            m_tookOver = true;
-            break;
-        case VersionAction::Upgrade:
-            if (!runWork(false, [this] { DatabaseSetup::UpgradeInGeneration(m_folder.database()); }))
-                return false;
-            break;
-        case VersionAction::None:
-            break;
-        }
+        ok = dispatch(probe);
         break;
     }
+    if (!ok)
+        return false;
     QDir().mkpath(m_folder.ecFolder());
     return true;
 }
@@ -199,6 +275,7 @@ bool StartupSequence::OpenDatabase()
         return false;
     }
     DatabaseSetup::RunStartupStatements(m_connection);
+    m_lock.reset(); // from here on the exclusive connection keeps other programs out
     return true;
 }
 

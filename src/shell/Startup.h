@@ -5,7 +5,9 @@
 
 #include <QString>
 #include <functional>
+#include <memory>
 
+class FolderLock;
 class TADOModConnection;
 
 struct VersionProbe
@@ -15,6 +17,7 @@ struct VersionProbe
         Opened,      // the version numbers were read
         NoVersion,   // the file opens but its Merk row cannot be read
         Unreadable,  // wrong password or damaged file
+        Damaged,     // the file opens but fails the check
         InUse,       // held open by another running program
         Failed       // any other failure of the engine
     };
@@ -24,8 +27,11 @@ struct VersionProbe
     int version = 0;
     int subVersion = 0;
     QString error;
+    bool uncleanShutdown = false; // the last run did not stamp its close: the full check ran
 };
 
+// Reads the version numbers; the current database is checked before anything writes to it (the
+// quick check, the full integrity check after a run that did not close properly).
 VersionProbe ProbeDatabaseVersion(const ProgramFolder &folder);
 
 enum class VersionAction { Create, TooOld, TakeOver, Upgrade, None };
@@ -44,9 +50,11 @@ class StartupSequence
 {
 public:
     StartupSequence(const ProgramFolder &folder, TADOModConnection &connection, StartupHooks hooks = {});
+    ~StartupSequence();
 
     // Steps 4 to 6: probe, create / take over / upgrade, folders. false ends the program (the
-    // reason has been shown).
+    // reason has been shown). Holds the folder lock until the database is open, so that a second
+    // program waits or is refused; removes the working files of interrupted runs.
     bool PrepareDatabase();
     // Steps 7 and 8: open the database exclusively and run the start-up statements.
     bool OpenDatabase();
@@ -63,12 +71,15 @@ private:
     bool createNew();
     bool runWork(bool takeOver, const std::function<void()> &work);
     bool keepAside(const QString &file, const QString &reason);
+    bool replaceUnusable(const VersionProbe &probe);
+    bool dispatch(const VersionProbe &probe);
 
     ProgramFolder m_folder;
     TADOModConnection &m_connection;
     StartupHooks m_hooks;
     bool m_tookOver = false;
     QString m_keptAside;
+    std::unique_ptr<FolderLock> m_lock;
 };
 
 // A stable number of this workstation.

@@ -24,14 +24,18 @@ private:
 class EUnansweredQuestion : public std::runtime_error
 {
 public:
-    explicit EUnansweredQuestion(const QString &question)
-        : std::runtime_error(question.toStdString()), m_question(question)
+    explicit EUnansweredQuestion(const QString &question,
+                                 const QString &howToAnswer = QStringLiteral("mit --yes bestätigen"))
+        : std::runtime_error(question.toStdString()), m_question(question), m_howToAnswer(howToAnswer)
     {
     }
     QString question() const { return m_question; }
+    // How the command line answers it, e.g. "mit --yes bestätigen".
+    QString howToAnswer() const { return m_howToAnswer; }
 
 private:
     QString m_question;
+    QString m_howToAnswer;
 };
 
 // Silent abort of an operation (an event handler refused it); never shown to the user.

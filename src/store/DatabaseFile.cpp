@@ -3,17 +3,152 @@
 #include "DatabaseError.h"
 #include "DatabaseSettings.h"
 #include "Dialogs.h"
+#include "FolderLock.h"
 #include "SqlStatement.h"
 #include "TADOModConnection.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <unistd.h>
+
+namespace {
+std::function<bool(const char *)> &fileStepHook()
+{
+    static std::function<bool(const char *)> hook;
+    return hook;
+}
+
+// false: the hook makes this step fail.
+bool fileStep(const char *step)
+{
+    if (fileStepHook() && !fileStepHook()(step)) {
+        errno = EIO;
+        return false;
+    }
+    return true;
+}
+
+bool removeIfPresent(const QString &file)
+{
+    if (!QFileInfo::exists(file) && !QFileInfo(file).isSymLink())
+        return true;
+    if (!fileStep("entfernen"))
+        return false;
+    return ::unlink(QFile::encodeName(file).constData()) == 0 || errno == ENOENT;
+}
+} // namespace
+
+void SetFileStepHook(std::function<bool(const char *step)> hook)
+{
+    fileStepHook() = std::move(hook);
+}
+
+QString FileErrorText(int error)
+{
+    switch (error) {
+    case ENOSPC:
+    case EDQUOT:
+        return QStringLiteral("Der Datenträger ist voll.");
+    case EROFS:
+    case EACCES:
+    case EPERM:
+        return QStringLiteral("Der Ordner ist schreibgeschützt.");
+    case EBUSY:
+    case ETXTBSY:
+        return QStringLiteral("Die Datei wird von einem anderen Programm verwendet.");
+    case ENOENT:
+        return QStringLiteral("Die Datei wurde nicht gefunden.");
+    default:
+        return QStringLiteral("Dateifehler: %1.").arg(QString::fromLocal8Bit(std::strerror(error)));
+    }
+}
 
 bool ReplaceFile(const QString &source, const QString &target)
 {
+    if (!fileStep("umbenennen"))
+        return false;
     return std::rename(QFile::encodeName(source).constData(), QFile::encodeName(target).constData()) == 0;
+}
+
+bool SyncToDisk(const QString &path)
+{
+    if (!fileStep("schreiben"))
+        return false;
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool ok = ::fsync(fd) == 0;
+    const int error = errno;
+    ::close(fd);
+    errno = error;
+    return ok;
+}
+
+bool DatabaseFileInUse(const QString &file)
+{
+    const int fd = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    // The engine's lock bytes start at 1 GiB (pending, reserved and shared range).
+    struct flock probe = {};
+    probe.l_type = F_WRLCK;
+    probe.l_whence = SEEK_SET;
+    probe.l_start = 0x40000000;
+    probe.l_len = 512;
+    const bool inUse = ::fcntl(fd, F_GETLK, &probe) == 0 && probe.l_type != F_UNLCK;
+    ::close(fd);
+    return inUse;
+}
+
+QStringList DatabaseCompanions(const QString &file)
+{
+    return {file + QStringLiteral("-journal"), file + QStringLiteral("-wal"), file + QStringLiteral("-shm")};
+}
+
+bool RemoveDatabaseFile(const QString &file)
+{
+    bool ok = removeIfPresent(file);
+    for (const QString &companion : DatabaseCompanions(file))
+        ok = removeIfPresent(companion) && ok;
+    return ok;
+}
+
+QString WorkingFileName(const QString &target, const QString &suffix)
+{
+    static int counter = 0;
+    const QFileInfo info(target);
+    const QString name = info.path() + QLatin1Char('/') + info.completeBaseName() +
+                         QStringLiteral(".%1-%2").arg(QCoreApplication::applicationPid()).arg(++counter) + suffix;
+    RemoveDatabaseFile(name);
+    return name;
+}
+
+QString CheckDatabaseFile(const QString &file, bool full)
+{
+    try {
+        TADOModConnection c;
+        c.setDatenbankName(file);
+        c.setPWD(DatabasePassword());
+        c.Open();
+        SqlStatement check(c.handle(),
+                           full ? QStringLiteral("PRAGMA integrity_check") : QStringLiteral("PRAGMA quick_check"));
+        QStringList problems;
+        while (check.step() && problems.size() < 3)
+            problems << check.value(0).toString();
+        if (problems == QStringList{QStringLiteral("ok")})
+            return QString();
+        return QStringLiteral("Die Datenbankdatei \"%1\" ist beschädigt (%2).")
+            .arg(file, problems.join(QStringLiteral("; ")));
+    } catch (const EDatabaseError &e) {
+        return e.message();
+    }
 }
 
 void CreateDatabaseFile(const QString &fileName)
@@ -27,37 +162,71 @@ void CreateDatabaseFile(const QString &fileName)
     c.Close();
 }
 
+void FinishWorkingCopy(const QString &workingCopy)
+{
+    auto fail = [&workingCopy](const QString &text) {
+        RemoveDatabaseFile(workingCopy);
+        throw EDatabaseError(text);
+    };
+    const QString problem = CheckDatabaseFile(workingCopy, true);
+    if (!problem.isEmpty())
+        fail(QStringLiteral("Die neue Datei hat die Prüfung nicht bestanden: %1").arg(problem));
+    if (!SyncToDisk(workingCopy))
+        fail(QStringLiteral("Die Datei \"%1\" kann nicht geschrieben werden: %2")
+                 .arg(workingCopy, FileErrorText(errno)));
+}
+
+void InstallWorkingCopy(const QString &workingCopy, const QString &target)
+{
+    auto fail = [&workingCopy](const QString &text) {
+        RemoveDatabaseFile(workingCopy);
+        throw EDatabaseError(text);
+    };
+    FinishWorkingCopy(workingCopy);
+    // A journal of the replaced file would be rolled into the new one when it is next opened.
+    for (const QString &companion : DatabaseCompanions(target)) {
+        if (!removeIfPresent(companion))
+            fail(
+                QStringLiteral("Die Datei \"%1\" kann nicht entfernt werden: %2").arg(companion, FileErrorText(errno)));
+    }
+    if (!ReplaceFile(workingCopy, target))
+        fail(QStringLiteral("Die Datei \"%1\" kann nicht abgelegt werden: %2").arg(target, FileErrorText(errno)));
+    SyncToDisk(QFileInfo(target).absolutePath());
+}
+
 namespace {
+// Writes a consistent copy of sourceDb into the new file dest (not yet moved anywhere).
+void copyInto(sqlite3 *sourceDb, const QString &dest)
+{
+    TADOModConnection c;
+    c.setDatenbankName(dest);
+    c.setPWD(DatabasePassword());
+    c.OpenNew();
+    sqlite3_backup *backup = sqlite3_backup_init(c.handle(), "main", sourceDb, "main");
+    if (!backup) {
+        const int rc = sqlite3_errcode(c.handle());
+        throw EDatabaseError(EngineErrorText(c.handle(), rc), rc);
+    }
+    const int rc = sqlite3_backup_step(backup, -1);
+    sqlite3_backup_finish(backup);
+    if (rc != SQLITE_DONE) {
+        // The error of a failed step is reported on the side that failed.
+        const int destCode = sqlite3_errcode(c.handle());
+        throw EDatabaseError(EngineErrorText(destCode != SQLITE_OK ? c.handle() : sourceDb, rc), rc);
+    }
+    c.Close();
+}
+
 void backupInto(sqlite3 *sourceDb, const QString &target)
 {
-    const QString temp = target + QStringLiteral(".tmp");
-    QFile::remove(temp);
-    {
-        TADOModConnection dest;
-        dest.setDatenbankName(temp);
-        dest.setPWD(DatabasePassword());
-        dest.OpenNew();
-        sqlite3_backup *backup = sqlite3_backup_init(dest.handle(), "main", sourceDb, "main");
-        if (!backup) {
-            const QString text = EngineErrorText(dest.handle(), sqlite3_errcode(dest.handle()));
-            dest.Close();
-            QFile::remove(temp);
-            throw EDatabaseError(text);
-        }
-        const int rc = sqlite3_backup_step(backup, -1);
-        sqlite3_backup_finish(backup);
-        if (rc != SQLITE_DONE) {
-            const QString text = EngineErrorText(dest.handle(), rc);
-            dest.Close();
-            QFile::remove(temp);
-            throw EDatabaseError(text, rc);
-        }
-        dest.Close();
+    const QString temp = WorkingFileName(target, QStringLiteral(".tmp"));
+    try {
+        copyInto(sourceDb, temp);
+    } catch (...) {
+        RemoveDatabaseFile(temp);
+        throw;
     }
-    if (!ReplaceFile(temp, target)) {
-        QFile::remove(temp);
-        throw EDatabaseError(QStringLiteral("Die Sicherung \"%1\" kann nicht geschrieben werden.").arg(target));
-    }
+    InstallWorkingCopy(temp, target);
 }
 } // namespace
 
@@ -77,15 +246,37 @@ void CopyDatabaseFile(const QString &source, const QString &target)
     backupInto(c.handle(), target);
 }
 
+void CopyDatabaseInto(const QString &source, const QString &newFile)
+{
+    TADOModConnection c;
+    c.setDatenbankName(source);
+    c.setPWD(DatabasePassword());
+    c.Open();
+    try {
+        copyInto(c.handle(), newFile);
+    } catch (...) {
+        RemoveDatabaseFile(newFile);
+        throw;
+    }
+}
+
 bool CompactDatabase(const QString &fileName, const QString &errorText)
 {
     BusyCursor busy;
-    const QFileInfo info(fileName);
-    const QString temp = info.path() + QLatin1Char('/') + info.completeBaseName() + QStringLiteral(".$$$");
-    QFile::remove(temp);
-    bool moving = false;
+    QString temp;
     try {
-        CopyDatabaseFile(fileName, temp);
+        FolderLock lock(QFileInfo(fileName).absolutePath());
+        if (!lock.acquire(10000))
+            throw EDatabaseError(DatabaseInUseText(fileName));
+        temp = WorkingFileName(fileName, QStringLiteral(".$$$"));
+        {
+            TADOModConnection source;
+            source.setDatenbankName(fileName);
+            source.setPWD(DatabasePassword());
+            source.setExclusive(true);
+            source.Open();
+            copyInto(source.handle(), temp);
+        }
         {
             TADOModConnection c;
             c.setDatenbankName(temp);
@@ -95,15 +286,12 @@ bool CompactDatabase(const QString &fileName, const QString &errorText)
             c.Execute(QStringLiteral("VACUUM"));
             c.Close();
         }
-        moving = true;
-        if (!ReplaceFile(temp, fileName))
-            throw EDatabaseError(QStringLiteral("Die gepackte Datei kann nicht umbenannt werden."));
+        InstallWorkingCopy(temp, fileName);
         return true;
-    } catch (const EDatabaseError &) {
-        // The compacted copy is dropped unless only the final move failed.
-        if (!moving)
-            QFile::remove(temp);
-        ShowMessage(QStringLiteral("Information"), errorText);
+    } catch (const EDatabaseError &e) {
+        if (!temp.isEmpty())
+            RemoveDatabaseFile(temp);
+        ShowMessage(QStringLiteral("Information"), errorText + QLatin1Char('\n') + e.message());
         return false;
     }
 }

@@ -1,7 +1,9 @@
-// Maintenance of the database file: creating, copying consistently, compacting.
+// Maintenance of the database file: creating, copying consistently, checking, compacting, replacing.
 #pragma once
 
 #include <QString>
+#include <QStringList>
+#include <functional>
 
 class TADOModConnection;
 
@@ -10,16 +12,52 @@ class TADOModConnection;
 void CreateDatabaseFile(const QString &fileName);
 
 // Consistent copy of an open database (online backup of the engine) into target; the copy keeps
-// the password. The copy is written beside the target and moved into place when complete.
-// Throws EDatabaseError.
+// the password. The copy is written under a working name beside the target, checked, synced and
+// moved into place only when it is complete. Throws EDatabaseError naming the cause.
 void BackupDatabase(TADOModConnection &source, const QString &target);
 // The same for a database file that is not open.
 void CopyDatabaseFile(const QString &source, const QString &target);
+// Writes a consistent copy of source into the new file newFile, which is neither checked nor moved:
+// the caller finishes it (FinishWorkingCopy, InstallWorkingCopy). Throws EDatabaseError.
+void CopyDatabaseInto(const QString &source, const QString &newFile);
 
-// Compacts the file through a temporary copy "<name>.$$$" that replaces the file when complete.
-// On failure the file stays as it was, the message box shows errorText, and false is returned.
+// Compacts the file through a working copy that replaces the file when it is complete and checked.
+// On failure the file stays as it was, the message box shows errorText with the cause, and false is
+// returned.
 bool CompactDatabase(const QString &fileName,
                      const QString &errorText = QStringLiteral("FEHLRER!\n Die Datenbank wurde nicht gepackt!"));
 
-// Replaces target by source in one step (rename); false on failure.
+// A name for a working copy beside target that no other run uses: "<base>.<process>-<n><suffix>",
+// e.g. "Nivaro2021.4711-1.neu". Companion files of an earlier file of that name are removed.
+QString WorkingFileName(const QString &target, const QString &suffix);
+// The engine's companion files of a database file ("-journal", "-wal", "-shm").
+QStringList DatabaseCompanions(const QString &file);
+// Removes the file and its companions; answers false when one of them could not be removed.
+bool RemoveDatabaseFile(const QString &file);
+
+// Checks a database file with the password setting: the quick check, or the full integrity check.
+// Answers an empty text when the file is sound, otherwise the German reason.
+QString CheckDatabaseFile(const QString &file, bool full = false);
+
+// Checks a working copy (full integrity check) and writes it to the disk; removes it and throws
+// EDatabaseError naming the cause when either fails.
+void FinishWorkingCopy(const QString &workingCopy);
+// Moves a working copy over target: FinishWorkingCopy, then removes the companions of the replaced
+// file, renames, and writes the folder entry. The working copy is removed on failure. Throws
+// EDatabaseError naming the cause.
+void InstallWorkingCopy(const QString &workingCopy, const QString &target);
+
+// true when another process holds the engine's lock of the file (a running program has it open).
+// Reads the lock without opening the database, so a damaged file stays untouched.
+bool DatabaseFileInUse(const QString &file);
+
+// Replaces target by source in one step (rename); false on failure (errno tells why).
 bool ReplaceFile(const QString &source, const QString &target);
+// Writes the file's content (or a folder's entries) to the disk.
+bool SyncToDisk(const QString &path);
+// The German cause of a failed file operation (errno), e.g. "Der Datenträger ist voll".
+QString FileErrorText(int error);
+
+// Called with a short name before every file step of the maintenance operations (rename, remove,
+// sync); tests use it to stop the process or to make the step fail (the hook answers false).
+void SetFileStepHook(std::function<bool(const char *step)> hook);

@@ -74,6 +74,11 @@ void ShowMessage(const QString &caption, const QString &text)
     CurrentDialogHandler().showMessage(caption, text);
 }
 
+bool AskSetAside(const QString &text)
+{
+    return CurrentDialogHandler().askSetAside(text);
+}
+
 void ConsoleDialogHandler::showInfo(const QString &text)
 {
     writeErr(QStringLiteral("Informationen"), text);
@@ -110,6 +115,15 @@ void ConsoleDialogHandler::showFileLocation(const QString &text)
 void ConsoleDialogHandler::showMessage(const QString &caption, const QString &text)
 {
     writeErr(caption, text);
+}
+
+bool ConsoleDialogHandler::askSetAside(const QString &text)
+{
+    if (!m_setAside)
+        throw EUnansweredQuestion(text, QStringLiteral("die Datei bleibt unverändert; zum Beiseitelegen die Option "
+                                                       "--unlesbare-datei-beiseitelegen angeben"));
+    writeErr(QStringLiteral("Bestätigen"), text + QStringLiteral(" -> Ja (--unlesbare-datei-beiseitelegen)"));
+    return true;
 }
 
 namespace {

@@ -23,6 +23,8 @@ public:
     virtual void showFileLocation(const QString &text) = 0;
     // Any other plain message box with one OK button (e.g. the failed compaction).
     virtual void showMessage(const QString &caption, const QString &text) = 0;
+    // A question whose "Ja" moves the database file aside; a blanket "yes" never answers it.
+    virtual bool askSetAside(const QString &text) { return askYesNo(text); }
 };
 
 // Day 0 of the date scale (30.12.1899), the answer of a cancelled date input.
@@ -39,13 +41,18 @@ QDateTime AskDate(const QString &prompt);
 int AskYear(const QString &prompt);
 void ShowFileLocation(const QString &text);
 void ShowMessage(const QString &caption, const QString &text);
+bool AskSetAside(const QString &text);
 
 // Handler for runs without windows: messages go to standard error; a question is answered
-// with "Ja"/the default when assumeYes is set, otherwise EUnansweredQuestion is thrown.
+// with "Ja"/the default when assumeYes is set, otherwise EUnansweredQuestion is thrown. Setting a
+// database aside needs its own consent (setAside), never assumeYes.
 class ConsoleDialogHandler : public DialogHandler
 {
 public:
-    explicit ConsoleDialogHandler(bool assumeYes = false) : m_assumeYes(assumeYes) {}
+    explicit ConsoleDialogHandler(bool assumeYes = false, bool setAside = false)
+        : m_assumeYes(assumeYes), m_setAside(setAside)
+    {
+    }
     void showInfo(const QString &text) override;
     bool askYesNo(const QString &text) override;
     int askInteger(const QString &prompt) override;
@@ -53,9 +60,11 @@ public:
     int askYear(const QString &prompt) override;
     void showFileLocation(const QString &text) override;
     void showMessage(const QString &caption, const QString &text) override;
+    bool askSetAside(const QString &text) override;
 
 private:
     bool m_assumeYes;
+    bool m_setAside;
 };
 
 // Wait cursor during long database work; the program plugs in the cursor change.

@@ -3,25 +3,34 @@
 #include "DatabaseError.h"
 #include "SqlValue.h"
 
+#include <cerrno>
 #include <sqlite3.h>
 
 QString EngineErrorText(sqlite3 *db, int rc)
 {
     const int primary = rc & 0xFF;
     const QString engine = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
+    const int system = db ? sqlite3_system_errno(db) : 0;
+    if (primary == SQLITE_FULL
+        || ((primary == SQLITE_IOERR || primary == SQLITE_CANTOPEN) && (system == ENOSPC || system == EDQUOT)))
+        return QStringLiteral("Der Datenträger ist voll (%1).").arg(engine);
     switch (primary) {
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
-        return QStringLiteral("Die Datenbank wird gerade von einem anderen Programm verwendet (%1).").arg(engine);
+        return QStringLiteral("Die Datei wird von einem anderen Programm verwendet (%1).").arg(engine);
     case SQLITE_NOTADB:
         return QStringLiteral("Die Datei ist keine lesbare Datenbank oder das Kennwort passt nicht (%1).").arg(engine);
     case SQLITE_CORRUPT:
         return QStringLiteral("Die Datenbankdatei ist beschädigt (%1).").arg(engine);
-    case SQLITE_FULL:
-        return QStringLiteral("Der Datenträger ist voll (%1).").arg(engine);
     case SQLITE_READONLY:
+        return QStringLiteral("Der Ordner ist schreibgeschützt (%1).").arg(engine);
     case SQLITE_PERM:
     case SQLITE_CANTOPEN:
+    case SQLITE_IOERR:
+        if (system == EACCES || system == EROFS || system == EPERM)
+            return QStringLiteral("Der Ordner ist schreibgeschützt (%1).").arg(engine);
+        if (primary == SQLITE_IOERR)
+            return QStringLiteral("Die Datei kann nicht gelesen oder geschrieben werden (%1).").arg(engine);
         return QStringLiteral("Auf die Datenbankdatei kann nicht zugegriffen werden (%1).").arg(engine);
     case SQLITE_CONSTRAINT: {
         if (engine.startsWith(QStringLiteral("CHECK constraint failed: ")))

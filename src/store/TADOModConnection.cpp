@@ -48,7 +48,7 @@ void TADOModConnection::openFile(bool create)
         throw EDatabaseError(QStringLiteral("Die Datenbank \"%1\" kann nicht geöffnet werden: %2").arg(m_file, text),
                              rc);
     }
-    auto fail = [&](int code, const QString &what) {
+    auto fail = [&](int code) {
         QString text;
         const int primary = code & 0xFF;
         if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED)
@@ -58,7 +58,8 @@ void TADOModConnection::openFile(bool create)
                                   "werden (falsches Kennwort oder beschädigte Datei).")
                        .arg(m_file);
         else
-            text = QStringLiteral("Die Datenbank \"%1\" kann nicht geöffnet werden: %2").arg(m_file, what);
+            text = QStringLiteral("Die Datenbank \"%1\" kann nicht geöffnet werden: %2")
+                       .arg(m_file, EngineErrorText(db, code));
         sqlite3_close(db);
         throw EDatabaseError(text, code);
     };
@@ -66,16 +67,15 @@ void TADOModConnection::openFile(bool create)
         const QByteArray key = m_password.toUtf8();
         rc = sqlite3_key(db, key.constData(), int(key.size()));
         if (rc != SQLITE_OK)
-            fail(rc, EngineErrorText(db, rc));
+            fail(rc);
     }
     sqlite3_busy_timeout(db, 0);
     auto run = [&](const char *sql) {
         char *err = nullptr;
         const int code = sqlite3_exec(db, sql, nullptr, nullptr, &err);
-        const QString text = err ? QString::fromUtf8(err) : QString();
         sqlite3_free(err);
         if (code != SQLITE_OK)
-            fail(code, text);
+            fail(code);
     };
     // Reading the schema proves the password; a new file gets its first (encrypted) page.
     run(create ? "PRAGMA user_version = 1;" : "SELECT count(*) FROM sqlite_master;");

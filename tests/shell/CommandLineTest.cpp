@@ -1,8 +1,12 @@
 #include <QDir>
+#include <QCryptographicHash>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include "DatabaseSettings.h"
+#include "TADOModConnection.h"
 
 namespace {
 struct CliResult
@@ -11,9 +15,14 @@ struct CliResult
     QString out, err;
 };
 
-CliResult cli(const QStringList &args)
+CliResult cli(const QStringList &args, const QString &password = QString())
 {
     QProcess p;
+    if (!password.isEmpty()) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("NIVARO_DB_PASSWORD"), password);
+        p.setProcessEnvironment(env);
+    }
     p.start(QStringLiteral(NIVARO_CLI), args);
     p.waitForFinished(60000);
     return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
@@ -42,20 +51,109 @@ TEST(CommandLine, initCreatesTheDatabaseAndBackupRotates)
     EXPECT_TRUE(unknown.err.contains(QStringLiteral("Unbekannter Befehl")));
 }
 
-TEST(CommandLine, aQuestionNeedsYes)
+TEST(CommandLine, anUnreadableFileIsSetAsideOnlyWithItsOwnOption)
 {
     QTemporaryDir dir;
     QFile f(dir.filePath(QStringLiteral("Nivaro2021.mdb")));
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(QByteArray(4096, 'q'));
     f.close();
-    const CliResult refused = cli({QStringLiteral("--datadir"), dir.path(), QStringLiteral("init")});
-    EXPECT_EQ(refused.code, 3);
-    EXPECT_TRUE(refused.err.contains(QStringLiteral("--yes")));
-    EXPECT_EQ(QFileInfo(f).size(), 4096);
-    const CliResult accepted = cli({QStringLiteral("--datadir"), dir.path(), QStringLiteral("--yes"), QStringLiteral("init")});
+    for (const QStringList &extra : {QStringList{}, QStringList{QStringLiteral("--yes")}}) {
+        const CliResult refused = cli(QStringList{QStringLiteral("--datadir"), dir.path()} + extra + QStringList{QStringLiteral("init")});
+        EXPECT_EQ(refused.code, 3) << extra.join(QLatin1Char(' ')).toStdString();
+        EXPECT_TRUE(refused.err.contains(QStringLiteral("--unlesbare-datei-beiseitelegen"))) << refused.err.toStdString();
+        EXPECT_TRUE(refused.err.contains(QStringLiteral("Kennwort"))) << refused.err.toStdString();
+        EXPECT_EQ(QFileInfo(f).size(), 4096);
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("Nivaro2021.mdb")});
+    }
+    const CliResult accepted = cli({QStringLiteral("--datadir"), dir.path(), QStringLiteral("--unlesbare-datei-beiseitelegen"),
+                                    QStringLiteral("init")});
     EXPECT_EQ(accepted.code, 0) << accepted.err.toStdString();
-    EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("Nivaro2021.unlesbar-*")}).size(), 1);
+    const QStringList aside = QDir(dir.path()).entryList({QStringLiteral("Nivaro2021.unlesbar-*")});
+    ASSERT_EQ(aside.size(), 1);
+    QFile kept(dir.filePath(aside[0]));
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray(4096, 'q'));
+}
+
+namespace {
+QByteArray hashOf(const QString &file)
+{
+    QFile f(file);
+    f.open(QIODevice::ReadOnly);
+    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+}
+
+void addFarm(const QString &file, const QString &name)
+{
+    TADOModConnection c;
+    c.setDatenbankName(file);
+    c.setPWD(DatabasePassword());
+    c.Open();
+    c.Execute(QStringLiteral("insert into Betriebe (Betriebsname) values (:n)"), {{QStringLiteral(":n"), name}});
+}
+} // namespace
+
+// With a wrong password the good file is neither set aside nor replaced, whatever --yes says.
+TEST(CommandLine, wrongPasswordWithYesChangesNothing)
+{
+    QTemporaryDir dir;
+    const QStringList folder{QStringLiteral("--datadir"), dir.path()};
+    ASSERT_EQ(cli(folder + QStringList{QStringLiteral("init")}).code, 0);
+    const QString db = dir.filePath(QStringLiteral("Nivaro2021.mdb"));
+    const QByteArray before = hashOf(db);
+    const QStringList filesBefore = QDir(dir.path()).entryList(QDir::Files);
+    const CliResult wrong = cli(folder + QStringList{QStringLiteral("--yes"), QStringLiteral("init")}, QStringLiteral("falsch"));
+    EXPECT_EQ(wrong.code, 3);
+    EXPECT_TRUE(wrong.err.contains(QStringLiteral("Kennwort falsch"))) << wrong.err.toStdString();
+    EXPECT_EQ(hashOf(db), before);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), filesBefore);
+    EXPECT_EQ(cli(folder + QStringList{QStringLiteral("init")}).code, 0) << "the right password still opens it";
+}
+
+TEST(CommandLine, backupsAreListedCheckedAndRestoredWithoutOverwriting)
+{
+    QTemporaryDir dir;
+    const QStringList folder{QStringLiteral("--datadir"), dir.path()};
+    const QString db = dir.filePath(QStringLiteral("Nivaro2021.mdb"));
+    ASSERT_EQ(cli(folder + QStringList{QStringLiteral("init")}).code, 0);
+    ASSERT_EQ(cli(folder + QStringList{QStringLiteral("backup")}).code, 0);
+    addFarm(db, QStringLiteral("Hof"));
+    ASSERT_EQ(cli(folder + QStringList{QStringLiteral("backup")}).code, 0);
+    addFarm(db, QStringLiteral("Neu"));
+    {
+        QFile second(dir.filePath(QStringLiteral("SIC/Nivaro2021.02")));
+        ASSERT_TRUE(second.open(QIODevice::ReadWrite));
+        second.seek(second.size() / 2);
+        second.write("kaputt");
+    }
+    const CliResult list = cli(folder + QStringList{QStringLiteral("sicherungen")});
+    EXPECT_EQ(list.code, 0);
+    const QStringList lines = list.out.trimmed().split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), 3) << list.out.toStdString();
+    EXPECT_EQ(lines[0], QStringLiteral("Nr;Datei;Datum;Größe;Prüfung"));
+    EXPECT_TRUE(lines[1].startsWith(QStringLiteral("1;"))) << lines[1].toStdString();
+    EXPECT_TRUE(lines[1].endsWith(QStringLiteral(";bestanden"))) << lines[1].toStdString();
+    EXPECT_TRUE(lines[2].startsWith(QStringLiteral("2;")));
+    EXPECT_TRUE(lines[2].contains(QStringLiteral(";nicht bestanden: "))) << lines[2].toStdString();
+
+    const QByteArray current = hashOf(db);
+    const CliResult broken = cli(folder + QStringList{QStringLiteral("wiederherstellen"), QStringLiteral("2")});
+    EXPECT_EQ(broken.code, 1);
+    EXPECT_EQ(hashOf(db), current);
+    EXPECT_EQ(cli(folder + QStringList{QStringLiteral("wiederherstellen"), QStringLiteral("zwölf")}).code, 2);
+
+    const CliResult restored = cli(folder + QStringList{QStringLiteral("wiederherstellen"), QStringLiteral("1")});
+    EXPECT_EQ(restored.code, 0) << restored.err.toStdString();
+    const QStringList aside = QDir(dir.path()).entryList({QStringLiteral("Nivaro2021.unlesbar-*")});
+    ASSERT_EQ(aside.size(), 1);
+    EXPECT_EQ(hashOf(dir.filePath(aside[0])), current) << "the current file is kept, not overwritten";
+    TADOModConnection c;
+    c.setDatenbankName(db);
+    c.setPWD(DatabasePassword());
+    c.Open();
+    EXPECT_EQ(c.ScalarValue(QStringLiteral("select group_concat(Betriebsname) from Betriebe where ID > 1")).toString(),
+              QStringLiteral("Hof"));
 }
 
 // The command line runs without windows: no widget or print-dialog library is loaded into it.

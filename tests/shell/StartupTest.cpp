@@ -1,3 +1,5 @@
+#include "BackupSet.h"
+#include "DatabaseFile.h"
 #include "DatabaseSettings.h"
 #include "DatabaseSetup.h"
 #include "ScriptedDialogs.h"
@@ -5,6 +7,8 @@
 #include "Startup.h"
 #include "TADOModConnection.h"
 
+#include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -112,6 +116,9 @@ TEST(Startup, wrongPasswordIsNotTakenForAMissingDatabase)
     ASSERT_EQ(dialogs->shown().size(), 1u);
     EXPECT_EQ(dialogs->shown()[0].kind, QStringLiteral("yesno"));
     EXPECT_TRUE(dialogs->texts()[0].contains(QStringLiteral("mit dem eingestellten Kennwort nicht geöffnet")));
+    EXPECT_TRUE(dialogs->texts()[0].contains(QStringLiteral("Kennwort falsch")));
+    EXPECT_TRUE(dialogs->texts()[0].contains(QStringLiteral("Die Datei selbst wird in keinem Fall verändert.")));
+    EXPECT_TRUE(dialogs->texts()[0].contains(QStringLiteral("Nein: Das Programm wird beendet")));
     EXPECT_TRUE(QFile::exists(folder.database()));
     EXPECT_TRUE(startup.keptAside().isEmpty());
 }
@@ -188,7 +195,7 @@ TEST(Shutdown, twelfthCloseLeavesElevenBackupsTheNewestEqualToTheDatabase)
         c.Execute(QStringLiteral("insert into Betriebe (Betriebsname) values (:n)"),
                   {{QStringLiteral(":n"), QStringLiteral("Schluss %1").arg(close)}});
         StampAndClose(c, 2, 2024);
-        EXPECT_EQ(RotateBackups(folder), 0);
+        EXPECT_EQ(RotateBackups(folder), QString());
         RemoveStrayFiles(folder);
     }
     for (int n = 1; n <= 11; ++n)
@@ -198,4 +205,115 @@ TEST(Shutdown, twelfthCloseLeavesElevenBackupsTheNewestEqualToTheDatabase)
     const QStringList oldest = dump(folder.backup(11));
     EXPECT_TRUE(oldest.join(QLatin1Char('\n')).contains(QStringLiteral("Schluss 2")));
     EXPECT_FALSE(oldest.join(QLatin1Char('\n')).contains(QStringLiteral("Schluss 3")));
+}
+
+namespace {
+QByteArray hashOf(const QString &file)
+{
+    QFile f(file);
+    f.open(QIODevice::ReadOnly);
+    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+}
+
+bool hasFarm(const QString &file, const QString &name)
+{
+    TADOModConnection c;
+    c.setDatenbankName(file);
+    c.setPWD(DatabasePassword());
+    c.Open();
+    return c.RecordExists(QStringLiteral("Betriebe"), QString(), QStringLiteral("Betriebsname = :n"), {{QStringLiteral(":n"), name}});
+}
+} // namespace
+
+// A flipped byte inside the file is found at start, before anything writes to it; the file is kept
+// unchanged and the newest backup that passes the check is offered.
+TEST(Startup, damageIsFoundAtStartAndTheNewestSoundBackupComesBack)
+{
+    QTemporaryDir dir;
+    ProgramFolder folder{dir.path()};
+    {
+        ScriptedDialogsGuard dialogs;
+        TADOModConnection c;
+        StartupSequence startup(folder, c, {nullptr, [](TADOModConnection &con) { AcceptDisclaimer(con); }});
+        ASSERT_TRUE(startup.Run());
+        c.Execute(QStringLiteral("insert into Betriebe (Betriebsname) values ('Hof')"));
+        EXPECT_EQ(ProbeDatabaseVersion(folder).status, VersionProbe::Status::InUse);
+        StampAndClose(c, 2, 2024);
+        ASSERT_EQ(RotateBackups(folder), QString());
+    }
+    EXPECT_FALSE(ProbeDatabaseVersion(folder).uncleanShutdown);
+    {
+        TADOModConnection c;
+        c.setDatenbankName(folder.database());
+        c.setPWD(DatabasePassword());
+        c.Open();
+        c.Execute(QStringLiteral("update Merk set Geoeffnet = datetime('now', 'localtime', '+1 minute')"));
+        c.Execute(QStringLiteral("insert into Betriebe (Betriebsname) values ('Neu')"));
+    }
+    EXPECT_TRUE(ProbeDatabaseVersion(folder).uncleanShutdown) << "no closing stamp: the full check runs";
+    {
+        QFile f(folder.database());
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        f.seek(f.size() / 2 + 100);
+        char byte = 0;
+        f.getChar(&byte);
+        f.seek(f.size() / 2 + 100);
+        f.putChar(char(byte ^ 0x10));
+    }
+    const QByteArray damaged = hashOf(folder.database());
+    EXPECT_EQ(ProbeDatabaseVersion(folder).status, VersionProbe::Status::Damaged);
+
+    {
+        ScriptedDialogsGuard dialogs;
+        dialogs->answer(false);
+        TADOModConnection c;
+        StartupSequence startup(folder, c);
+        EXPECT_FALSE(startup.Run());
+        ASSERT_EQ(dialogs->shown().size(), 1u);
+        const QString question = dialogs->texts()[0];
+        EXPECT_TRUE(question.contains(QStringLiteral("beschädigt"))) << question.toStdString();
+        EXPECT_TRUE(question.contains(QStringLiteral("Sicherung Nr. 1 vom"))) << question.toStdString();
+        EXPECT_TRUE(question.contains(QStringLiteral("Die Datei selbst wird in keinem Fall verändert.")));
+        EXPECT_EQ(hashOf(folder.database()), damaged);
+        EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("*unlesbar*")}), QStringList());
+    }
+    ScriptedDialogsGuard dialogs;
+    dialogs->answer(true);
+    TADOModConnection c;
+    StartupSequence startup(folder, c, {nullptr, [](TADOModConnection &con) { AcceptDisclaimer(con); }});
+    ASSERT_TRUE(startup.Run()) << dialogs->texts().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(hashOf(startup.keptAside()), damaged) << "the damaged file is kept as it was";
+    EXPECT_TRUE(dialogs->texts().last().contains(QStringLiteral("Die Sicherung Nr. 1 wurde wiederhergestellt")));
+    c.Close();
+    EXPECT_EQ(CheckDatabaseFile(folder.database(), true), QString());
+    EXPECT_TRUE(hasFarm(folder.database(), QStringLiteral("Hof")));
+    EXPECT_FALSE(hasFarm(folder.database(), QStringLiteral("Neu")));
+}
+
+TEST(Startup, leftoversOfInterruptedRunsAreRemovedAndDatabasesKept)
+{
+    QTemporaryDir dir;
+    ProgramFolder folder{dir.path()};
+    DatabaseSetup::CreateNewDatabase(folder.database());
+    QDir().mkpath(folder.sicFolder());
+    QFile::copy(folder.database(), folder.backup(1));
+    const QStringList leftovers = {QStringLiteral("Nivaro2021.4711-1.neu"), QStringLiteral("Nivaro2021.4711-1.neu-journal"),
+                                   QStringLiteral("Nivaro2021.mdb.neu"), QStringLiteral("Nivaro2021.$$$"),
+                                   QStringLiteral("Nivaro2021.12-3.$$$-journal"), QStringLiteral("SIC/Nivaro2021.99-2.tmp"),
+                                   QStringLiteral("SIC/Nivaro2021.01.tmp"), QStringLiteral("SIC/Nivaro2021.02-journal")};
+    const QStringList kept = {QStringLiteral("Nivaro2021.unlesbar-20260101-120000.mdb"), QStringLiteral("Notizen.tmp")};
+    for (const QString &name : leftovers + kept) {
+        QFile f(dir.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("x");
+    }
+    ScriptedDialogsGuard dialogs;
+    TADOModConnection c;
+    StartupSequence startup(folder, c, {nullptr, [](TADOModConnection &con) { AcceptDisclaimer(con); }});
+    ASSERT_TRUE(startup.Run()) << dialogs->texts().join(QLatin1Char('\n')).toStdString();
+    for (const QString &name : leftovers)
+        EXPECT_FALSE(QFile::exists(dir.filePath(name))) << name.toStdString();
+    for (const QString &name : kept)
+        EXPECT_TRUE(QFile::exists(dir.filePath(name))) << name.toStdString();
+    EXPECT_TRUE(QFile::exists(folder.backup(1)));
 }

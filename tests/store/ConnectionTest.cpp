@@ -5,6 +5,7 @@
 #include "TADOModConnection.h"
 #include "TempDatabase.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest-spi.h>
@@ -152,7 +153,8 @@ TEST(DatabaseFile, compactAndBackupKeepTheData)
     ScriptedDialogsGuard dialogs;
     EXPECT_TRUE(CompactDatabase(db.fileName()));
     EXPECT_TRUE(dialogs->shown().empty());
-    EXPECT_FALSE(QFile::exists(db.dir() + QStringLiteral("/Nivaro2021.$$$")));
+    EXPECT_EQ(QDir(db.dir()).entryList(QDir::Files), (QStringList{QStringLiteral("backup.01"), QStringLiteral("Nivaro2021.mdb")}))
+        << "no working copy stays behind";
     for (const QString &file : {db.fileName(), backup}) {
         TADOModConnection check;
         check.setDatenbankName(file);
@@ -173,7 +175,8 @@ TEST(DatabaseFile, failedCompactionLeavesTheFileAndShowsTheMessage)
     ScriptedDialogsGuard dialogs;
     EXPECT_FALSE(CompactDatabase(file));
     ASSERT_EQ(dialogs->shown().size(), 1u);
-    EXPECT_EQ(dialogs->texts()[0], QStringLiteral("FEHLRER!\n Die Datenbank wurde nicht gepackt!"));
+    EXPECT_TRUE(dialogs->texts()[0].startsWith(QStringLiteral("FEHLRER!\n Die Datenbank wurde nicht gepackt!\n")))
+        << dialogs->texts()[0].toStdString();
     EXPECT_EQ(QFileInfo(file).size(), 4096);
 }
 

@@ -403,7 +403,9 @@ void TMainForm::shutDown()
     m_dsJahr.Close();
     m_dsBetriebe.Close();
     StampAndClose(m_conDaten, farm, year);
-    RotateBackups(m_folder);
+    const QString backupProblem = RotateBackups(m_folder);
+    if (!backupProblem.isEmpty())
+        ShowInfo(backupProblem);
     RemoveStrayFiles(m_folder);
 }
 
