@@ -211,7 +211,7 @@ void ReadAnbau(TADOModConnection &c, int farm, int year)
                           "AND K.FRU_ARTGRNR = 320)")
                .arg(master.arg(farm).arg(QStringLiteral("HF_NR"))),
         "Fehler beim ErwartungsertragTM");
-    run(c, QStringLiteral("UPDATE KalmoAnbauTemp SET Vorfruchtertrag = (SELECT K.TatsErtrag %1 LIMIT 1) WHERE EXISTS (SELECT 1 %1)")
+    run(c, QStringLiteral("UPDATE KalmoAnbauTemp SET Vorfruchtertrag = (SELECT CAST(round(K.TatsErtrag) AS INTEGER) %1 LIMIT 1) WHERE EXISTS (SELECT 1 %1)")
                .arg(master.arg(farm).arg(QStringLiteral("VF_NR"))),
         "Fehler beim Vorfruchtertrag");
     run(c, QStringLiteral("UPDATE KalmoAnbauTemp SET Humuseinstufung = CASE WHEN IFNULL(AlGlSonst, 0) <> 2 THEN "
@@ -249,14 +249,14 @@ void ReadNmin(TADOModConnection &c, int farm, int year)
         "Fehler bei KalmoNmin ");
     run(c, QStringLiteral("UPDATE KalmoNMinTemp SET LaborNummer = ''"), "Fehler bei Labornummer nullsetzen");
     run(c, QStringLiteral("UPDATE KalmoNMinTemp SET KalmoNrFrucht = %1 WHERE %2")
-               .arg(crop("Code_in_webKALMO", QStringLiteral("FA_NR")), hasCrop(QStringLiteral("FA_NR"))),
+               .arg(crop("Code_in_webKALMO", QStringLiteral("KalmoNMinTemp.FA_NR")), hasCrop(QStringLiteral("KalmoNMinTemp.FA_NR"))),
         "Fehler beim NMin_Frucht");
     run(c, QStringLiteral("UPDATE KalmoNMinTemp SET Betriebsnr = %1").arg(euNumberOf(farm)), "Fehler beim EU_NR");
-    run(c, QStringLiteral("UPDATE KalmoNMinTemp SET Kultur_Nivaro = (SELECT Z.Fruchtart FROM S_Zwifru Z WHERE Z.ID = FA_NR) "
-                          "WHERE FA_NR < 100 AND EXISTS (SELECT 1 FROM S_Zwifru Z WHERE Z.ID = FA_NR)"),
+    run(c, QStringLiteral("UPDATE KalmoNMinTemp SET Kultur_Nivaro = (SELECT Z.Fruchtart FROM S_Zwifru Z WHERE Z.ID = KalmoNMinTemp.FA_NR) "
+                          "WHERE KalmoNMinTemp.FA_NR < 100 AND EXISTS (SELECT 1 FROM S_Zwifru Z WHERE Z.ID = KalmoNMinTemp.FA_NR)"),
         "Fehler beim OD_ZwiFrucht");
     run(c, QStringLiteral("UPDATE KalmoNMinTemp SET DatumAnbauFrucht = %1 WHERE %2")
-               .arg(mainCropDate(crop("Datum_Anbau_als_Hauptfrucht", QStringLiteral("FA_NR")), year), hasCrop(QStringLiteral("FA_NR"))),
+               .arg(mainCropDate(crop("Datum_Anbau_als_Hauptfrucht", QStringLiteral("KalmoNMinTemp.FA_NR")), year), hasCrop(QStringLiteral("KalmoNMinTemp.FA_NR"))),
         "Fehler beim Datum Anbau Frucht");
     run(c, QStringLiteral("UPDATE KalmoNMinTemp SET KalmoNrFrucht = CASE WHEN FA_NR IN (%1) THEN '2000' ELSE '2002' END, "
                           "DatumAnbauFrucht = %3 WHERE FA_NR IN (%1) OR FA_NR IN (%2)")
@@ -301,11 +301,11 @@ void ReadOrgDung(TADOModConnection &c, int farm, int year)
         "Fehler beim OrgDngNummer_NR");
     run(c, QStringLiteral("UPDATE KalmoOrgDungTemp SET Betriebsnr = %1").arg(euNumberOf(farm)), "Fehler beim EU_NR");
     run(c, QStringLiteral("UPDATE KalmoOrgDungTemp SET KalmoNrFrucht = %1, Fruchtart = %2 WHERE %3")
-               .arg(crop("Code_in_webKALMO", QStringLiteral("FA_NR")), crop("Nivaro", QStringLiteral("FA_NR")),
-                    hasCrop(QStringLiteral("FA_NR"))),
+               .arg(crop("Code_in_webKALMO", QStringLiteral("KalmoOrgDungTemp.FA_NR")), crop("Nivaro", QStringLiteral("KalmoOrgDungTemp.FA_NR")),
+                    hasCrop(QStringLiteral("KalmoOrgDungTemp.FA_NR"))),
         "Fehler beim OD_Frucht");
-    run(c, QStringLiteral("UPDATE KalmoOrgDungTemp SET Fruchtart = (SELECT Z.Fruchtart FROM S_Zwifru Z WHERE Z.ID = FA_NR) "
-                          "WHERE FA_NR < 100 AND EXISTS (SELECT 1 FROM S_Zwifru Z WHERE Z.ID = FA_NR)"),
+    run(c, QStringLiteral("UPDATE KalmoOrgDungTemp SET Fruchtart = (SELECT Z.Fruchtart FROM S_Zwifru Z WHERE Z.ID = KalmoOrgDungTemp.FA_NR) "
+                          "WHERE KalmoOrgDungTemp.FA_NR < 100 AND EXISTS (SELECT 1 FROM S_Zwifru Z WHERE Z.ID = KalmoOrgDungTemp.FA_NR)"),
         "Fehler beim OD_ZwiFrucht");
     run(c, QStringLiteral("UPDATE KalmoOrgDungTemp SET TS = (SELECT O.TM FROM S_OrgDung O WHERE O.BetriebsNr = %1 AND "
                           "O.OrgDngNummer = DngNummer LIMIT 1) WHERE EXISTS (SELECT 1 FROM S_OrgDung O WHERE O.BetriebsNr = %1 "
@@ -325,9 +325,9 @@ void ReadOrgDung(TADOModConnection &c, int farm, int year)
                .arg(year),
         "Fehler beim OD_Eigen");
     run(c, QStringLiteral("UPDATE KalmoOrgDungTemp SET Fruchtart = %1, DatumAnbauFrucht = %2 WHERE %3")
-               .arg(crop("Code_in_webKALMO", QStringLiteral("FA_NR")),
-                    mainCropDate(crop("Datum_Anbau_als_Hauptfrucht", QStringLiteral("FA_NR")), year, true),
-                    hasCrop(QStringLiteral("FA_NR"))),
+               .arg(crop("Code_in_webKALMO", QStringLiteral("KalmoOrgDungTemp.FA_NR")),
+                    mainCropDate(crop("Datum_Anbau_als_Hauptfrucht", QStringLiteral("KalmoOrgDungTemp.FA_NR")), year, true),
+                    hasCrop(QStringLiteral("KalmoOrgDungTemp.FA_NR"))),
         "Fehler beim Datum Anbau Frucht");
     replaceRows(c, QStringLiteral("KalmoOrgDung"), farm, year, "Fehler beim in OrgDung leeren", "Fehler beim in OrgDung kopieren");
 }
@@ -352,11 +352,11 @@ void ReadMinDung(TADOModConnection &c, int farm, int year)
         "Fehler beim PARKOR setzen");
     run(c, QStringLiteral("UPDATE KalmoMinDungTemp SET Betriebsnr = %1").arg(euNumberOf(farm)), "Fehler beim EU_NR");
     run(c, QStringLiteral("UPDATE KalmoMinDungTemp SET KalmoNrFrucht = %1 WHERE %2")
-               .arg(crop("Code_in_webKALMO", QStringLiteral("FA_NR")), hasCrop(QStringLiteral("FA_NR"))),
+               .arg(crop("Code_in_webKALMO", QStringLiteral("KalmoMinDungTemp.FA_NR")), hasCrop(QStringLiteral("KalmoMinDungTemp.FA_NR"))),
         "Fehler beim OD_Frucht");
     run(c, QStringLiteral("UPDATE KalmoMinDungTemp SET DatumAnbauFrucht = %1 WHERE %2")
-               .arg(mainCropDate(crop("Datum_Anbau_als_Hauptfrucht", QStringLiteral("FA_NR")), year, true),
-                    hasCrop(QStringLiteral("FA_NR"))),
+               .arg(mainCropDate(crop("Datum_Anbau_als_Hauptfrucht", QStringLiteral("KalmoMinDungTemp.FA_NR")), year, true),
+                    hasCrop(QStringLiteral("KalmoMinDungTemp.FA_NR"))),
         "Fehler beim Datum Anbau Frucht");
     run(c, QStringLiteral("UPDATE KalmoMinDungTemp SET DngNummerKalmo = (SELECT M.Min_Code FROM KalmoMD M WHERE M.DuengeMittelNr = "
                           "DngNummer LIMIT 1) WHERE EXISTS (SELECT 1 FROM KalmoMD M WHERE M.DuengeMittelNr = DngNummer)"),

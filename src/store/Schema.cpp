@@ -276,9 +276,9 @@ std::vector<TableDef> buildExchangeTables()
     t.push_back(table("AlleKalmoKulturen",
                       "Nivaro:V68 Fruchtcode_in_Nivaro:V4 FA_NR:I Code_in_webKALMO:V4 Bennung_in_webKALMO:V64 "
                       "Winter_Sommerung_o_Gemuese:V16 Datum_Anbau_als_Vorfrucht:V10 Datum_Anbau_als_Hauptfrucht:V9 "
-                      "Anzahl_Schnitte:S Weideanteil_:S"));
+                      "Anzahl_Schnitte:S! Weideanteil_:S!"));
     t.push_back(table("KalmoFA", "Fruchtartencode:V4 Fruchtart:V64"));
-    t.push_back(table("KalmoMD", "Duengemittel:V42 DuengeMittelNr:S Min_Code:S MinDunge:V38"));
+    t.push_back(table("KalmoMD", "Duengemittel:V42 DuengeMittelNr:S Min_Code:S! MinDunge:V38"));
     t.push_back(table("KalmoOD", "OrgDngNummer:S OrgDngNivaro:V58 OrgDng:V41 org_code:V3 Doppelt:S"));
     t.push_back(table("S_OD_VerlusteEigen", "TaVerfNr:S Code_webKALMO:V3 DA_webKALMO:V37"));
     t.push_back(table("KalmoAnbau", anbau));
