@@ -19,10 +19,14 @@ AppOptions ParseAppOptions(QCoreApplication &app, bool commandLine)
                                     QStringLiteral("Datei, deren erste Zeile das Datenbankkennwort ist"),
                                     QStringLiteral("datei"));
     QCommandLineOption yes(QStringLiteral("yes"), QStringLiteral("Rückfragen mit \"Ja\" beantworten"));
+    QCommandLineOption farm(QStringLiteral("betrieb"), QStringLiteral("Betriebsnummer (ID)"), QStringLiteral("nr"));
+    QCommandLineOption year(QStringLiteral("jahr"), QStringLiteral("Düngejahr"), QStringLiteral("jahr"));
     parser.addOption(dataDir);
     parser.addOption(passwordFile);
     if (commandLine) {
         parser.addOption(yes);
+        parser.addOption(farm);
+        parser.addOption(year);
         parser.addPositionalArgument(QStringLiteral("befehl"), QStringLiteral("init | backup | betriebsliste DATEI.pdf"));
     }
     parser.process(app);
@@ -38,6 +42,10 @@ AppOptions ParseAppOptions(QCoreApplication &app, bool commandLine)
     }
     options.folder.path = dir;
     options.assumeYes = commandLine && parser.isSet(yes);
+    if (commandLine) {
+        options.farm = parser.value(farm).toInt();
+        options.year = parser.value(year).toInt();
+    }
     options.positional = parser.positionalArguments();
     options.ok = true;
     return options;

@@ -12,6 +12,8 @@ struct AppOptions
     bool ok = false;
     ProgramFolder folder;
     bool assumeYes = false;
+    int farm = 0; // --betrieb
+    int year = 0; // --jahr
     QStringList positional;
 };
 

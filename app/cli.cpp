@@ -1,5 +1,6 @@
 // Command-line front end: the same core functions as the windows, without windows.
 #include "AppOptions.h"
+#include "CliExchange.h"
 #include "DatabaseError.h"
 #include "FarmListReport.h"
 #include "Dialogs.h"
@@ -92,6 +93,10 @@ int main(int argc, char **argv)
             return backup(options);
         if (command == QLatin1String("betriebsliste"))
             return farmList(options, options.positional.value(1));
+        if (command == QLatin1String("webkalmo"))
+            return CliWebKalmo(options);
+        if (command == QLatin1String("codeliste"))
+            return CliCodeList(options);
     } catch (const EUnansweredQuestion &q) {
         err(QStringLiteral("Rückfrage ohne Antwort (mit --yes bestätigen): %1").arg(q.question()));
         return 3;
@@ -99,6 +104,6 @@ int main(int argc, char **argv)
         err(e.message());
         return 1;
     }
-    err(QStringLiteral("Unbekannter Befehl \"%1\". Befehle: init, backup, betriebsliste").arg(command));
+    err(QStringLiteral("Unbekannter Befehl \"%1\". Befehle: init, backup, betriebsliste, webkalmo, codeliste").arg(command));
     return 2;
 }
