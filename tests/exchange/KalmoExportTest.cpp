@@ -1,3 +1,4 @@
+#include "DatabaseSettings.h"
 #include "KalmoFarm.h"
 #include "KalmoFiles.h"
 #include "KalmoReadIn.h"
@@ -7,6 +8,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -170,4 +173,36 @@ TEST(KalmoExport, setzenFillsOnlyEmptyColumnsFromAnotherRow)
     EXPECT_EQ(c.ScalarValue(QStringLiteral("select KalmoDngNummer from KalmoOrgDung where ID = %1").arg(second)).toString(),
               QStringLiteral("482"));
     EXPECT_EQ(dialogs->texts(), QStringList());
+}
+
+TEST(KalmoExport, commandLineWritesTheSameFiles)
+{
+    QTemporaryDir dir;
+    auto cli = [&dir](const QStringList &args) {
+        QProcess p;
+        p.start(QStringLiteral(NIVARO_CLI), QStringList{QStringLiteral("--datadir"), dir.path()} + args);
+        p.waitForFinished(120000);
+        return std::make_pair(p.exitCode(), QString::fromUtf8(p.readAllStandardError()));
+    };
+    ASSERT_EQ(cli({QStringLiteral("init")}).first, 0);
+    {
+        TADOModConnection c;
+        c.setDatenbankName(QDir(dir.path()).filePath(QStringLiteral("Nivaro2021.mdb")));
+        c.setPWD(DatabasePassword());
+        c.Open();
+        CreateKalmoFarm(c);
+        c.Close();
+    }
+    const QString out = QDir(dir.path()).filePath(QStringLiteral("aus"));
+    const auto run = cli({QStringLiteral("webkalmo"), QStringLiteral("--betrieb"), QStringLiteral("2"), QStringLiteral("--jahr"),
+                          QStringLiteral("2024"), out});
+    EXPECT_EQ(run.first, 0) << run.second.toStdString();
+    for (const char *name : kFiles)
+        EXPECT_EQ(readAll(QDir(out).filePath(QStringLiteral("webKALMO_Export_2024/B_000000000123/") + QString::fromLatin1(name))),
+                  readAll(QStringLiteral(GOLDEN_DIR "/") + QString::fromLatin1(name)))
+            << name;
+    EXPECT_EQ(cli({QStringLiteral("webkalmo"), QStringLiteral("--betrieb"), QStringLiteral("9"), QStringLiteral("--jahr"),
+                   QStringLiteral("2024")})
+                  .first,
+              2);
 }
