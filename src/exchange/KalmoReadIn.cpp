@@ -364,6 +364,14 @@ void ReadMinDung(TADOModConnection &c, int farm, int year)
     replaceRows(c, QStringLiteral("KalmoMinDung"), farm, year, "Fehler beim in MinDung leeren", "Fehler beim in MinDung kopieren");
 }
 
+QDate ClampVegetationStart(const QDate &date, int year)
+{
+    const QDate first(year, 2, 1), last(year, 5, 1);
+    if (!date.isValid())
+        return date;
+    return date < first ? first : date > last ? last : date;
+}
+
 void SetAnbau(TADOModConnection &c, int current, int remembered)
 {
     setFrom(c, "KalmoAnbau",

@@ -1,6 +1,7 @@
 // Reading a farm's crops, Nmin samples and applications of a year into the webKALMO working tables.
 #pragma once
 
+#include <QDate>
 #include <QString>
 
 class TADOModConnection;
@@ -21,6 +22,9 @@ void ReadOrgDung(TADOModConnection &connection, int farm, int year);
 void ReadMinDung(TADOModConnection &connection, int farm, int year);
 // The fallow codes in the crop codes ("Anbau öffnen" applies them too).
 void SetFallowCodes(TADOModConnection &connection);
+
+// "Vegetationsbeginn" of a harvest year lies between 1 February and 1 May.
+QDate ClampVegetationStart(const QDate &date, int year);
 
 // "setzen": fills the empty columns of row current from row remembered (same farm; nothing when equal).
 void SetAnbau(TADOModConnection &connection, int current, int remembered);

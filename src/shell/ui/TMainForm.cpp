@@ -10,6 +10,8 @@
 #include "TAktionsauswahlForm.h"
 #include "TAnlegenForm.h"
 #include "TErtragsForm.h"
+#include "KalmoReadIn.h"
+#include "TKalmoExportForm.h"
 #include "TVorauswahlForm.h"
 #include "FarmListReport.h"
 #include "TPDFDruckausgabe.h"
@@ -208,7 +210,15 @@ void TMainForm::buildLayout()
             notAvailable();
     });
     addButton(functions, QStringLiteral("Meldepflichten"), [this] { notAvailable(); });
-    addButton(functions, QStringLiteral("Export webKALMO"), [this] { notAvailable(); });
+    addButton(functions, QStringLiteral("Export webKALMO"), [this] {
+        const QString problem = KalmoReadIn::OpeningProblem(m_conDaten, currentFarm(), currentYear());
+        if (!problem.isEmpty()) {
+            ShowInfo(problem);
+            return;
+        }
+        TKalmoExportForm form(m_conDaten, currentFarm(), currentYear(), m_folder.path, this);
+        form.exec();
+    });
     addButton(functions, QStringLiteral("DB komprimieren und schließen"), [this] { compactAndClose(); });
     addButton(functions, QStringLiteral("Info"), [this] {
         TInfoForm info(m_folder.path, this);
