@@ -1,4 +1,6 @@
 #include "CodeLists.h"
+#include "DatabaseSettings.h"
+#include "DatabaseSetup.h"
 #include "KalmoFarm.h"
 #include "KalmoReadIn.h"
 #include "ScriptedDialogs.h"
@@ -93,4 +95,34 @@ TEST(CodeLists, faultyFileIsRefusedWithItsProblemsAndChangesNothing)
             EXPECT_EQ(readFile(after), readFile(before)) << "changed: " << k.content.toStdString();
         }
     }
+}
+
+TEST(CodeLists, creationShipsTheCodesAndUpgradeAddsMissingTablesKeepingImportedCodes)
+{
+    TempDatabase db(TempDatabase::NewDatabase);
+    auto &c = db.connection();
+    ScriptedDialogsGuard dialogs;
+    auto count = [&c](const char *table) { return c.ScalarValue(QStringLiteral("select count(*) from ") + QString::fromLatin1(table)).toInt(); };
+    EXPECT_EQ(count("AlleKalmoKulturen"), 9);
+    EXPECT_EQ(count("KalmoFA"), 8);
+    EXPECT_EQ(count("KalmoMD"), 1);
+    EXPECT_EQ(count("KalmoOD"), 1);
+    EXPECT_EQ(count("S_OD_VerlusteEigen"), 23);
+    EXPECT_EQ(count("KalmoAnbau"), 0);
+    EXPECT_EQ(c.ScalarValue(QStringLiteral("select Code_webKALMO || ' ' || DA_webKALMO from S_OD_VerlusteEigen where TaVerfNr = 16"))
+                  .toString(),
+              QStringLiteral("482 Grüngutkompost"));
+    // A file of an older version: no export tables, and a code list the user replaced.
+    const QString file = QDir(db.dir()).filePath(QStringLiteral("liste.csv"));
+    writeFile(file, "Duengemittel;DuengeMittelNr;Min_Code;MinDunge\r\nKorn-Kali 40;76;1010;Korn-Kali\r\nKAS;5;1001;KAS\r\n");
+    ASSERT_EQ(CodeLists::Import(c, QStringLiteral("KalmoMD"), file), QStringList());
+    c.Execute(QStringLiteral("drop table AlleKalmoKulturen; drop table KalmoNMin; update Merk set VersionUnterNummer = 3"));
+    c.Close();
+    DatabaseSetup::UpgradeInGeneration(db.fileName());
+    c.setPWD(DatabasePassword());
+    c.Open();
+    EXPECT_EQ(count("AlleKalmoKulturen"), 9);
+    EXPECT_EQ(count("KalmoNMin"), 0);
+    EXPECT_EQ(count("KalmoMD"), 2) << "imported codes stay";
+    EXPECT_EQ(dialogs->texts(), QStringList());
 }
