@@ -27,16 +27,18 @@ int CliWebKalmo(const AppOptions &options)
     StartupSequence startup(options.folder, connection);
     if (!startup.PrepareDatabase() || !startup.OpenDatabase())
         return 1;
-    const bool known = connection.RecordExists(QStringLiteral("DuengeJahr"), QString(),
-                                               QStringLiteral("BetriebsNr = :f AND Duengejahr = :y AND BetriebsNr > 1"),
-                                               {{QStringLiteral(":f"), options.farm}, {QStringLiteral(":y"), options.year}});
+    const bool known =
+        connection.RecordExists(QStringLiteral("DuengeJahr"), QString(),
+                                QStringLiteral("BetriebsNr = :f AND Duengejahr = :y AND BetriebsNr > 1"),
+                                {{QStringLiteral(":f"), options.farm}, {QStringLiteral(":y"), options.year}});
     if (!known) {
         err(QStringLiteral("Betrieb %1 mit Düngejahr %2 gibt es nicht.").arg(options.farm).arg(options.year));
         connection.Close();
         return 2;
     }
-    const QString target = options.positional.value(1).isEmpty() ? options.folder.path
-                                                                 : QFileInfo(options.positional.value(1)).absoluteFilePath();
+    const QString target = options.positional.value(1).isEmpty()
+                               ? options.folder.path
+                               : QFileInfo(options.positional.value(1)).absoluteFilePath();
     const QString folder = KalmoReadIn::ExportAll(connection, options.farm, options.year, target);
     connection.Close();
     if (folder.isEmpty())
@@ -47,13 +49,16 @@ int CliWebKalmo(const AppOptions &options)
 
 int CliCodeList(const AppOptions &options)
 {
-    const QString action = options.positional.value(1), name = options.positional.value(2), file = options.positional.value(3);
+    const QString action = options.positional.value(1), name = options.positional.value(2),
+                  file = options.positional.value(3);
     if ((action != QLatin1String("export") && action != QLatin1String("import")) || name.isEmpty() || file.isEmpty()) {
-        err(QStringLiteral("Aufruf: codeliste export|import NAME DATEI (NAME: %1)").arg(CodeLists::Names().join(QStringLiteral(", "))));
+        err(QStringLiteral("Aufruf: codeliste export|import NAME DATEI (NAME: %1)")
+                .arg(CodeLists::Names().join(QStringLiteral(", "))));
         return 2;
     }
     if (!CodeLists::Names().contains(name, Qt::CaseInsensitive)) {
-        err(QStringLiteral("Unbekannte Codeliste \"%1\". Codelisten: %2").arg(name, CodeLists::Names().join(QStringLiteral(", "))));
+        err(QStringLiteral("Unbekannte Codeliste \"%1\". Codelisten: %2")
+                .arg(name, CodeLists::Names().join(QStringLiteral(", "))));
         return 2;
     }
     TADOModConnection connection;

@@ -25,7 +25,8 @@ struct ListInfo
 
 const ListInfo kLists[] = {
     {"AlleKalmoKulturen", "FA_NR", "Code_in_webKALMO",
-     "SELECT Fruchtart FROM KalmoAnbau UNION SELECT Vorfrucht FROM KalmoAnbau UNION SELECT KalmoNrFrucht FROM KalmoNMin "
+     "SELECT Fruchtart FROM KalmoAnbau UNION SELECT Vorfrucht FROM KalmoAnbau UNION SELECT KalmoNrFrucht FROM "
+     "KalmoNMin "
      "UNION SELECT KalmoNrFrucht FROM KalmoOrgDung UNION SELECT KalmoNrFrucht FROM KalmoMinDung"},
     {"KalmoFA", "Fruchtartencode", "", ""},
     {"KalmoMD", "DuengeMittelNr", "Min_Code", "SELECT DngNummerKalmo FROM KalmoMinDung"},
@@ -47,7 +48,8 @@ const ListInfo *find(const QString &name)
 
 bool isNumber(const ColumnDef &c)
 {
-    return c.type == ColType::Integer || c.type == ColType::SmallInt || c.type == ColType::Float || c.type == ColType::Bit;
+    return c.type == ColType::Integer || c.type == ColType::SmallInt || c.type == ColType::Float ||
+           c.type == ColType::Bit;
 }
 
 // A whole number as its digits, so that "1010" and "1010.0" are the same code.
@@ -60,8 +62,8 @@ QString normalCode(const QVariant &v)
 
 QString csvCell(const QString &text)
 {
-    if (!text.contains(QLatin1Char(';')) && !text.contains(QLatin1Char('"')) && !text.contains(QLatin1Char('\n'))
-        && !text.contains(QLatin1Char('\r')))
+    if (!text.contains(QLatin1Char(';')) && !text.contains(QLatin1Char('"')) && !text.contains(QLatin1Char('\n')) &&
+        !text.contains(QLatin1Char('\r')))
         return text;
     QString out = text;
     out.replace(QLatin1Char('"'), QStringLiteral("\"\""));
@@ -117,7 +119,8 @@ ParsedFile parse(const TableDef &def, const ListInfo &info, const QString &file,
         const int line = r + 2;
         const QStringList &row = rows[r];
         if (row.size() != out.header.size()) {
-            problems << QStringLiteral("Zeile %1: %2 statt %3 Felder.").arg(line).arg(row.size()).arg(out.header.size());
+            problems
+                << QStringLiteral("Zeile %1: %2 statt %3 Felder.").arg(line).arg(row.size()).arg(out.header.size());
             continue;
         }
         QVariantList values;
@@ -126,7 +129,10 @@ ParsedFile parse(const TableDef &def, const ListInfo &info, const QString &file,
             const QString cell = row[i].trimmed();
             if (!isNumber(c)) {
                 if (c.type == ColType::VarChar && cell.size() > c.length)
-                    problems << QStringLiteral("Zeile %1, Spalte %2: mehr als %3 Zeichen.").arg(line).arg(c.name).arg(c.length);
+                    problems << QStringLiteral("Zeile %1, Spalte %2: mehr als %3 Zeichen.")
+                                    .arg(line)
+                                    .arg(c.name)
+                                    .arg(c.length);
                 values << cell;
                 continue;
             }
@@ -139,15 +145,20 @@ ParsedFile parse(const TableDef &def, const ListInfo &info, const QString &file,
             if (!ok) {
                 problems << QStringLiteral("Zeile %1, Spalte %2: \"%3\" ist keine Zahl.").arg(line).arg(c.name, cell);
             } else if (c.type != ColType::Float && x != qint64(x)) {
-                problems << QStringLiteral("Zeile %1, Spalte %2: \"%3\" ist keine ganze Zahl.").arg(line).arg(c.name, cell);
+                problems
+                    << QStringLiteral("Zeile %1, Spalte %2: \"%3\" ist keine ganze Zahl.").arg(line).arg(c.name, cell);
             } else if (c.type == ColType::SmallInt && (x < -32768 || x > 32767)) {
-                problems << QStringLiteral("Zeile %1, Spalte %2: %3 liegt außerhalb von -32768 bis 32767.").arg(line).arg(c.name, cell);
+                problems << QStringLiteral("Zeile %1, Spalte %2: %3 liegt außerhalb von -32768 bis 32767.")
+                                .arg(line)
+                                .arg(c.name, cell);
             }
             values << (c.type == ColType::Float ? QVariant(x) : QVariant(qint64(x)));
         }
         const QString key = normalCode(values.value(keyIndex));
         if (key.isEmpty())
-            problems << QStringLiteral("Zeile %1: die Schlüsselspalte \"%2\" ist leer.").arg(line).arg(QString::fromLatin1(info.key));
+            problems << QStringLiteral("Zeile %1: die Schlüsselspalte \"%2\" ist leer.")
+                            .arg(line)
+                            .arg(QString::fromLatin1(info.key));
         else if (keys.contains(key))
             problems << QStringLiteral("Zeile %1: der Schlüssel %2 = %3 steht schon in Zeile %4.")
                             .arg(line)
@@ -185,7 +196,8 @@ QStringList stillUsed(TADOModConnection &c, const ListInfo &info, const ParsedFi
     }
     missing.sort();
     for (const QString &code : missing)
-        problems << QStringLiteral("Der Code \"%1\" wird in den Arbeitsdaten des Exports noch verwendet, fehlt aber in der Datei.")
+        problems << QStringLiteral(
+                        "Der Code \"%1\" wird in den Arbeitsdaten des Exports noch verwendet, fehlt aber in der Datei.")
                         .arg(code);
     return problems;
 }
@@ -205,19 +217,23 @@ QString Export(TADOModConnection &c, const QString &name, const QString &file)
     const ListInfo *info = find(name);
     const TableDef *def = info ? Schema::FindTable(QString::fromLatin1(info->name)) : nullptr;
     if (!def)
-        return QStringLiteral("Unbekannte Codeliste \"%1\". Codelisten: %2").arg(name, Names().join(QStringLiteral(", ")));
+        return QStringLiteral("Unbekannte Codeliste \"%1\". Codelisten: %2")
+            .arg(name, Names().join(QStringLiteral(", ")));
     QStringList cols;
     for (const ColumnDef &col : def->columns)
         cols << col.name;
     QByteArray out = cols.join(QLatin1Char(';')).toUtf8() + "\r\n";
     try {
-        SqlStatement s(c.handle(), QStringLiteral("SELECT %1 FROM %2 ORDER BY rowid").arg(cols.join(QStringLiteral(", ")), def->name));
+        SqlStatement s(
+            c.handle(),
+            QStringLiteral("SELECT %1 FROM %2 ORDER BY rowid").arg(cols.join(QStringLiteral(", ")), def->name));
         while (s.step()) {
             QStringList cells;
             for (int i = 0; i < cols.size(); ++i) {
                 const QVariant v = s.value(i);
-                cells << (v.isNull() ? QString()
-                                     : v.typeId() == QMetaType::Double ? QString::number(v.toDouble(), 'g', 15) : csvCell(v.toString()));
+                cells << (v.isNull()                        ? QString()
+                          : v.typeId() == QMetaType::Double ? QString::number(v.toDouble(), 'g', 15)
+                                                            : csvCell(v.toString()));
             }
             out += cells.join(QLatin1Char(';')).toUtf8() + "\r\n";
         }
@@ -235,7 +251,8 @@ QStringList Check(TADOModConnection &c, const QString &name, const QString &file
     const ListInfo *info = find(name);
     const TableDef *def = info ? Schema::FindTable(QString::fromLatin1(info->name)) : nullptr;
     if (!def)
-        return {QStringLiteral("Unbekannte Codeliste \"%1\". Codelisten: %2").arg(name, Names().join(QStringLiteral(", ")))};
+        return {QStringLiteral("Unbekannte Codeliste \"%1\". Codelisten: %2")
+                    .arg(name, Names().join(QStringLiteral(", ")))};
     QStringList problems;
     const ParsedFile parsed = parse(*def, *info, file, problems);
     if (problems.isEmpty())
@@ -250,7 +267,8 @@ QStringList Import(TADOModConnection &c, const QString &name, const QString &fil
     const ListInfo *info = find(name);
     const TableDef *def = info ? Schema::FindTable(QString::fromLatin1(info->name)) : nullptr;
     if (!def)
-        return {QStringLiteral("Unbekannte Codeliste \"%1\". Codelisten: %2").arg(name, Names().join(QStringLiteral(", ")))};
+        return {QStringLiteral("Unbekannte Codeliste \"%1\". Codelisten: %2")
+                    .arg(name, Names().join(QStringLiteral(", ")))};
     QStringList problems;
     const ParsedFile parsed = parse(*def, *info, file, problems);
     if (problems.isEmpty())
@@ -263,8 +281,9 @@ QStringList Import(TADOModConnection &c, const QString &name, const QString &fil
         QStringList marks;
         for (int i = 0; i < parsed.header.size(); ++i)
             marks << QStringLiteral("?");
-        const QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                .arg(def->name, parsed.header.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+        const QString sql =
+            QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                .arg(def->name, parsed.header.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
         for (const QVariantList &values : parsed.values) {
             SqlParams params;
             for (const QVariant &v : values)

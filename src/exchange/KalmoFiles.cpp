@@ -75,13 +75,15 @@ bool writeFile(const QString &folder, const QString &name, const QStringList &li
             throw EDatabaseError(QStringLiteral("Der Ordner \"%1\" kann nicht angelegt werden.").arg(folder));
         QFile out(file);
         if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            throw EDatabaseError(QStringLiteral("Die Datei \"%1\" kann nicht geschrieben werden: %2").arg(file, out.errorString()));
+            throw EDatabaseError(
+                QStringLiteral("Die Datei \"%1\" kann nicht geschrieben werden: %2").arg(file, out.errorString()));
         Win1252Writer w(out);
         for (const QString &line : lines)
             w.writeLine(line);
         out.close();
         if (!w.ok() || out.error() != QFileDevice::NoError)
-            throw EDatabaseError(QStringLiteral("Die Datei \"%1\" konnte nicht vollständig geschrieben werden.").arg(file));
+            throw EDatabaseError(
+                QStringLiteral("Die Datei \"%1\" konnte nicht vollständig geschrieben werden.").arg(file));
         return true;
     } catch (const EDatabaseError &e) {
         ShowInfo(e.message());
@@ -146,19 +148,22 @@ QString FinishedText(const QString &programFolder, int year)
     QString folder = QDir::toNativeSeparators(QDir(programFolder).absolutePath());
     if (!folder.endsWith(QDir::separator()))
         folder += QDir::separator();
-    return QStringLiteral("Fertig, Sie finden die erzeugten Dateien im Ordner \"") + folder
-           + QStringLiteral("webKALMO_Export_%1").arg(year);
+    return QStringLiteral("Fertig, Sie finden die erzeugten Dateien im Ordner \"") + folder +
+           QStringLiteral("webKALMO_Export_%1").arg(year);
 }
 
 bool WriteBetrieb(TADOModConnection &c, int farm, int year, const QString &folder)
 {
     try {
-        const bool organic = c.ScalarValue(QStringLiteral("select IsOeko from DuengeJahr where BetriebsNr = :f and Duengejahr = :y"),
-                                           {{QStringLiteral(":f"), farm}, {QStringLiteral(":y"), year}})
-                                 .toInt()
-                             != 0;
+        const bool organic =
+            c.ScalarValue(QStringLiteral("select IsOeko from DuengeJahr where BetriebsNr = :f and Duengejahr = :y"),
+                          {{QStringLiteral(":f"), farm}, {QStringLiteral(":y"), year}})
+                .toInt() != 0;
         Line l;
-        l.q(euNumber(c, farm), 12).emptyQuoted(5).q(organic ? QStringLiteral("ÖL") : QStringLiteral("DV"), 2).emptyQuoted(2);
+        l.q(euNumber(c, farm), 12)
+            .emptyQuoted(5)
+            .q(organic ? QStringLiteral("ÖL") : QStringLiteral("DV"), 2)
+            .emptyQuoted(2);
         return writeFile(folder, QStringLiteral("IMPBETR.TXT"), {l.text()});
     } catch (const EDatabaseError &e) {
         ShowInfo(e.message());
@@ -215,7 +220,10 @@ bool WriteNmin(TADOModConnection &c, int farm, int year, const QString &folder)
             auto v = [&ds](const char *col) { return ds.FieldByName(QString::fromLatin1(col))->Value(); };
             Line l;
             l.q(s("Betriebsnr"), 12).q(s("Parzelle"), 10).q(s("SchlagNr"), 10).p(s("Erntejahr"), 4);
-            l.p(s("DatumAnbauFrucht"), 10).q(s("KalmoNrFrucht"), 4).p(s("DatumNMinUntersuchung"), 10).q(s("ProbeNr"), 12);
+            l.p(s("DatumAnbauFrucht"), 10)
+                .q(s("KalmoNrFrucht"), 4)
+                .p(s("DatumNMinUntersuchung"), 10)
+                .q(s("ProbeNr"), 12);
             l.empty(15).q(s("Richtwert"), 1).empty(2);
             l.p(WholeNumber(v("Nmin_0_30")), 5).p(WholeNumber(v("Nmin_30_60")), 5).p(WholeNumber(v("Nmin_60_90")), 5);
             l.q(s("Steinfrei"), 1).emptyQuoted();
@@ -277,7 +285,11 @@ bool WriteMinDung(TADOModConnection &c, int farm, int year, const QString &folde
             l.q(s("Betriebsnr"), 12).q(s("Parzelle"), 10).q(s("SchlagNr"), 10).p(s("Erntejahr"), 4);
             l.p(s("DatumAnbauFrucht"), 10).q(s("KalmoNrFrucht"), 4).p(s("DatumMinDuengung"), 10).emptyQuoted();
             l.q(s("BezeichnungDuengerart"), 40).p(DotDecimal(v("Menge"), 2), 6).p(DotDecimal(v("N"), 2), 6);
-            l.p(DotDecimal(v("P"), 3), 5).raw(optional("K")).raw(optional("MG")).raw(optional("CaO")).raw(optional("S"));
+            l.p(DotDecimal(v("P"), 3), 5)
+                .raw(optional("K"))
+                .raw(optional("MG"))
+                .raw(optional("CaO"))
+                .raw(optional("S"));
             l.empty().q(s("PARKOR"), 1).empty().q(s("DngNummerKalmo"), 4);
             Q_ASSERT(l.fields() == 20);
             lines << l.text();

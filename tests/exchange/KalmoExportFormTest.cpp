@@ -49,7 +49,8 @@ TEST(KalmoExportForm, readInMerkenSetzenAndExportPerPage)
     EXPECT_FALSE(form.panel(TKalmoExportForm::Orgdung)->isEnabled());
     ASSERT_FALSE(dialogs->shown().empty());
     EXPECT_EQ(dialogs->shown().back().kind, QStringLiteral("location"));
-    EXPECT_TRUE(dialogs->shown().back().text.startsWith(QStringLiteral("Fertig, Sie finden die erzeugten Dateien im Ordner \"")));
+    EXPECT_TRUE(dialogs->shown().back().text.startsWith(
+        QStringLiteral("Fertig, Sie finden die erzeugten Dateien im Ordner \"")));
     EXPECT_TRUE(dialogs->shown().back().text.endsWith(QStringLiteral("webKALMO_Export_2024")));
 
     // "Vegetationsbeginn" stays between 1 February and 1 May of the harvest year.
@@ -64,8 +65,11 @@ TEST(KalmoExportForm, readInMerkenSetzenAndExportPerPage)
     anbau.Post();
 
     if (!qEnvironmentVariableIsEmpty("NIVARO_SCREENSHOT")) {
-        form.pages()->setCurrentIndex(TKalmoExportForm::Anbau);
         form.show();
-        form.grab().save(qEnvironmentVariable("NIVARO_SCREENSHOT"));
+        for (int page = 0; page < form.pages()->count(); ++page) {
+            form.pages()->setCurrentIndex(page);
+            form.grab().save(qEnvironmentVariable("NIVARO_SCREENSHOT")
+                                 .replace(QStringLiteral(".png"), QStringLiteral("-%1.png").arg(page)));
+        }
     }
 }

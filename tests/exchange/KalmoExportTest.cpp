@@ -22,7 +22,8 @@ QByteArray readAll(const QString &file)
 // Fields of line `line` (0-based) of a written file.
 QStringList fields(const QString &folder, const char *name, int line)
 {
-    const QStringList lines = FromWin1252(readAll(QDir(folder).filePath(QString::fromLatin1(name)))).split(QStringLiteral("\r\n"));
+    const QStringList lines =
+        FromWin1252(readAll(QDir(folder).filePath(QString::fromLatin1(name)))).split(QStringLiteral("\r\n"));
     return lines.value(line).split(QLatin1Char(';'));
 }
 
@@ -55,10 +56,12 @@ TEST(KalmoExport, edgeCasesAndGoldenFiles)
         QString expected;
     };
     const Case cases[] = {
-        {"EU number 123: folder", QDir(KalmoFiles::FarmFolder(QStringLiteral("/p"), 2024, QStringLiteral("123"))).dirName(),
+        {"EU number 123: folder",
+         QDir(KalmoFiles::FarmFolder(QStringLiteral("/p"), 2024, QStringLiteral("123"))).dirName(),
          QStringLiteral("B_000000000123")},
         {"EU number with path parts: digits only",
-         KalmoFiles::FarmFolder(QStringLiteral("/p"), 2024, QStringLiteral("../1/2/3")), QStringLiteral("/p/webKALMO_Export_2024/B_000000000123")},
+         KalmoFiles::FarmFolder(QStringLiteral("/p"), 2024, QStringLiteral("../1/2/3")),
+         QStringLiteral("/p/webKALMO_Export_2024/B_000000000123")},
         {"EU number 123: IMPBETR field", fields(folder, "IMPBETR.TXT", 0).value(0), QStringLiteral("\"123\"")},
         {"1234.5 ha", anbauWheat.value(5), QStringLiteral("1234.5")},
         {"12345.6 ha", anbauMeadow.value(5), QStringLiteral("12345.")},
@@ -74,7 +77,8 @@ TEST(KalmoExport, edgeCasesAndGoldenFiles)
         {"previous crop rule 01.09. VVJ", anbauWheat.value(16), QStringLiteral("01.09.2022")},
         {"empty Nmin layers", nminEmpty.mid(26, 4).join(QLatin1Char('|')), QStringLiteral("|||\"\"")},
         {"A;B", KalmoFiles::QuotedField(QStringLiteral("A;B"), 10), QStringLiteral("\"A,B\"")},
-        {"name with ; and line break", anbauMeadow.value(4) + anbauWheat.value(4), QStringLiteral("\"Wiese unten\"\"Am Weg,Nord\"")},
+        {"name with ; and line break", anbauMeadow.value(4) + anbauWheat.value(4),
+         QStringLiteral("\"Wiese unten\"\"Am Weg,Nord\"")},
         {"fallow code from the first read-in", fields(folder, "IMPANBAU.TXT", 3).value(22), QStringLiteral("\"9992\"")},
         {"catch-crop row takes the previous crop of the first main crop", fields(folder, "IMPANBAU.TXT", 0).value(17),
          QStringLiteral("\"0102\"")},
@@ -129,11 +133,15 @@ TEST(KalmoExport, openingChecksInOrder)
     };
     const Case cases[] = {
         {"", ""},
-        {"update S_OrgDung set NH4 = NULL where OrgDngNummer = 500", "Bitte erst in der Vorauswahl ALLE eigenen organischen Dünger"},
-        {"update Anbau set Vorfrucht = 0 where ID = 101", "Bitte erst in im Anbau überall eine gültige Vor- und Hauptfrucht auswählen"},
-        {"update Anbau set HauptfruchtNummer = 0 where ID = 103", "Bitte erst in im Anbau überall eine gültige Vor- und Hauptfrucht auswählen"},
+        {"update S_OrgDung set NH4 = NULL where OrgDngNummer = 500",
+         "Bitte erst in der Vorauswahl ALLE eigenen organischen Dünger"},
+        {"update Anbau set Vorfrucht = 0 where ID = 101",
+         "Bitte erst in im Anbau überall eine gültige Vor- und Hauptfrucht auswählen"},
+        {"update Anbau set HauptfruchtNummer = 0 where ID = 103",
+         "Bitte erst in im Anbau überall eine gültige Vor- und Hauptfrucht auswählen"},
         {"update DuengeJahr set Flaeche170kg = 0.4", "Bitte Betriebsflächen vollständig eingeben"},
-        {"delete from Dung; delete from Anbau; delete from Schlag; delete from DuengeJahr", "Bitte erst ein Düngejahr anlegen."},
+        {"delete from Dung; delete from Anbau; delete from Schlag; delete from DuengeJahr",
+         "Bitte erst ein Düngejahr anlegen."},
     };
     for (const Case &k : cases) {
         TempDatabase db;
@@ -145,12 +153,14 @@ TEST(KalmoExport, openingChecksInOrder)
             c.Execute(QString::fromUtf8(k.change));
         const QString problem = KalmoReadIn::OpeningProblem(c, 2, 2024);
         if (*k.message)
-            EXPECT_TRUE(problem.startsWith(QString::fromUtf8(k.message))) << k.change << " -> " << problem.toStdString();
+            EXPECT_TRUE(problem.startsWith(QString::fromUtf8(k.message)))
+                << k.change << " -> " << problem.toStdString();
         else
             EXPECT_EQ(problem, QString()) << k.change;
     }
     TempDatabase db;
-    EXPECT_EQ(KalmoReadIn::OpeningProblem(db.connection(), 2, 2024), QStringLiteral("Bitte erst einen Betrieb anlegen."));
+    EXPECT_EQ(KalmoReadIn::OpeningProblem(db.connection(), 2, 2024),
+              QStringLiteral("Bitte erst einen Betrieb anlegen."));
 }
 
 TEST(KalmoExport, setzenFillsOnlyEmptyColumnsFromAnotherRow)
@@ -161,17 +171,23 @@ TEST(KalmoExport, setzenFillsOnlyEmptyColumnsFromAnotherRow)
     KalmoReadIn::PrepareTables(c);
     CreateKalmoFarm(c);
     KalmoReadIn::ReadOrgDung(c, 2, 2024);
-    const int first = count(c, QStringLiteral("select min(ID) from KalmoOrgDung")), second = count(c, QStringLiteral("select max(ID) from KalmoOrgDung"));
-    c.Execute(QStringLiteral("update KalmoOrgDung set K = 0.5, MG = 0.1 where ID = %1; update KalmoOrgDung set MG = 0.2 where ID = %2")
-                  .arg(first)
-                  .arg(second));
+    const int first = count(c, QStringLiteral("select min(ID) from KalmoOrgDung")),
+              second = count(c, QStringLiteral("select max(ID) from KalmoOrgDung"));
+    c.Execute(
+        QStringLiteral(
+            "update KalmoOrgDung set K = 0.5, MG = 0.1 where ID = %1; update KalmoOrgDung set MG = 0.2 where ID = %2")
+            .arg(first)
+            .arg(second));
     KalmoReadIn::SetOrgDung(c, second, second);
     EXPECT_TRUE(c.ScalarValue(QStringLiteral("select K from KalmoOrgDung where ID = %1").arg(second)).isNull());
     KalmoReadIn::SetOrgDung(c, second, first);
-    EXPECT_DOUBLE_EQ(c.ScalarValue(QStringLiteral("select K from KalmoOrgDung where ID = %1").arg(second)).toDouble(), 0.5);
-    EXPECT_DOUBLE_EQ(c.ScalarValue(QStringLiteral("select MG from KalmoOrgDung where ID = %1").arg(second)).toDouble(), 0.2);
-    EXPECT_EQ(c.ScalarValue(QStringLiteral("select KalmoDngNummer from KalmoOrgDung where ID = %1").arg(second)).toString(),
-              QStringLiteral("482"));
+    EXPECT_DOUBLE_EQ(c.ScalarValue(QStringLiteral("select K from KalmoOrgDung where ID = %1").arg(second)).toDouble(),
+                     0.5);
+    EXPECT_DOUBLE_EQ(c.ScalarValue(QStringLiteral("select MG from KalmoOrgDung where ID = %1").arg(second)).toDouble(),
+                     0.2);
+    EXPECT_EQ(
+        c.ScalarValue(QStringLiteral("select KalmoDngNummer from KalmoOrgDung where ID = %1").arg(second)).toString(),
+        QStringLiteral("482"));
     EXPECT_EQ(dialogs->texts(), QStringList());
 }
 
@@ -194,15 +210,16 @@ TEST(KalmoExport, commandLineWritesTheSameFiles)
         c.Close();
     }
     const QString out = QDir(dir.path()).filePath(QStringLiteral("aus"));
-    const auto run = cli({QStringLiteral("webkalmo"), QStringLiteral("--betrieb"), QStringLiteral("2"), QStringLiteral("--jahr"),
-                          QStringLiteral("2024"), out});
+    const auto run = cli({QStringLiteral("webkalmo"), QStringLiteral("--betrieb"), QStringLiteral("2"),
+                          QStringLiteral("--jahr"), QStringLiteral("2024"), out});
     EXPECT_EQ(run.first, 0) << run.second.toStdString();
     for (const char *name : kFiles)
-        EXPECT_EQ(readAll(QDir(out).filePath(QStringLiteral("webKALMO_Export_2024/B_000000000123/") + QString::fromLatin1(name))),
+        EXPECT_EQ(readAll(QDir(out).filePath(QStringLiteral("webKALMO_Export_2024/B_000000000123/") +
+                                             QString::fromLatin1(name))),
                   readAll(QStringLiteral(GOLDEN_DIR "/") + QString::fromLatin1(name)))
             << name;
-    EXPECT_EQ(cli({QStringLiteral("webkalmo"), QStringLiteral("--betrieb"), QStringLiteral("9"), QStringLiteral("--jahr"),
-                   QStringLiteral("2024")})
+    EXPECT_EQ(cli({QStringLiteral("webkalmo"), QStringLiteral("--betrieb"), QStringLiteral("9"),
+                   QStringLiteral("--jahr"), QStringLiteral("2024")})
                   .first,
               2);
 }

@@ -43,105 +43,125 @@ const QStringList kByProductTexts{QStringLiteral("Nebenprodukt abgefahren"), QSt
 
 std::vector<FieldSpec> specs(TKalmoExportForm::Page page)
 {
-    const FieldSpec common[] = {{"Betriebsnr", "Betriebsnr", Kind::ReadOnly},
-                                {"Feldstuecknr", page == TKalmoExportForm::Anbau ? "Feldstuecknr" : "Parzelle", Kind::ReadOnly},
-                                {"SchlagNr", "SchlagNr", Kind::ReadOnly},
-                                {"Erntejahr", "Erntejahr", Kind::ReadOnly}};
+    const FieldSpec common[] = {
+        {"Betriebsnr", "Betriebsnr", Kind::ReadOnly},
+        {"Feldstuecknr", page == TKalmoExportForm::Anbau ? "Feldstuecknr" : "Parzelle", Kind::ReadOnly},
+        {"SchlagNr", "SchlagNr", Kind::ReadOnly},
+        {"Erntejahr", "Erntejahr", Kind::ReadOnly}};
     std::vector<FieldSpec> out(std::begin(common), std::end(common));
     switch (page) {
     case TKalmoExportForm::Anbau:
-        out.insert(out.end(), {
-            {"SchlagName", "SchlagName", Kind::Text},
-            {"Flaeche (ha)", "Flaeche", Kind::Float},
-            {"Feldblock", "Feldblock", Kind::Text},
-            {"Ackerzahl", "Ackerzahl", Kind::Int},
-            {"Bodengruppe", "Bodenart", Kind::Choice,
-             {"11", "12", "13", "14", "15", "16"}, {"BG 1", "BG 2", "BG 3", "BG 4", "BG 5", "BG 6"}},
-            {"durchwurzelbare Bodentiefe (cm)", "durchwurzelbareBodentiefe", Kind::Int},
-            {"HoeheUeberNN (m)", "HoeheUeberNN", Kind::Int},
-            {"Steinigkeit (%)", "Steinigkeit", Kind::Int},
-            {"Wasserschutzgebiet", "Wasserschutzgebiet", Kind::Choice, {"n", "j", "1", "2", "3"},
-             {"nein", "ja (Wasserschutzzone nicht bekannt)", "ja Wasserschutzzone I", "ja Wasserschutzzone II",
-              "ja Wasserschutzzone III"}},
-            {"Bodenklimaraum", "BodenKlimaRaum", Kind::Int},
-            {"Humuseinstufung", "Humuseinstufung", Kind::Choice, {"1", "2", "3", "4", "5", "6", "7"},
-             {"schwach humos (< 2%)", "humos (2% bis 4%)", "stark humos (> 4% bis < 8%)", "sehr stark humos (8% bis < 15%)",
-              "Anmoor (15% bis < 30%)", "Hochmoor (>= 30%)", "Niedermoor (>= 30%)"}},
-            {"Datum Anbau Vorfrucht", "DatumAnbauVorfrucht", Kind::Date},
-            {"Vorfrucht", "Vorfrucht", Kind::Lookup, {}, {}, 1},
-            {"Vorfruchtertrag", "Vorfruchtertrag", Kind::Int},
-            {"Vorfrucht Nebenprodukt", "VorfruchtNebenprodukt", Kind::Choice, kByProduct, kByProductTexts},
-            {"Datum Anbau Frucht", "DatumAnbauFrucht", Kind::Date},
-            {"Fruchtart", "Fruchtart", Kind::Lookup, {}, {}, 1},
-            {"Erwartungsertrag FM (dt FM/ha)", "ErwartungsertragFM", Kind::Float},
-            {"Erwartungsertrag TM", "ErwartungsertragTM", Kind::Float},
-            {"Rohproteingehalt (% TM)", "Rohproteingehalt", Kind::Float},
-            {"Anzahl Schnitte", "AnzahlSchnitte", Kind::Int},
-            {"Weideanteil (%)", "Weideanteil", Kind::Int},
-            {"Anteil Leguminosen (%)", "AnteilLeguminosen", Kind::Float},
-            {"Folie oder Vlies", "FolieOderVlies", Kind::Choice, kYesNo, kYesNo},
-            {"Stabilisierte N-Duenger", "StabilisierteNDuenger", Kind::Choice, kYesNo, kYesNo},
-            {"erhebliche Blattverluste", "ErheblicheBlattverluste", Kind::Choice, kYesNo, kYesNo},
-            {"Nitratgebiet", "Nitratgebiet", Kind::Choice, kYesNo, kYesNo},
-            {"Ist die Kultur eine Zweitfrucht", "IstDieKulturEineZweitfrucht", Kind::Choice, kYesNo, kYesNo},
-            {"Einsatz Stabi Duenger zu 100 % ?", "EinsatzStabiDuenger", Kind::Choice, kYesNo, kYesNo},
-            {"Frucht Nebenprodukt", "FruchtNebenprodukt", Kind::Choice, kByProduct, kByProductTexts},
-            {"BBCH", "BBCH", Kind::Int},
-            {"Pflanzendichte", "Pflanzendichte", Kind::Choice, {"1", "2", "3", "4"},
-             {"dünn", "normal", "dicht", "sehr dicht (nur für Winterraps)"}},
-            {"Vegetationsbeginn", "Vegetationsbeginn", Kind::Date},
-            {"Zwischenfrucht abgefroren", "ZwischenfruchtAbgefroren", Kind::Choice, {"0", "-1"}, {"n", "j"}},
-        });
+        out.insert(out.end(),
+                   {
+                       {"SchlagName", "SchlagName", Kind::Text},
+                       {"Flaeche (ha)", "Flaeche", Kind::Float},
+                       {"Feldblock", "Feldblock", Kind::Text},
+                       {"Ackerzahl", "Ackerzahl", Kind::Int},
+                       {"Bodengruppe",
+                        "Bodenart",
+                        Kind::Choice,
+                        {"11", "12", "13", "14", "15", "16"},
+                        {"BG 1", "BG 2", "BG 3", "BG 4", "BG 5", "BG 6"}},
+                       {"durchwurzelbare Bodentiefe (cm)", "durchwurzelbareBodentiefe", Kind::Int},
+                       {"HoeheUeberNN (m)", "HoeheUeberNN", Kind::Int},
+                       {"Steinigkeit (%)", "Steinigkeit", Kind::Int},
+                       {"Wasserschutzgebiet",
+                        "Wasserschutzgebiet",
+                        Kind::Choice,
+                        {"n", "j", "1", "2", "3"},
+                        {"nein", "ja (Wasserschutzzone nicht bekannt)", "ja Wasserschutzzone I",
+                         "ja Wasserschutzzone II", "ja Wasserschutzzone III"}},
+                       {"Bodenklimaraum", "BodenKlimaRaum", Kind::Int},
+                       {"Humuseinstufung",
+                        "Humuseinstufung",
+                        Kind::Choice,
+                        {"1", "2", "3", "4", "5", "6", "7"},
+                        {"schwach humos (< 2%)", "humos (2% bis 4%)", "stark humos (> 4% bis < 8%)",
+                         "sehr stark humos (8% bis < 15%)", "Anmoor (15% bis < 30%)", "Hochmoor (>= 30%)",
+                         "Niedermoor (>= 30%)"}},
+                       {"Datum Anbau Vorfrucht", "DatumAnbauVorfrucht", Kind::Date},
+                       {"Vorfrucht", "Vorfrucht", Kind::Lookup, {}, {}, 1},
+                       {"Vorfruchtertrag", "Vorfruchtertrag", Kind::Int},
+                       {"Vorfrucht Nebenprodukt", "VorfruchtNebenprodukt", Kind::Choice, kByProduct, kByProductTexts},
+                       {"Datum Anbau Frucht", "DatumAnbauFrucht", Kind::Date},
+                       {"Fruchtart", "Fruchtart", Kind::Lookup, {}, {}, 1},
+                       {"Erwartungsertrag FM (dt FM/ha)", "ErwartungsertragFM", Kind::Float},
+                       {"Erwartungsertrag TM", "ErwartungsertragTM", Kind::Float},
+                       {"Rohproteingehalt (% TM)", "Rohproteingehalt", Kind::Float},
+                       {"Anzahl Schnitte", "AnzahlSchnitte", Kind::Int},
+                       {"Weideanteil (%)", "Weideanteil", Kind::Int},
+                       {"Anteil Leguminosen (%)", "AnteilLeguminosen", Kind::Float},
+                       {"Folie oder Vlies", "FolieOderVlies", Kind::Choice, kYesNo, kYesNo},
+                       {"Stabilisierte N-Duenger", "StabilisierteNDuenger", Kind::Choice, kYesNo, kYesNo},
+                       {"erhebliche Blattverluste", "ErheblicheBlattverluste", Kind::Choice, kYesNo, kYesNo},
+                       {"Nitratgebiet", "Nitratgebiet", Kind::Choice, kYesNo, kYesNo},
+                       {"Ist die Kultur eine Zweitfrucht", "IstDieKulturEineZweitfrucht", Kind::Choice, kYesNo, kYesNo},
+                       {"Einsatz Stabi Duenger zu 100 % ?", "EinsatzStabiDuenger", Kind::Choice, kYesNo, kYesNo},
+                       {"Frucht Nebenprodukt", "FruchtNebenprodukt", Kind::Choice, kByProduct, kByProductTexts},
+                       {"BBCH", "BBCH", Kind::Int},
+                       {"Pflanzendichte",
+                        "Pflanzendichte",
+                        Kind::Choice,
+                        {"1", "2", "3", "4"},
+                        {"dünn", "normal", "dicht", "sehr dicht (nur für Winterraps)"}},
+                       {"Vegetationsbeginn", "Vegetationsbeginn", Kind::Date},
+                       {"Zwischenfrucht abgefroren", "ZwischenfruchtAbgefroren", Kind::Choice, {"0", "-1"}, {"n", "j"}},
+                   });
         break;
     case TKalmoExportForm::Orgdung:
         out.insert(out.end(), {
-            {"BezeichnungDuengerart Nivaro", "BezeichnungDuengerart", Kind::ReadOnly},
-            {"Datum Anbau Frucht", "DatumAnbauFrucht", Kind::Text},
-            {"gedüngte Kultur", "KalmoNrFrucht", Kind::Lookup, {}, {}, 1},
-            {"Düngerart webKALMO", "KalmoDngNummer", Kind::Lookup, {}, {}, 2},
-            {"Datum organische Düngung", "DatumOrgDuengung", Kind::Date},
-            {"Menge (m3 o. t/ha)", "Menge", Kind::Float},
-            {"TS (%)", "TS", Kind::Float},
-            {"N (% FM)", "N", Kind::Float},
-            {"NH4N (% FM)", "NH4N", Kind::Float},
-            {"P (% FM)", "P", Kind::Float3},
-            {"K (% FM)", "K", Kind::Float3},
-            {"Mg (% FM)", "MG", Kind::Float3},
-            {"S (% FM)", "S", Kind::Float3},
-            {"PARKOR", "PARKOR", Kind::Choice, kParkor, kParkor},
-            {"Zufuhr", "Zufuhr", Kind::Choice, {"1", "2"}, {"1 - Zufuhr von außerhalb", "2 - auf dem Schlag verblieben"}},
-        });
+                                  {"BezeichnungDuengerart Nivaro", "BezeichnungDuengerart", Kind::ReadOnly},
+                                  {"Datum Anbau Frucht", "DatumAnbauFrucht", Kind::Text},
+                                  {"gedüngte Kultur", "KalmoNrFrucht", Kind::Lookup, {}, {}, 1},
+                                  {"Düngerart webKALMO", "KalmoDngNummer", Kind::Lookup, {}, {}, 2},
+                                  {"Datum organische Düngung", "DatumOrgDuengung", Kind::Date},
+                                  {"Menge (m3 o. t/ha)", "Menge", Kind::Float},
+                                  {"TS (%)", "TS", Kind::Float},
+                                  {"N (% FM)", "N", Kind::Float},
+                                  {"NH4N (% FM)", "NH4N", Kind::Float},
+                                  {"P (% FM)", "P", Kind::Float3},
+                                  {"K (% FM)", "K", Kind::Float3},
+                                  {"Mg (% FM)", "MG", Kind::Float3},
+                                  {"S (% FM)", "S", Kind::Float3},
+                                  {"PARKOR", "PARKOR", Kind::Choice, kParkor, kParkor},
+                                  {"Zufuhr",
+                                   "Zufuhr",
+                                   Kind::Choice,
+                                   {"1", "2"},
+                                   {"1 - Zufuhr von außerhalb", "2 - auf dem Schlag verblieben"}},
+                              });
         break;
     case TKalmoExportForm::Mindung:
         out.insert(out.end(), {
-            {"BezeichnungDuengerart Nivaro", "BezeichnungDuengerart", Kind::ReadOnly},
-            {"Datum Anbau Frucht", "DatumAnbauFrucht", Kind::Text},
-            {"gedüngte Kultur", "KalmoNrFrucht", Kind::Lookup, {}, {}, 1},
-            {"Datum mineralische Düngung", "DatumMinDuengung", Kind::Date},
-            {"Menge (dt/ha)", "Menge", Kind::Float},
-            {"N (% FM)", "N", Kind::Float},
-            {"P (% FM)", "P", Kind::Float3},
-            {"K (% FM)", "K", Kind::Float3},
-            {"Mg (% FM)", "MG", Kind::Float3},
-            {"S (% FM)", "S", Kind::Float3},
-            {"CaO (% FM)", "CaO", Kind::Float3},
-            {"PARKOR", "PARKOR", Kind::Choice, kParkor, kParkor},
-            {"Düngerart webKALMO", "DngNummerKalmo", Kind::Lookup, {}, {}, 3},
-        });
+                                  {"BezeichnungDuengerart Nivaro", "BezeichnungDuengerart", Kind::ReadOnly},
+                                  {"Datum Anbau Frucht", "DatumAnbauFrucht", Kind::Text},
+                                  {"gedüngte Kultur", "KalmoNrFrucht", Kind::Lookup, {}, {}, 1},
+                                  {"Datum mineralische Düngung", "DatumMinDuengung", Kind::Date},
+                                  {"Menge (dt/ha)", "Menge", Kind::Float},
+                                  {"N (% FM)", "N", Kind::Float},
+                                  {"P (% FM)", "P", Kind::Float3},
+                                  {"K (% FM)", "K", Kind::Float3},
+                                  {"Mg (% FM)", "MG", Kind::Float3},
+                                  {"S (% FM)", "S", Kind::Float3},
+                                  {"CaO (% FM)", "CaO", Kind::Float3},
+                                  {"PARKOR", "PARKOR", Kind::Choice, kParkor, kParkor},
+                                  {"Düngerart webKALMO", "DngNummerKalmo", Kind::Lookup, {}, {}, 3},
+                              });
         break;
     case TKalmoExportForm::Nmin:
         out.insert(out.end(), {
-            {"Probennummer", "ProbeNr", Kind::ReadOnly},
-            {"Datum Anbau Frucht", "DatumAnbauFrucht", Kind::Date},
-            {"Fruchtart", "KalmoNrFrucht", Kind::Lookup, {}, {}, 1},
-            {"Nmin 0 - 30 cm", "Nmin_0_30", Kind::Int},
-            {"Nmin 30 - 60 cm", "Nmin_30_60", Kind::Int},
-            {"Nmin 60 - 90 cm", "Nmin_60_90", Kind::Int},
-            {"mit Steingehalt", "Steinfrei", Kind::Choice, kYesNo, kYesNo},
-            {"Probenahmedatum Nmin-Untersuchung", "DatumNMinUntersuchung", Kind::Date},
-        });
+                                  {"Probennummer", "ProbeNr", Kind::ReadOnly},
+                                  {"Datum Anbau Frucht", "DatumAnbauFrucht", Kind::Date},
+                                  {"Fruchtart", "KalmoNrFrucht", Kind::Lookup, {}, {}, 1},
+                                  {"Nmin 0 - 30 cm", "Nmin_0_30", Kind::Int},
+                                  {"Nmin 30 - 60 cm", "Nmin_30_60", Kind::Int},
+                                  {"Nmin 60 - 90 cm", "Nmin_60_90", Kind::Int},
+                                  {"mit Steingehalt", "Steinfrei", Kind::Choice, kYesNo, kYesNo},
+                                  {"Probenahmedatum Nmin-Untersuchung", "DatumNMinUntersuchung", Kind::Date},
+                              });
         break;
-    case TKalmoExportForm::Betrieb: break;
+    case TKalmoExportForm::Betrieb:
+        break;
     }
     return out;
 }
@@ -154,35 +174,77 @@ struct PageNames
 PageNames names(TKalmoExportForm::Page page)
 {
     switch (page) {
-    case TKalmoExportForm::Anbau: return {"Anbau", "KalmoAnbau", "Anbau neu einlesen", "Anbau öffnen", "Anbau merken", "Anbau setzen"};
+    case TKalmoExportForm::Anbau:
+        return {"Anbau", "KalmoAnbau", "Anbau neu einlesen", "Anbau öffnen", "Anbau merken", "Anbau setzen"};
     case TKalmoExportForm::Orgdung:
-        return {"Orgdung", "KalmoOrgDung", "Orgdung neu einlesen", "Orgdung öffnen", "Orgdung merken", "Orgdung setzen"};
+        return {"Orgdung",        "KalmoOrgDung",   "Orgdung neu einlesen",
+                "Orgdung öffnen", "Orgdung merken", "Orgdung setzen"};
     case TKalmoExportForm::Mindung:
-        return {"Mindung", "KalmoMinDung", "MinDung neu einlesen", "MinDung öffnen", "Mindung merken", "Mindung setzen"};
-    case TKalmoExportForm::Nmin: return {"Nmin", "KalmoNMin", "Nmin neu einlesen", "Nmin öffnen", "Nmin merken", "Nmin setzen"};
-    case TKalmoExportForm::Betrieb: break;
+        return {"Mindung",        "KalmoMinDung",   "MinDung neu einlesen",
+                "MinDung öffnen", "Mindung merken", "Mindung setzen"};
+    case TKalmoExportForm::Nmin:
+        return {"Nmin", "KalmoNMin", "Nmin neu einlesen", "Nmin öffnen", "Nmin merken", "Nmin setzen"};
+    case TKalmoExportForm::Betrieb:
+        break;
     }
     return {"Betrieb", "", "", "", "", ""};
+}
+
+// The columns "setzen" copies, marked in the panels.
+QStringList copiedFields(TKalmoExportForm::Page page)
+{
+    switch (page) {
+    case TKalmoExportForm::Anbau:
+        return {QStringLiteral("HoeheUeberNN"),
+                QStringLiteral("StabilisierteNDuenger"),
+                QStringLiteral("BBCH"),
+                QStringLiteral("Pflanzendichte"),
+                QStringLiteral("Vegetationsbeginn"),
+                QStringLiteral("ErheblicheBlattverluste"),
+                QStringLiteral("EinsatzStabiDuenger"),
+                QStringLiteral("FruchtNebenprodukt"),
+                QStringLiteral("VorfruchtNebenprodukt"),
+                QStringLiteral("Wasserschutzgebiet")};
+    case TKalmoExportForm::Orgdung:
+        return {QStringLiteral("K"), QStringLiteral("MG"), QStringLiteral("S"), QStringLiteral("KalmoDngNummer")};
+    case TKalmoExportForm::Mindung:
+        return {QStringLiteral("MG"), QStringLiteral("CaO"), QStringLiteral("DngNummerKalmo"), QStringLiteral("S")};
+    case TKalmoExportForm::Nmin:
+        return {QStringLiteral("DatumNMinUntersuchung")};
+    case TKalmoExportForm::Betrieb:
+        break;
+    }
+    return {};
 }
 
 QList<DataSetModel::Column> gridColumns(TKalmoExportForm::Page page)
 {
     switch (page) {
     case TKalmoExportForm::Anbau:
-        return {{QStringLiteral("SchlagNr"), QStringLiteral("SchlagNr")}, {QStringLiteral("SchlagName"), QStringLiteral("SchlagName")},
-                {QStringLiteral("KulturNivaro"), QStringLiteral("Kultur Nivaro")}, {QStringLiteral("Fruchtart"), QStringLiteral("Fruchtart")},
-                {QStringLiteral("Vorfrucht"), QStringLiteral("Vorfrucht")}, {QStringLiteral("Flaeche"), QStringLiteral("Fläche")}};
+        return {{QStringLiteral("SchlagNr"), QStringLiteral("SchlagNr")},
+                {QStringLiteral("SchlagName"), QStringLiteral("SchlagName")},
+                {QStringLiteral("KulturNivaro"), QStringLiteral("Kultur Nivaro")},
+                {QStringLiteral("Fruchtart"), QStringLiteral("Fruchtart")},
+                {QStringLiteral("Vorfrucht"), QStringLiteral("Vorfrucht")},
+                {QStringLiteral("Flaeche"), QStringLiteral("Fläche")}};
     case TKalmoExportForm::Orgdung:
     case TKalmoExportForm::Mindung:
         return {{QStringLiteral("SchlagNr"), QStringLiteral("SchlagNr")},
-                {page == TKalmoExportForm::Orgdung ? QStringLiteral("DatumOrgDuengung") : QStringLiteral("DatumMinDuengung"), QStringLiteral("Datum")},
+                {page == TKalmoExportForm::Orgdung ? QStringLiteral("DatumOrgDuengung")
+                                                   : QStringLiteral("DatumMinDuengung"),
+                 QStringLiteral("Datum")},
                 {QStringLiteral("BezeichnungDuengerart"), QStringLiteral("Düngerart Nivaro")},
-                {QStringLiteral("KalmoNrFrucht"), QStringLiteral("Kultur")}, {QStringLiteral("Menge"), QStringLiteral("Menge")}};
+                {QStringLiteral("KalmoNrFrucht"), QStringLiteral("Kultur")},
+                {QStringLiteral("Menge"), QStringLiteral("Menge")}};
     case TKalmoExportForm::Nmin:
-        return {{QStringLiteral("SchlagNr"), QStringLiteral("SchlagNr")}, {QStringLiteral("Kultur_Nivaro"), QStringLiteral("Kultur Nivaro")},
-                {QStringLiteral("KalmoNrFrucht"), QStringLiteral("Fruchtart")}, {QStringLiteral("Nmin_0_30"), QStringLiteral("0 - 30")},
-                {QStringLiteral("Nmin_30_60"), QStringLiteral("30 - 60")}, {QStringLiteral("Nmin_60_90"), QStringLiteral("60 - 90")}};
-    case TKalmoExportForm::Betrieb: break;
+        return {{QStringLiteral("SchlagNr"), QStringLiteral("SchlagNr")},
+                {QStringLiteral("Kultur_Nivaro"), QStringLiteral("Kultur Nivaro")},
+                {QStringLiteral("KalmoNrFrucht"), QStringLiteral("Fruchtart")},
+                {QStringLiteral("Nmin_0_30"), QStringLiteral("0 - 30")},
+                {QStringLiteral("Nmin_30_60"), QStringLiteral("30 - 60")},
+                {QStringLiteral("Nmin_60_90"), QStringLiteral("60 - 90")}};
+    case TKalmoExportForm::Betrieb:
+        break;
     }
     return {};
 }
@@ -200,20 +262,25 @@ struct TKalmoExportForm::WorkPage
     bool clamping = false;
 };
 
-TKalmoExportForm::TKalmoExportForm(TADOModConnection &connection, int farm, int year, const QString &programFolder, QWidget *parent)
-    : QDialog(parent), m_connection(connection), m_farm(farm), m_year(year), m_programFolder(programFolder), m_farmRow(&connection),
-      m_yearRow(&connection), m_cropCodes(&connection), m_organicCodes(&connection), m_mineralCodes(&connection)
+TKalmoExportForm::TKalmoExportForm(TADOModConnection &connection, int farm, int year, const QString &programFolder,
+                                   QWidget *parent)
+    : QDialog(parent), m_connection(connection), m_farm(farm), m_year(year), m_programFolder(programFolder),
+      m_farmRow(&connection), m_yearRow(&connection), m_cropCodes(&connection), m_organicCodes(&connection),
+      m_mineralCodes(&connection)
 {
     setWindowTitle(QStringLiteral("Exportmodul webKALMO"));
     KalmoReadIn::PrepareTables(connection);
-    m_cropCodes.OpenSQL(QStringLiteral("select distinct trim(Code_in_webKALMO) as Code, trim(Code_in_webKALMO) || ' - ' || "
-                                       "trim(Bennung_in_webKALMO) as Anzeige from AlleKalmoKulturen where "
-                                       "trim(ifnull(Code_in_webKALMO, '')) <> '' "
-                                       // The catch-crop codes are the program's own and not in the list.
-                                       "union select '2000', '2000' union select '2002', '2002' order by 1"));
-    m_organicCodes.OpenSQL(QStringLiteral("select org_code, OrgDng from KalmoOD where ifnull(org_code, '') <> '' and Doppelt = 2 "
-                                          "order by OrgDng"));
-    m_mineralCodes.OpenSQL(QStringLiteral("select Min_Code, MinDunge from KalmoMD where Min_Code is not null order by MinDunge"));
+    m_cropCodes.OpenSQL(
+        QStringLiteral("select distinct trim(Code_in_webKALMO) as Code, trim(Code_in_webKALMO) || ' - ' || "
+                       "trim(Bennung_in_webKALMO) as Anzeige from AlleKalmoKulturen where "
+                       "trim(ifnull(Code_in_webKALMO, '')) <> '' "
+                       // The catch-crop codes are the program's own and not in the list.
+                       "union select '2000', '2000' union select '2002', '2002' order by 1"));
+    m_organicCodes.OpenSQL(
+        QStringLiteral("select org_code, OrgDng from KalmoOD where ifnull(org_code, '') <> '' and Doppelt = 2 "
+                       "order by OrgDng"));
+    m_mineralCodes.OpenSQL(
+        QStringLiteral("select Min_Code, MinDunge from KalmoMD where Min_Code is not null order by MinDunge"));
 
     auto *outer = new QVBoxLayout(this);
     m_pages = new THPageControl(this);
@@ -225,7 +292,8 @@ TKalmoExportForm::TKalmoExportForm(TADOModConnection &connection, int farm, int 
     outer->addWidget(m_pages, 1);
     auto *notes = new QHBoxLayout;
     notes->addWidget(new QLabel(QStringLiteral("<span style='color:red'>*</span> Pflichtfelder"), this));
-    notes->addWidget(new QLabel(QStringLiteral("<span style='background:#ffffc0'>Felder für merken/setzen</span>"), this));
+    notes->addWidget(
+        new QLabel(QStringLiteral("<span style='background:#ffffc0'>Felder für merken/setzen</span>"), this));
     notes->addWidget(new QLabel(QStringLiteral("! Anbaudatum muss in allen Masken identisch sein!"), this));
     notes->addStretch();
     outer->addLayout(notes);
@@ -249,7 +317,8 @@ QWidget *TKalmoExportForm::buildFarmPage()
     auto *w = new QWidget(this);
     auto *form = new QFormLayout(w);
     m_farmRow.OpenSQL(QStringLiteral("select * from Betriebe where ID = %1").arg(m_farm));
-    m_yearRow.OpenSQL(QStringLiteral("select * from DuengeJahr where BetriebsNr = %1 and Duengejahr = %2").arg(m_farm).arg(m_year));
+    m_yearRow.OpenSQL(
+        QStringLiteral("select * from DuengeJahr where BetriebsNr = %1 and Duengejahr = %2").arg(m_farm).arg(m_year));
     auto *eu = new TDBStringEdit(w);
     eu->setDataSource(&m_farmRow, QStringLiteral("EU_NUMMER"));
     eu->setRO(true);
@@ -313,9 +382,12 @@ QWidget *TKalmoExportForm::buildWorkPage(Page page)
             KalmoReadIn::SetFallowCodes(m_connection);
         openRows(page);
     });
-    connect(wp.buttons.value(QString::fromUtf8(n.remember)), &QPushButton::clicked, this, [this, page] { remember(page); });
-    connect(wp.buttons.value(QString::fromUtf8(n.set)), &QPushButton::clicked, this, [this, page] { setFromRemembered(page); });
-    connect(wp.buttons.value(QStringLiteral("Export webKALMO")), &QPushButton::clicked, this, [this, page] { writeFile(page); });
+    connect(wp.buttons.value(QString::fromUtf8(n.remember)), &QPushButton::clicked, this,
+            [this, page] { remember(page); });
+    connect(wp.buttons.value(QString::fromUtf8(n.set)), &QPushButton::clicked, this,
+            [this, page] { setFromRemembered(page); });
+    connect(wp.buttons.value(QStringLiteral("Export webKALMO")), &QPushButton::clicked, this,
+            [this, page] { writeFile(page); });
     left->addLayout(buttons);
     wp.grid = new TDBGridMod(w);
     left->addWidget(wp.grid, 1);
@@ -380,7 +452,10 @@ QWidget *TKalmoExportForm::buildWorkPage(Page page)
         }
         }
         editor->setObjectName(field);
-        form->addRow(caption, editor);
+        auto *label = new QLabel(caption, wp.panel);
+        if (copiedFields(page).contains(field))
+            label->setStyleSheet(QStringLiteral("background:#ffffc0"));
+        form->addRow(label, editor);
     }
     wp.panel->setEnabled(false);
     auto *scroll = new QScrollArea(w);
@@ -390,7 +465,8 @@ QWidget *TKalmoExportForm::buildWorkPage(Page page)
 
     if (page == Anbau)
         connect(&wp.rows, &TADODataSetMod::fieldChanged, this, [this, &wp](TField *f) {
-            if (wp.clamping || f->FieldName().compare(QLatin1String("Vegetationsbeginn"), Qt::CaseInsensitive) != 0 || f->IsNull())
+            if (wp.clamping || f->FieldName().compare(QLatin1String("Vegetationsbeginn"), Qt::CaseInsensitive) != 0 ||
+                f->IsNull())
                 return;
             const QDate d = f->AsDateTime().date(), clamped = KalmoReadIn::ClampVegetationStart(d, m_year);
             if (d.isValid() && clamped != d) {
@@ -445,11 +521,20 @@ void TKalmoExportForm::readIn(Page page)
 {
     PostIfEditing(m_work[size_t(page - 1)]->rows);
     switch (page) {
-    case Anbau: KalmoReadIn::ReadAnbau(m_connection, m_farm, m_year); break;
-    case Orgdung: KalmoReadIn::ReadOrgDung(m_connection, m_farm, m_year); break;
-    case Mindung: KalmoReadIn::ReadMinDung(m_connection, m_farm, m_year); break;
-    case Nmin: KalmoReadIn::ReadNmin(m_connection, m_farm, m_year); break;
-    case Betrieb: return;
+    case Anbau:
+        KalmoReadIn::ReadAnbau(m_connection, m_farm, m_year);
+        break;
+    case Orgdung:
+        KalmoReadIn::ReadOrgDung(m_connection, m_farm, m_year);
+        break;
+    case Mindung:
+        KalmoReadIn::ReadMinDung(m_connection, m_farm, m_year);
+        break;
+    case Nmin:
+        KalmoReadIn::ReadNmin(m_connection, m_farm, m_year);
+        break;
+    case Betrieb:
+        return;
     }
     m_cropCodes.Requery();
     openRows(page);
@@ -472,11 +557,20 @@ void TKalmoExportForm::setFromRemembered(Page page)
     PostIfEditing(wp.rows);
     const int current = wp.rows.FieldByName(QStringLiteral("ID"))->AsInteger();
     switch (page) {
-    case Anbau: KalmoReadIn::SetAnbau(m_connection, current, wp.remembered); break;
-    case Orgdung: KalmoReadIn::SetOrgDung(m_connection, current, wp.remembered); break;
-    case Mindung: KalmoReadIn::SetMinDung(m_connection, current, wp.remembered); break;
-    case Nmin: KalmoReadIn::SetNmin(m_connection, current, wp.remembered); break;
-    case Betrieb: return;
+    case Anbau:
+        KalmoReadIn::SetAnbau(m_connection, current, wp.remembered);
+        break;
+    case Orgdung:
+        KalmoReadIn::SetOrgDung(m_connection, current, wp.remembered);
+        break;
+    case Mindung:
+        KalmoReadIn::SetMinDung(m_connection, current, wp.remembered);
+        break;
+    case Nmin:
+        KalmoReadIn::SetNmin(m_connection, current, wp.remembered);
+        break;
+    case Betrieb:
+        return;
     }
     openRows(page);
     wp.rows.Locate(QStringLiteral("ID"), {current});
@@ -493,11 +587,20 @@ void TKalmoExportForm::writeFile(Page page)
     const QString folder = KalmoFiles::FarmFolder(m_programFolder, m_year, eu);
     bool ok = false;
     switch (page) {
-    case Anbau: ok = KalmoFiles::WriteAnbau(m_connection, m_farm, m_year, folder); break;
-    case Orgdung: ok = KalmoFiles::WriteOrgDung(m_connection, m_farm, m_year, folder); break;
-    case Mindung: ok = KalmoFiles::WriteMinDung(m_connection, m_farm, m_year, folder); break;
-    case Nmin: ok = KalmoFiles::WriteNmin(m_connection, m_farm, m_year, folder); break;
-    case Betrieb: return;
+    case Anbau:
+        ok = KalmoFiles::WriteAnbau(m_connection, m_farm, m_year, folder);
+        break;
+    case Orgdung:
+        ok = KalmoFiles::WriteOrgDung(m_connection, m_farm, m_year, folder);
+        break;
+    case Mindung:
+        ok = KalmoFiles::WriteMinDung(m_connection, m_farm, m_year, folder);
+        break;
+    case Nmin:
+        ok = KalmoFiles::WriteNmin(m_connection, m_farm, m_year, folder);
+        break;
+    case Betrieb:
+        return;
     }
     if (ok) {
         ShowFileLocation(KalmoFiles::FinishedText(m_programFolder, m_year));
@@ -508,7 +611,8 @@ void TKalmoExportForm::writeFile(Page page)
 void TKalmoExportForm::exportCodeList(const QString &name, const QString &file)
 {
     const QString problem = CodeLists::Export(m_connection, name, file);
-    ShowInfo(problem.isEmpty() ? QStringLiteral("Die Codeliste %1 wurde in \"%2\" gespeichert.").arg(name, file) : problem);
+    ShowInfo(problem.isEmpty() ? QStringLiteral("Die Codeliste %1 wurde in \"%2\" gespeichert.").arg(name, file)
+                               : problem);
 }
 
 void TKalmoExportForm::importCodeList(const QString &name, const QString &file)
@@ -518,7 +622,8 @@ void TKalmoExportForm::importCodeList(const QString &name, const QString &file)
     int rows = 0;
     const QStringList problems = CodeLists::Import(m_connection, name, file, &rows);
     if (!problems.isEmpty()) {
-        ShowInfo(QStringLiteral("Die Codeliste %1 wurde nicht geändert:\r\n").arg(name) + problems.join(QStringLiteral("\r\n")));
+        ShowInfo(QStringLiteral("Die Codeliste %1 wurde nicht geändert:\r\n").arg(name) +
+                 problems.join(QStringLiteral("\r\n")));
         return;
     }
     m_cropCodes.Requery();

@@ -18,7 +18,8 @@ class TKalmoExportForm : public QDialog
     Q_OBJECT
 public:
     enum Page { Betrieb, Anbau, Orgdung, Mindung, Nmin };
-    TKalmoExportForm(TADOModConnection &connection, int farm, int year, const QString &programFolder, QWidget *parent = nullptr);
+    TKalmoExportForm(TADOModConnection &connection, int farm, int year, const QString &programFolder,
+                     QWidget *parent = nullptr);
     ~TKalmoExportForm() override;
 
     // The buttons of a page, by caption ("Anbau neu einlesen", "Export webKALMO" ...).
