@@ -44,7 +44,33 @@ AppOptions ParseAppOptions(QCoreApplication &app, bool commandLine)
     options.folder.path = dir;
     options.assumeYes = commandLine && parser.isSet(yes);
     options.setAsideUnreadable = commandLine && parser.isSet(setAside);
+    // --betrieb and --jahr stand after the command; commands that take them read them from here.
+    const QStringList args = parser.positionalArguments();
+    for (qsizetype i = 1; i < args.size(); ++i) {
+        for (const auto &[name, target] : {std::pair{QStringLiteral("--betrieb"), &options.farm}, std::pair{QStringLiteral("--jahr"), &options.year}}) {
+            if (args.at(i) == name && i + 1 < args.size())
+                *target = args.at(i + 1).toInt();
+            else if (args.at(i).startsWith(name + QLatin1Char('=')))
+                *target = args.at(i).mid(name.size() + 1).toInt();
+        }
+    }
     options.positional = parser.positionalArguments();
     options.ok = true;
     return options;
+}
+
+QStringList PlainArguments(const QStringList &positional)
+{
+    QStringList out;
+    for (qsizetype i = 0; i < positional.size(); ++i) {
+        const QString &a = positional.at(i);
+        if (a == QLatin1String("--betrieb") || a == QLatin1String("--jahr")) {
+            ++i;
+            continue;
+        }
+        if (a.startsWith(QLatin1String("--betrieb=")) || a.startsWith(QLatin1String("--jahr=")))
+            continue;
+        out << a;
+    }
+    return out;
 }

@@ -3,6 +3,7 @@
 #include "CliRequirement.h"
 #include "CliRecords.h"
 #include "CliBackup.h"
+#include "CliExchange.h"
 #include "DatabaseError.h"
 #include "FarmListReport.h"
 #include "Dialogs.h"
@@ -109,6 +110,10 @@ int main(int argc, char **argv)
             return ListBackupsCommand(options);
         if (command == QLatin1String("wiederherstellen"))
             return RestoreBackupCommand(options, options.positional.value(1));
+        if (command == QLatin1String("webkalmo"))
+            return CliWebKalmo(options);
+        if (command == QLatin1String("codeliste"))
+            return CliCodeList(options);
     } catch (const EUnansweredQuestion &q) {
         err(QStringLiteral("Rückfrage ohne Antwort (%1): %2").arg(q.howToAnswer(), q.question()));
         return 3;
@@ -116,6 +121,6 @@ int main(int argc, char **argv)
         err(e.message());
         return 1;
     }
-    err(QStringLiteral("Unbekannter Befehl \"%1\". Befehle: init, backup, betriebsliste, betrieb-neu, jahr-neu, stickstoff").arg(command));
+    err(QStringLiteral("Unbekannter Befehl \"%1\".").arg(command));
     return 2;
 }

@@ -854,12 +854,68 @@ def check_mineral(rows):
             fail('%s (%d) is in group %s but ships %s 0' % (r['Duengemittel'], r['DuengeMittelNr'], r['DuengerGruppe'], nutrient))
 
 
+
+# ---------------------------------------------------------------------------------------------
+# webKALMO code tables: only the rows the program itself names (source key WEBKALMO); the web
+# system's complete code lists are imported by the user (nivaro-cli codeliste import).
+
+KALMO_CROP_COLUMNS = ['Nivaro', 'Fruchtcode_in_Nivaro', 'FA_NR', 'Code_in_webKALMO', 'Bennung_in_webKALMO',
+                      'Winter_Sommerung_o_Gemuese', 'Datum_Anbau_als_Vorfrucht', 'Datum_Anbau_als_Hauptfrucht',
+                      'Anzahl_Schnitte', 'Weideanteil_']
+
+
+def build_kalmo_crops():
+    rows = [
+        ('Winterweizen A, B', '0102', 224101, '0102', 'Winterweizen A, B', 'Winterung', '01.09. VVJ', '01.09. VJ', None, None),
+        ('Silomais', '1030', 244101, '1030', 'Silomais', 'Sommerung', '01.03. VJ', '01.03.', None, None),
+        ('Blumenkohl', '', 149301, '6010', 'Blumenkohl', 'Gemüse', '01.03. VJ', '01.03.', None, None),
+        ('Wiesen 4-Schnittnutzung', '1044', 257201, '1044', 'Wiese', '', '01.01. VJ', '01.01.', 4, None),
+        ('Mähweiden, 60 % Weideanteil', '', 248201, '1049', 'Mähweide', '', '', '', None, 60),
+        # The fallows get their codes from the Anbau read-in.
+        ('Rotationsbrache mit Leguminosen', '', 394101, '', '', '', '', '', None, None),
+        ('Rotationsbrache ohne Leguminosen', '', 395101, '', '', '', '', '', None, None),
+        ('Brache einjährig mit Leguminosen', '', 392201, '', '', '', '', '', None, None),
+        ('Brache einjährig ohne Leguminosen', '', 393201, '', '', '', '', '', None, None),
+    ]
+    return [dict(zip(KALMO_CROP_COLUMNS, r), _Quelle='WEBKALMO') for r in rows]
+
+
+def build_kalmo_crop_list():
+    rows = [('0102', 'Winterweizen A, B'), ('0104', 'Winterweizen E'), ('1030', 'Silomais'), ('1044', 'Wiese'),
+            ('1049', 'Mähweide'), ('6010', 'Blumenkohl'), ('9991', 'Brache einjährig ohne Leguminosen'),
+            ('9992', 'Brache einjährig mit Leguminosen')]
+    return [{'Fruchtartencode': c, 'Fruchtart': n, '_Quelle': 'WEBKALMO'} for c, n in rows]
+
+
+def build_kalmo_mineral():
+    return [{'Duengemittel': 'Korn-Kali 40', 'DuengeMittelNr': 76, 'Min_Code': 1010, 'MinDunge': '', '_Quelle': 'WEBKALMO'}]
+
+
+def build_kalmo_organic():
+    # Number 30 of the program's list (the organic-farming twin) is another fertilizer here, so only 29 ships.
+    return [{'OrgDngNummer': 29, 'OrgDngNivaro': 'Gülle normal Rind, konventionell, 8 % TS', 'OrgDng': 'Gülle normal/ Rind',
+             'org_code': '241', 'Doppelt': 1, '_Quelle': 'WEBKALMO'}]
+
+
+def build_kalmo_own_organic():
+    rows = [(1, '241', 'Gülle normal/ Rind'), (2, '242', 'Gülle normal/ Schwein'), (3, '244', 'Gülle normal/ Geflügel'),
+            (4, '211', 'Stallmist/ Rind'), (5, '212', 'Stallmist/ Schwein'), (6, '214', 'Stallmist/ Geflügel'),
+            (7, '213', 'Stallmist/ Schaf'), (8, '221', 'Jauche/ Rind'), (9, '222', 'Jauche/ Schwein'),
+            (11, '274', 'Hühnertrockenkot'), (12, '272', 'Hühnerfrischkot'), (13, '488', 'Gärrückstand pflanzl. Sub. Flüssig'),
+            (14, '481', 'Klärschlamm flüssig (< 15 %TM)'), (15, '48g', 'Klärschlammkompost'), (16, '482', 'Grüngutkompost'),
+            (17, '486', 'Bioabfallkompost'), (20, '482', 'Grüngutkompost'), (21, '487', 'Gärrückstand tier. flüssig'),
+            (22, '48e', 'Gärrückstand tier. fest'), (23, '48h', 'Gärrückstand tier. / pflanzl. flüssig'),
+            (24, '48i', 'Gärrückstand tier. / pflanzl. fest'), (25, '48f', 'Gärrückstand pflanzl. Sub. fest'),
+            (26, '480', 'Klärschlamm fest (>= 15 %TM)')]
+    return [{'TaVerfNr': t, 'Code_webKALMO': c, 'DA_webKALMO': n, '_Quelle': 'WEBKALMO'} for t, c, n in rows]
+
+
 def check_readme_counts(counts):
     """The README's table of row counts must state what is shipped."""
     text = open(os.path.join(HERE, 'README.md'), encoding='utf-8').read()
     table = text[text.index('## Row counts'):]
     for line in table.splitlines():
-        m = re.match(r'\| (S_\w+|DBA_Daten) \| ([\d ]+) \|', line)
+        m = re.match(r'\| (S_\w+|DBA_Daten|\w*Kalmo\w*) \| ([\d ]+) \|', line)
         if m and counts[m.group(1)] != int(m.group(2).replace(' ', '')):
             fail('README counts %s rows of %s, the generator writes %d' % (m.group(2), m.group(1), counts[m.group(1)]))
     for table_name, n in counts.items():
@@ -902,6 +958,11 @@ def main():
     out('DBA_Daten', ['FRUCHTART', 'NU_Code_BB', 'NU_Code_ST', 'NU_Pos_BB', 'NU_Pos_ST', 'Nutzung_BB', 'Nutzung_ST',
                       'Anzeige_BB', 'Anzeige_ST', 'FA_NR_STAMM', 'FRU_ARTGRNR', 'FRU_ARTGR', 'Kulturgruppe', 'Kultur',
                       'Nutzungsart', 'Ertragsniveau', 'Nr'], build_use_codes(crops))
+    out('AlleKalmoKulturen', KALMO_CROP_COLUMNS, build_kalmo_crops())
+    out('KalmoFA', ['Fruchtartencode', 'Fruchtart'], build_kalmo_crop_list())
+    out('KalmoMD', ['Duengemittel', 'DuengeMittelNr', 'Min_Code', 'MinDunge'], build_kalmo_mineral())
+    out('KalmoOD', ['OrgDngNummer', 'OrgDngNivaro', 'OrgDng', 'org_code', 'Doppelt'], build_kalmo_organic())
+    out('S_OD_VerlusteEigen', ['TaVerfNr', 'Code_webKALMO', 'DA_webKALMO'], build_kalmo_own_organic())
     check_readme_counts(counts)
 
 

@@ -138,6 +138,23 @@ void ReloadReferenceData(TADOModConnection &c)
     load("S_Orte", QStringLiteral("BLCODE = 12"));
 }
 
+void InstallKalmoTables(TADOModConnection &c)
+{
+    static const QStringList codeTables{QStringLiteral("AlleKalmoKulturen"), QStringLiteral("KalmoFA"),
+                                        QStringLiteral("KalmoMD"), QStringLiteral("KalmoOD"),
+                                        QStringLiteral("S_OD_VerlusteEigen")};
+    Schema::EnsureCounterTable(c);
+    for (const TableDef &t : Schema::ExchangeTables()) {
+        if (!Schema::CreateTable(c, t.name) || !codeTables.contains(t.name))
+            continue;
+        try {
+            AlleUpdate(c, LoadReferenceTable(t.name), t.name);
+        } catch (const EDatabaseError &e) {
+            ShowInfo(e.message());
+        }
+    }
+}
+
 void InsertHorseradish(TADOModConnection &c)
 {
     // The shipped crops already hold it; a second reference row would show the crop twice.
@@ -288,6 +305,7 @@ void CreateNewDatabase(const QString &file)
         RebuildListTables(c);
         step("Referenzdaten");
         ReloadReferenceData(c);
+        InstallKalmoTables(c);
         step("Sichten");
         Schema::CreateViews(c);
         step("Reparaturen");
@@ -314,6 +332,7 @@ void TakeOverPreviousGeneration(const QString &previous, const QString &file)
         PrepareOldTables(c);
         step("Umsetzen");
         ConvertOldTables(c);
+        InstallKalmoTables(c);
         step("Abgleich");
         FarmMasterData::SyncAllFarms(c);
         step("Reparaturen");
@@ -335,6 +354,7 @@ void UpgradeInGeneration(const QString &file)
         ReloadReferenceData(c);
         Schema::DropViews(c);
         InsertHorseradish(c);
+        InstallKalmoTables(c);
         step("Abgleich");
         FarmMasterData::SyncAllFarms(c);
         step("Reparaturen");

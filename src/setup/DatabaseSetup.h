@@ -26,6 +26,9 @@ void CreateCoreTables(TADOModConnection &connection);
 void RebuildListTables(TADOModConnection &connection);
 void ReloadReferenceData(TADOModConnection &connection);
 void InsertHorseradish(TADOModConnection &connection);
+// Creates the missing webKALMO code and working tables; a code table gets its shipped rows only
+// when it is created here, so codes the user imported stay.
+void InstallKalmoTables(TADOModConnection &connection);
 void PrepareOldTables(TADOModConnection &connection);
 void ConvertOldTables(TADOModConnection &connection);
 

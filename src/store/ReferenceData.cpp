@@ -30,7 +30,7 @@ QStringList ReferenceTableNames()
             QStringLiteral("DBA_Daten"),             QStringLiteral("S_Zwifru"),  QStringLiteral("S_Orte")};
 }
 
-QList<QStringList> ParseCsv(const QString &text)
+QList<QStringList> ParseCsv(const QString &text, QChar separator)
 {
     QList<QStringList> rows;
     QStringList row;
@@ -55,7 +55,7 @@ QList<QStringList> ParseCsv(const QString &text)
         if (c == QLatin1Char('"')) {
             quoted = true;
             any = true;
-        } else if (c == QLatin1Char(',')) {
+        } else if (c == separator) {
             row << cell;
             cell.clear();
             any = true;

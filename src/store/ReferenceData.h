@@ -27,7 +27,7 @@ ReferenceTable LoadReferenceTable(const QString &name);
 QString ReferenceDataReadme();
 
 // Splits CSV text (RFC 4180: quoted fields with "" and line breaks) into rows of cells.
-QList<QStringList> ParseCsv(const QString &text);
+QList<QStringList> ParseCsv(const QString &text, QChar separator = QLatin1Char(','));
 
 // Appends the rows of the table that match the filter (e.g. "BLCODE = 12"; empty = all) to the target
 // table. Only columns that the target has are copied; counter columns are left to the database, so

@@ -245,6 +245,53 @@ std::vector<TableDef> buildTables()
     return t;
 }
 
+// The webKALMO code tables and working tables; created by the export set-up, not with the core schema.
+std::vector<TableDef> buildExchangeTables()
+{
+    const char *anbau =
+        "IDX:I Kultur:V180 VorfruchtText:V160 Betriebsnr:V255 Feldstuecknr:I SchlagNr:I Erntejahr:S SchlagName:V100 "
+        "Flaeche:F Feldblock:V30 Ackerzahl:S Bodenart:I Entstehung:I durchwurzelbareBodentiefe:S HoeheUeberNN:I "
+        "Steinigkeit:S Wasserschutzgebiet:V255 BodenKlimaRaum:S Humuseinstufung:I DatumAnbauVorfrucht:D VF_NR:I "
+        "Vorfrucht:V255 BracheVF:V255 Vorfruchtertrag:I VorfruchtNebenprodukt:I DatumAnbauFrucht:D HF_NR:I Fruchtart:V255 "
+        "ErwartungsertragFM:F ErwartungsertragTM:F Rohproteingehalt:F AnzahlSchnitte:I Weideanteil:I "
+        "AnteilLeguminosen:F ZuschlagFolie:F FolieOderVlies:V255 Verwendung:I Beregnung:I StabilisierteNDuenger:V255 "
+        "ArtBestellung:V255 BBCH:I Pflanzendichte:I Vegetationsbeginn:D ErheblicheBlattverluste:V255 "
+        "Sprossfrischmasse:F Nitratgebiet:V255 IstDieKulturEineZweitfrucht:V255 EinsatzStabiDuenger:V255 "
+        "FruchtNebenprodukt:I ZwischenfruchtAbgefroren:V255 HumusGroesserVier:B GL_Bodenart:S AlGlSonst:S FruchtNr:S "
+        "ID:C KulturNivaro:V180";
+    const char *nmin =
+        "IDX:I Betriebsnr:V255 Parzelle:I SchlagNr:I Erntejahr:S DatumAnbauFrucht:D FA_NR:I KalmoNrFrucht:V255 "
+        "Kultur_Nivaro:V180 KulturGruppe:S LaborNummer:V255 DatumNMinUntersuchung:D NMin:F Nmin_0_30:F Nmin_30_60:F "
+        "Nmin_60_90:F Quelle_0_30:S Steinfrei:V255 Richtwert:V255 ID:C ProbeNr:I";
+    const char *org =
+        "IDX:I Betriebsnr:V255 Parzelle:I SchlagNr:I Erntejahr:S DatumAnbauFrucht:V255 FA_NR:I KalmoNrFrucht:V255 "
+        "DatumOrgDuengung:D DngNummer:I KalmoDngNummer:V255 DuengerartTier:V255 BezeichnungDuengerart:V100 "
+        "Fruchtart:V255 Menge:F TS:F N:F NH4N:F P:F K:F MG:F S:F PARKOR:V255 ZwischenfruchtAbgefr:V255 "
+        "MindestWirksamkeit:F MengeGesamt:F Zufuhr:V255 TaVerfNr:S ID:C";
+    const char *min =
+        "IDX:I Betriebsnr:V255 Parzelle:I SchlagNr:I Erntejahr:S DatumAnbauFrucht:V255 FA_NR:I KalmoNrFrucht:V255 "
+        "DatumMinDuengung:D DngNummer:I DngNummerKalmo:I BezeichnungDuengerart:V100 Menge:F N:F P:F K:F MG:F "
+        "S:F CaO:F PARKOR:V255 ID:C";
+    std::vector<TableDef> t;
+    t.push_back(table("AlleKalmoKulturen",
+                      "Nivaro:V68 Fruchtcode_in_Nivaro:V4 FA_NR:I Code_in_webKALMO:V4 Bennung_in_webKALMO:V64 "
+                      "Winter_Sommerung_o_Gemuese:V16 Datum_Anbau_als_Vorfrucht:V10 Datum_Anbau_als_Hauptfrucht:V9 "
+                      "Anzahl_Schnitte:S! Weideanteil_:S!"));
+    t.push_back(table("KalmoFA", "Fruchtartencode:V4 Fruchtart:V64"));
+    t.push_back(table("KalmoMD", "Duengemittel:V42 DuengeMittelNr:S Min_Code:S! MinDunge:V38"));
+    t.push_back(table("KalmoOD", "OrgDngNummer:S OrgDngNivaro:V58 OrgDng:V41 org_code:V3 Doppelt:S"));
+    t.push_back(table("S_OD_VerlusteEigen", "TaVerfNr:S Code_webKALMO:V3 DA_webKALMO:V37"));
+    t.push_back(table("KalmoAnbau", anbau));
+    t.push_back(table("KalmoAnbauTemp", anbau));
+    t.push_back(table("KalmoNMin", nmin));
+    t.push_back(table("KalmoNMinTemp", nmin));
+    t.push_back(table("KalmoOrgDung", org));
+    t.push_back(table("KalmoOrgDungTemp", org));
+    t.push_back(table("KalmoMinDung", min));
+    t.push_back(table("KalmoMinDungTemp", min));
+    return t;
+}
+
 QString typeName(const ColumnDef &c)
 {
     switch (c.type) {
@@ -275,11 +322,18 @@ const std::vector<TableDef> &Tables()
     return tables;
 }
 
+const std::vector<TableDef> &ExchangeTables()
+{
+    static const std::vector<TableDef> tables = buildExchangeTables();
+    return tables;
+}
+
 const TableDef *FindTable(const QString &name)
 {
-    for (const TableDef &t : Tables())
-        if (t.name.compare(name, Qt::CaseInsensitive) == 0)
-            return &t;
+    for (const auto *list : {&Tables(), &ExchangeTables()})
+        for (const TableDef &t : *list)
+            if (t.name.compare(name, Qt::CaseInsensitive) == 0)
+                return &t;
     return nullptr;
 }
 

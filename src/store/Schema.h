@@ -41,6 +41,8 @@ namespace Schema {
 
 // Every table a new database holds, in creation order.
 const std::vector<TableDef> &Tables();
+// The webKALMO code tables (shipped rows) and working tables; installed by DatabaseSetup::InstallKalmoTables.
+const std::vector<TableDef> &ExchangeTables();
 const TableDef *FindTable(const QString &name);
 
 // The table that keeps the counter values of the COUNTER columns (never reused after a delete).

@@ -46,7 +46,7 @@ TEST(MainForm, firstStartInAnEmptyFolder)
     EXPECT_EQ(form.windowTitle(), QStringLiteral("Exportmodul webKALMO"));
     form.show();
     saveScreenshot(form, "hauptfenster-leer");
-    for (const char *caption : {"Vorauswahl", "Düngebedarfsermittlung", "Aufzeichnungspflicht", "Jahr anhängen"}) {
+    for (const char *caption : {"Vorauswahl", "Düngebedarfsermittlung", "Aufzeichnungspflicht", "Jahr anhängen", "Export webKALMO"}) {
         dialogs->clear();
         form.button(QString::fromUtf8(caption))->click();
         EXPECT_EQ(dialogs->texts(), QStringList{QStringLiteral("Bitte erst einen Betrieb anlegen.")}) << caption;
@@ -110,7 +110,7 @@ TEST(MainForm, ownOrganicFertilizerWithoutNh4BlocksTheRecordWindows)
     c.Execute(QStringLiteral("insert into DuengeJahr (BetriebsNr, Duengejahr) values (2, 2024)"));
     c.Execute(QStringLiteral("insert into S_OrgDung (BetriebsNr, OrgDngNummer, IstEigen, NH4) values (2, 300, 1, NULL)"));
     form.dsBetriebe().Requery();
-    for (const char *caption : {"Aufzeichnung tabellarisch", "Aufzeichnungspflicht"}) {
+    for (const char *caption : {"Aufzeichnung tabellarisch", "Aufzeichnungspflicht", "Export webKALMO"}) {
         dialogs->clear();
         form.button(QString::fromUtf8(caption))->click();
         ASSERT_EQ(dialogs->texts().size(), 1);

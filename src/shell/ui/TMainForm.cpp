@@ -12,6 +12,8 @@
 #include "TAufzeichnungsForm.h"
 #include "TErtragsForm.h"
 #include "TBedarfForm.h"
+#include "KalmoReadIn.h"
+#include "TKalmoExportForm.h"
 #include "TVorauswahlForm.h"
 #include "FarmListReport.h"
 #include "TPDFDruckausgabe.h"
@@ -222,7 +224,15 @@ void TMainForm::buildLayout()
             notAvailable();
     });
     addButton(functions, QStringLiteral("Meldepflichten"), [this] { notAvailable(); });
-    addButton(functions, QStringLiteral("Export webKALMO"), [this] { notAvailable(); });
+    addButton(functions, QStringLiteral("Export webKALMO"), [this] {
+        const QString problem = KalmoReadIn::OpeningProblem(m_conDaten, currentFarm(), currentYear());
+        if (!problem.isEmpty()) {
+            ShowInfo(problem);
+            return;
+        }
+        TKalmoExportForm form(m_conDaten, currentFarm(), currentYear(), m_folder.path, this);
+        form.exec();
+    });
     addButton(functions, QStringLiteral("DB komprimieren und schließen"), [this] { compactAndClose(); });
     addButton(functions, QStringLiteral("Info"), [this] {
         TInfoForm info(m_folder.path, this);

@@ -1,0 +1,304 @@
+#include "KalmoFiles.h"
+
+#include "DatabaseError.h"
+#include "Dialogs.h"
+#include "TADODataSetMod.h"
+#include "TADOModConnection.h"
+#include "TextHelpers.h"
+#include "Win1252.h"
+
+#include <QDir>
+#include <QFile>
+#include <QStringList>
+#include <cmath>
+
+namespace KalmoFiles {
+
+namespace {
+
+QString cleaned(const QString &text)
+{
+    QString out = FlattenLineBreaks(text).trimmed();
+    // The field separator must never appear inside a field.
+    out.replace(QLatin1Char(';'), QLatin1Char(','));
+    return out;
+}
+
+QString digitsOnly(const QString &text)
+{
+    QString out;
+    for (const QChar c : text)
+        if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
+            out += c;
+    return out;
+}
+
+// One output line: every field is followed by ";".
+class Line
+{
+public:
+    Line &q(const QString &text, int n) { return add(QuotedField(text, n)); }
+    Line &p(const QString &text, int n) { return add(PlainField(text, n)); }
+    Line &raw(const QString &text) { return add(text); }
+    Line &empty(int count = 1)
+    {
+        for (int i = 0; i < count; ++i)
+            add(QString());
+        return *this;
+    }
+    Line &emptyQuoted(int count = 1)
+    {
+        for (int i = 0; i < count; ++i)
+            add(QStringLiteral("\"\""));
+        return *this;
+    }
+    QString text() const { return m_text; }
+    int fields() const { return m_fields; }
+
+private:
+    Line &add(const QString &field)
+    {
+        m_text += field + QLatin1Char(';');
+        ++m_fields;
+        return *this;
+    }
+    QString m_text;
+    int m_fields = 0;
+};
+
+// Writes lines to one file; a failure is reported once and answered with false.
+bool writeFile(const QString &folder, const QString &name, const QStringList &lines)
+{
+    const QString file = QDir(folder).filePath(name);
+    try {
+        if (!QDir().mkpath(folder))
+            throw EDatabaseError(QStringLiteral("Der Ordner \"%1\" kann nicht angelegt werden.").arg(folder));
+        QFile out(file);
+        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            throw EDatabaseError(
+                QStringLiteral("Die Datei \"%1\" kann nicht geschrieben werden: %2").arg(file, out.errorString()));
+        Win1252Writer w(out);
+        for (const QString &line : lines)
+            w.writeLine(line);
+        out.close();
+        if (!w.ok() || out.error() != QFileDevice::NoError)
+            throw EDatabaseError(
+                QStringLiteral("Die Datei \"%1\" konnte nicht vollständig geschrieben werden.").arg(file));
+        return true;
+    } catch (const EDatabaseError &e) {
+        ShowInfo(e.message());
+        return false;
+    }
+}
+
+QString euNumber(TADOModConnection &c, int farm)
+{
+    return c.ScalarValue(QStringLiteral("select EU_NUMMER from Betriebe where ID = :f"), {{QStringLiteral(":f"), farm}})
+        .toString();
+}
+
+// The farm's working rows of the year, in the order they were read in.
+void openRows(TADODataSetMod &ds, const char *table, int farm, int year)
+{
+    ds.OpenSQL(QStringLiteral("select * from %1 where IDX = %2 and Erntejahr = %3 order by ID")
+                   .arg(QString::fromLatin1(table))
+                   .arg(farm)
+                   .arg(year));
+}
+
+} // namespace
+
+QString QuotedField(const QString &text, int n)
+{
+    return QLatin1Char('"') + cleaned(text).left(n) + QLatin1Char('"');
+}
+
+QString PlainField(const QString &text, int n)
+{
+    return cleaned(text).left(n);
+}
+
+QString DotDecimal(const QVariant &value, int decimals)
+{
+    if (!value.isValid() || value.isNull())
+        return ToDotDecimal(QString());
+    return ToDotDecimal(FormatFixed(decimals, value.toDouble()));
+}
+
+QString WholeNumber(const QVariant &value)
+{
+    if (!value.isValid() || value.isNull())
+        return QString();
+    return FormatRounded(value.toDouble());
+}
+
+QString YearFolder(const QString &programFolder, int year)
+{
+    return QDir(programFolder).filePath(QStringLiteral("webKALMO_Export_%1").arg(year));
+}
+
+QString FarmFolder(const QString &programFolder, int year, const QString &eu)
+{
+    // Only the digits reach the path: a stored "/" or ".." must not lead outside the export folder.
+    return QDir(YearFolder(programFolder, year)).filePath(QStringLiteral("B_") + ZeroPad(digitsOnly(eu), 12));
+}
+
+QString FinishedText(const QString &programFolder, int year)
+{
+    QString folder = QDir::toNativeSeparators(QDir(programFolder).absolutePath());
+    if (!folder.endsWith(QDir::separator()))
+        folder += QDir::separator();
+    return QStringLiteral("Fertig, Sie finden die erzeugten Dateien im Ordner \"") + folder +
+           QStringLiteral("webKALMO_Export_%1").arg(year);
+}
+
+bool WriteBetrieb(TADOModConnection &c, int farm, int year, const QString &folder)
+{
+    try {
+        const bool organic =
+            c.ScalarValue(QStringLiteral("select IsOeko from DuengeJahr where BetriebsNr = :f and Duengejahr = :y"),
+                          {{QStringLiteral(":f"), farm}, {QStringLiteral(":y"), year}})
+                .toInt() != 0;
+        Line l;
+        l.q(euNumber(c, farm), 12)
+            .emptyQuoted(5)
+            .q(organic ? QStringLiteral("ÖL") : QStringLiteral("DV"), 2)
+            .emptyQuoted(2);
+        return writeFile(folder, QStringLiteral("IMPBETR.TXT"), {l.text()});
+    } catch (const EDatabaseError &e) {
+        ShowInfo(e.message());
+        return false;
+    }
+}
+
+bool WriteAnbau(TADOModConnection &c, int farm, int year, const QString &folder)
+{
+    try {
+        const QString eu = euNumber(c, farm);
+        TADODataSetMod ds(&c);
+        openRows(ds, "KalmoAnbau", farm, year);
+        QStringList lines;
+        for (ds.First(); !ds.Eof(); ds.Next()) {
+            auto s = [&ds](const char *col) { return ds.FieldByName(QString::fromLatin1(col))->AsString(); };
+            auto v = [&ds](const char *col) { return ds.FieldByName(QString::fromLatin1(col))->Value(); };
+            QString block = s("Feldblock").trimmed();
+            // Ten-character identifiers are the short form; webKALMO wants the full "DEBBLI" form.
+            if (block.size() == 10)
+                block = QStringLiteral("DEBBLI") + block;
+            Line l;
+            l.q(eu, 12).q(s("Feldstuecknr"), 10).q(s("SchlagNr"), 10).p(s("Erntejahr"), 4).q(s("SchlagName"), 30);
+            l.p(DotDecimal(v("Flaeche"), 2), 6).q(block, 20).p(s("Ackerzahl"), 3).q(s("Bodenart"), 2).emptyQuoted();
+            l.p(s("durchwurzelbareBodentiefe"), 3).p(s("HoeheUeberNN"), 3).p(s("Steinigkeit"), 2);
+            l.q(s("Wasserschutzgebiet"), 1).q(s("BodenKlimaRaum"), 3).q(s("Humuseinstufung"), 1);
+            l.raw(s("DatumAnbauVorfrucht")).q(s("Vorfrucht"), 4).emptyQuoted().raw(s("Vorfruchtertrag"));
+            l.raw(s("VorfruchtNebenprodukt")).raw(s("DatumAnbauFrucht")).q(s("Fruchtart"), 4).emptyQuoted();
+            l.raw(WholeNumber(v("ErwartungsertragFM"))).raw(WholeNumber(v("ErwartungsertragTM")));
+            l.p(WholeNumber(v("Rohproteingehalt")), 2);
+            l.raw(s("AnzahlSchnitte")).raw(s("Weideanteil")).raw(s("AnteilLeguminosen")).q(s("FolieOderVlies"), 1);
+            l.emptyQuoted(2).q(s("StabilisierteNDuenger"), 1).emptyQuoted().raw(s("BBCH")).q(s("Pflanzendichte"), 1);
+            l.raw(s("Vegetationsbeginn")).q(s("ErheblicheBlattverluste"), 1).empty();
+            l.q(s("Nitratgebiet"), 1).q(s("IstDieKulturEineZweitfrucht"), 1).q(s("EinsatzStabiDuenger"), 1);
+            l.raw(s("FruchtNebenprodukt")).q(s("ZwischenfruchtAbgefroren"), 2);
+            Q_ASSERT(l.fields() == 45);
+            lines << l.text();
+        }
+        return writeFile(folder, QStringLiteral("IMPANBAU.TXT"), lines);
+    } catch (const EDatabaseError &e) {
+        ShowInfo(e.message());
+        return false;
+    }
+}
+
+bool WriteNmin(TADOModConnection &c, int farm, int year, const QString &folder)
+{
+    try {
+        TADODataSetMod ds(&c);
+        openRows(ds, "KalmoNMin", farm, year);
+        QStringList lines;
+        for (ds.First(); !ds.Eof(); ds.Next()) {
+            auto s = [&ds](const char *col) { return ds.FieldByName(QString::fromLatin1(col))->AsString(); };
+            auto v = [&ds](const char *col) { return ds.FieldByName(QString::fromLatin1(col))->Value(); };
+            Line l;
+            l.q(s("Betriebsnr"), 12).q(s("Parzelle"), 10).q(s("SchlagNr"), 10).p(s("Erntejahr"), 4);
+            l.p(s("DatumAnbauFrucht"), 10)
+                .q(s("KalmoNrFrucht"), 4)
+                .p(s("DatumNMinUntersuchung"), 10)
+                .q(s("ProbeNr"), 12);
+            l.empty(15).q(s("Richtwert"), 1).empty(2);
+            l.p(WholeNumber(v("Nmin_0_30")), 5).p(WholeNumber(v("Nmin_30_60")), 5).p(WholeNumber(v("Nmin_60_90")), 5);
+            l.q(s("Steinfrei"), 1).emptyQuoted();
+            Q_ASSERT(l.fields() == 31);
+            lines << l.text();
+        }
+        return writeFile(folder, QStringLiteral("IMPNMIN.TXT"), lines);
+    } catch (const EDatabaseError &e) {
+        ShowInfo(e.message());
+        return false;
+    }
+}
+
+bool WriteOrgDung(TADOModConnection &c, int farm, int year, const QString &folder)
+{
+    try {
+        TADODataSetMod ds(&c);
+        openRows(ds, "KalmoOrgDung", farm, year);
+        QStringList lines;
+        for (ds.First(); !ds.Eof(); ds.Next()) {
+            auto s = [&ds](const char *col) { return ds.FieldByName(QString::fromLatin1(col))->AsString(); };
+            auto v = [&ds](const char *col) { return ds.FieldByName(QString::fromLatin1(col))->Value(); };
+            auto optional = [&v](const char *col) {
+                const QVariant x = v(col);
+                return x.isNull() ? QStringLiteral("\"\"") : QuotedField(DotDecimal(x, 3), 5);
+            };
+            Line l;
+            l.q(s("Betriebsnr"), 12).q(s("Parzelle"), 10).q(s("SchlagNr"), 10).p(s("Erntejahr"), 4);
+            l.p(s("DatumAnbauFrucht"), 10).q(s("KalmoNrFrucht"), 4).p(s("DatumOrgDuengung"), 10);
+            l.q(s("KalmoDngNummer"), 3).q(s("DuengerartTier"), 40).emptyQuoted();
+            l.p(DotDecimal(v("Menge"), 2), 5).p(DotDecimal(v("TS"), 2), 5).p(DotDecimal(v("N"), 2), 5);
+            l.p(DotDecimal(v("NH4N"), 2), 5).q(DotDecimal(v("P"), 3), 5);
+            l.raw(optional("K")).raw(optional("MG")).raw(optional("S")).emptyQuoted().empty();
+            l.q(s("PARKOR"), 1).empty(2).q(s("Zufuhr"), 1);
+            Q_ASSERT(l.fields() == 24);
+            lines << l.text();
+        }
+        return writeFile(folder, QStringLiteral("IMPORG.TXT"), lines);
+    } catch (const EDatabaseError &e) {
+        ShowInfo(e.message());
+        return false;
+    }
+}
+
+bool WriteMinDung(TADOModConnection &c, int farm, int year, const QString &folder)
+{
+    try {
+        TADODataSetMod ds(&c);
+        openRows(ds, "KalmoMinDung", farm, year);
+        QStringList lines;
+        for (ds.First(); !ds.Eof(); ds.Next()) {
+            auto s = [&ds](const char *col) { return ds.FieldByName(QString::fromLatin1(col))->AsString(); };
+            auto v = [&ds](const char *col) { return ds.FieldByName(QString::fromLatin1(col))->Value(); };
+            auto optional = [&v](const char *col) {
+                const QVariant x = v(col);
+                return x.isNull() ? QString() : PlainField(DotDecimal(x, 3), 5);
+            };
+            Line l;
+            l.q(s("Betriebsnr"), 12).q(s("Parzelle"), 10).q(s("SchlagNr"), 10).p(s("Erntejahr"), 4);
+            l.p(s("DatumAnbauFrucht"), 10).q(s("KalmoNrFrucht"), 4).p(s("DatumMinDuengung"), 10).emptyQuoted();
+            l.q(s("BezeichnungDuengerart"), 40).p(DotDecimal(v("Menge"), 2), 6).p(DotDecimal(v("N"), 2), 6);
+            l.p(DotDecimal(v("P"), 3), 5)
+                .raw(optional("K"))
+                .raw(optional("MG"))
+                .raw(optional("CaO"))
+                .raw(optional("S"));
+            l.empty().q(s("PARKOR"), 1).empty().q(s("DngNummerKalmo"), 4);
+            Q_ASSERT(l.fields() == 20);
+            lines << l.text();
+        }
+        return writeFile(folder, QStringLiteral("IMPMIND.TXT"), lines);
+    } catch (const EDatabaseError &e) {
+        ShowInfo(e.message());
+        return false;
+    }
+}
+
+} // namespace KalmoFiles

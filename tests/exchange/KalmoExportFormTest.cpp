@@ -1,0 +1,75 @@
+#include "KalmoFarm.h"
+#include "Panels.h"
+#include "ScriptedDialogs.h"
+#include "TDBGridMod.h"
+#include "TKalmoExportForm.h"
+#include "TempDatabase.h"
+
+#include <QDir>
+#include <QFile>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+TEST(KalmoExportForm, readInMerkenSetzenAndExportPerPage)
+{
+    TempDatabase db;
+    auto &c = db.connection();
+    ScriptedDialogsGuard dialogs;
+    CreateKalmoFarm(c);
+    TKalmoExportForm form(c, 2, 2024, db.dir());
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("Exportmodul webKALMO"));
+    EXPECT_FALSE(form.panel(TKalmoExportForm::Orgdung)->isEnabled());
+
+    // Writers do nothing while no rows are open.
+    form.button(TKalmoExportForm::Orgdung, QStringLiteral("Export webKALMO"))->click();
+    const QString folder = QDir(db.dir()).filePath(QStringLiteral("webKALMO_Export_2024/B_000000000123"));
+    EXPECT_FALSE(QFile::exists(QDir(folder).filePath(QStringLiteral("IMPORG.TXT"))));
+
+    form.button(TKalmoExportForm::Orgdung, QStringLiteral("Orgdung neu einlesen"))->click();
+    TADODataSetMod &org = form.rows(TKalmoExportForm::Orgdung);
+    ASSERT_EQ(org.RecordCount(), 2);
+    EXPECT_TRUE(form.panel(TKalmoExportForm::Orgdung)->isEnabled());
+    EXPECT_FALSE(form.button(TKalmoExportForm::Orgdung, QStringLiteral("Orgdung setzen"))->isEnabled());
+
+    // Remember the first row with its K, then fill the second one's empty K.
+    org.First();
+    org.Edit();
+    org.FieldByName(QStringLiteral("K"))->setAsFloat(0.5);
+    org.Post();
+    form.button(TKalmoExportForm::Orgdung, QStringLiteral("Orgdung merken"))->click();
+    EXPECT_TRUE(form.button(TKalmoExportForm::Orgdung, QStringLiteral("Orgdung setzen"))->isEnabled());
+    org.Last();
+    const int second = org.FieldByName(QStringLiteral("ID"))->AsInteger();
+    form.button(TKalmoExportForm::Orgdung, QStringLiteral("Orgdung setzen"))->click();
+    EXPECT_EQ(org.FieldByName(QStringLiteral("ID"))->AsInteger(), second);
+    EXPECT_DOUBLE_EQ(org.FieldByName(QStringLiteral("K"))->AsFloat(), 0.5);
+
+    form.button(TKalmoExportForm::Orgdung, QStringLiteral("Export webKALMO"))->click();
+    EXPECT_TRUE(QFile::exists(QDir(folder).filePath(QStringLiteral("IMPORG.TXT"))));
+    EXPECT_FALSE(form.panel(TKalmoExportForm::Orgdung)->isEnabled());
+    ASSERT_FALSE(dialogs->shown().empty());
+    EXPECT_EQ(dialogs->shown().back().kind, QStringLiteral("location"));
+    EXPECT_TRUE(dialogs->shown().back().text.startsWith(
+        QStringLiteral("Fertig, Sie finden die erzeugten Dateien im Ordner \"")));
+    EXPECT_TRUE(dialogs->shown().back().text.endsWith(QStringLiteral("webKALMO_Export_2024")));
+
+    // "Vegetationsbeginn" stays between 1 February and 1 May of the harvest year.
+    form.button(TKalmoExportForm::Anbau, QStringLiteral("Anbau neu einlesen"))->click();
+    TADODataSetMod &anbau = form.rows(TKalmoExportForm::Anbau);
+    ASSERT_EQ(anbau.RecordCount(), 4);
+    anbau.Edit();
+    anbau.FieldByName(QStringLiteral("Vegetationsbeginn"))->setAsDateTime(QDateTime(QDate(2024, 1, 15), QTime(0, 0)));
+    EXPECT_EQ(anbau.FieldByName(QStringLiteral("Vegetationsbeginn"))->AsDateTime().date(), QDate(2024, 2, 1));
+    anbau.FieldByName(QStringLiteral("Vegetationsbeginn"))->setAsDateTime(QDateTime(QDate(2024, 6, 20), QTime(0, 0)));
+    EXPECT_EQ(anbau.FieldByName(QStringLiteral("Vegetationsbeginn"))->AsDateTime().date(), QDate(2024, 5, 1));
+    anbau.Post();
+
+    if (!qEnvironmentVariableIsEmpty("NIVARO_SCREENSHOT")) {
+        form.show();
+        for (int page = 0; page < form.pages()->count(); ++page) {
+            form.pages()->setCurrentIndex(page);
+            form.grab().save(qEnvironmentVariable("NIVARO_SCREENSHOT")
+                                 .replace(QStringLiteral(".png"), QStringLiteral("-%1.png").arg(page)));
+        }
+    }
+}
