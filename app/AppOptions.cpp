@@ -8,32 +8,77 @@
 #include <QFileInfo>
 #include <cstdio>
 
+namespace {
+struct OptionLine
+{
+    const char *names; // as shown in the help
+    const char *description;
+    bool commandLineOnly;
+};
+
+const OptionLine kOptionLines[] = {
+    {"--datadir ORDNER", "Programmordner mit der Datenbank (Vorgabe: der Ordner des Programms)", false},
+    {"--db-password-file DATEI", "Datei, deren erste Zeile das Datenbankkennwort ist", false},
+    {"--yes", "Rückfragen mit \"Ja\" beantworten", true},
+    {"-h, --help", "diese Hilfe zeigen", false},
+    {"-v, --version", "die Programmversion zeigen", false},
+};
+
+void err(const QString &text)
+{
+    std::fprintf(stderr, "%s\n", text.toUtf8().constData());
+}
+} // namespace
+
+QString OptionsHelp(bool commandLine)
+{
+    QString out = QStringLiteral("Optionen:\n");
+    for (const OptionLine &line : kOptionLines)
+        if (commandLine || !line.commandLineOnly)
+            out += QStringLiteral("  %1%2\n").arg(QString::fromUtf8(line.names), -28).arg(QString::fromUtf8(line.description));
+    return out;
+}
+
 AppOptions ParseAppOptions(QCoreApplication &app, bool commandLine)
 {
     AppOptions options;
     QCommandLineParser parser;
-    parser.addHelpOption();
-    QCommandLineOption dataDir(QStringLiteral("datadir"), QStringLiteral("Programmordner mit der Datenbank"),
-                               QStringLiteral("ordner"), QCoreApplication::applicationDirPath());
-    QCommandLineOption passwordFile(QStringLiteral("db-password-file"),
-                                    QStringLiteral("Datei, deren erste Zeile das Datenbankkennwort ist"),
-                                    QStringLiteral("datei"));
-    QCommandLineOption yes(QStringLiteral("yes"), QStringLiteral("Rückfragen mit \"Ja\" beantworten"));
+    // Help and version are the program's own (German) texts, not the parser's.
+    QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QString());
+    QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")}, QString());
+    QCommandLineOption dataDir(QStringLiteral("datadir"), QString(), QStringLiteral("ordner"),
+                               QCoreApplication::applicationDirPath());
+    QCommandLineOption passwordFile(QStringLiteral("db-password-file"), QString(), QStringLiteral("datei"));
+    QCommandLineOption yes(QStringLiteral("yes"), QString());
+    parser.addOption(help);
+    parser.addOption(version);
     parser.addOption(dataDir);
     parser.addOption(passwordFile);
-    if (commandLine) {
+    if (commandLine)
         parser.addOption(yes);
-        parser.addPositionalArgument(QStringLiteral("befehl"), QStringLiteral("init | backup | betriebsliste DATEI.pdf"));
+    if (!parser.parse(app.arguments())) {
+        if (!parser.unknownOptionNames().isEmpty()) {
+            const QString name = parser.unknownOptionNames().constFirst();
+            err(QStringLiteral("Unbekannte Option \"%1%2\".").arg(name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--"), name));
+        } else {
+            err(QStringLiteral("Die Befehlszeile ist unvollständig: eine Option braucht einen Wert (z. B. --datadir ORDNER)."));
+        }
+        err(QStringLiteral("Hilfe mit --help."));
+        return options;
     }
-    parser.process(app);
+    if (parser.isSet(help) || parser.isSet(version)) {
+        options.helpRequested = parser.isSet(help);
+        options.versionRequested = !options.helpRequested;
+        options.ok = true;
+        return options;
+    }
     if (parser.isSet(passwordFile) && !LoadDatabasePasswordFile(parser.value(passwordFile))) {
-        std::fprintf(stderr, "Die Kennwortdatei \"%s\" kann nicht gelesen werden.\n",
-                     parser.value(passwordFile).toUtf8().constData());
+        err(QStringLiteral("Die Kennwortdatei \"%1\" kann nicht gelesen werden.").arg(parser.value(passwordFile)));
         return options;
     }
     const QString dir = QFileInfo(parser.value(dataDir)).absoluteFilePath();
     if (!QDir().mkpath(dir)) {
-        std::fprintf(stderr, "Der Programmordner \"%s\" kann nicht angelegt werden.\n", dir.toUtf8().constData());
+        err(QStringLiteral("Der Programmordner \"%1\" kann nicht angelegt werden.").arg(dir));
         return options;
     }
     options.folder.path = dir;

@@ -16,7 +16,12 @@ void SetBackground(QWidget *w, unsigned rgb)
     w->setProperty("nivaroBackground", rgb);
     if (w->inherits("QComboBox")) {
         // Combo boxes draw their closed face with the style; only a style sheet colours it.
-        w->setStyleSheet(QStringLiteral("QComboBox { background-color: #%1; }").arg(rgb, 6, 16, QLatin1Char('0')));
+        // The sheet would also reach the drop-down list, whose highlighted row then lost its colours:
+        // the list gets its own, plain ones.
+        w->setStyleSheet(QStringLiteral("QComboBox { background-color: #%1; } "
+                                        "QComboBox QAbstractItemView { background-color: white; color: black; "
+                                        "selection-background-color: #3875d7; selection-color: white; }")
+                             .arg(rgb, 6, 16, QLatin1Char('0')));
         return;
     }
     QPalette p = w->palette();

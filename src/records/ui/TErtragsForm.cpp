@@ -59,10 +59,13 @@ QVariant YieldListModel::data(const QModelIndex &index, int role) const
     };
     const double e = value(QStringLiteral("Ertragsniveau")).toDouble();
     if (role == Qt::BackgroundRole) {
-        if (index.column() == Kultur || index.column() == Vorjahr)
+        if (index.column() == Kultur || index.column() == Einheit || index.column() == Vorjahr)
             return rgb(ControlColors::ReadOnly);
+        // An empty nitrate-area yield is not used (farms without nitrate-area fields): only a figure
+        // that was entered can be out of range there, as when saving.
+        const double ng = value(QStringLiteral("TatsErtragRG")).toDouble();
         if ((index.column() == Ertrag && Yields::OutOfRange(value(QStringLiteral("TatsErtrag")).toDouble(), e))
-            || (index.column() == ErtragNG && Yields::OutOfRange(value(QStringLiteral("TatsErtragRG")).toDouble(), e)))
+            || (index.column() == ErtragNG && ng > 0 && Yields::OutOfRange(ng, e)))
             return rgb(ControlColors::Error);
         return QVariant();
     }
@@ -77,6 +80,7 @@ QVariant YieldListModel::data(const QModelIndex &index, int role) const
     };
     switch (index.column()) {
     case Kultur: return value(QStringLiteral("Kultur"));
+    case Einheit: return Yields::Unit(value(QStringLiteral("Kulturgruppe")).toInt());
     case Vorjahr: {
         const QString col = Yields::PreviousYearColumn(m_year);
         return col.isEmpty() ? QVariant() : QVariant(number(value(col)));
@@ -117,17 +121,18 @@ QVariant YieldListModel::headerData(int section, Qt::Orientation orientation, in
 {
     if (role != Qt::DisplayRole || orientation != Qt::Horizontal)
         return QVariant();
-    const bool dryMatter = m_list.Active() && !m_list.IsEmpty()
-                           && m_list.FieldByName(QStringLiteral("Kulturgruppe"))->AsInteger() == 2;
-    const QString unit = dryMatter ? QStringLiteral(" (dt TM/ha)") : QStringLiteral(" (dt/ha)");
+    // The unit differs between the rows (dry matter for grassland): each row shows its own.
+    const QString year = [](int y) { return y > 0 ? QStringLiteral(" %1").arg(y) : QString(); }(m_year);
+    const QString previous = m_year > 0 ? QStringLiteral(" %1").arg(m_year - 1) : QString();
     switch (section) {
     case Kultur: return QStringLiteral("Kultur");
+    case Einheit: return QStringLiteral("Einheit");
     case Vorjahr:
         if (m_savedTitle)
-            return QStringLiteral("Durchschnittsertrag Vorjahr") + unit;
-        return QStringLiteral("verwendeter Ertrag %1").arg(m_year - 1) + unit;
-    case Ertrag: return QStringLiteral("betrieblicher Ertrag %1").arg(m_year) + unit;
-    case ErtragNG: return QStringLiteral("betrieblicher Ertrag NG %1").arg(m_year) + unit;
+            return QStringLiteral("Durchschnittsertrag Vorjahr");
+        return QStringLiteral("verwendeter Ertrag") + previous;
+    case Ertrag: return QStringLiteral("betrieblicher Ertrag") + year;
+    case ErtragNG: return QStringLiteral("betrieblicher Ertrag NG") + year;
     case Einzelertrag: return QStringLiteral("anderer Ertrag möglich");
     }
     return QVariant();

@@ -9,12 +9,13 @@
 class QLabel;
 class QTableView;
 
-// The editable yield list: Kultur, previous year's yield, yield, yield in the nitrate area, "anderer Ertrag möglich".
+// The editable yield list: Kultur, its unit, previous year's yield, yield, yield in the nitrate area,
+// "anderer Ertrag möglich".
 class YieldListModel : public QAbstractTableModel
 {
     Q_OBJECT
 public:
-    enum Column { Kultur, Vorjahr, Ertrag, ErtragNG, Einzelertrag, ColumnCount };
+    enum Column { Kultur, Einheit, Vorjahr, Ertrag, ErtragNG, Einzelertrag, ColumnCount };
     YieldListModel(TADODataSetMod &list, int year, QObject *parent = nullptr);
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
