@@ -56,13 +56,15 @@ struct Started
     void tab()
     {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        QApplication::processEvents();
+        settle();
     }
+    // Lets a closed message window hand the focus back.
+    static void settle() { QTest::qWait(30); }
     // Clicks a widget of the main window with the mouse (the click moves the focus like a user's).
     void click(QWidget *w, QPoint at = QPoint())
     {
         QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, at.isNull() ? w->rect().center() : at);
-        QApplication::processEvents();
+        settle();
     }
     void clickFarmList() { click(form.grdBetriebe()->viewport(), QPoint(5, 5)); }
     // Chooses the entry starting with the text in the dropped-down list of a combo box, by keyboard.
@@ -78,7 +80,8 @@ struct Started
     {
         form.conDaten().Execute(QStringLiteral("insert into Betriebe (ID, Betriebsname, EU_NUMMER) values (2, 'Hof', "
                                                "'276120000001')"));
-        form.conDaten().Execute(QStringLiteral("insert into DuengeJahr (BetriebsNr, Duengejahr) values (2, 2025)"));
+        form.conDaten().Execute(QStringLiteral("insert into DuengeJahr (BetriebsNr, Duengejahr, Ackerland, Gruenland, Flaeche170kg) "
+                                               "values (2, 2025, null, null, null)"));
         form.dsBetriebe().Requery();
         form.dsJahr().Requery();
     }
@@ -341,6 +344,7 @@ TEST(FarmPanel, aWrongEuNumberStopsTheSaveAndKeepsTheFocus)
     EXPECT_EQ(dialogs->maxDepth(), 1);
 
     // Corrected, the farm is saved.
+    QTest::keyClick(eu, Qt::Key_End);
     QTest::keyClicks(eu, QStringLiteral("6789012"));
     s.clickFarmList();
     EXPECT_EQ(s.text(QStringLiteral("select EU_NUMMER from Betriebe where ID > 1")), QStringLiteral("123456789012"));
@@ -364,10 +368,14 @@ TEST(FarmPanel, eachAreaMessageOnceAndNoneForCancelOrDelete)
         return static_cast<QPushButton *>(nullptr);
     };
 
-    // "OK" without areas: one message, the focus in "Ackerland".
+    // "OK" without areas: one message (the empty mandatory input), the focus in "Ackerland".
     s.click(acker);
     s.click(yearButton(QStringLiteral("OK")));
-    QApplication::processEvents();
+    EXPECT_EQ(dialogs->texts(), QStringList{QStringLiteral("Bitte gültigen Wert eingeben/auswählen.")});
+    EXPECT_TRUE(acker->hasFocus());
+    // Leaving the panel for the list: the area message, once.
+    dialogs->clear();
+    s.click(s.form.grdJahre()->viewport(), QPoint(5, 5));
     EXPECT_EQ(dialogs->texts(), QStringList{areas});
     EXPECT_TRUE(acker->hasFocus());
 
@@ -390,7 +398,7 @@ TEST(FarmPanel, eachAreaMessageOnceAndNoneForCancelOrDelete)
     EXPECT_EQ(s.count(QStringLiteral("select Flaeche170kg from DuengeJahr where BetriebsNr = 2")), 20);
 
     // Deleting a year or a farm whose areas are empty asks only whether to delete.
-    s.form.conDaten().Execute(QStringLiteral("update DuengeJahr set Ackerland = null"));
+    s.form.conDaten().Execute(QStringLiteral("update DuengeJahr set Ackerland = null, Gruenland = null, Flaeche170kg = null"));
     s.form.dsJahr().Requery();
     dialogs->clear();
     s.click(acker);
@@ -399,7 +407,7 @@ TEST(FarmPanel, eachAreaMessageOnceAndNoneForCancelOrDelete)
     EXPECT_EQ(dialogs->texts(), QStringList{QStringLiteral("Jahr wirklich löschen?")});
     EXPECT_EQ(s.count(QStringLiteral("select count(*) from DuengeJahr")), 0);
 
-    s.form.conDaten().Execute(QStringLiteral("insert into DuengeJahr (BetriebsNr, Duengejahr) values (2, 2025)"));
+    s.form.conDaten().Execute(QStringLiteral("insert into DuengeJahr (BetriebsNr, Duengejahr, Ackerland) values (2, 2025, null)"));
     s.form.dsJahr().Requery();
     dialogs->clear();
     s.click(acker);

@@ -30,7 +30,8 @@ public:
 private:
     void runModal()
     {
-        QDialog box(QApplication::activeWindow());
+        QWidget *previous = QApplication::activeWindow();
+        QDialog box(previous);
         box.setWindowTitle(QStringLiteral("Informationen"));
         auto *layout = new QVBoxLayout(&box);
         auto *ok = new QPushButton(QStringLiteral("OK"), &box);
@@ -48,6 +49,11 @@ private:
         poll.start(10);
         box.exec();
         --m_depth;
+        // The window manager activates the window below again (the offscreen platform does not).
+        if (previous) {
+            previous->activateWindow();
+            QApplication::setActiveWindow(previous);
+        }
     }
     int m_depth = 0;
     int m_maxDepth = 0;
