@@ -268,6 +268,7 @@ THDBLookUpComboBox::THDBLookUpComboBox(QWidget *parent) : QComboBox(parent)
 {
     // A long entry of the list must not widen the box (and with it the window); the list itself
     // is as wide as its entries.
+    setStyleSheet(ComboBoxSheet());
     setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     setMinimumContentsLength(16);
     view()->setTextElideMode(Qt::ElideNone);
