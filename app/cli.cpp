@@ -166,6 +166,13 @@ int main(int argc, char **argv)
     // Reports need fonts, not a screen.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Standard error carries the program's German messages only; the libraries' English notes
+    // (runtime folder, fonts, platform plugin) are shown with NIVARO_QT_MELDUNGEN=1.
+    if (qEnvironmentVariableIsEmpty("NIVARO_QT_MELDUNGEN"))
+        qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &text) {
+            if (type == QtCriticalMsg || type == QtFatalMsg)
+                std::fprintf(stderr, "%s\n", text.toUtf8().constData());
+        });
     QGuiApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("nivaro-cli"));
     InstallGermanFormats();

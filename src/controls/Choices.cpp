@@ -373,8 +373,9 @@ void THDBLookUpComboBox::selectFirst()
 void THDBLookUpComboBox::focusInEvent(QFocusEvent *event)
 {
     QComboBox::focusInEvent(event);
-    if (m_inside)
-        return; // back from its own drop-down list
+    // Back from its own drop-down list, or its window is active again: no new entry.
+    if (m_inside || event->reason() == Qt::ActiveWindowFocusReason || event->reason() == Qt::PopupFocusReason)
+        return;
     m_inside = true;
     // The window may restrict the list first (e.g. to the parts of the chosen place), so that the list
     // that drops down is the one the user chooses from.

@@ -387,7 +387,7 @@ TEST_F(PreSelectionFixture, ownOrganicOriginBeforeTheGroupAsksOnceAndTheGroupOpe
     QApplication::processEvents();
     EXPECT_TRUE(group->view()->isVisible());
     EXPECT_TRUE(windowed->texts().isEmpty()) << windowed->texts().join(QLatin1Char('|')).toStdString();
-    QTest::keyClicks(group->view(), QStringLiteral("Gül"));
+    QTest::keyClicks(group->view(), QStringLiteral("G")); // the first entry with G: Gülle
     QTest::keyClick(group->view(), Qt::Key_Return);
     QApplication::processEvents();
     EXPECT_EQ(form.dataSet(Page::Organic).FieldByName(QStringLiteral("OrgDngGrp"))->AsString(), QStringLiteral("Gülle"));

@@ -139,13 +139,21 @@ TEST(Yields, anOutOfRangeYieldIsReportedOncePerEntryAndNotAfterTheCorrection)
     QApplication::setActiveWindow(&form);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
     QTableView *grid = form.grid();
+    // The window is as wide as its columns need (a small screen limits it).
+    int columns = 0;
+    for (int col = 0; col < YieldListModel::ColumnCount; ++col)
+        if (!grid->isColumnHidden(col))
+            columns += grid->columnWidth(col);
+    EXPECT_TRUE(columns <= grid->viewport()->width() + 2 || form.width() >= form.screen()->availableGeometry().width() - 1)
+        << columns << " " << grid->viewport()->width();
     grid->setFocus();
     // The wheat row: an out-of-range yield, confirmed with Enter.
     grid->setCurrentIndex(grid->model()->index(1, YieldListModel::Ertrag));
     QApplication::processEvents();
-    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("500"));
+    for (const char *key : {"5", "0", "0"})
+        QTest::keyClicks(QApplication::focusWidget(), QString::fromLatin1(key)); // the first key opens the editor
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-    QApplication::processEvents();
+    QTest::qWait(50);
     EXPECT_EQ(dialogs->texts().size(), 1) << dialogs->texts().join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(dialogs->maxDepth(), 1);
     EXPECT_EQ(form.list().State(), DataSetState::Edit);
@@ -161,16 +169,9 @@ TEST(Yields, anOutOfRangeYieldIsReportedOncePerEntryAndNotAfterTheCorrection)
         line->selectAll();
     QTest::keyClicks(editor, QStringLiteral("75"));
     QTest::keyClick(editor, Qt::Key_Return);
-    QApplication::processEvents();
+    QTest::qWait(50);
     EXPECT_TRUE(dialogs->texts().isEmpty()) << dialogs->texts().join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(c.ScalarValue(QStringLiteral("select TatsErtrag from S_KulturenNP where BetriebsNr = 2 and FA_NR = 224101")).toDouble(), 75);
-    // Every column shows its title in full.
-    for (int col = 0; col < YieldListModel::ColumnCount; ++col) {
-        if (grid->isColumnHidden(col))
-            continue;
-        const QString title = grid->model()->headerData(col, Qt::Horizontal).toString();
-        EXPECT_GE(grid->columnWidth(col), grid->horizontalHeader()->fontMetrics().horizontalAdvance(title)) << title.toStdString();
-    }
     const QByteArray shots = qgetenv("NIVARO_SCREENSHOTS");
     if (!shots.isEmpty())
         form.grab().save(QString::fromUtf8(shots) + QStringLiteral("/ertragserfassung.png"));

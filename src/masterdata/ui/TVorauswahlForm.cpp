@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
+#include <QApplication>
 #include <QVBoxLayout>
 
 using PreSelection::Page;
@@ -794,9 +795,11 @@ bool TVorauswahlForm::eventFilter(QObject *watched, QEvent *event)
     // Opening a drop-down list, a message or another window is not entering or leaving a box: the
     // focus comes back, and checking again then would repeat the message without end.
     const bool focusEvent = event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut;
+    QWidget *now = QApplication::focusWidget();
     const bool passing = focusEvent
                          && (static_cast<QFocusEvent *>(event)->reason() == Qt::PopupFocusReason
-                             || static_cast<QFocusEvent *>(event)->reason() == Qt::ActiveWindowFocusReason);
+                             || static_cast<QFocusEvent *>(event)->reason() == Qt::ActiveWindowFocusReason
+                             || (event->type() == QEvent::FocusOut && now && now->window() != window()));
     if (watched == edit(QStringLiteral("Gruppe")) && event->type() == QEvent::FocusOut && !passing)
         leaveGroup();
     if (watched == edit(QStringLiteral("TaVerfNr")) && !passing) {

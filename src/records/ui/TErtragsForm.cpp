@@ -12,6 +12,12 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QVBoxLayout>
+#include <QScrollBar>
+#include <QScreen>
+#include <QGuiApplication>
+#include <QTimer>
+#include <QApplication>
+#include <QAbstractItemDelegate>
 
 namespace {
 QColor rgb(unsigned v)
@@ -199,9 +205,31 @@ TErtragsForm::TErtragsForm(TADOModConnection &connection, int farm, int year, QW
                 m_list.setRecNo(current.row() + 1);
             });
     connect(m_grid, &QTableView::doubleClicked, this, [this](const QModelIndex &index) { toggleEinzelertrag(index.row()); });
-    resize(760, 520);
+    // Enter in a cell editor confirms the value and then, as Enter on the list, saves the row.
+    connect(m_grid->itemDelegate(), &QAbstractItemDelegate::closeEditor, this,
+            [this](QWidget *, QAbstractItemDelegate::EndEditHint hint) {
+                if (hint == QAbstractItemDelegate::SubmitModelCache)
+                    QTimer::singleShot(0, this, [this] { saveAndMoveOn(); });
+            });
+    // Wide enough for every column with its full title (as far as the screen allows).
+    int width = m_grid->verticalHeader()->sizeHint().width() + 2 * m_grid->frameWidth()
+                + m_grid->verticalScrollBar()->sizeHint().width() + 2 * layout->contentsMargins().left() + 4;
+    m_grid->resizeColumnsToContents();
+    for (int col = 0; col < YieldListModel::ColumnCount; ++col)
+        if (!m_grid->isColumnHidden(col))
+            width += std::max(m_grid->horizontalHeader()->sectionSizeHint(col), m_grid->columnWidth(col));
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        width = std::min(width, screen->availableGeometry().width());
+    resize(std::max(760, width), 520);
     if (m_model->rowCount() > 0)
         m_grid->setCurrentIndex(m_model->index(0, YieldListModel::Ertrag));
+}
+
+void TErtragsForm::saveAndMoveOn()
+{
+    const QModelIndex current = m_grid->currentIndex();
+    if (saveRow() && current.row() + 1 < m_model->rowCount())
+        m_grid->setCurrentIndex(m_model->index(current.row() + 1, current.column()));
 }
 
 bool TErtragsForm::saveRow()
@@ -238,10 +266,10 @@ bool TErtragsForm::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_grid && event->type() == QEvent::KeyPress) {
         auto *key = static_cast<QKeyEvent *>(event);
-        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-            const QModelIndex current = m_grid->currentIndex();
-            if (saveRow() && current.row() + 1 < m_model->rowCount())
-                m_grid->setCurrentIndex(m_model->index(current.row() + 1, current.column()));
+        // Enter typed in a cell editor reaches the list too: the editor's own confirmation saves
+        // then (once, with the value just typed).
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && QApplication::focusWidget() == m_grid) {
+            saveAndMoveOn();
             return true;
         }
     }

@@ -42,6 +42,8 @@ public:
     // Saves the row being edited; false when it was refused (the row stays in editing).
     bool saveRow();
     void toggleEinzelertrag(int row);
+    // Enter: saves the row and moves to the next one.
+    void saveAndMoveOn();
     void done(int result) override;
 
 protected:
