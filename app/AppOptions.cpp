@@ -8,53 +8,100 @@
 #include <QFileInfo>
 #include <cstdio>
 
+namespace {
+struct OptionLine
+{
+    const char *names; // as shown in the help
+    const char *description;
+    bool commandLineOnly;
+};
+
+const OptionLine kOptionLines[] = {
+    {"--datadir ORDNER", "Programmordner mit der Datenbank (Vorgabe: der Ordner des Programms)", false},
+    {"--db-password-file DATEI", "Datei, deren erste Zeile das Datenbankkennwort ist", false},
+    {"--yes", "Rückfragen mit \"Ja\" beantworten", true},
+    {"--unlesbare-datei-beiseitelegen", "eine unlesbare oder beschädigte Datenbank beiseitelegen (nie mit --yes)", true},
+    {"-h, --help", "diese Hilfe zeigen", false},
+    {"-v, --version", "die Programmversion zeigen", false},
+};
+
+void err(const QString &text)
+{
+    std::fprintf(stderr, "%s\n", text.toUtf8().constData());
+}
+} // namespace
+
+QString OptionsHelp(bool commandLine)
+{
+    QString out = QStringLiteral("Optionen:\n");
+    for (const OptionLine &line : kOptionLines)
+        if (commandLine || !line.commandLineOnly)
+            out += QStringLiteral("  %1%2\n").arg(QString::fromUtf8(line.names), -28).arg(QString::fromUtf8(line.description));
+    return out;
+}
+
 AppOptions ParseAppOptions(QCoreApplication &app, bool commandLine)
 {
     AppOptions options;
     QCommandLineParser parser;
-    parser.addHelpOption();
-    QCommandLineOption dataDir(QStringLiteral("datadir"), QStringLiteral("Programmordner mit der Datenbank"),
-                               QStringLiteral("ordner"), QCoreApplication::applicationDirPath());
-    QCommandLineOption passwordFile(QStringLiteral("db-password-file"),
-                                    QStringLiteral("Datei, deren erste Zeile das Datenbankkennwort ist"),
-                                    QStringLiteral("datei"));
-    QCommandLineOption yes(QStringLiteral("yes"), QStringLiteral("Rückfragen mit \"Ja\" beantworten"));
-    QCommandLineOption setAside(QStringLiteral("unlesbare-datei-beiseitelegen"),
-                                QStringLiteral("Eine unlesbare oder beschädigte Datenbank beiseitelegen (statt abzubrechen)"));
+    // Help and version are the program's own (German) texts, not the parser's.
+    QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QString());
+    QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")}, QString());
+    QCommandLineOption dataDir(QStringLiteral("datadir"), QString(), QStringLiteral("ordner"),
+                               QCoreApplication::applicationDirPath());
+    QCommandLineOption passwordFile(QStringLiteral("db-password-file"), QString(), QStringLiteral("datei"));
+    QCommandLineOption yes(QStringLiteral("yes"), QString());
+    QCommandLineOption setAside(QStringLiteral("unlesbare-datei-beiseitelegen"), QString());
+    parser.addOption(help);
+    parser.addOption(version);
     parser.addOption(dataDir);
     parser.addOption(passwordFile);
     if (commandLine) {
         parser.addOption(yes);
         parser.addOption(setAside);
-        parser.addPositionalArgument(QStringLiteral("befehl"), QStringLiteral("init | backup | betriebsliste DATEI.pdf"));
         // A command's own options (such as --betrieb) follow the command and belong to it.
         parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsPositionalArguments);
     }
-    parser.process(app);
+    if (!parser.parse(app.arguments())) {
+        if (!parser.unknownOptionNames().isEmpty()) {
+            const QString name = parser.unknownOptionNames().constFirst();
+            err(QStringLiteral("Unbekannte Option \"%1%2\".").arg(name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--"), name));
+        } else {
+            err(QStringLiteral("Die Befehlszeile ist unvollständig: eine Option braucht einen Wert (z. B. --datadir ORDNER)."));
+        }
+        err(QStringLiteral("Hilfe mit --help."));
+        return options;
+    }
+    if (parser.isSet(help) || parser.isSet(version)) {
+        options.helpRequested = parser.isSet(help);
+        options.versionRequested = !options.helpRequested;
+        options.ok = true;
+        return options;
+    }
     if (parser.isSet(passwordFile) && !LoadDatabasePasswordFile(parser.value(passwordFile))) {
-        std::fprintf(stderr, "Die Kennwortdatei \"%s\" kann nicht gelesen werden.\n",
-                     parser.value(passwordFile).toUtf8().constData());
+        err(QStringLiteral("Die Kennwortdatei \"%1\" kann nicht gelesen werden.").arg(parser.value(passwordFile)));
         return options;
     }
     const QString dir = QFileInfo(parser.value(dataDir)).absoluteFilePath();
     if (!QDir().mkpath(dir)) {
-        std::fprintf(stderr, "Der Programmordner \"%s\" kann nicht angelegt werden.\n", dir.toUtf8().constData());
+        err(QStringLiteral("Der Programmordner \"%1\" kann nicht angelegt werden.").arg(dir));
         return options;
     }
     options.folder.path = dir;
     options.assumeYes = commandLine && parser.isSet(yes);
     options.setAsideUnreadable = commandLine && parser.isSet(setAside);
+    options.positional = parser.positionalArguments();
     // --betrieb and --jahr stand after the command; commands that take them read them from here.
-    const QStringList args = parser.positionalArguments();
-    for (qsizetype i = 1; i < args.size(); ++i) {
-        for (const auto &[name, target] : {std::pair{QStringLiteral("--betrieb"), &options.farm}, std::pair{QStringLiteral("--jahr"), &options.year}}) {
-            if (args.at(i) == name && i + 1 < args.size())
-                *target = args.at(i + 1).toInt();
-            else if (args.at(i).startsWith(name + QLatin1Char('=')))
-                *target = args.at(i).mid(name.size() + 1).toInt();
+    for (qsizetype i = 1; i < options.positional.size(); ++i) {
+        const QString &arg = options.positional.at(i);
+        for (const auto &[name, target] :
+             {std::pair{QStringLiteral("--betrieb"), &options.farm}, std::pair{QStringLiteral("--jahr"), &options.year}}) {
+            if (arg == name && i + 1 < options.positional.size())
+                *target = options.positional.at(i + 1).toInt();
+            else if (arg.startsWith(name + QLatin1Char('=')))
+                *target = arg.mid(name.size() + 1).toInt();
         }
     }
-    options.positional = parser.positionalArguments();
     options.ok = true;
     return options;
 }

@@ -7,9 +7,15 @@
 
 class QCoreApplication;
 
+// Product and version line of this edition.
+inline constexpr char kProgramVersion[] = "Nivaro2026 Version 4 Datenbankversion 7.0 (Stand: Dezember 2025)";
+
 struct AppOptions
 {
     bool ok = false;
+    // "--help" or "--version" was given: the caller prints and ends.
+    bool helpRequested = false;
+    bool versionRequested = false;
     ProgramFolder folder;
     bool assumeYes = false;
     // Consent to keep an unreadable or damaged database aside (never given by --yes).
@@ -19,7 +25,10 @@ struct AppOptions
     QStringList positional;
 };
 
+// Parses the options; German messages on standard error for what is refused (ok false).
 AppOptions ParseAppOptions(QCoreApplication &app, bool commandLine);
 
 // The command and its plain arguments, without the --betrieb/--jahr options and their values.
 QStringList PlainArguments(const QStringList &positional);
+// The German lines describing the options (for the usage text).
+QString OptionsHelp(bool commandLine);

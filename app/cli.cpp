@@ -14,14 +14,87 @@
 #include "TPDFDruckausgabe.h"
 
 #include <QDate>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <cstdio>
 
 namespace {
+// One line per command: name, its arguments (optional ones in brackets) and what it does. The
+// arguments named here are all a command accepts.
+struct CommandLine
+{
+    const char *name;
+    const char *arguments;
+    const char *description;
+};
+
+const CommandLine kCommands[] = {
+    {"init", "", "Datenbank anlegen oder öffnen und die Zeilen ihrer Tabellen zählen"},
+    {"backup", "", "die Sicherungskopien SIC/Nivaro2021.01 bis .11 weiterschieben und neu schreiben"},
+    {"betriebsliste", "DATEI.pdf", "die Betriebsliste als PDF-Datei schreiben"},
+    {"sicherungen", "", "die Sicherungskopien mit Datum, Größe und Prüfergebnis auflisten"},
+    {"wiederherstellen", "N", "Sicherung N zurückholen (die aktuelle Datei wird beiseitegelegt)"},
+    {"betrieb-neu", "NAME", "einen Betrieb anlegen und seine Nummer ausgeben"},
+    {"jahr-neu", "--betrieb NR --jahr JAHR [--ackerland HA] [--gruenland HA]", "ein Düngejahr anhängen"},
+    {"stickstoff", "--betrieb NR --jahr JAHR", "den Stickstoffbedarf aller Kulturen des Jahres berechnen"},
+    {"phosphor", "--betrieb NR --jahr JAHR", "den Phosphatbedarf aller Schläge des Jahres berechnen"},
+    {"herbst", "--betrieb NR --jahr JAHR", "den Düngebedarf im Herbst aller Schläge des Jahres berechnen"},
+    {"aufzeichnen", "--betrieb NR --jahr JAHR --parzelle P --art ART --nummer N --menge X --datum JJJJ-MM-TT",
+     "eine Düngungsmaßnahme aufzeichnen (weitere Angaben: --frucht, --tiere, --tage)"},
+    {"aufzeichnungen", "--betrieb NR --jahr JAHR", "die Düngungsmaßnahmen eines Jahres auflisten"},
+    {"shape-import", "--betrieb NR --jahr JAHR DATEI.dbf", "Schläge aus der Sachdatentabelle eines Shapes anlegen"},
+    {"webkalmo", "--betrieb NR --jahr JAHR [ORDNER]", "die fünf Importdateien für webKALMO schreiben"},
+    {"codeliste", "export|import NAME DATEI", "eine webKALMO-Codeliste ausgeben oder einlesen"},
+};
+
 void err(const QString &text)
 {
     std::fprintf(stderr, "%s\n", text.toUtf8().constData());
+}
+
+QString usage()
+{
+    QString out = QStringLiteral("Aufruf: nivaro-cli [Optionen] BEFEHL [ARGUMENTE]\n\n"
+                                 "Befehle (Tabellen auf der Standardausgabe, Meldungen auf der Fehlerausgabe):\n");
+    for (const CommandLine &c : kCommands) {
+        const QString call = QString::fromUtf8(c.name) + (*c.arguments ? QStringLiteral(" ") + QString::fromUtf8(c.arguments) : QString());
+        out += QStringLiteral("  %1%2\n").arg(call, -28).arg(QString::fromUtf8(c.description));
+    }
+    out += QStringLiteral("\n") + OptionsHelp(true);
+    out += QStringLiteral("\nRückgabewerte: 0 erfolgreich, 1 fehlgeschlagen, 2 falscher Aufruf oder unbekannter Betrieb/Jahr, "
+                          "3 eine Rückfrage braucht --yes.\n");
+    return out;
+}
+
+const CommandLine *findCommand(const QString &name)
+{
+    for (const CommandLine &c : kCommands)
+        if (name == QLatin1String(c.name))
+            return &c;
+    return nullptr;
+}
+
+// Refuses arguments the command does not take (exit 2).
+bool argumentsFit(const CommandLine &command, const QStringList &positional)
+{
+    // Commands with options check their own arguments.
+    if (QString::fromUtf8(command.arguments).contains(QLatin1String("--")))
+        return true;
+    const QStringList allowed = QString::fromUtf8(command.arguments).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    const QStringList given = positional.mid(1);
+    if (given.size() <= allowed.size())
+        return true;
+    err(QStringLiteral("Zu viele Argumente für \"%1\": %2").arg(QString::fromUtf8(command.name), given.mid(allowed.size()).join(QLatin1Char(' '))));
+    err(QStringLiteral("Aufruf: nivaro-cli %1 %2").arg(QString::fromUtf8(command.name), QString::fromUtf8(command.arguments)).trimmed());
+    return false;
+}
+
+// "1 Seite", "2 Seiten".
+QString counted(int n, const char *one, const char *many)
+{
+    return QStringLiteral("%1 %2").arg(n).arg(QString::fromUtf8(n == 1 ? one : many));
 }
 
 int init(const AppOptions &options)
@@ -36,7 +109,10 @@ int init(const AppOptions &options)
                 connection.ScalarValue(QStringLiteral("select VersionUnterNummer from Merk")).toInt());
     for (const char *table : {"Betriebe", "DuengeJahr", "Schlag", "Anbau", "Dung", "S_KulturenNP", "S_OrgDung",
                               "S_MinDung", "S_Tiere", "S_Zwifru", "S_Orte"}) {
-        const int n = connection.ScalarValue(QStringLiteral("select count(*) from %1").arg(QString::fromLatin1(table))).toInt();
+        // The reference farm (ID 1) holds the master data; it is no farm of the user.
+        const QString where = qstrcmp(table, "Betriebe") == 0 ? QStringLiteral(" where ID > 1") : QString();
+        const int n =
+            connection.ScalarValue(QStringLiteral("select count(*) from %1%2").arg(QString::fromLatin1(table), where)).toInt();
         std::printf("%-14s %8d\n", table, n);
     }
     connection.Close();
@@ -53,12 +129,39 @@ int backup(const AppOptions &options)
     std::printf("Sicherung geschrieben: %s\n", options.folder.backup(1).toUtf8().constData());
     return 0;
 }
+
+// Whether a file can be written, with a German reason when not (before any report work).
+bool writable(const QString &file)
+{
+    const QFileInfo info(file);
+    QString reason;
+    if (!info.absoluteDir().exists())
+        reason = QStringLiteral("Der Ordner \"%1\" existiert nicht.").arg(info.absolutePath());
+    else if (info.isDir())
+        reason = QStringLiteral("Das ist ein Ordner.");
+    else {
+        const bool existed = info.exists();
+        QFile f(file);
+        if (f.open(QIODevice::WriteOnly | QIODevice::Append)) {
+            f.close();
+            if (!existed)
+                f.remove();
+            return true;
+        }
+        reason = QStringLiteral("Keine Schreibberechtigung, oder die Datei ist von einem anderen Programm geöffnet.");
+    }
+    err(QStringLiteral("Die Datei \"%1\" kann nicht geschrieben werden. %2").arg(file, reason));
+    return false;
+}
+
 int farmList(const AppOptions &options, const QString &file)
 {
     if (file.isEmpty()) {
         err(QStringLiteral("Bitte die PDF-Datei angeben: betriebsliste DATEI.pdf"));
         return 2;
     }
+    if (!writable(file))
+        return 1;
     TADOModConnection connection;
     StartupSequence startup(options.folder, connection);
     if (!startup.PrepareDatabase() || !startup.OpenDatabase())
@@ -68,10 +171,11 @@ int farmList(const AppOptions &options, const QString &file)
     FarmListReport::Draw(connection, report, options.folder.path, QDate::currentDate());
     connection.Close();
     if (!report.SavePdf(file)) {
-        err(QStringLiteral("Die Datei %1 konnte nicht geschrieben werden.").arg(file));
+        err(QStringLiteral("Die Datei \"%1\" konnte nicht geschrieben werden.").arg(file));
         return 1;
     }
-    std::printf("Betriebsliste: %s (%d Seiten)\n", QFileInfo(file).absoluteFilePath().toUtf8().constData(), report.PageCount());
+    std::printf("Betriebsliste: %s (%s)\n", QFileInfo(file).absoluteFilePath().toUtf8().constData(),
+                counted(report.PageCount(), "Seite", "Seiten").toUtf8().constData());
     return 0;
 }
 } // namespace
@@ -81,14 +185,36 @@ int main(int argc, char **argv)
     // Reports need fonts, not a screen.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Standard error carries the program's German messages only; the libraries' English notes
+    // (runtime folder, fonts, platform plugin) are shown with NIVARO_QT_MELDUNGEN=1.
+    if (qEnvironmentVariableIsEmpty("NIVARO_QT_MELDUNGEN"))
+        qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &text) {
+            if (type == QtCriticalMsg || type == QtFatalMsg)
+                std::fprintf(stderr, "%s\n", text.toUtf8().constData());
+        });
     QGuiApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("nivaro-cli"));
     InstallGermanFormats();
     const AppOptions options = ParseAppOptions(app, true);
     if (!options.ok)
         return 2;
+    if (options.helpRequested) {
+        std::printf("%s", usage().toUtf8().constData());
+        return 0;
+    }
+    if (options.versionRequested) {
+        std::printf("nivaro-cli %s\n", kProgramVersion);
+        return 0;
+    }
+    if (options.positional.isEmpty()) {
+        std::fprintf(stderr, "%s", usage().toUtf8().constData());
+        return 2;
+    }
     SetDialogHandler(std::make_unique<ConsoleDialogHandler>(options.assumeYes, options.setAsideUnreadable));
     const QString command = options.positional.value(0);
+    // A command with a line in the table takes only the arguments named there.
+    if (const CommandLine *known = findCommand(command); known && !argumentsFit(*known, options.positional))
+        return 2;
     try {
         if (command == QLatin1String("init"))
             return init(options);
@@ -121,6 +247,6 @@ int main(int argc, char **argv)
         err(e.message());
         return 1;
     }
-    err(QStringLiteral("Unbekannter Befehl \"%1\".").arg(command));
+    err(QStringLiteral("Unbekannter Befehl \"%1\". Die Befehle zeigt nivaro-cli --help.").arg(command));
     return 2;
 }

@@ -8,7 +8,10 @@
 #include "TMainForm.h"
 
 #include <QApplication>
+#include <QLibraryInfo>
 #include <QScreen>
+#include <QTranslator>
+#include <cstdio>
 
 int main(int argc, char **argv)
 {
@@ -18,9 +21,23 @@ int main(int argc, char **argv)
     InstallControlHooks();
     InstallReportPreview();
     InstallGermanFormats();
+    // Qt's own dialogs (print preview, printer and file dialogs) in German; without the translation
+    // files they stay as they are.
+    QTranslator qtGerman;
+    if (qtGerman.load(QLocale(QLocale::German, QLocale::Germany), QStringLiteral("qtbase"), QStringLiteral("_"),
+                      QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(&qtGerman);
     const AppOptions options = ParseAppOptions(app, false);
     if (!options.ok)
         return 2;
+    if (options.helpRequested) {
+        std::printf("Aufruf: nivaro [Optionen]\n\n%s", OptionsHelp(false).toUtf8().constData());
+        return 0;
+    }
+    if (options.versionRequested) {
+        std::printf("nivaro %s\n", kProgramVersion);
+        return 0;
+    }
     if (CheckRegionalSettings())
         return 1;
 
@@ -31,5 +48,8 @@ int main(int argc, char **argv)
     form.show();
     if (!form.StartUp())
         return 1;
+    // The lists are filled now; the window keeps its place in the middle of the screen.
+    if (QScreen *screen = QApplication::primaryScreen())
+        form.move(screen->availableGeometry().center() - form.rect().center());
     return app.exec();
 }

@@ -13,6 +13,7 @@
 #include <QRadioButton>
 #include <QToolTip>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <climits>
 
 using namespace ControlSupport;
@@ -221,7 +222,7 @@ void THDBComboBox::focusInEvent(QFocusEvent *event)
     m_entryIndex = currentIndex();
     ControlHooks::ModifiedSinceEntry() = false;
     ControlHooks::Hint(toolTip());
-    setMaxVisibleItems(std::max(1, count()));
+    setMaxVisibleItems(std::clamp(count(), 1, std::max(1, DropDownRows)));
     if (m_link.canModify() && !m_ro && isEnabled() && !m_link.editing())
         m_link.edit();
 }
@@ -265,6 +266,12 @@ void THDBComboBox::markMissing(bool missing)
 
 THDBLookUpComboBox::THDBLookUpComboBox(QWidget *parent) : QComboBox(parent)
 {
+    // A long entry of the list must not widen the box (and with it the window); the list itself
+    // is as wide as its entries.
+    setStyleSheet(ComboBoxSheet());
+    setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    setMinimumContentsLength(16);
+    view()->setTextElideMode(Qt::ElideNone);
     m_link.onRecordChanged = [this] { showField(); };
     connect(this, &QComboBox::activated, this, [this](int index) { chosen(index); });
 }
@@ -366,15 +373,20 @@ void THDBLookUpComboBox::selectFirst()
 void THDBLookUpComboBox::focusInEvent(QFocusEvent *event)
 {
     QComboBox::focusInEvent(event);
-    if (m_inside)
-        return; // back from its own drop-down list
+    // Back from its own drop-down list, or its window is active again: no new entry.
+    if (m_inside || event->reason() == Qt::ActiveWindowFocusReason || event->reason() == Qt::PopupFocusReason)
+        return;
     m_inside = true;
+    // The window may restrict the list first (e.g. to the parts of the chosen place), so that the list
+    // that drops down is the one the user chooses from.
+    if (OnEnter)
+        OnEnter(*this);
     m_entryText = currentText();
     m_rememberedText = m_entryText;
     m_entryKey = m_link.value();
     ControlHooks::ModifiedSinceEntry() = false;
     ControlHooks::Hint(toolTip());
-    setMaxVisibleItems(std::max(1, count()));
+    setMaxVisibleItems(std::clamp(count(), 1, std::max(1, DropDownRows)));
     const bool editable = m_link.canModify() && !m_ro && isEnabled();
     if (!editable)
         return;
@@ -397,7 +409,8 @@ void THDBLookUpComboBox::focusInEvent(QFocusEvent *event)
 
 void THDBLookUpComboBox::focusOutEvent(QFocusEvent *event)
 {
-    if (event->reason() == Qt::PopupFocusReason || view()->isVisible()) {
+    // Its own drop-down list, a message or another window: the focus comes back to the box.
+    if (event->reason() == Qt::PopupFocusReason || event->reason() == Qt::ActiveWindowFocusReason || view()->isVisible()) {
         QComboBox::focusOutEvent(event);
         return;
     }
@@ -407,6 +420,8 @@ void THDBLookUpComboBox::focusOutEvent(QFocusEvent *event)
     ControlHooks::ModifiedSinceEntry() = false;
     ControlHooks::Hint(QString());
     QComboBox::focusOutEvent(event);
+    if (OnExit)
+        OnExit(*this);
 }
 
 void THDBLookUpComboBox::keyPressEvent(QKeyEvent *event)

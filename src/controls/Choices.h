@@ -62,6 +62,7 @@ public:
     // Values written into the field, and the texts shown for them in the list.
     void setItems(const QStringList &items);
     QStringList AnzeigeListe;
+    int DropDownRows = 20;
     bool RO() const { return m_ro; }
     void setRO(bool on);
     bool SollAutoEdit = true;
@@ -101,6 +102,10 @@ public:
     TFehlerFaeben Fehler_Faerben = TFehlerFaeben::cnstNichtFaeben;
     QPointer<THDBLookUpComboBox> Naechstes;
     std::function<void(THDBLookUpComboBox &)> OnIsGeaendert;
+    // Entering and leaving the box (not its own drop-down list).
+    std::function<void(THDBLookUpComboBox &)> OnEnter, OnExit;
+    // Rows the drop-down list shows at most (fewer when the list is shorter).
+    int DropDownRows = 20;
     void recolour();
     // Moves the list to its first record and writes its key into the field (the dependent chain).
     void selectFirst();

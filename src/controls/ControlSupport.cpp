@@ -11,12 +11,21 @@
 
 namespace ControlSupport {
 
+QString ComboBoxSheet()
+{
+    // A plain list below the box: it keeps to the box's number of rows (the menu-like list of the
+    // style fills the screen) and draws its highlighted row in the list's own colours.
+    return QStringLiteral("QComboBox { combobox-popup: 0; } "
+                          "QComboBox QAbstractItemView { background-color: white; color: black; "
+                          "selection-background-color: #3875d7; selection-color: white; }");
+}
+
 void SetBackground(QWidget *w, unsigned rgb)
 {
     w->setProperty("nivaroBackground", rgb);
     if (w->inherits("QComboBox")) {
         // Combo boxes draw their closed face with the style; only a style sheet colours it.
-        w->setStyleSheet(QStringLiteral("QComboBox { background-color: #%1; }").arg(rgb, 6, 16, QLatin1Char('0')));
+        w->setStyleSheet(ComboBoxSheet() + QStringLiteral(" QComboBox { background-color: #%1; }").arg(rgb, 6, 16, QLatin1Char('0')));
         return;
     }
     QPalette p = w->palette();
@@ -39,7 +48,7 @@ void ResetBackground(QWidget *w)
 {
     w->setProperty("nivaroBackground", QVariant());
     if (w->inherits("QComboBox"))
-        w->setStyleSheet(QString());
+        w->setStyleSheet(ComboBoxSheet());
     w->setPalette(QPalette());
 }
 

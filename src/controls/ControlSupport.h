@@ -22,6 +22,8 @@ void SetEditReadOnly(QLineEdit *e, bool on, unsigned restoreColour, Qt::FocusPol
 void SetChoiceReadOnly(QWidget *w, bool on);
 // Puts the focus back on w once the current focus change is over.
 void RefocusLater(QWidget *w);
+// Style sheet of the program's combo boxes (list below the box, limited rows, readable highlight).
+QString ComboBoxSheet();
 
 // Runs the range test on the value read by readValue; setValue writes a corrected limit.
 // Answers false when the focus has to go back to the control.

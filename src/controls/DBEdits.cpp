@@ -47,14 +47,28 @@ TDBStringEdit::TDBStringEdit(QWidget *parent) : QLineEdit(parent)
 {
     SetBackground(this, ControlColors::Normal);
     m_link.onRecordChanged = [this] { showField(); };
-    m_link.onUpdateRecord = [this] { writeText(); };
+    m_link.onUpdateRecord = [this] { updateRecord(); };
     connect(this, &QLineEdit::textEdited, this, [this](const QString &t) {
         m_dirty = true;
+        m_refused = false;
         ControlHooks::ModifiedSinceEntry() = t != m_entryText;
         if (m_editable && !m_link.editing())
             m_link.edit();
         recolour();
     });
+}
+
+void TDBStringEdit::updateRecord()
+{
+    // A text the field has refused once is not offered again (the user has been told); the post stops
+    // so that the row keeps the user's text instead of saving the old value.
+    if (!m_refused)
+        writeText();
+    if ((m_refused && m_dirty) || refusesPost()) {
+        if (TADODataSetMod *ds = m_link.dataSet())
+            ds->AbortPost();
+        RefocusLater(this);
+    }
 }
 
 void TDBStringEdit::setDataSource(TADODataSetMod *dataSet, const QString &field)
@@ -95,6 +109,7 @@ void TDBStringEdit::showField()
     if (m_dirty && m_link.editing())
         return; // the typed text has not reached the field yet
     m_dirty = false;
+    m_refused = false;
     setText(fieldText());
     // A long value shown from the field starts at its beginning, not at its end.
     if (!hasFocus())
@@ -116,6 +131,7 @@ void TDBStringEdit::writeText()
         v = QVariant();
     if (!m_link.setValue(v)) {
         m_dirty = true;
+        m_refused = true;
         RefocusLater(this);
     }
 }
@@ -160,6 +176,7 @@ void TDBStringEdit::keyPressEvent(QKeyEvent *event)
             if (m_editable)
                 setText(m_entryText);
             m_dirty = false;
+            m_refused = false;
             setModified(false);
             ControlHooks::ModifiedSinceEntry() = false;
             return;
@@ -292,14 +309,26 @@ TDBFlexEdit::TDBFlexEdit(QWidget *parent) : QLineEdit(parent)
 {
     SetBackground(this, ControlColors::Normal);
     m_link.onRecordChanged = [this] { showField(); };
-    m_link.onUpdateRecord = [this] { writeText(); };
+    m_link.onUpdateRecord = [this] { updateRecord(); };
     connect(this, &QLineEdit::textEdited, this, [this](const QString &t) {
         m_dirty = true;
+        m_refused = false;
         ControlHooks::ModifiedSinceEntry() = t != m_entryText;
         if (m_editable && !m_link.editing())
             m_link.edit();
         refreshErrorColour();
     });
+}
+
+void TDBFlexEdit::updateRecord()
+{
+    if (!m_refused)
+        writeText();
+    if (m_refused && m_dirty) {
+        if (TADODataSetMod *ds = m_link.dataSet())
+            ds->AbortPost();
+        RefocusLater(this);
+    }
 }
 
 void TDBFlexEdit::setDataSource(TADODataSetMod *dataSet, const QString &field)
@@ -431,6 +460,7 @@ void TDBFlexEdit::showField()
     if (m_dirty && m_link.editing())
         return;
     m_dirty = false;
+    m_refused = false;
     setText(fieldText());
     refreshErrorColour();
 }
@@ -449,6 +479,7 @@ void TDBFlexEdit::writeText()
         v = QVariant();
     if (!m_link.setValue(v)) {
         m_dirty = true;
+        m_refused = true;
         RefocusLater(this);
     }
 }
@@ -546,6 +577,7 @@ void TDBFlexEdit::keyPressEvent(QKeyEvent *event)
             if (m_editable)
                 setText(m_entryText);
             m_dirty = false;
+            m_refused = false;
             setModified(false);
             ControlHooks::ModifiedSinceEntry() = false;
         } else if (TADODataSetMod *ds = m_link.dataSet()) {

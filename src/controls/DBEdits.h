@@ -36,12 +36,18 @@ protected:
     virtual bool handleTyping(QKeyEvent *) { return false; }
     virtual bool handleQuestionMark() { return false; }
     virtual void afterExit() {}
+    // Asked before every post after the pending text is written: true stops the post (the edit has
+    // told the user why).
+    virtual bool refusesPost() { return false; }
     void showField();
     void recolour();
+    void updateRecord();
 
     FieldDataLink m_link;
     QString m_entryText;
     bool m_dirty = false;
+    // The field refused the typed text; it stays in the edit until corrected or taken back.
+    bool m_refused = false;
     bool m_editable = false;
     bool m_ro = false;
     unsigned m_savedColour = ControlColors::Normal;
@@ -124,10 +130,12 @@ private:
     void showField();
     void exitControl();
     void putNumber(double v);
+    void updateRecord();
 
     FieldDataLink m_link;
     QString m_entryText;
     bool m_dirty = false;
+    bool m_refused = false;
     bool m_editable = false;
     bool m_ro = false;
     Qt::FocusPolicy m_savedFocus = Qt::StrongFocus;

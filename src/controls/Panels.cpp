@@ -32,25 +32,19 @@ TADOPanel::~TADOPanel()
     disconnect(m_focusConnection);
 }
 
-bool TADOPanel::holds(QWidget *w) const
+void TADOPanel::focusMoved(QWidget *, QWidget *now)
 {
-    // The drop-down list of a combo box is a window of its own; focus in it has not left the panel.
-    while (w) {
-        if (isAncestorOf(w))
-            return true;
-        QWidget *window = w->window();
-        if (window->windowType() != Qt::Popup)
-            return false;
-        w = window->parentWidget();
-    }
-    return false;
-}
-
-void TADOPanel::focusMoved(QWidget *old, QWidget *now)
-{
-    const bool wasInside = holds(old);
-    const bool isInside = holds(now);
-    if (!wasInside && isInside) {
+    // Only a move to another control of the same window enters or leaves the panel. A drop-down list,
+    // a message or another window opened from inside the panel gives the focus back to it afterwards;
+    // posting then would save a row that is still being typed (and open the follow-up windows of a
+    // save above the message).
+    if (!now || now->window() != window())
+        return;
+    const bool isInside = isAncestorOf(now);
+    if (isInside == m_inside)
+        return;
+    m_inside = isInside;
+    if (isInside) {
         if (m_dataSet && m_dataSet->Active() && m_dataSet->State() == DataSetState::Browse) {
             try {
                 if (m_dataSet->IsEmpty())
@@ -63,18 +57,30 @@ void TADOPanel::focusMoved(QWidget *old, QWidget *now)
             }
         }
         emit entered();
-    } else if (wasInside && !isInside) {
-        if (m_dataSet && (m_dataSet->State() == DataSetState::Edit || m_dataSet->State() == DataSetState::Insert)) {
-            try {
-                m_dataSet->Post();
-            } catch (const EDatabaseError &) {
-                ShowInfo(QStringLiteral("Speichern fehlgeschlagen"));
-            } catch (const EAbort &) {
-                ShowInfo(QStringLiteral("Speichern fehlgeschlagen"));
-            }
-        }
-        emit left();
+        return;
     }
+    if (m_dataSet && (m_dataSet->State() == DataSetState::Edit || m_dataSet->State() == DataSetState::Insert))
+        PostOnLeaving();
+    emit left();
+}
+
+bool TADOPanel::PostOnLeaving()
+{
+    try {
+        m_dataSet->Post();
+        return true;
+    } catch (const EDatabaseError &e) {
+        ShowInfo(SaveFailedMessage(e.message()));
+    } catch (const EAbort &) {
+        // The control or rule that refused the row has told the user why.
+    }
+    return false;
+}
+
+QString SaveFailedMessage(const QString &reason)
+{
+    return reason.trimmed().isEmpty() ? QStringLiteral("Speichern fehlgeschlagen")
+                                      : QStringLiteral("Speichern fehlgeschlagen: ") + reason.trimmed();
 }
 
 bool TADOPanel::IsComplete() const

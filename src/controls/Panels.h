@@ -29,10 +29,14 @@ signals:
 
 private:
     void focusMoved(QWidget *old, QWidget *now);
-    bool holds(QWidget *w) const;
+    bool PostOnLeaving();
     QPointer<TADODataSetMod> m_dataSet;
+    bool m_inside = false;
     QMetaObject::Connection m_focusConnection;
 };
+
+// "Speichern fehlgeschlagen" with the reason the row was refused.
+QString SaveFailedMessage(const QString &reason);
 
 // Marks, reports and focuses the first missing input among the container's direct children;
 // false when nothing is missing.

@@ -70,7 +70,9 @@ void SortByTitle(TADODataSetMod &ds, const QString &fieldName)
         sql.chop(1);
     PostIfEditing(ds);
     ds.Close();
-    ds.setCommandText(sql + QStringLiteral(" order by ") + f->FieldName());
+    // Names sort as a German reader expects (umlauts with their base letter).
+    const bool text = f->DataType() == FieldType::String || f->DataType() == FieldType::Memo;
+    ds.setCommandText(sql + QStringLiteral(" order by ") + f->FieldName() + (text ? QStringLiteral(" collate DE") : QString()));
     ds.Open();
 }
 

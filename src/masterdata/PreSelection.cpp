@@ -16,13 +16,13 @@ namespace PreSelection {
 QString CropQuery(int farm)
 {
     return QStringLiteral("select * from S_KulturenNP where BetriebsNr = %1 and Ertragsniveau > 0 and (Kultur is not null or "
-                          "InvekosNummer = 999) order by Kulturgruppe, Kultur")
+                          "InvekosNummer = 999) order by Kulturgruppe, Kultur collate DE")
         .arg(farm);
 }
 
 QString MineralQuery(int farm)
 {
-    return QStringLiteral("select * from S_MinDung where BetriebsNr = %1 order by DuengerGruppeNr, Duengemittel").arg(farm);
+    return QStringLiteral("select * from S_MinDung where BetriebsNr = %1 order by DuengerGruppeNr, Duengemittel collate DE").arg(farm);
 }
 
 QString OrganicQuery(int farm, int management)
@@ -62,7 +62,7 @@ QString AnimalQuery(int farm, int bundesland, int tierauswahl)
         else if (tierauswahl == 4)
             flag = QStringLiteral("Tierauswahl");
     }
-    return QStringLiteral("select * from S_Tiere where BetriebsNr = %1 and %2 = 1 order by TIERGRUPPE_NR, TIERART").arg(farm).arg(flag);
+    return QStringLiteral("select * from S_Tiere where BetriebsNr = %1 and %2 = 1 order by TIERGRUPPE_NR, TIERART collate DE").arg(farm).arg(flag);
 }
 
 QString OriginQuery()

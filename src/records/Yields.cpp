@@ -22,7 +22,7 @@ QString ListQuery(int farm)
                "(select HauptfruchtNummer from Anbau where BetriebsNr = %1) or FA_NR in (select Folgefrucht_1 from Schlag "
                "where BetriebsNr = %1) or FA_NR in (select Folgefrucht_2 from Schlag where BetriebsNr = %1) or FA_NR in "
                "(select ZFP0_NR from Schlag where BetriebsNr = %1) or FA_NR in (select ZFP1_NR from Schlag where BetriebsNr = %1) "
-               "or FA_NR in (select ZFP2_NR from Schlag where BetriebsNr = %1)) order by Kultur")
+               "or FA_NR in (select ZFP2_NR from Schlag where BetriebsNr = %1)) order by Kultur collate DE")
         .arg(f);
 }
 
@@ -68,6 +68,11 @@ void PrepareRow(TADODataSetMod &list, int year)
     const QString column = YearColumn(year);
     if (tats > 0 && !column.isEmpty())
         list.FieldByName(column)->setAsFloat(tats);
+}
+
+QString Unit(int kulturgruppe)
+{
+    return kulturgruppe == 2 ? QStringLiteral("dt TM/ha") : QStringLiteral("dt/ha");
 }
 
 QString TopLabel(int year)

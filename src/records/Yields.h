@@ -22,6 +22,8 @@ void PrepareRow(TADODataSetMod &list, int year);
 
 // Captions by year.
 QString TopLabel(int year);
+// Unit of a crop's yields: dry matter for grassland and field forage (crop group 2).
+QString Unit(int kulturgruppe);
 QString NoteLabel(int year);
 
 // "Ertraege_<Kreis>_<EU-Nr>_<Jahr>.TXT" (the EU number by its digits only)

@@ -99,8 +99,22 @@ void AfterFarmSaved(TADOModConnection &connection, int farm)
     FarmMasterData::SyncFarmMasterData(connection, farm);
 }
 
+QString YearAreasProblem(double ackerland, double gruenland, double flaeche170kg)
+{
+    if (ackerland < 0 || gruenland < 0 || flaeche170kg < 0)
+        return QStringLiteral("Flächen können nicht negativ sein. Bitte korrigieren.");
+    return QString();
+}
+
 void PrepareYearRow(TADODataSetMod &years)
 {
+    const QString problem = YearAreasProblem(years.FieldByName(QStringLiteral("Ackerland"))->AsFloat(),
+                                             years.FieldByName(QStringLiteral("Gruenland"))->AsFloat(),
+                                             years.FieldByName(QStringLiteral("Flaeche170kg"))->AsFloat());
+    if (!problem.isEmpty()) {
+        ShowInfo(problem);
+        throw EAbort();
+    }
     const double size = years.FieldByName(QStringLiteral("Ackerland"))->AsFloat()
                         + years.FieldByName(QStringLiteral("Gruenland"))->AsFloat();
     years.FieldByName(QStringLiteral("Betriebsgroesse"))->setAsFloat(size);
@@ -209,20 +223,21 @@ bool ResetYields(TADOModConnection &c, int farm)
 QString PlaceListQuery()
 {
     return QStringLiteral("select distinct BLCODE, OrtsNr, Trim( ORT ) as Ort, Trim( Kreis ) as Kreis, KreisNr from S_Orte "
-                          "where BLCODE = :BLCODE order by Trim( Ort )");
+                          "where BLCODE = :BLCODE order by Trim( Ort ) collate DE");
 }
 
 QString PlacePartListQuery()
 {
     return QStringLiteral("select BLCODE, OrtsNr, OrtsteilNr, Ort, Trim(  ORTSTEIL ) as ORTSTEIL, BKR, PLZ, Trim( Kreis ) as "
-                          "Kreis, KreisNr from S_Orte where BLCODE = :BLCODE order by ORTSTEIL");
+                          "Kreis, KreisNr from S_Orte where BLCODE = :BLCODE order by ORTSTEIL collate DE");
 }
 
 void CopyPlace(TADODataSetMod &farms, const TADODataSetMod &places)
 {
     if (!places.Active() || places.IsEmpty())
         return;
-    EnsureEditing(farms);
+    // A new farm stays in insert state: it is saved when the user leaves the panel, not by a lookup.
+    EditIfBrowsing(farms);
     farms.FieldByName(QStringLiteral("SitzOrt"))->setValue(places.FieldByName(QStringLiteral("Ort"))->Value());
     farms.FieldByName(QStringLiteral("SitzOrtNr"))->setValue(places.FieldByName(QStringLiteral("OrtsNr"))->Value());
     farms.FieldByName(QStringLiteral("Kreis"))->setValue(places.FieldByName(QStringLiteral("Kreis"))->Value());
@@ -232,10 +247,16 @@ void CopyPlacePart(TADODataSetMod &farms, const TADODataSetMod &parts)
 {
     if (!parts.Active() || parts.IsEmpty())
         return;
-    EnsureEditing(farms);
+    // A new farm stays in insert state: it is saved when the user leaves the panel, not by a lookup.
+    EditIfBrowsing(farms);
     const std::pair<const char *, const char *> copies[] = {{"SitzOrtsTeilNr", "OrtsteilNr"}, {"SitzOrtsTeil", "ORTSTEIL"},
                                                            {"SitzPLZ", "PLZ"},               {"BKR", "BKR"},
                                                            {"Kreis", "Kreis"},               {"KreisNr", "KreisNr"}};
-    for (const auto &[to, from] : copies)
-        farms.FieldByName(QString::fromLatin1(to))->setValue(parts.FieldByName(QString::fromLatin1(from))->Value());
+    for (const auto &[to, from] : copies) {
+        const QVariant v = parts.FieldByName(QString::fromLatin1(from))->Value();
+        // A soil-climate area of 0 in the list means "not known": it keeps the one the user entered.
+        if (qstrcmp(to, "BKR") == 0 && v.toInt() <= 0 && farms.FieldByName(QStringLiteral("BKR"))->AsInteger() > 0)
+            continue;
+        farms.FieldByName(QString::fromLatin1(to))->setValue(v);
+    }
 }

@@ -38,7 +38,11 @@ RoughageFigures ComputeRoughageFigures(double gruenland, double ackerfutter);
 // Saving a farm row: the federal-state code before, the master-data copies after.
 void PrepareFarmRow(TADODataSetMod &farms);
 void AfterFarmSaved(TADOModConnection &connection, int farm);
-// Saving a year row: the farm size, and the message when the 170-kg area exceeds it.
+// Plausibility of a year's areas: a German message when one is negative, empty otherwise.
+QString YearAreasProblem(double ackerland, double gruenland, double flaeche170kg);
+// Above this many hectares an area is questioned while it is typed.
+constexpr double kPlausibleAreaHa = 10000;
+// Saving a year row (refused with EAbort after the message when an area is negative): the farm size, and the message when the 170-kg area exceeds it.
 void PrepareYearRow(TADODataSetMod &years);
 // The areas of a year are missing (no year counts as missing).
 bool YearAreasMissing(const TADODataSetMod &years);

@@ -108,7 +108,8 @@ void TADODataSetMod::setSortField(TField *field)
         return;
     PostIfEditing(*this);
     Close();
-    setCommandText(m_commandTextBasis + QStringLiteral(" order by ") + field->FieldName());
+    const bool text = field->DataType() == FieldType::String || field->DataType() == FieldType::Memo;
+    setCommandText(m_commandTextBasis + QStringLiteral(" order by ") + field->FieldName() + (text ? QStringLiteral(" collate DE") : QString()));
     Open();
 }
 
@@ -797,8 +798,13 @@ void TADODataSetMod::Post()
     checkActive();
     if (!isWriting(m_state))
         return;
+    m_postAborted = false;
     if (m_disableCount == 0)
         emit updateRecord();
+    if (m_postAborted) {
+        m_postAborted = false;
+        throw EAbort();
+    }
     if (!isWriting(m_state))
         return;
     fire(BeforePost);

@@ -113,6 +113,9 @@ public:
     void DisableControls();
     void EnableControls();
     bool ControlsDisabled() const { return m_disableCount > 0; }
+    // Called by a control during updateRecord when it refused its pending text (and has told the
+    // user why): the post stops with EAbort and the row stays in its state.
+    void AbortPost() { m_postAborted = true; }
 
     double MaxOf(const QString &table, const QString &column, const QString &condition);
 
@@ -218,6 +221,7 @@ private:
 
     QString m_filterText;
     bool m_filtered = false;
+    bool m_postAborted = false;
     std::unique_ptr<FilterExpression> m_filter;
 
     int m_disableCount = 0;

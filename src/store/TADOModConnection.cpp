@@ -18,6 +18,14 @@ TADOModConnection::~TADOModConnection()
     Close();
 }
 
+namespace {
+int compareGerman(void *, int length1, const void *text1, int length2, const void *text2)
+{
+    return GermanNameCompare(QString::fromUtf8(static_cast<const char *>(text1), length1),
+                             QString::fromUtf8(static_cast<const char *>(text2), length2));
+}
+} // namespace
+
 void TADOModConnection::Open()
 {
     openFile(false);
@@ -82,6 +90,7 @@ void TADOModConnection::openFile(bool create)
     if (m_exclusive)
         run("PRAGMA locking_mode = EXCLUSIVE; BEGIN EXCLUSIVE; COMMIT;");
     run("PRAGMA foreign_keys = ON; PRAGMA temp_store = MEMORY;");
+    sqlite3_create_collation(db, "DE", SQLITE_UTF8, nullptr, &compareGerman);
     m_db = db;
 }
 
@@ -235,4 +244,26 @@ void TransactionScope::commit()
 {
     m_connection.Execute(QStringLiteral("RELEASE ") + m_name);
     m_done = true;
+}
+
+int GermanNameCompare(const QString &a, const QString &b)
+{
+    const auto fold = [](const QString &s) {
+        QString out;
+        out.reserve(s.size() + 4);
+        for (const QChar c : s) {
+            switch (c.unicode()) {
+            case 0x00E4: case 0x00C4: out += QLatin1Char('a'); break; // ä Ä
+            case 0x00F6: case 0x00D6: out += QLatin1Char('o'); break; // ö Ö
+            case 0x00FC: case 0x00DC: out += QLatin1Char('u'); break; // ü Ü
+            case 0x00DF: out += QLatin1String("ss"); break;           // ß
+            default: out += c.toLower();
+            }
+        }
+        return out;
+    };
+    const int folded = fold(a).compare(fold(b));
+    if (folded != 0)
+        return folded;
+    return a.compare(b); // equal when folded: a stable order all the same
 }

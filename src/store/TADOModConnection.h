@@ -9,6 +9,10 @@
 
 struct sqlite3;
 
+// Order of names as a German reader expects it: umlauts with their base letter (Ä as A, ß as ss),
+// case ignored; negative, 0 or positive. The connection offers it to SQL as "collate DE".
+int GermanNameCompare(const QString &a, const QString &b);
+
 class TADOModConnection
 {
 public:

@@ -307,7 +307,10 @@ TEST(Widgets, panelOnAnEmptyDataSetInsertsOnEntryAndPostsOnLeaving)
     name->setFocus();
     QTest::keyClicks(name, QString(90, QLatin1Char('x')));
     w.leave();
-    EXPECT_EQ(dialogs->texts(), QStringList{QStringLiteral("Speichern fehlgeschlagen")});
+    ASSERT_EQ(dialogs->texts().size(), 1);
+    // The message says why.
+    EXPECT_TRUE(dialogs->texts()[0].startsWith(QStringLiteral("Speichern fehlgeschlagen:")));
+    EXPECT_GT(dialogs->texts()[0].size(), QStringLiteral("Speichern fehlgeschlagen: ").size());
     EXPECT_EQ(farms.State(), DataSetState::Edit);
 }
 
@@ -409,7 +412,7 @@ TEST(Widgets, gridModelAndTitleClick)
     EXPECT_EQ(grid.model()->rowCount(), 3);
     EXPECT_EQ(grid.model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Name des Unternehmens"));
     emit grid.horizontalHeader()->sectionClicked(1);
-    EXPECT_EQ(ds.CommandText(), QStringLiteral("select * from Betriebe where ID > 1 order by Betriebsname"));
+    EXPECT_EQ(ds.CommandText(), QStringLiteral("select * from Betriebe where ID > 1 order by Betriebsname collate DE"));
     EXPECT_EQ(grid.model()->index(0, 1).data().toString(), QStringLiteral("Alpha"));
     ds.Append();
     ds.FieldByName(QStringLiteral("Betriebsname"))->setAsString(QStringLiteral("Neu"));
@@ -480,4 +483,47 @@ TEST(Widgets, demoWindowScreenshot)
     picker.show();
     if (!dir.isEmpty())
         picker.grab().save(QString::fromUtf8(dir) + QStringLiteral("/datumsauswahl.png"));
+}
+
+TEST(Widgets, aRefusedValueStopsThePostAndKeepsTheTypedText)
+{
+    TempDatabase db;
+    db.connection().Execute(QStringLiteral("insert into Betriebe (ID, Betriebsname, BKR) values (2, 'Hof', 3)"));
+    ScriptedDialogsGuard dialogs;
+    TADODataSetMod farms(&db.connection());
+    farms.OpenSQL(QStringLiteral("select * from Betriebe where ID > 1"));
+    Window w;
+    auto *panel = w.add(new TADOPanel);
+    panel->setDataSet(&farms);
+    auto *name = new TDBStringEdit(panel);
+    name->setDataSource(&farms, QStringLiteral("Betriebsname"));
+    auto *bkr = new TDBStringEdit(panel);
+    bkr->setDataSource(&farms, QStringLiteral("BKR"));
+    auto *layout = new QVBoxLayout(panel);
+    layout->addWidget(name);
+    layout->addWidget(bkr);
+    w.show();
+    name->setFocus();
+    QTest::keyClicks(name, QStringLiteral(" Nord"));
+    bkr->setFocus();
+    bkr->selectAll();
+    QTest::keyClicks(bkr, QStringLiteral("abc"));
+    w.leave();
+    QApplication::processEvents();
+    // One message; nothing is saved; the control keeps the text and the focus.
+    EXPECT_EQ(dialogs->texts().size(), 1) << dialogs->texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(farms.State(), DataSetState::Edit);
+    EXPECT_EQ(bkr->text(), QStringLiteral("abc"));
+    EXPECT_TRUE(bkr->hasFocus());
+    EXPECT_EQ(db.connection().ScalarValue(QStringLiteral("select Betriebsname from Betriebe where ID = 2")).toString(),
+              QStringLiteral("Hof"));
+
+    // Corrected, the row is saved.
+    bkr->selectAll();
+    QTest::keyClicks(bkr, QStringLiteral("7"));
+    w.leave();
+    EXPECT_EQ(farms.State(), DataSetState::Browse);
+    EXPECT_EQ(db.connection().ScalarValue(QStringLiteral("select BKR from Betriebe where ID = 2")).toInt(), 7);
+    EXPECT_EQ(db.connection().ScalarValue(QStringLiteral("select Betriebsname from Betriebe where ID = 2")).toString(),
+              QStringLiteral("Hof Nord"));
 }

@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QTest>
 #include <gtest/gtest.h>
+#include "WindowedDialogs.h"
 
 using PreSelection::Page;
 
@@ -446,4 +447,38 @@ TEST_F(PreSelectionFixture, enteredNutrientsFillTheirPartnerForm)
     EXPECT_DOUBLE_EQ(organic.FieldByName(QStringLiteral("P2O5"))->AsFloat(), 2.2914);
     EXPECT_DOUBLE_EQ(organic.FieldByName(QStringLiteral("P2O5_Gehalt"))->AsFloat(), 2.2914);
     organic.Cancel();
+}
+
+TEST_F(PreSelectionFixture, ownOrganicOriginBeforeTheGroupAsksOnceAndTheGroupOpensWithTheMouse)
+{
+    WindowedDialogsGuard windowed;
+    TVorauswahlForm form(c, 2, 2024);
+    form.show();
+    QApplication::setActiveWindow(&form);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    form.createOwnOrganic();
+    QApplication::processEvents();
+    auto *group = qobject_cast<QComboBox *>(form.edit(QStringLiteral("Gruppe")));
+    auto *origin = qobject_cast<QComboBox *>(form.edit(QStringLiteral("TaVerfNr")));
+    ASSERT_TRUE(group && origin && origin->isVisible());
+    QTest::mouseClick(origin, Qt::LeftButton, Qt::NoModifier, origin->rect().center());
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
+    EXPECT_EQ(windowed->texts(), QStringList{QStringLiteral("Bitte erst Org-Dünger-Gruppe auswählen")});
+    EXPECT_EQ(windowed->maxDepth(), 1);
+    EXPECT_FALSE(origin->view()->isVisible());
+    EXPECT_TRUE(group->hasFocus());
+
+    windowed->clear();
+    QTest::mouseClick(group, Qt::LeftButton, Qt::NoModifier, group->rect().center());
+    QApplication::processEvents();
+    EXPECT_TRUE(group->view()->isVisible());
+    EXPECT_TRUE(windowed->texts().isEmpty()) << windowed->texts().join(QLatin1Char('|')).toStdString();
+    QTest::keyClicks(group->view(), QStringLiteral("G")); // the first entry with G: Gülle
+    QTest::keyClick(group->view(), Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(form.dataSet(Page::Organic).FieldByName(QStringLiteral("OrgDngGrp"))->AsString(), QStringLiteral("Gülle"));
+    EXPECT_TRUE(windowed->texts().isEmpty()) << windowed->texts().join(QLatin1Char('|')).toStdString();
+    CancelIfEditing(form.dataSet(Page::Organic));
+    form.reject();
 }

@@ -12,6 +12,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
+#include "WindowedDialogs.h"
+#include <QLineEdit>
 
 TEST(Yields, plausibilityAndYearColumns)
 {
@@ -60,11 +62,16 @@ TEST(Yields, windowListsChosenAndUsedCropsAndChecksBeforeSaving)
     QAbstractItemModel *m = form.grid()->model();
     ASSERT_EQ(m->rowCount(), 2) << "chosen or used crops of the farm, no fallow";
     EXPECT_EQ(m->index(0, 0).data().toString(), QStringLiteral("Wiesen 4-Schnittnutzung"));
-    EXPECT_EQ(m->index(1, 1).data().toString(), QStringLiteral("77,5"));
-    EXPECT_EQ(m->headerData(2, Qt::Horizontal).toString(), QStringLiteral("betrieblicher Ertrag 2024 (dt TM/ha)"));
+    EXPECT_EQ(m->index(1, YieldListModel::Vorjahr).data().toString(), QStringLiteral("77,5"));
+    EXPECT_EQ(m->headerData(YieldListModel::Ertrag, Qt::Horizontal).toString(), QStringLiteral("betrieblicher Ertrag 2024"));
+    // Each row shows its own unit: dry matter for the meadow only.
+    EXPECT_EQ(m->index(0, YieldListModel::Einheit).data().toString(), QStringLiteral("dt TM/ha"));
+    EXPECT_EQ(m->index(1, YieldListModel::Einheit).data().toString(), QStringLiteral("dt/ha"));
+    // No nitrate-area yield entered: the 0 is not marked.
+    EXPECT_FALSE(m->index(1, YieldListModel::ErtragNG).data(Qt::BackgroundRole).isValid());
     EXPECT_FALSE(form.grid()->isColumnHidden(YieldListModel::ErtragNG));
     // The meadow has no yield: its cell is painted, and saving it is refused.
-    EXPECT_EQ(m->index(0, 2).data(Qt::BackgroundRole).value<QColor>(), QColor(243, 175, 175));
+    EXPECT_EQ(m->index(0, YieldListModel::Ertrag).data(Qt::BackgroundRole).value<QColor>(), QColor(243, 175, 175));
     ASSERT_TRUE(m->setData(m->index(1, YieldListModel::Ertrag), QStringLiteral("180,1"), Qt::EditRole));
     EXPECT_FALSE(form.saveRow());
     EXPECT_EQ(dialogs->texts().value(0),
@@ -77,12 +84,12 @@ TEST(Yields, windowListsChosenAndUsedCropsAndChecksBeforeSaving)
                                            "FA_NR = 224101"))
                   .toString(),
               QStringLiteral("75.0/75.0"));
-    EXPECT_EQ(m->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Durchschnittsertrag Vorjahr (dt/ha)"));
+    EXPECT_EQ(m->headerData(YieldListModel::Vorjahr, Qt::Horizontal).toString(), QStringLiteral("Durchschnittsertrag Vorjahr"));
     EXPECT_DOUBLE_EQ(c.ScalarValue(QStringLiteral("select TatsErtrag from S_KulturenNP where BetriebsNr = 3")).toDouble(), 80)
         << "another farm's row is not touched";
     // A double click toggles "anderer Ertrag möglich" and saves at once.
     form.toggleEinzelertrag(1);
-    EXPECT_EQ(m->index(1, 4).data().toString(), QStringLiteral("Ja"));
+    EXPECT_EQ(m->index(1, YieldListModel::Einzelertrag).data().toString(), QStringLiteral("Ja"));
     EXPECT_EQ(c.ScalarValue(QStringLiteral("select IsEinzelErtrag from S_KulturenNP where BetriebsNr = 2 and FA_NR = 224101")).toInt(), 1);
 }
 
@@ -188,4 +195,63 @@ TEST(Yields, closingWithAbbrechenKeepsTheEditedYield)
     form.reject();
     EXPECT_FALSE(form.isVisible());
     EXPECT_DOUBLE_EQ(c.ScalarValue(stored).toDouble(), 95);
+}
+
+TEST(Yields, anOutOfRangeYieldIsReportedOncePerEntryAndNotAfterTheCorrection)
+{
+    TempDatabase db;
+    auto &c = db.connection();
+    farmWithCrops(c);
+    WindowedDialogsGuard dialogs;
+    TErtragsForm form(c, 2, 2024);
+    form.show();
+    QApplication::setActiveWindow(&form);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    QTableView *grid = form.grid();
+    // The window is as wide as its columns need (a small screen limits it).
+    int columns = 0;
+    for (int col = 0; col < YieldListModel::ColumnCount; ++col)
+        if (!grid->isColumnHidden(col))
+            columns += grid->columnWidth(col);
+    EXPECT_TRUE(columns <= grid->viewport()->width() + 2 || form.width() >= form.screen()->availableGeometry().width() - 1)
+        << columns << " " << grid->viewport()->width();
+    grid->setFocus();
+    // The wheat row: an out-of-range yield, confirmed with Enter.
+    grid->setCurrentIndex(grid->model()->index(1, YieldListModel::Ertrag));
+    QApplication::processEvents();
+    for (const char *key : {"5", "0", "0"})
+        QTest::keyClicks(QApplication::focusWidget(), QString::fromLatin1(key)); // the first key opens the editor
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QTest::qWait(50);
+    EXPECT_EQ(dialogs->texts().size(), 1) << dialogs->texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(dialogs->maxDepth(), 1);
+    EXPECT_EQ(form.list().State(), DataSetState::Edit);
+    // Corrected and confirmed: saved without a further message.
+    dialogs->clear();
+    grid->setCurrentIndex(grid->model()->index(1, YieldListModel::Ertrag));
+    QApplication::processEvents();
+    if (!grid->indexWidget(grid->currentIndex()))
+        grid->edit(grid->currentIndex());
+    QApplication::processEvents();
+    QWidget *editor = QApplication::focusWidget();
+    if (auto *line = qobject_cast<QLineEdit *>(editor))
+        line->selectAll();
+    QTest::keyClicks(editor, QStringLiteral("75"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTest::qWait(50);
+    EXPECT_TRUE(dialogs->texts().isEmpty()) << dialogs->texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(c.ScalarValue(QStringLiteral("select TatsErtrag from S_KulturenNP where BetriebsNr = 2 and FA_NR = 224101")).toDouble(), 75);
+    const QByteArray shots = qgetenv("NIVARO_SCREENSHOTS");
+    if (!shots.isEmpty())
+        form.grab().save(QString::fromUtf8(shots) + QStringLiteral("/ertragserfassung.png"));
+    form.reject();
+}
+
+TEST(Yields, withoutAYearTheTitlesNameNoYear)
+{
+    TempDatabase db;
+    ScriptedDialogsGuard dialogs;
+    TErtragsForm form(db.connection(), 0, 0);
+    for (int col = 0; col < YieldListModel::ColumnCount; ++col)
+        EXPECT_FALSE(form.grid()->model()->headerData(col, Qt::Horizontal).toString().contains(QLatin1String("-1")));
 }

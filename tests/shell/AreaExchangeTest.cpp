@@ -62,6 +62,9 @@ TEST(AreaExchange, windowListsOtherFarmsAndSearchesFields)
     form.sortFarms(QStringLiteral("SitzOrt"));
     EXPECT_EQ(form.farms().RecordCount(), 2) << "the receiving farm stays excluded";
     EXPECT_EQ(form.farms().FieldByName(QStringLiteral("Betriebsname"))->AsString(), QStringLiteral("Ohne Jahr"));
+    // A farm without fields: nothing to move, and no question.
+    form.btnUmsetzenClick();
+    EXPECT_EQ(dialogs->texts(), QStringList{QStringLiteral("Bitte zuerst eine Fläche auswählen.")});
     form.farms().Locate(QStringLiteral("ID"), {2});
     EXPECT_EQ(form.fields().RecordCount(), 2);
     {

@@ -36,6 +36,7 @@ TEST(CommandLine, initCreatesTheDatabaseAndBackupRotates)
     EXPECT_EQ(init.code, 0) << init.err.toStdString();
     EXPECT_TRUE(init.out.contains(QStringLiteral("VersionNummer: 6")));
     EXPECT_TRUE(init.out.contains(QStringLiteral("S_Zwifru              9")));
+    EXPECT_TRUE(init.out.contains(QStringLiteral("Betriebe              0"))) << "the reference farm is no farm of the user";
     const CliResult backup = cli({QStringLiteral("--datadir"), dir.path(), QStringLiteral("backup")});
     EXPECT_EQ(backup.code, 0) << backup.err.toStdString();
     EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("SIC/Nivaro2021.01"))));
@@ -45,6 +46,7 @@ TEST(CommandLine, initCreatesTheDatabaseAndBackupRotates)
     QFile file(pdf);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_TRUE(file.read(4) == "%PDF");
+    EXPECT_TRUE(list.out.contains(QStringLiteral("(1 Seite)"))) << list.out.toStdString();
     EXPECT_EQ(cli({QStringLiteral("--datadir"), dir.path(), QStringLiteral("betriebsliste")}).code, 2);
     const CliResult unknown = cli({QStringLiteral("--datadir"), dir.path(), QStringLiteral("zaubern")});
     EXPECT_EQ(unknown.code, 2);
@@ -166,4 +168,39 @@ TEST(CommandLine, loadsNoWidgetLibrary)
     ASSERT_TRUE(libraries.contains(QStringLiteral("libQt6Gui"))) << libraries.toStdString();
     EXPECT_FALSE(libraries.contains(QStringLiteral("libQt6Widgets"))) << libraries.toStdString();
     EXPECT_FALSE(libraries.contains(QStringLiteral("libQt6PrintSupport"))) << libraries.toStdString();
+}
+
+TEST(CommandLine, usageHelpVersionAndRefusedCalls)
+{
+    QTemporaryDir dir;
+    const CliResult bare = cli({});
+    EXPECT_EQ(bare.code, 2);
+    for (const char *line : {"Aufruf: nivaro-cli", "init", "backup", "betriebsliste DATEI.pdf", "--datadir ORDNER", "--yes"})
+        EXPECT_TRUE(bare.err.contains(QString::fromUtf8(line))) << line;
+    const CliResult help = cli({QStringLiteral("--help")});
+    EXPECT_EQ(help.code, 0);
+    EXPECT_EQ(help.out, bare.err);
+    for (const char *english : {"Usage", "Options", "Arguments", "Displays", "help on", "version information"})
+        EXPECT_FALSE(help.out.contains(QString::fromUtf8(english), Qt::CaseInsensitive)) << english;
+    const CliResult version = cli({QStringLiteral("--version")});
+    EXPECT_EQ(version.code, 0);
+    EXPECT_TRUE(version.out.startsWith(QStringLiteral("nivaro-cli Nivaro2026 Version 4"))) << version.out.toStdString();
+
+    const CliResult extra = cli({QStringLiteral("--datadir"), dir.path(), QStringLiteral("init"), QStringLiteral("jetzt")});
+    EXPECT_EQ(extra.code, 2);
+    EXPECT_TRUE(extra.err.contains(QStringLiteral("Zu viele Argumente für \"init\": jetzt")));
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("Nivaro2021.mdb")))) << "a refused call does nothing";
+    const CliResult option = cli({QStringLiteral("--gibtsnicht")});
+    EXPECT_EQ(option.code, 2);
+    EXPECT_TRUE(option.err.contains(QStringLiteral("Unbekannte Option \"--gibtsnicht\"")));
+
+    // A file that cannot be written: a German message, no warnings of the libraries.
+    const CliResult unwritable = cli({QStringLiteral("--datadir"), dir.path(), QStringLiteral("betriebsliste"),
+                                      dir.filePath(QStringLiteral("fehlt/liste.pdf"))});
+    EXPECT_EQ(unwritable.code, 1);
+    EXPECT_TRUE(unwritable.err.startsWith(QStringLiteral("Die Datei"))) << unwritable.err.toStdString();
+    EXPECT_TRUE(unwritable.err.contains(QStringLiteral("existiert nicht")));
+    EXPECT_FALSE(unwritable.err.contains(QLatin1Char('Q'), Qt::CaseSensitive) && unwritable.err.contains(QStringLiteral("::")))
+        << unwritable.err.toStdString();
+    EXPECT_EQ(unwritable.err.count(QLatin1Char('\n')), 1) << unwritable.err.toStdString();
 }

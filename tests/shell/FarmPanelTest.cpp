@@ -6,6 +6,12 @@
 #include "TDBGridMod.h"
 #include "TMainForm.h"
 #include "TempDatabase.h"
+#include "WindowedDialogs.h"
+
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPainter>
 
 #include <QApplication>
 #include <QPushButton>
@@ -44,6 +50,41 @@ struct Started
         EXPECT_TRUE(QTest::qWaitForWindowActive(&form));
     }
     int count(const QString &sql) { return form.conDaten().ScalarValue(sql).toInt(); }
+    QString text(const QString &sql) { return form.conDaten().ScalarValue(sql).toString(); }
+    QLineEdit *edit(const QString &column) { return qobject_cast<QLineEdit *>(form.control(column)); }
+    QComboBox *combo(const QString &column) { return qobject_cast<QComboBox *>(form.control(column)); }
+    void tab()
+    {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        settle();
+    }
+    // Lets a closed message window hand the focus back.
+    static void settle() { QTest::qWait(30); }
+    // Clicks a widget of the main window with the mouse (the click moves the focus like a user's).
+    void click(QWidget *w, QPoint at = QPoint())
+    {
+        QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, at.isNull() ? w->rect().center() : at);
+        settle();
+    }
+    void clickFarmList() { click(form.grdBetriebe()->viewport(), QPoint(5, 5)); }
+    // Chooses the entry starting with the text in the dropped-down list of a combo box, by keyboard.
+    void choose(QComboBox *box, const QString &start)
+    {
+        ASSERT_TRUE(box->view()->isVisible());
+        QTest::keyClicks(box->view(), start);
+        QTest::keyClick(box->view(), Qt::Key_Return);
+        QApplication::processEvents();
+    }
+    // A farm 2 with one year whose areas are still empty.
+    void farmWithEmptyYear()
+    {
+        form.conDaten().Execute(QStringLiteral("insert into Betriebe (ID, Betriebsname, EU_NUMMER) values (2, 'Hof', "
+                                               "'276120000001')"));
+        form.conDaten().Execute(QStringLiteral("insert into DuengeJahr (BetriebsNr, Duengejahr, Ackerland, Gruenland, Flaeche170kg) "
+                                               "values (2, 2025, null, null, null)"));
+        form.dsBetriebe().Requery();
+        form.dsJahr().Requery();
+    }
 };
 } // namespace
 
@@ -204,4 +245,174 @@ TEST(FarmPanel, preSelectionNeedsAFarm)
     ASSERT_EQ(s.form.currentFarm(), 2);
     s.form.button(QStringLiteral("Vorauswahl"))->click();
     EXPECT_EQ(s.preSelections, QStringList{QStringLiteral("2/2025/")});
+}
+
+TEST(FarmPanel, aNewFarmIsSavedOnceWhenThePanelIsLeftNotWhileTheDropDownsAreUsed)
+{
+    WindowedDialogsGuard dialogs;
+    Started s;
+    s.click(s.form.button(QStringLiteral("Betrieb neu anlegen")));
+    ASSERT_TRUE(s.edit(QStringLiteral("Betriebsname"))->hasFocus());
+    typeText(s.edit(QStringLiteral("Betriebsname")), QStringLiteral("Hof Nord"));
+    s.tab();
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("276120000001"));
+    s.tab();
+    ASSERT_TRUE(s.edit(QStringLiteral("SitzStrasse"))->hasFocus());
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Dorfstr. 1"));
+    s.tab();
+    QComboBox *ort = s.combo(QStringLiteral("SitzOrtNr"));
+    ASSERT_TRUE(ort->hasFocus() || ort->view()->hasFocus());
+    // The place list dropped down: nothing is saved and nothing else opens.
+    EXPECT_EQ(s.form.dsBetriebe().State(), DataSetState::Insert);
+    EXPECT_EQ(s.count(QStringLiteral("select count(*) from Betriebe where ID > 1")), 0);
+    EXPECT_TRUE(s.actionChoices.isEmpty());
+    s.choose(ort, QStringLiteral("Pritzwalk"));
+    EXPECT_EQ(ort->currentText(), QStringLiteral("Pritzwalk"));
+    EXPECT_EQ(s.form.dsBetriebe().State(), DataSetState::Insert);
+    EXPECT_EQ(s.count(QStringLiteral("select count(*) from Betriebe where ID > 1")), 0);
+
+    // The place-part list holds the parts of Pritzwalk only; another part can be chosen and stays.
+    s.tab();
+    QComboBox *teil = s.combo(QStringLiteral("SitzOrtsTeilNr"));
+    ASSERT_TRUE(teil->view()->isVisible());
+    for (int i = 0; i < teil->count(); ++i)
+        EXPECT_TRUE(teil->itemText(i).contains(QStringLiteral("Pritzwalk"))) << teil->itemText(i).toStdString();
+    EXPECT_GT(teil->count(), 5);
+    const QByteArray shots = qgetenv("NIVARO_SCREENSHOTS");
+    if (!shots.isEmpty()) {
+        // The drop-down list is a window of its own: drawn onto the main window where it lies.
+        QPixmap picture = s.form.grab();
+        QWidget *popup = teil->view()->window();
+        QPainter p(&picture);
+        p.drawPixmap(popup->mapToGlobal(QPoint(0, 0)) - s.form.mapToGlobal(QPoint(0, 0)), popup->grab());
+        p.end();
+        picture.save(QString::fromUtf8(shots) + QStringLiteral("/betrieb-ortsteil-auswahl.png"));
+    }
+    s.choose(teil, QStringLiteral("Kemnitz"));
+    EXPECT_EQ(teil->currentText(), QStringLiteral("Kemnitz (OT), Pritzwalk"));
+    s.tab();
+    EXPECT_EQ(teil->currentText(), QStringLiteral("Kemnitz (OT), Pritzwalk"));
+    EXPECT_EQ(s.count(QStringLiteral("select count(*) from Betriebe where ID > 1")), 0);
+    EXPECT_TRUE(s.actionChoices.isEmpty());
+
+    // Leaving the panel saves the farm once and asks once for its first year and for the areas.
+    s.clickFarmList();
+    const int farm = s.form.currentFarm();
+    ASSERT_GT(farm, 1);
+    EXPECT_EQ(s.form.dsBetriebe().State(), DataSetState::Browse);
+    EXPECT_EQ(s.count(QStringLiteral("select SitzOrtsTeilNr from Betriebe where ID = %1").arg(farm)), 70316006);
+    EXPECT_EQ(s.text(QStringLiteral("select SitzOrtsTeil from Betriebe where ID = %1").arg(farm)),
+              QStringLiteral("Kemnitz (OT), Pritzwalk"));
+    EXPECT_EQ(s.text(QStringLiteral("select SitzStrasse from Betriebe where ID = %1").arg(farm)), QStringLiteral("Dorfstr. 1"));
+    EXPECT_EQ(s.actionChoices, QList<int>{farm});
+    EXPECT_EQ(dialogs->texts().count(QStringLiteral("Bitte tragen Sie jetzt die Flächen für Ackerland, Grünland und die "
+                                                    "170-kg-Grenze ein.")),
+              1);
+    EXPECT_EQ(dialogs->maxDepth(), 1);
+
+    // Read again (as after a restart), the farm still shows its own place part.
+    s.form.dsBetriebe().Requery();
+    EXPECT_EQ(teil->currentText(), QStringLiteral("Kemnitz (OT), Pritzwalk"));
+}
+
+TEST(FarmPanel, aWrongEuNumberStopsTheSaveAndKeepsTheFocus)
+{
+    WindowedDialogsGuard dialogs;
+    Started s;
+    s.click(s.form.button(QStringLiteral("Betrieb neu anlegen")));
+    typeText(s.edit(QStringLiteral("Betriebsname")), QStringLiteral("Hof Süd"));
+    s.tab();
+    QLineEdit *eu = s.edit(QStringLiteral("EU_NUMMER"));
+    ASSERT_TRUE(eu->hasFocus());
+    QTest::keyClicks(eu, QStringLiteral("12345"));
+    s.tab();
+    QApplication::processEvents();
+    EXPECT_EQ(dialogs->texts(), QStringList{QStringLiteral("Bitte exakt 12 Stellen eingeben.")});
+    EXPECT_TRUE(eu->hasFocus());
+    EXPECT_EQ(s.count(QStringLiteral("select count(*) from Betriebe where ID > 1")), 0);
+    EXPECT_TRUE(s.actionChoices.isEmpty());
+
+    // Leaving the panel with the wrong number does not save it either.
+    dialogs->clear();
+    s.clickFarmList();
+    QApplication::processEvents();
+    EXPECT_EQ(dialogs->texts(), QStringList{QStringLiteral("Bitte exakt 12 Stellen eingeben.")});
+    EXPECT_EQ(s.count(QStringLiteral("select count(*) from Betriebe where ID > 1")), 0);
+    EXPECT_EQ(s.form.dsBetriebe().State(), DataSetState::Insert);
+    EXPECT_TRUE(eu->hasFocus());
+    EXPECT_TRUE(s.actionChoices.isEmpty());
+    EXPECT_EQ(dialogs->maxDepth(), 1);
+
+    // Corrected, the farm is saved.
+    QTest::keyClick(eu, Qt::Key_End);
+    QTest::keyClicks(eu, QStringLiteral("6789012"));
+    s.clickFarmList();
+    EXPECT_EQ(s.text(QStringLiteral("select EU_NUMMER from Betriebe where ID > 1")), QStringLiteral("123456789012"));
+    EXPECT_EQ(s.actionChoices.size(), 1);
+}
+
+TEST(FarmPanel, eachAreaMessageOnceAndNoneForCancelOrDelete)
+{
+    const QString areas = QStringLiteral("Bitte tragen Sie jetzt die Flächen für Ackerland, Grünland und die 170-kg-Grenze ein.");
+    const QString limit170 = QStringLiteral("Die Fläche zur Berechnung der 170-kg-Grenze kann nicht größer sein als die "
+                                            "Betriebsgröße.");
+    WindowedDialogsGuard dialogs;
+    Started s;
+    s.farmWithEmptyYear();
+    ASSERT_EQ(s.form.currentYear(), 2025);
+    QLineEdit *acker = s.edit(QStringLiteral("Ackerland"));
+    auto yearButton = [&](const QString &caption) {
+        for (auto *b : s.form.pnlJahr()->findChildren<QPushButton *>())
+            if (b->text() == caption)
+                return b;
+        return static_cast<QPushButton *>(nullptr);
+    };
+
+    // "OK" without areas: one message (the empty mandatory input), the focus in "Ackerland".
+    s.click(acker);
+    s.click(yearButton(QStringLiteral("OK")));
+    EXPECT_EQ(dialogs->texts(), QStringList{QStringLiteral("Bitte gültigen Wert eingeben/auswählen.")});
+    EXPECT_TRUE(acker->hasFocus());
+    // Leaving the panel for the list: the area message, once.
+    dialogs->clear();
+    s.click(s.form.grdJahre()->viewport(), QPoint(5, 5));
+    EXPECT_EQ(dialogs->texts(), QStringList{areas});
+    EXPECT_TRUE(acker->hasFocus());
+
+    // "Abbruch" asks for nothing.
+    dialogs->clear();
+    s.click(yearButton(QStringLiteral("Abbruch")));
+    QApplication::processEvents();
+    EXPECT_TRUE(dialogs->texts().isEmpty()) << dialogs->texts().join(QLatin1Char('|')).toStdString();
+
+    // Areas that exceed the farm size: the 170-kg message once, the row is saved.
+    s.click(acker);
+    QTest::keyClicks(acker, QStringLiteral("10"));
+    s.tab();
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("5"));
+    s.edit(QStringLiteral("Flaeche170kg"))->setFocus();
+    QTest::keyClicks(s.edit(QStringLiteral("Flaeche170kg")), QStringLiteral("20"));
+    s.click(yearButton(QStringLiteral("OK")));
+    QApplication::processEvents();
+    EXPECT_EQ(dialogs->texts(), QStringList{limit170});
+    EXPECT_EQ(s.count(QStringLiteral("select Flaeche170kg from DuengeJahr where BetriebsNr = 2")), 20);
+
+    // Deleting a year or a farm whose areas are empty asks only whether to delete.
+    s.form.conDaten().Execute(QStringLiteral("update DuengeJahr set Ackerland = null, Gruenland = null, Flaeche170kg = null"));
+    s.form.dsJahr().Requery();
+    dialogs->clear();
+    s.click(acker);
+    dialogs->answer(true);
+    s.click(s.form.button(QStringLiteral("Jahr löschen")));
+    EXPECT_EQ(dialogs->texts(), QStringList{QStringLiteral("Jahr wirklich löschen?")});
+    EXPECT_EQ(s.count(QStringLiteral("select count(*) from DuengeJahr")), 0);
+
+    s.form.conDaten().Execute(QStringLiteral("insert into DuengeJahr (BetriebsNr, Duengejahr, Ackerland) values (2, 2025, null)"));
+    s.form.dsJahr().Requery();
+    dialogs->clear();
+    s.click(acker);
+    dialogs->answer(true);
+    s.click(s.form.button(QStringLiteral("Betrieb löschen")));
+    EXPECT_EQ(dialogs->texts(), QStringList{QStringLiteral("Betrieb mit allen Daten wirklich löschen?")});
+    EXPECT_EQ(s.count(QStringLiteral("select count(*) from Betriebe where ID > 1")), 0);
 }

@@ -111,3 +111,11 @@ TEST(FarmYear, choicesAreCopiedOnlyWhereTheSourceChose)
     CopyChoices(c, 99, 3); // an unknown farm changes nothing
     EXPECT_EQ(c.ScalarValue(QStringLiteral("select count(*) from S_KulturenNP where BetriebsNr = 3 and Auswahl <> 0")).toInt(), 2);
 }
+
+TEST(FarmYear, negativeAreasAreRefused)
+{
+    EXPECT_EQ(YearAreasProblem(-12.5, 0, 0), QStringLiteral("Flächen können nicht negativ sein. Bitte korrigieren."));
+    EXPECT_FALSE(YearAreasProblem(10, -1, 5).isEmpty());
+    EXPECT_TRUE(YearAreasProblem(0, 0, 0).isEmpty());
+    EXPECT_TRUE(YearAreasProblem(10, 99999, 5).isEmpty()) << "large areas are questioned while typed, not refused";
+}

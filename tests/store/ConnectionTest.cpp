@@ -189,3 +189,16 @@ TEST(ScriptedDialogs, anAnswerNoQuestionTookFailsTheTest)
         },
         "never asked for");
 }
+
+TEST(Connection, namesSortInGermanOrder)
+{
+    TempDatabase db;
+    auto &c = db.connection();
+    EXPECT_EQ(c.ScalarValue(QStringLiteral("select group_concat(n, '|') from (select n from (select 'Zuckerrübe' as n union all "
+                                           "select 'Öllein' union all select 'Ackerbohne' union all select 'ölrettich' union all "
+                                           "select 'Straße' union all select 'Strauch') order by n collate DE)"))
+                  .toString(),
+              QStringLiteral("Ackerbohne|Öllein|ölrettich|Straße|Strauch|Zuckerrübe"));
+    EXPECT_LT(GermanNameCompare(QStringLiteral("Äpfel"), QStringLiteral("Birne")), 0);
+    EXPECT_EQ(GermanNameCompare(QStringLiteral("Hof"), QStringLiteral("Hof")), 0);
+}

@@ -3,6 +3,7 @@
 #include "Choices.h"
 #include "ControlHooks.h"
 #include "ControlLogic.h"
+#include "ControlSupport.h"
 #include "DBEdits.h"
 #include "DatabaseError.h"
 #include "Dialogs.h"
@@ -18,6 +19,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QTimer>
+#include <QApplication>
 #include <QVBoxLayout>
 
 using PreSelection::Page;
@@ -757,20 +760,20 @@ bool TVorauswahlForm::leaveGroup()
     if (!editing(m_organic) || group->currentIndex() >= 0)
         return true;
     ShowInfo(QStringLiteral("Bitte erst Gruppe auswählen"));
-    group->setFocus(Qt::OtherFocusReason);
+    ControlSupport::RefocusLater(group);
     return false;
 }
 
-void TVorauswahlForm::enterOrigin()
+bool TVorauswahlForm::enterOrigin()
 {
     if (!editing(m_organic))
-        return;
+        return true;
     auto *group = static_cast<QComboBox *>(m_edits.at(QStringLiteral("Gruppe")));
     const int nr = m_organic.FieldByName(QStringLiteral("OrgDngGrpNummer"))->AsInteger();
     if (group->currentIndex() < 0 || nr <= 0) {
         ShowInfo(QStringLiteral("Bitte erst Org-Dünger-Gruppe auswählen"));
-        group->setFocus(Qt::OtherFocusReason);
-        return;
+        ControlSupport::RefocusLater(group);
+        return false;
     }
     run([&] {
         m_origins.setFilter(QStringLiteral("GruppeNr = %1").arg(nr));
@@ -780,6 +783,7 @@ void TVorauswahlForm::enterOrigin()
         origin->selectFirst();
         PreSelection::ApplyOrigin(m_organic, m_origins);
     });
+    return true;
 }
 
 void TVorauswahlForm::leaveOrigin()
@@ -789,12 +793,26 @@ void TVorauswahlForm::leaveOrigin()
 
 bool TVorauswahlForm::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == edit(QStringLiteral("Gruppe")) && event->type() == QEvent::FocusOut)
+    // Opening a drop-down list, a message or another window is not entering or leaving a box: the
+    // focus comes back, and checking again then would repeat the message without end.
+    const bool focusEvent = event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut;
+    QWidget *now = QApplication::focusWidget();
+    const bool passing = focusEvent
+                         && (static_cast<QFocusEvent *>(event)->reason() == Qt::PopupFocusReason
+                             || static_cast<QFocusEvent *>(event)->reason() == Qt::ActiveWindowFocusReason
+                             || (event->type() == QEvent::FocusOut && now && now->window() != window()));
+    if (watched == edit(QStringLiteral("Gruppe")) && event->type() == QEvent::FocusOut && !passing)
         leaveGroup();
-    if (watched == edit(QStringLiteral("TaVerfNr"))) {
-        if (event->type() == QEvent::FocusIn)
-            enterOrigin();
-        else if (event->type() == QEvent::FocusOut)
+    if (watched == edit(QStringLiteral("TaVerfNr")) && !passing) {
+        // Without a group the list is not opened at all, neither by the click that brought the focus.
+        if (event->type() == QEvent::FocusIn && !enterOrigin()) {
+            m_swallowOriginClick = true;
+            QTimer::singleShot(0, this, [this] { m_swallowOriginClick = false; });
+            return true;
+        }
+        if ((event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease) && m_swallowOriginClick)
+            return true;
+        if (event->type() == QEvent::FocusOut)
             leaveOrigin();
     }
     auto *grid = qobject_cast<TDBGridMod *>(watched);

@@ -47,7 +47,7 @@ public:
     void setManagement(int index);
     // The group and origin controls of an own organic fertilizer.
     bool leaveGroup();
-    void enterOrigin();
+    bool enterOrigin();
     void leaveOrigin();
     void done(int result) override;
 
@@ -77,6 +77,7 @@ private:
     bool m_organicYear = false;
     int m_management = 0;
     bool m_inserting = false;
+    bool m_swallowOriginClick = false;
     std::map<PreSelection::Page, TADODataSetMod *> m_sets;
     TADODataSetMod m_crops, m_mineral, m_organic, m_other, m_animals, m_origins;
     std::map<PreSelection::Page, TDBGridMod *> m_grids;

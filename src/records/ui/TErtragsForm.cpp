@@ -15,6 +15,12 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QVBoxLayout>
+#include <QScrollBar>
+#include <QScreen>
+#include <QGuiApplication>
+#include <QTimer>
+#include <QApplication>
+#include <QAbstractItemDelegate>
 
 namespace {
 QColor rgb(unsigned v)
@@ -62,10 +68,13 @@ QVariant YieldListModel::data(const QModelIndex &index, int role) const
     };
     const double e = value(QStringLiteral("Ertragsniveau")).toDouble();
     if (role == Qt::BackgroundRole) {
-        if (index.column() == Kultur || index.column() == Vorjahr)
+        if (index.column() == Kultur || index.column() == Einheit || index.column() == Vorjahr)
             return rgb(ControlColors::ReadOnly);
+        // An empty nitrate-area yield is not used (farms without nitrate-area fields): only a figure
+        // that was entered can be out of range there, as when saving.
+        const double ng = value(QStringLiteral("TatsErtragRG")).toDouble();
         if ((index.column() == Ertrag && !NutrientRules::YieldInRange(value(QStringLiteral("TatsErtrag")).toDouble(), e))
-            || (index.column() == ErtragNG && !NutrientRules::YieldInRange(value(QStringLiteral("TatsErtragRG")).toDouble(), e)))
+            || (index.column() == ErtragNG && ng > 0 && !NutrientRules::YieldInRange(ng, e)))
             return rgb(ControlColors::Error);
         return QVariant();
     }
@@ -80,6 +89,7 @@ QVariant YieldListModel::data(const QModelIndex &index, int role) const
     };
     switch (index.column()) {
     case Kultur: return value(QStringLiteral("Kultur"));
+    case Einheit: return Yields::Unit(value(QStringLiteral("Kulturgruppe")).toInt());
     case Vorjahr: {
         const QString col = Yields::PreviousYearColumn(m_year);
         return col.isEmpty() ? QVariant() : QVariant(number(value(col)));
@@ -120,17 +130,18 @@ QVariant YieldListModel::headerData(int section, Qt::Orientation orientation, in
 {
     if (role != Qt::DisplayRole || orientation != Qt::Horizontal)
         return QVariant();
-    const bool dryMatter = m_list.Active() && !m_list.IsEmpty()
-                           && m_list.FieldByName(QStringLiteral("Kulturgruppe"))->AsInteger() == 2;
-    const QString unit = dryMatter ? QStringLiteral(" (dt TM/ha)") : QStringLiteral(" (dt/ha)");
+    // The unit differs between the rows (dry matter for grassland): each row shows its own.
+    const QString year = [](int y) { return y > 0 ? QStringLiteral(" %1").arg(y) : QString(); }(m_year);
+    const QString previous = m_year > 0 ? QStringLiteral(" %1").arg(m_year - 1) : QString();
     switch (section) {
     case Kultur: return QStringLiteral("Kultur");
+    case Einheit: return QStringLiteral("Einheit");
     case Vorjahr:
         if (m_savedTitle)
-            return QStringLiteral("Durchschnittsertrag Vorjahr") + unit;
-        return QStringLiteral("verwendeter Ertrag %1").arg(m_year - 1) + unit;
-    case Ertrag: return QStringLiteral("betrieblicher Ertrag %1").arg(m_year) + unit;
-    case ErtragNG: return QStringLiteral("betrieblicher Ertrag NG %1").arg(m_year) + unit;
+            return QStringLiteral("Durchschnittsertrag Vorjahr");
+        return QStringLiteral("verwendeter Ertrag") + previous;
+    case Ertrag: return QStringLiteral("betrieblicher Ertrag") + year;
+    case ErtragNG: return QStringLiteral("betrieblicher Ertrag NG") + year;
     case Einzelertrag: return QStringLiteral("anderer Ertrag möglich");
     }
     return QVariant();
@@ -198,9 +209,31 @@ TErtragsForm::TErtragsForm(TADOModConnection &connection, int farm, int year, QW
                 m_list.setRecNo(current.row() + 1);
             });
     connect(m_grid, &QTableView::doubleClicked, this, [this](const QModelIndex &index) { toggleEinzelertrag(index.row()); });
-    resize(760, 520);
+    // Enter in a cell editor confirms the value and then, as Enter on the list, saves the row.
+    connect(m_grid->itemDelegate(), &QAbstractItemDelegate::closeEditor, this,
+            [this](QWidget *, QAbstractItemDelegate::EndEditHint hint) {
+                if (hint == QAbstractItemDelegate::SubmitModelCache)
+                    QTimer::singleShot(0, this, [this] { saveAndMoveOn(); });
+            });
+    // Wide enough for every column with its full title (as far as the screen allows).
+    int width = m_grid->verticalHeader()->sizeHint().width() + 2 * m_grid->frameWidth()
+                + m_grid->verticalScrollBar()->sizeHint().width() + 2 * layout->contentsMargins().left() + 4;
+    m_grid->resizeColumnsToContents();
+    for (int col = 0; col < YieldListModel::ColumnCount; ++col)
+        if (!m_grid->isColumnHidden(col))
+            width += std::max(m_grid->horizontalHeader()->sectionSizeHint(col), m_grid->columnWidth(col));
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        width = std::min(width, screen->availableGeometry().width());
+    resize(std::max(760, width), 520);
     if (m_model->rowCount() > 0)
         m_grid->setCurrentIndex(m_model->index(0, YieldListModel::Ertrag));
+}
+
+void TErtragsForm::saveAndMoveOn()
+{
+    const QModelIndex current = m_grid->currentIndex();
+    if (saveRow() && current.row() + 1 < m_model->rowCount())
+        m_grid->setCurrentIndex(m_model->index(current.row() + 1, current.column()));
 }
 
 bool TErtragsForm::saveRow()
@@ -237,10 +270,10 @@ bool TErtragsForm::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_grid && event->type() == QEvent::KeyPress) {
         auto *key = static_cast<QKeyEvent *>(event);
-        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-            const QModelIndex current = m_grid->currentIndex();
-            if (saveRow() && current.row() + 1 < m_model->rowCount())
-                m_grid->setCurrentIndex(m_model->index(current.row() + 1, current.column()));
+        // Enter typed in a cell editor reaches the list too: the editor's own confirmation saves
+        // then (once, with the value just typed).
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && QApplication::focusWidget() == m_grid) {
+            saveAndMoveOn();
             return true;
         }
         if (key->key() == Qt::Key_Escape && m_list.State() == DataSetState::Edit) {

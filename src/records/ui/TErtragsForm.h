@@ -9,12 +9,13 @@
 class QLabel;
 class QTableView;
 
-// The editable yield list: Kultur, previous year's yield, yield, yield in the nitrate area, "anderer Ertrag möglich".
+// The editable yield list: Kultur, its unit, previous year's yield, yield, yield in the nitrate area,
+// "anderer Ertrag möglich".
 class YieldListModel : public QAbstractTableModel
 {
     Q_OBJECT
 public:
-    enum Column { Kultur, Vorjahr, Ertrag, ErtragNG, Einzelertrag, ColumnCount };
+    enum Column { Kultur, Einheit, Vorjahr, Ertrag, ErtragNG, Einzelertrag, ColumnCount };
     YieldListModel(TADODataSetMod &list, int year, QObject *parent = nullptr);
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
@@ -41,6 +42,8 @@ public:
     // Saves the row being edited; false when it was refused (the row stays in editing).
     bool saveRow();
     void toggleEinzelertrag(int row);
+    // Enter: saves the row and moves to the next one.
+    void saveAndMoveOn();
     void done(int result) override;
 
 protected:

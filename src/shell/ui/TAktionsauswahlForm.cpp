@@ -10,7 +10,7 @@
 #include <QVBoxLayout>
 
 TAktionsauswahlForm::TAktionsauswahlForm(TADOModConnection &connection, int farm, QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), m_connection(connection), m_farm(farm)
+    : QDialog(parent), m_connection(connection), m_farm(farm)
 {
     setWindowTitle(QStringLiteral("Aktionsauswahl"));
     setModal(true);
@@ -23,6 +23,7 @@ TAktionsauswahlForm::TAktionsauswahlForm(TADOModConnection &connection, int farm
     auto *button = new QPushButton(QStringLiteral("Auswählen"), this);
     layout->addWidget(button);
     connect(button, &QPushButton::clicked, this, &TAktionsauswahlForm::btnAuswaehlenClick);
+    // The title bar's close button (and Escape) leave without a year; "Jahr anhängen" opens it again.
 }
 
 bool TAktionsauswahlForm::append(int year)

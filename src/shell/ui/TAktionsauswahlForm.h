@@ -20,8 +20,6 @@ public:
     // Opens the pre-selection window for (farm, year) with the given caption.
     void setPreSelectionHook(std::function<void(int, int, const QString &)> hook) { m_preSelection = std::move(hook); }
 
-protected:
-    void reject() override {} // closes only through a confirmed choice
 
 private:
     bool append(int year);

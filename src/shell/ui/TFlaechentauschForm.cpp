@@ -118,14 +118,14 @@ void TFlaechentauschForm::sortFields(const QString &column)
 
 void TFlaechentauschForm::btnUmsetzenClick()
 {
+    // Without a field there is nothing to ask about.
+    if (!m_farms.Active() || m_farms.IsEmpty() || !m_fields.Active() || m_fields.IsEmpty()) {
+        ShowInfo(QStringLiteral("Bitte zuerst eine Fläche auswählen."));
+        return;
+    }
     if (!AskYesNo(QStringLiteral("Fläche wirklich umsetzen?")))
         return;
     const int number = AskInteger(QStringLiteral("Welche Parzellennummer soll die Fläche neu erhalten?"));
-    if (m_fields.IsEmpty() || m_farms.IsEmpty()) {
-        if (number > 0)
-            ShowInfo(QStringLiteral("Fläche konnte nicht umgesetzt werden, möglicherweise im Zielbetrieb schon vorhanden"));
-        return;
-    }
     const int from = m_farms.FieldByName(QStringLiteral("ID"))->AsInteger();
     const int parzelle = m_fields.FieldByName(QStringLiteral("Parzelle"))->AsInteger();
     AreaExchange::MoveField(m_connection, from, m_year, parzelle, m_receiving, number);

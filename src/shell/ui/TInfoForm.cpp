@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPushButton>
 #include <QShortcut>
 #include <QVBoxLayout>
 
@@ -64,6 +65,10 @@ TInfoForm::TInfoForm(const QString &programFolder, QWidget *parent) : QDialog(pa
     m_imgVersteckt->setStyleSheet(QStringLiteral("color: rgb(40, 90, 30); font-style: italic;"));
     m_imgVersteckt->setVisible(false);
     layout->addWidget(m_imgVersteckt, row, 0);
+    auto *ok = new QPushButton(QStringLiteral("OK"), this);
+    ok->setDefault(true);
+    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+    layout->addWidget(ok, row + 1, 1, Qt::AlignRight);
     auto *toggle = new QShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::SHIFT | Qt::Key_M), this);
     connect(toggle, &QShortcut::activated, this, [this] { m_imgVersteckt->setVisible(!m_imgVersteckt->isVisible()); });
 }

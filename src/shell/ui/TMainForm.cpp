@@ -39,6 +39,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QVBoxLayout>
+#include <utility>
 
 namespace {
 const char *const kNeedFarm = "Bitte erst einen Betrieb anlegen.";
@@ -450,9 +451,26 @@ protected:
             return;
         if (!EuNumberValid(text().trimmed())) {
             ShowInfo(EuNumberMessage());
+            m_toldText = text().trimmed();
             ControlSupport::RefocusLater(this);
         }
     }
+    // A farm is not saved with a wrong number; the message is not repeated for the same text.
+    bool refusesPost() override
+    {
+        const TField *f = m_link.field();
+        const QString number = f && !f->IsNull() ? f->AsString().trimmed() : QString();
+        if (number.isEmpty() || EuNumberValid(number))
+            return false;
+        if (number != m_toldText) {
+            ShowInfo(EuNumberMessage());
+            m_toldText = number;
+        }
+        return true;
+    }
+
+private:
+    QString m_toldText;
 };
 
 QLabel *caption(const QString &text, bool mandatory, QWidget *parent)
@@ -524,21 +542,54 @@ QWidget *TMainForm::buildFarmPanel()
             ShowInfo(e.message());
         }
     };
-    connect(qApp, &QApplication::focusChanged, this, [this, teil](QWidget *old, QWidget *now) {
-        if (now == teil && m_dsBetriebe.Active() && currentFarm() >= 0) {
+    // Entering "Ortsteil" lists the parts of the chosen place only, positioned on the farm's own part;
+    // a farm without a part of this place takes the first one.
+    teil->OnEnter = [this](THDBLookUpComboBox &box) {
+        if (!m_dsBetriebe.Active() || !m_dsOrtsteile.Active())
+            return;
+        try {
             const QString place = m_dsBetriebe.FieldByName(QStringLiteral("SitzOrtNr"))->AsString();
             m_dsOrtsteile.setFilter(QStringLiteral("OrtsNr = ") + (place.isEmpty() ? QStringLiteral("0") : place));
             m_dsOrtsteile.setFiltered(true);
-        } else if (old == teil && now != teil && !teil->isAncestorOf(now) && now != teil->view()) {
-            m_dsOrtsteile.setFiltered(false);
+            const QVariant part = m_dsBetriebe.FieldByName(QStringLiteral("SitzOrtsTeilNr"))->Value();
+            const bool own = !part.isNull() && m_dsOrtsteile.Locate(QStringLiteral("OrtsteilNr"), {part});
+            if (!own && !m_dsOrtsteile.IsEmpty() && box.link().canModify()) {
+                m_dsOrtsteile.First();
+                CopyPlacePart(m_dsBetriebe, m_dsOrtsteile);
+            }
+        } catch (const EDatabaseError &e) {
+            ShowInfo(e.message());
         }
-    });
+    };
+    teil->OnExit = [this](THDBLookUpComboBox &) {
+        try {
+            m_dsOrtsteile.setFiltered(false);
+        } catch (const EDatabaseError &) {
+        }
+    };
     addEdit(QStringLiteral("PLZ"), QStringLiteral("SitzPLZ"), true, new TDBStringEdit);
     addEdit(QStringLiteral("Telefon/Fax"), QStringLiteral("SitzTelefon"), false, new TDBStringEdit);
     addEdit(QStringLiteral("E-Mail"), QStringLiteral("SitzEmail"), false, new TDBStringEdit);
     addEdit(QStringLiteral("Kreis"), QStringLiteral("Kreis"), false, new TDBStringEdit)->setRO(true);
     addEdit(QStringLiteral("Kreisnummer"), QStringLiteral("KreisNr"), false, new TDBStringEdit)->setRO(true);
-    addEdit(QStringLiteral("Bodenklimaraum des Betriebes"), QStringLiteral("BKR"), false, new TDBIntEdit)->setRO(true);
+    // The place list carries no soil-climate areas yet: the user enters the farm's own, which the
+    // nitrogen requirement needs.
+    auto *bkr = new TDBIntEdit;
+    bkr->IsUnsigned = true;
+    addEdit(QStringLiteral("Bodenklimaraum des Betriebes"), QStringLiteral("BKR"), true, bkr);
+    auto *bkrNote = new QLabel(QStringLiteral("<span style='color:red'>Bitte Boden-Klima-Raum eintragen</span>"), m_pnlBetrieb);
+    bkrNote->setToolTip(QStringLiteral("Der Boden-Klima-Raum wird für die Stickstoff-Bedarfsermittlung benötigt."));
+    grid->addWidget(bkrNote, row++, 1);
+    m_bkrNote = bkrNote;
+    auto showBkrNote = [this] {
+        const bool missing = m_dsBetriebe.Active() && !m_dsBetriebe.IsEmpty()
+                             && m_dsBetriebe.FieldByName(QStringLiteral("BKR"))->AsInteger() <= 0;
+        m_bkrNote->setVisible(missing);
+    };
+    connect(&m_dsBetriebe, &TADODataSetMod::currentChanged, this, showBkrNote);
+    connect(&m_dsBetriebe, &TADODataSetMod::dataReset, this, showBkrNote);
+    connect(&m_dsBetriebe, &TADODataSetMod::fieldChanged, this, showBkrNote);
+    connect(&m_dsBetriebe, &TADODataSetMod::stateChanged, this, showBkrNote);
     auto *ok = new TDBOKBitBtn(QStringLiteral("OK"), m_pnlBetrieb);
     ok->setDataSet(&m_dsBetriebe);
     ok->ZielActivecontrol = m_grdBetriebe;
@@ -567,6 +618,13 @@ QWidget *TMainForm::buildYearPanel()
         edit->setDataSource(&m_dsJahr, column);
         if (mandatory)
             edit->setFehlerFaerben(TFehlerFaeben::cnstFaerbenWennNull);
+        if (!ro) {
+            // Areas are never negative; a figure above any farm's size is questioned.
+            edit->IsUnsigned = true;
+            edit->MaxWert = kPlausibleAreaHa;
+            edit->IsGrossKleinTest = Max_Frag_Min_Free;
+            edit->IsZuGrossString = QStringLiteral("Die Fläche ist größer als %s ha. Ist der Wert richtig?");
+        }
         edit->setRO(ro);
         auto *l = caption(label, mandatory, m_pnlJahr);
         l->setWordWrap(true);
@@ -588,31 +646,43 @@ QWidget *TMainForm::buildYearPanel()
     auto *ok = new TDBOKBitBtn(QStringLiteral("OK"), m_pnlJahr);
     ok->setDataSet(&m_dsJahr);
     ok->setReAktion(TOKBitBTNReAktion::raSaveOK);
-    ok->ZielActivecontrol = m_grdJahre;
-    connect(ok, &THTBitBtn::clickedAction, this, [this] { checkAreas(); });
+    // The list gets the focus only when the areas are complete; otherwise "Ackerland" keeps it, and
+    // the area check does not run a second time for the same click.
+    connect(ok, &THTBitBtn::clickedAction, this, [this] {
+        if (checkAreas())
+            m_grdJahre->setFocus(Qt::OtherFocusReason);
+    });
     auto *cancel = new TDBOKBitBtn(QStringLiteral("Abbruch"), m_pnlJahr);
     cancel->setDataSet(&m_dsJahr);
     cancel->setReAktion(TOKBitBTNReAktion::raCancel);
+    connect(cancel, &THTBitBtn::clickedAction, this, [this] { m_cancellingYear = true; });
     cancel->ZielActivecontrol = m_grdJahre;
+    connect(cancel, &QPushButton::clicked, this, [this] { m_cancellingYear = false; });
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(ok);
     buttons->addWidget(cancel);
     grid->addLayout(buttons, row, 0, 1, 2);
     connect(m_pnlJahr, &TADOPanel::left, this, [this] {
-        if (!m_shutDown && QApplication::focusWidget() && !m_pnlJahr->isAncestorOf(QApplication::focusWidget()))
-            checkAreas();
+        // Cancelling, and going to delete the year or the farm, demand no input.
+        const bool cancelled = std::exchange(m_cancellingYear, false);
+        QWidget *now = QApplication::focusWidget();
+        if (m_shutDown || cancelled || !now || m_pnlJahr->isAncestorOf(now) || now == button(QStringLiteral("Jahr löschen"))
+            || now == button(QStringLiteral("Betrieb löschen")))
+            return;
+        checkAreas();
     });
     return m_pnlJahr;
 }
 
-void TMainForm::checkAreas()
+bool TMainForm::checkAreas()
 {
     if (currentFarm() <= 0 || !YearAreasMissing(m_dsJahr))
-        return;
+        return true;
     ShowInfo(AreasMessage());
     if (QWidget *w = control(QStringLiteral("Ackerland")))
         w->setFocus(Qt::OtherFocusReason);
+    return false;
 }
 
 void TMainForm::farmSaved()

@@ -77,7 +77,8 @@ private:
     QWidget *buildFarmPanel();
     QWidget *buildYearPanel();
     void farmSaved();
-    void checkAreas();
+    // The area check of the year panel; false when it asked for the areas.
+    bool checkAreas();
     void openYieldWindow(int farm, int year);
     void openPreSelection();
     void printFarmList();
@@ -108,6 +109,7 @@ private:
     bool m_started = false;
     bool m_shutDown = false;
     bool m_startingUp = false;
+    bool m_cancellingYear = false;
 
     TDBGridMod *m_grdBetriebe = nullptr;
     TDBGridMod *m_grdJahre = nullptr;
@@ -115,5 +117,6 @@ private:
     std::map<QString, QPushButton *> m_buttons;
     TADOPanel *m_pnlBetrieb = nullptr;
     TADOPanel *m_pnlJahr = nullptr;
+    QLabel *m_bkrNote = nullptr;
     std::map<QString, QWidget *> m_controls;
 };
