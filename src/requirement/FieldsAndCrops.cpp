@@ -1,5 +1,8 @@
 #include "FieldsAndCrops.h"
 
+#include "CropRuleGroups.h"
+#include "PhosphateContentClass.h"
+
 #include "DatabaseError.h"
 #include "Dialogs.h"
 #include "SqlStatement.h"
@@ -40,6 +43,15 @@ QSet<QString> range(const QStringList &columns, const QString &first, const QStr
 }
 } // namespace
 
+QString FieldListFilter(Page page, int year)
+{
+    if (page == Page::Herbstduengung && year > 2020)
+        return QStringLiteral("BewirtschaftungsAuflagen = 1");
+    if (page == Page::HerbstduengungNitratgebiet)
+        return year > 2020 ? QStringLiteral("BewirtschaftungsAuflagen = 2") : QStringLiteral("Jahr = 3000");
+    return QString();
+}
+
 void InitNewField(TADODataSetMod &field, TADOModConnection &c, int farm, int year)
 {
     auto set = [&](const char *name, const QVariant &v) { field.FieldByName(QString::fromLatin1(name))->setValue(v); };
@@ -70,6 +82,125 @@ void PrepareFieldRow(TADODataSetMod &field, TADOModConnection &c)
         field.FieldByName(QStringLiteral("BKR"))
             ->setValue(c.ScalarValue(QStringLiteral("SELECT BKR FROM Betriebe WHERE ID = :f"),
                                      {{QStringLiteral(":f"), field.FieldByName(QStringLiteral("BetriebsNr"))->AsInteger()}}));
+    const QVariant soilType = c.ScalarValue(QStringLiteral("SELECT GL_BG FROM GLBoden WHERE GL_BG_NR = :n"),
+                                            {{QStringLiteral(":n"), field.FieldByName(QStringLiteral("GL_Bodenart"))->AsInteger()}});
+    if (soilType.isValid())
+        field.FieldByName(QStringLiteral("GL_BG"))->setValue(soilType);
+    const QString contentClass = PhosphateContentClass::Of(field.FieldByName(QStringLiteral("P_Methode"))->AsInteger(),
+                                                           field.FieldByName(QStringLiteral("BKR"))->AsInteger(),
+                                                           field.FieldByName(QStringLiteral("P_Gehalt"))->AsFloat());
+    TField *klasse = field.FieldByName(QStringLiteral("P_GehaltsKlasse"));
+    if (contentClass.isEmpty())
+        klasse->Clear();
+    else
+        klasse->setAsString(contentClass);
+}
+
+QString FieldRowError(const TADODataSetMod &field, TADOModConnection &c)
+{
+    auto f = [&](const char *name) { return field.FieldByName(QString::fromLatin1(name)); };
+    if (f("Feldblock")->AsString().length() != 16)
+        return QStringLiteral("Bitte exakt 16-stellig eingeben.");
+    const int parzelle = f("Parzelle")->AsInteger();
+    // Another row of the farm and year with that number (an edited row may keep its own).
+    QString sql = QStringLiteral("SELECT COUNT(*) FROM Schlag WHERE BetriebsNr = :f AND Jahr = :j AND Parzelle = :p");
+    SqlParams p = keys(f("BetriebsNr")->AsInteger(), f("Jahr")->AsInteger(), parzelle);
+    if (field.State() != DataSetState::Insert && !f("ID")->IsNull()) {
+        sql += QStringLiteral(" AND ID <> :id");
+        p.push_back({QStringLiteral(":id"), f("ID")->AsInteger()});
+    }
+    if (f("Parzelle")->IsNull())
+        return QStringLiteral("Bitte eine Gesamtparzellennummer eingeben.");
+    if (c.ScalarValue(sql, p).toInt() > 0)
+        return QStringLiteral("Diese Parzelle gibt es schon, bitte andere Nummer vergeben.");
+    if (!(f("Groesse")->AsFloat() > 0))
+        return QStringLiteral("Die Größe des Schlages muss über 0 ha liegen.");
+    if (f("Durchwurzelungstiefe")->AsInteger() < 15)
+        return QStringLiteral("Die Durchwurzelungstiefe muss mindestens 15 cm betragen.");
+    const int az = f("AZ")->AsInteger();
+    if (az < 0 || az > 120)
+        return QStringLiteral("AZ auerhalb des zulässigen Bereichs");
+    const int stones = f("SteingehaltKrume")->AsInteger();
+    if (stones < 0 || stones > 100)
+        return QStringLiteral("Der Steingehalt muss zwischen 0 und 100 % liegen.");
+    return QString();
+}
+
+bool FieldIncomplete(const std::function<QVariant(const QString &)> &value)
+{
+    auto missing = [&](const char *column) {
+        const QVariant v = value(QString::fromLatin1(column));
+        if (v.isNull() || !v.isValid())
+            return true;
+        if (v.typeId() == QMetaType::QString)
+            return v.toString().trimmed().isEmpty();
+        return v.toDouble() == 0;
+    };
+    if (value(QStringLiteral("KeineDuengung")).toBool())
+        return false;
+    for (const char *column : {"Parzelle", "Feldblock", "Groesse", "BewirtschaftungsAuflagen", "NutzungsForm", "BKR", "AZ", "BG",
+                               "SteingehaltKrume", "Durchwurzelungstiefe", "Phosphatgebiet"})
+        if (missing(column))
+            return true;
+    return value(QStringLiteral("NutzungsForm")).toInt() == 2 && missing("GL_Bodenart");
+}
+
+namespace {
+constexpr double kP2O5PerP = 2.2914;
+
+void follow(TADODataSetMod &field, const char *from, const char *to, double factor)
+{
+    const TField *source = field.FieldByName(QString::fromLatin1(from));
+    if (source->IsNull())
+        return;
+    EditIfBrowsing(field);
+    field.FieldByName(QString::fromLatin1(to))->setAsFloat(source->AsFloat() * factor);
+}
+} // namespace
+
+void SetP2O5FromP(TADODataSetMod &field)
+{
+    follow(field, "P_Gehalt", "P2O5_Gehalt", kP2O5PerP);
+}
+
+void SetPFromP2O5(TADODataSetMod &field)
+{
+    follow(field, "P2O5_Gehalt", "P_Gehalt", 1 / kP2O5PerP);
+}
+
+void DeleteField(TADOModConnection &c, int farm, int year, int parzelle)
+{
+    // Crops and their application records go with the field (cascading keys); the explicit statements
+    // keep that true for records whose crop reference is empty.
+    TransactionScope tx(c);
+    const SqlParams p = keys(farm, year, parzelle);
+    c.Execute(QStringLiteral("DELETE FROM Dung WHERE %1").arg(kFieldOfCrop), p);
+    c.Execute(QStringLiteral("DELETE FROM Anbau WHERE %1").arg(kFieldOfCrop), p);
+    c.Execute(QStringLiteral("DELETE FROM Schlag WHERE %1").arg(kFieldOfCrop), p);
+    tx.commit();
+}
+
+bool LocateField(TADODataSetMod &fields, const QString &rawText)
+{
+    const QString text = rawText.trimmed();
+    if (text.isEmpty() || !fields.Active())
+        return false;
+    if (text.at(0).isDigit()) {
+        bool ok = false;
+        const int nr = text.toInt(&ok);
+        return ok && fields.Locate(QStringLiteral("SchlagNr"), {nr});
+    }
+    for (const QString column : {QStringLiteral("SchlagName"), QStringLiteral("Kultur")}) {
+        if (fields.Locate(column, {text}) || fields.Locate(column, {text}, {true, false}) || fields.Locate(column, {text}, {true, true}))
+            return true;
+        const TField *f = fields.FieldByName(column);
+        for (int row = 0; row < fields.RecordCount(); ++row)
+            if (f->textOf(fields.valueAt(row, f->Index())).contains(text, Qt::CaseInsensitive)) {
+                fields.setRecNo(row + 1);
+                return true;
+            }
+    }
+    return false;
 }
 
 void CopyFieldToCrops(TADOModConnection &c, int farm, int year, int parzelle)
@@ -239,7 +370,10 @@ void PrepareCropCatchCrop(TADODataSetMod &crop, TADOModConnection &c)
     const int fruchtNr = crop.FieldByName(QStringLiteral("FruchtNr"))->AsInteger();
     if (crop.FieldByName(QStringLiteral("Einzelertrag"))->IsNull())
         crop.FieldByName(QStringLiteral("Einzelertrag"))->setValue(crop.FieldByName(QStringLiteral("TatsErtrag"))->Value());
-    if (fruchtNr <= 1) {
+    if (fruchtNr == 0 && crop.FieldByName(QStringLiteral("HauptfruchtNummer"))->AsInteger() > 0) {
+        // The catch-crop row names its own catch crop, also before it is first stored.
+        crop.FieldByName(QStringLiteral("Zwischenfrucht"))->setAsInteger(crop.FieldByName(QStringLiteral("HauptfruchtNummer"))->AsInteger());
+    } else if (fruchtNr <= 1) {
         const int catchCrop = c.ScalarValue(QStringLiteral("SELECT IFNULL(MAX(Zwischenfrucht), 0) FROM Anbau WHERE %1 AND FruchtNr = 0")
                                                 .arg(kFieldOfCrop),
                                             keys(farm, year, parzelle))
@@ -311,6 +445,86 @@ void UpdateLegumeRecords(TADOModConnection &c, int cropId)
     }
 }
 
+void ApplyCatchCropChoice(TADODataSetMod &crop, TADOModConnection &c, int catchCropId)
+{
+    const QString name = c.ScalarValue(QStringLiteral("SELECT Fruchtart FROM S_Zwifru WHERE ID = :id"), {{QStringLiteral(":id"), catchCropId}})
+                             .toString();
+    const QString text = (QLatin1String(CatchCropPrefix) + name).trimmed();
+    crop.FieldByName(QStringLiteral("HauptfruchtNummer"))->setAsInteger(catchCropId);
+    crop.FieldByName(QStringLiteral("Kultur"))->setAsString(text);
+    crop.FieldByName(QStringLiteral("Zwischenfrucht"))->setAsInteger(catchCropId);
+    crop.FieldByName(QStringLiteral("ZwischenfruchtText"))->setAsString(text.left(60));
+    SqlParams p = keys(intOf(crop, "BetriebsNr"), intOf(crop, "Jahr"), intOf(crop, "Parzelle"));
+    p.push_back({QStringLiteral(":t"), text});
+    c.ExecSQL(QStringLiteral("UPDATE Schlag SET ZwischenfruchtText = :t WHERE %1").arg(kFieldOfCrop), p);
+}
+
+void AfterCropSaved(TADOModConnection &c, int cropId)
+{
+    const SqlParams id{{QStringLiteral(":id"), cropId}};
+    SqlStatement row(c.handle(), QStringLiteral("SELECT BetriebsNr, Jahr, Parzelle, FruchtNr, Kultur, HauptfruchtNummer FROM Anbau "
+                                                "WHERE ID = :id"));
+    row.bind(id);
+    if (!row.step())
+        return;
+    const int farm = row.value(0).toInt(), year = row.value(1).toInt(), parzelle = row.value(2).toInt();
+    const int fruchtNr = row.value(3).toInt();
+    const SqlParams field = keys(farm, year, parzelle);
+    if (fruchtNr == 0) {
+        SqlParams p = field;
+        p.push_back({QStringLiteral(":t"), row.value(4)});
+        p.push_back({QStringLiteral(":z"), row.value(5)});
+        c.ExecSQL(QStringLiteral("UPDATE Schlag SET ZwischenfruchtText = :t WHERE %1").arg(kFieldOfCrop), p);
+        // The main crop grows after the catch crop: it takes it over (as deleting the catch crop resets it).
+        c.ExecSQL(QStringLiteral("UPDATE Anbau SET Zwischenfrucht = :z, ZwischenfruchtText = substr(:t, 1, 60) WHERE %1 AND FruchtNr = 1")
+                      .arg(kFieldOfCrop),
+                  p);
+    }
+    CropRuleGroups::Run(c, {CropRuleGroups::AfterCropSaved}, cropId);
+    CropRuleGroups::Run(c, {CropRuleGroups::AfterCropSaved}, cropId);
+    UpdateLegumeRecords(c, cropId);
+    RefreshFieldCropReference(c, farm, year, parzelle);
+    if (fruchtNr == 0) {
+        const QVariant mainCrop = c.ScalarValue(QStringLiteral("SELECT ID FROM Anbau WHERE %1 AND FruchtNr = 1").arg(kFieldOfCrop), field);
+        if (mainCrop.isValid() && !mainCrop.isNull())
+            CropRuleGroups::Run(c, {CropRuleGroups::AfterCropSaved}, mainCrop.toInt());
+        return;
+    }
+    CropRuleGroups::Run(c, {CropRuleGroups::AfterCropSaved}, cropId);
+    if (fruchtNr == 1)
+        c.ExecSQLQuiet(QStringLiteral("UPDATE Schlag SET HauptfruchtNummer = (SELECT A.HauptfruchtNummer FROM Anbau A WHERE A.ID = :id), "
+                                      "Vorfrucht = (SELECT A.Vorfrucht FROM Anbau A WHERE A.ID = :id), HFEinzelertrag = (SELECT "
+                                      "A.TatsErtrag FROM Anbau A WHERE A.ID = :id) WHERE %1")
+                           .arg(kFieldOfCrop),
+                       [&] {
+                           SqlParams p = field;
+                           p.push_back({QStringLiteral(":id"), cropId});
+                           return p;
+                       }());
+}
+
+QString YieldUnit(int cropNumber)
+{
+    return (cropNumber % 1000) / 100 == 2 ? QStringLiteral(" dt TM/ha") : QStringLiteral(" dt FM/ha");
+}
+
+double YieldUsed(bool isEinzelErtrag, double einzelertrag, double tatsErtrag)
+{
+    return isEinzelErtrag ? einzelertrag : tatsErtrag;
+}
+
+YieldCaptions YieldCaptionsFor(int year, bool nitrateArea)
+{
+    if (year <= 2020)
+        return {QStringLiteral("betriebliches Ertragsniveau 3-jähriges Mittel des Betriebes"),
+                QStringLiteral("anderes Ertragsniveau im 3-jährigen Mittel")};
+    if (nitrateArea)
+        return {QStringLiteral("betriebliches Ertragsniveau 2015 - 2019 Nitratgebiet"),
+                QStringLiteral("anderes Ertragsniveau 2015 - 2019 Nitratgebiet")};
+    return {QStringLiteral("betriebliches Ertragsniveau 5-jähriges Mittel des Betriebes"),
+            QStringLiteral("anderes Ertragsniveau im 5-jährigen Mittel")};
+}
+
 void RefreshFieldCropReference(TADOModConnection &c, int farm, int year, int parzelle)
 {
     const QString last = QStringLiteral("(SELECT %1 FROM Anbau A WHERE A.BetriebsNr = Schlag.BetriebsNr AND A.Jahr = Schlag.Jahr AND "
@@ -334,6 +548,71 @@ void AfterCropDeleted(TADOModConnection &c, int farm, int year, int parzelle, in
         c.ExecSQL(QStringLiteral("UPDATE Anbau SET FruchtNr = FruchtNr - 1 WHERE %1 AND FruchtNr > :n").arg(kFieldOfCrop), q);
     }
     RefreshFieldCropReference(c, farm, year, parzelle);
+}
+
+void RememberPrecedingCrop(const TADODataSetMod &crop, Remembered &m)
+{
+    if (crop.IsEmpty() && crop.State() != DataSetState::Insert)
+        return;
+    m.precedingCrop = {intOf(crop, "Vorfrucht"), crop.FieldByName(QStringLiteral("VorfruchtText"))->AsString()};
+}
+
+void RememberMainCrop(const TADODataSetMod &crop, Remembered &m)
+{
+    const int nr = intOf(crop, "HauptfruchtNummer");
+    if (nr <= 0)
+        return;
+    m.mainCrop = {nr, int(std::lround(crop.FieldByName(QStringLiteral("Einzelertrag"))->AsFloat()))};
+}
+
+void RememberCatchCrop(const TADODataSetMod &crop, Remembered &m)
+{
+    if (crop.IsEmpty() && crop.State() != DataSetState::Insert)
+        return;
+    m.catchCrop = {intOf(crop, "HauptfruchtNummer"), crop.FieldByName(QStringLiteral("Kultur"))->AsString()};
+}
+
+void RememberAnalysis(const TADODataSetMod &field, Remembered &m)
+{
+    if (field.IsEmpty() && field.State() != DataSetState::Insert)
+        return;
+    m.analysis = {field.FieldByName(QStringLiteral("P_AnalyseDatum"))->Value(), field.FieldByName(QStringLiteral("P_Methode"))->Value()};
+    m.calculationDate = field.FieldByName(QStringLiteral("P_BerechnungsDatum"))->Value();
+}
+
+void ApplyPrecedingCrop(TADODataSetMod &crop, TADOModConnection &c, const Remembered &m)
+{
+    if (!m.precedingCrop || (crop.IsEmpty() && crop.State() != DataSetState::Insert))
+        return;
+    EditIfBrowsing(crop);
+    ApplyPrecedingCropChoice(crop, c, m.precedingCrop->first);
+}
+
+void ApplyMainCrop(TADODataSetMod &crop, TADOModConnection &c, const Remembered &m, bool nitrateArea)
+{
+    if (!m.mainCrop || (crop.IsEmpty() && crop.State() != DataSetState::Insert))
+        return;
+    EditIfBrowsing(crop);
+    ApplyMainCropChoice(crop, c, m.mainCrop->first, nitrateArea);
+    crop.FieldByName(QStringLiteral("Einzelertrag"))->setAsFloat(m.mainCrop->second);
+}
+
+void ApplyCatchCrop(TADODataSetMod &crop, TADOModConnection &c, const Remembered &m)
+{
+    if (!m.catchCrop || (crop.IsEmpty() && crop.State() != DataSetState::Insert))
+        return;
+    EditIfBrowsing(crop);
+    ApplyCatchCropChoice(crop, c, m.catchCrop->first);
+}
+
+void ApplyAnalysis(TADODataSetMod &field, const Remembered &m)
+{
+    if (!m.analysis || (field.IsEmpty() && field.State() != DataSetState::Insert))
+        return;
+    EditIfBrowsing(field);
+    field.FieldByName(QStringLiteral("P_AnalyseDatum"))->setValue(m.analysis->first);
+    field.FieldByName(QStringLiteral("P_Methode"))->setValue(m.analysis->second);
+    field.Post();
 }
 
 } // namespace FieldsAndCrops

@@ -3,11 +3,20 @@
 #pragma once
 
 #include <QString>
+#include <QVariant>
+#include <functional>
+#include <optional>
 
 class TADODataSetMod;
 class TADOModConnection;
 
 namespace FieldsAndCrops {
+
+// The pages of the requirement window, in their order.
+enum class Page { Grunddaten, Anbau, Stickstoff, Phosphor, Herbstduengung, HerbstduengungNitratgebiet };
+// The filter of the field list on a page: the autumn pages show the fields outside / inside nitrate
+// areas (none inside before 2021); every other page shows all fields.
+QString FieldListFilter(Page page, int year);
 
 constexpr int NoCatchCrop = 14; // "-------ohne-------" in S_Zwifru
 inline const char *const NoCatchCropText = "-------ohne-------";
@@ -19,11 +28,26 @@ void InitNewField(TADODataSetMod &field, TADOModConnection &connection, int farm
 // Before a field is saved: soil group 6 means humus above 4 %, no fertilization clears the phosphate
 // requirement, an empty soil-climate area takes the farm's.
 void PrepareFieldRow(TADODataSetMod &field, TADOModConnection &connection);
+// Why the field row cannot be saved (field block not 16 characters, field number taken, size not above
+// 0, rooting depth below 15 cm, arable index or stone content out of range); empty when it can.
+QString FieldRowError(const TADODataSetMod &field, TADOModConnection &connection);
+// Whether a field row lacks a mandatory input (grassland also needs its soil type); fields without
+// fertilization never count as incomplete. `value` answers a column of the row.
+bool FieldIncomplete(const std::function<QVariant(const QString &column)> &value);
+// Leaving "P-Gehalt Boden" / "P2O5-Gehalt Boden": the other content follows (only when a value is present).
+void SetP2O5FromP(TADODataSetMod &field);
+void SetPFromP2O5(TADODataSetMod &field);
 // After a field is saved: its crops take over the field's soil values (errors are shown).
 void CopyFieldToCrops(TADOModConnection &connection, int farm, int year, int parzelle);
 // "Schlagteilung": a copy of the field under a new number, without crops and results.
 // Answers false (after the message) when the number is taken.
 bool SplitField(TADOModConnection &connection, int farm, int year, int parzelle, int newParzelle);
+
+// "Schlag löschen": the field with its crops and their application records, in one transaction.
+void DeleteField(TADOModConnection &connection, int farm, int year, int parzelle);
+// The field search: a text beginning with a digit is a SchlagNr; any other text is sought in the field
+// names, then in the crop names (exactly, ignoring case, as prefix, as part). False when nothing matches.
+bool LocateField(TADODataSetMod &fields, const QString &text);
 
 // Crops (Anbau).
 // FruchtNr of the next main crop of the field: one above the largest of its crops of the year.
@@ -38,6 +62,20 @@ void ApplyPrecedingCropChoice(TADODataSetMod &crop, TADOModConnection &connectio
 bool IsLastCrop(const TADODataSetMod &crop, TADOModConnection &connection);
 // Before a last (or new) crop is saved: the field takes its crop, preceding crop and yields.
 void UpdateFieldFromCrop(const TADODataSetMod &crop, TADOModConnection &connection);
+// Choosing the catch crop of a catch-crop row (FruchtNr 0): the row and the field take its name.
+void ApplyCatchCropChoice(TADODataSetMod &crop, TADOModConnection &connection, int catchCropId);
+// After a crop row is saved: the field's catch-crop text, rule group 20, the legume records and the
+// field's crop reference.
+void AfterCropSaved(TADOModConnection &connection, int cropId);
+// The yield unit of a crop number, the yield used of a crop row and the two yield-level captions.
+QString YieldUnit(int cropNumber);
+double YieldUsed(bool isEinzelErtrag, double einzelertrag, double tatsErtrag);
+struct YieldCaptions
+{
+    QString level;
+    QString individual;
+};
+YieldCaptions YieldCaptionsFor(int year, bool nitrateArea);
 // Individual yields outside 0.1 … 2.25 × the yield level are replaced by the table yield.
 void CheckIndividualYield(TADODataSetMod &crop);
 // The catch crop and the preceding crop a crop row gets before it is saved.
@@ -48,5 +86,25 @@ void UpdateLegumeRecords(TADOModConnection &connection, int cropId);
 void AfterCropDeleted(TADOModConnection &connection, int farm, int year, int parzelle, int fruchtNr);
 // The field's crop reference from its crop with the largest FruchtNr of the year.
 void RefreshFieldCropReference(TADOModConnection &connection, int farm, int year, int parzelle);
+
+// "merken"/"setzen": values remembered from one row and written into another; they live as long as the window.
+struct Remembered
+{
+    std::optional<std::pair<int, QString>> precedingCrop; // Vorfrucht, VorfruchtText
+    std::optional<std::pair<int, int>> mainCrop;          // HauptfruchtNummer, Einzelertrag (rounded)
+    std::optional<std::pair<int, QString>> catchCrop;     // HauptfruchtNummer, Kultur of the catch-crop row
+    std::optional<std::pair<QVariant, QVariant>> analysis; // P_AnalyseDatum, P_Methode
+    QVariant calculationDate;                              // P_BerechnungsDatum, for the phosphate page
+};
+void RememberPrecedingCrop(const TADODataSetMod &crop, Remembered &memory);
+void RememberMainCrop(const TADODataSetMod &crop, Remembered &memory);
+void RememberCatchCrop(const TADODataSetMod &crop, Remembered &memory);
+void RememberAnalysis(const TADODataSetMod &field, Remembered &memory);
+// The setzen operations put the row into edit state; nothing happens without a remembered value or
+// (for crops) on an empty list. The field's analysis date and method are posted at once.
+void ApplyPrecedingCrop(TADODataSetMod &crop, TADOModConnection &connection, const Remembered &memory);
+void ApplyMainCrop(TADODataSetMod &crop, TADOModConnection &connection, const Remembered &memory, bool nitrateArea);
+void ApplyCatchCrop(TADODataSetMod &crop, TADOModConnection &connection, const Remembered &memory);
+void ApplyAnalysis(TADODataSetMod &field, const Remembered &memory);
 
 } // namespace FieldsAndCrops

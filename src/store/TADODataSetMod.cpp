@@ -223,6 +223,7 @@ void TADODataSetMod::Open()
         f->m_index = int(m_fields.size());
         m_fields.push_back(std::move(f));
     }
+    indexFieldNames();
     // Which result columns come from which table decides what can be written back.
     std::vector<QString> origins(static_cast<size_t>(m_dataFieldCount));
     for (int i = 0; i < m_dataFieldCount; ++i)
@@ -861,9 +862,24 @@ void TADODataSetMod::Delete()
     fire(AfterScroll);
 }
 
+void TADODataSetMod::indexFieldNames()
+{
+    m_fieldByName.clear();
+    for (size_t i = 0; i < m_fields.size(); ++i) {
+        const QString key = m_fields[i]->FieldName().toLower();
+        if (!m_fieldByName.contains(key))
+            m_fieldByName.insert(key, int(i));
+    }
+}
+
 TField *TADODataSetMod::FindField(const QString &name) const
 {
     const QString n = name.trimmed();
+    // Grids and controls ask for fields by name on every cell; wide tables have hundreds of columns.
+    const auto hit = m_fieldByName.constFind(n.toLower());
+    if (hit != m_fieldByName.constEnd() && size_t(*hit) < m_fields.size()
+        && m_fields[size_t(*hit)]->FieldName().compare(n, Qt::CaseInsensitive) == 0)
+        return m_fields[size_t(*hit)].get();
     for (const auto &f : m_fields)
         if (f->FieldName().compare(n, Qt::CaseInsensitive) == 0)
             return f.get();
@@ -894,6 +910,7 @@ TField *TADODataSetMod::AddCalculatedField(const QString &name, FieldType type, 
     auto f = std::make_unique<TField>(this, name, type, FieldKind::Calculated, size);
     TField *raw = f.get();
     m_fields.push_back(std::move(f));
+    indexFieldNames();
     return raw;
 }
 

@@ -4,6 +4,7 @@
 #include "SqlStatement.h"
 #include "TField.h"
 
+#include <QHash>
 #include <QObject>
 #include <QStringList>
 #include <QVariant>
@@ -176,6 +177,7 @@ private:
     void rememberKey(Record &record) const;
     void beginInsertAt(int viewPos);
     void fire(const Event &event);
+    void indexFieldNames();
     void notifyReset();
     void setState(DataSetState state);
     void collectParams(const QString &sql);
@@ -192,6 +194,7 @@ private:
     std::map<QString, Param> m_params; // by lower-case name
 
     std::vector<std::unique_ptr<TField>> m_fields;
+    QHash<QString, int> m_fieldByName; // lower-case name → position in m_fields
     std::vector<std::pair<QString, std::pair<FieldType, int>>> m_calcDefs;
     int m_dataFieldCount = 0;
     QString m_table;         // resolved update table

@@ -1,4 +1,6 @@
+#include "CropRuleGroups.h"
 #include "FieldsAndCrops.h"
+#include "PhosphateContentClass.h"
 #include "ScriptedDialogs.h"
 #include "TADODataSetMod.h"
 #include "TempDatabase.h"
@@ -222,4 +224,212 @@ TEST_F(Farm, choosingCropsFillsTheRowAndTheLastCropFillsTheField)
     ApplyPrecedingCropChoice(crop, c, 224101);
     UpdateFieldFromCrop(crop, c);
     EXPECT_EQ(value(QStringLiteral("SELECT Vorfrucht || '/' || HauptfruchtNummer FROM Schlag")).toString(), QStringLiteral("244101/224101"));
+}
+
+TEST(PhosphateContentClass, boundsByMethodAndSoilClimateArea)
+{
+    const struct
+    {
+        int method, bkr;
+        double p;
+        const char *expected;
+    } cases[] = {{1, 104, 2.5, "A"},  {1, 104, 2.50002, "B"}, {1, 192, 2.5, "B"}, {1, 104, 10.0, "D"}, {1, 104, 10.1, "E"},
+                 {2, 104, 2.8, "A"},  {2, 192, 11.5, "D"},    {2, 192, 6.95, "D"}, {3, 104, 2.0, ""},  {1, 104, 0, ""},
+                 {0, 104, 4, ""}};
+    for (const auto &k : cases)
+        EXPECT_EQ(PhosphateContentClass::Of(k.method, k.bkr, k.p), QString::fromLatin1(k.expected)) << k.method << "/" << k.bkr << "/" << k.p;
+}
+
+namespace {
+// A field row of farm 2, year 2024, ready to be posted (every check passes).
+void fillValidField(TADODataSetMod &fields, TADOModConnection &c, int parzelle)
+{
+    fields.Append();
+    InitNewField(fields, c, 2, 2024);
+    fields.FieldByName(QStringLiteral("Parzelle"))->setAsInteger(parzelle);
+    fields.FieldByName(QStringLiteral("Feldblock"))->setAsString(QStringLiteral("DEBBLI0123456789"));
+    fields.FieldByName(QStringLiteral("Groesse"))->setAsFloat(3.5);
+    fields.FieldByName(QStringLiteral("AZ"))->setAsInteger(45);
+}
+} // namespace
+
+TEST_F(Farm, savingAFieldChecksItsInputsAndDerivesTheContentClass)
+{
+    TADODataSetMod fields(&c);
+    fields.OpenSQL(QStringLiteral("SELECT * FROM Schlag WHERE BetriebsNr = 2 AND Jahr = 2024"));
+    fillValidField(fields, c, 1);
+    fields.FieldByName(QStringLiteral("P_Methode"))->setAsInteger(1);
+    fields.FieldByName(QStringLiteral("P_Gehalt"))->setAsFloat(4.0);
+    EXPECT_EQ(FieldRowError(fields, c), QString());
+    PrepareFieldRow(fields, c);
+    fields.Post();
+    EXPECT_EQ(value(QStringLiteral("SELECT P_GehaltsKlasse FROM Schlag WHERE Parzelle = 1")).toString(), QStringLiteral("B"));
+    // EUF leaves the class empty.
+    fields.Edit();
+    fields.FieldByName(QStringLiteral("P_Methode"))->setAsInteger(3);
+    PrepareFieldRow(fields, c);
+    fields.Post();
+    EXPECT_TRUE(value(QStringLiteral("SELECT P_GehaltsKlasse FROM Schlag WHERE Parzelle = 1")).isNull());
+    // An edited field keeps its own number without a complaint.
+    fields.Edit();
+    EXPECT_EQ(FieldRowError(fields, c), QString());
+    fields.Cancel();
+
+    const struct
+    {
+        const char *column;
+        QVariant value;
+        const char *message;
+    } cases[] = {{"Feldblock", QStringLiteral("DEBBLI012345678"), "Bitte exakt 16-stellig eingeben."},
+                 {"Feldblock", QStringLiteral("DEBBLI01234567890"), "Bitte exakt 16-stellig eingeben."},
+                 {"Parzelle", 1, "Diese Parzelle gibt es schon, bitte andere Nummer vergeben."},
+                 {"Groesse", 0.0, "Die Größe des Schlages muss über 0 ha liegen."},
+                 {"Groesse", -2.0, "Die Größe des Schlages muss über 0 ha liegen."},
+                 {"Durchwurzelungstiefe", 14, "Die Durchwurzelungstiefe muss mindestens 15 cm betragen."},
+                 {"AZ", 121, "AZ auerhalb des zulässigen Bereichs"},
+                 {"SteingehaltKrume", 101, "Der Steingehalt muss zwischen 0 und 100 % liegen."}};
+    for (const auto &k : cases) {
+        fillValidField(fields, c, 2);
+        fields.FieldByName(QString::fromLatin1(k.column))->setValue(k.value);
+        EXPECT_EQ(FieldRowError(fields, c), QString::fromUtf8(k.message)) << k.column;
+        fields.Cancel();
+    }
+}
+
+TEST(FieldRules, incompleteFieldsAndPageFilters)
+{
+    std::map<QString, QVariant> row{{"Parzelle", 3}, {"Feldblock", "DEBBLI0123456789"}, {"Groesse", 2.5}, {"BewirtschaftungsAuflagen", 1},
+                                    {"NutzungsForm", 1}, {"BKR", 104}, {"AZ", 40}, {"BG", 3}, {"SteingehaltKrume", 1},
+                                    {"Durchwurzelungstiefe", 90}, {"Phosphatgebiet", 1}, {"GL_Bodenart", 0}, {"KeineDuengung", false}};
+    auto incomplete = [&] { return FieldIncomplete([&](const QString &column) { return row[column]; }); };
+    EXPECT_FALSE(incomplete());
+    row["NutzungsForm"] = 2;
+    EXPECT_TRUE(incomplete()) << "grassland without its soil type";
+    row["GL_Bodenart"] = 4;
+    EXPECT_FALSE(incomplete());
+    row["AZ"] = QVariant();
+    EXPECT_TRUE(incomplete());
+    row["KeineDuengung"] = true;
+    EXPECT_FALSE(incomplete()) << "fields without fertilization are never marked";
+
+    EXPECT_EQ(FieldListFilter(Page::Herbstduengung, 2024), QStringLiteral("BewirtschaftungsAuflagen = 1"));
+    EXPECT_EQ(FieldListFilter(Page::HerbstduengungNitratgebiet, 2024), QStringLiteral("BewirtschaftungsAuflagen = 2"));
+    EXPECT_EQ(FieldListFilter(Page::HerbstduengungNitratgebiet, 2020), QStringLiteral("Jahr = 3000"));
+    EXPECT_EQ(FieldListFilter(Page::Herbstduengung, 2020), QString());
+    EXPECT_EQ(FieldListFilter(Page::Anbau, 2024), QString());
+
+    EXPECT_EQ(YieldUnit(257201), QStringLiteral(" dt TM/ha"));
+    EXPECT_EQ(YieldUnit(224101), QStringLiteral(" dt FM/ha"));
+    EXPECT_EQ(YieldCaptionsFor(2024, true).level, QStringLiteral("betriebliches Ertragsniveau 2015 - 2019 Nitratgebiet"));
+    EXPECT_EQ(YieldCaptionsFor(2024, false).individual, QStringLiteral("anderes Ertragsniveau im 5-jährigen Mittel"));
+    EXPECT_EQ(YieldCaptionsFor(2020, true).level, QStringLiteral("betriebliches Ertragsniveau 3-jähriges Mittel des Betriebes"));
+}
+
+TEST_F(Farm, deletingAFieldRemovesItsCropsAndRecords)
+{
+    addField(2024);
+    c.Execute(QStringLiteral("INSERT INTO Schlag (BetriebsNr, Jahr, Parzelle) VALUES (2, 2024, 8)"));
+    const int crop = addCrop(2024, 233101, QStringLiteral("Ackerbohne"), 1);
+    ASSERT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM Dung WHERE ProbenID = %1").arg(crop)).toInt(), 1);
+    DeleteField(c, 2, 2024, 7);
+    EXPECT_EQ(value(QStringLiteral("SELECT (SELECT COUNT(*) FROM Schlag) || '/' || (SELECT COUNT(*) FROM Anbau) || '/' || "
+                                   "(SELECT COUNT(*) FROM Dung)"))
+                  .toString(),
+              QStringLiteral("1/0/0"));
+}
+
+TEST_F(Farm, searchFindsByNumberNameAndCrop)
+{
+    c.Execute(QStringLiteral("INSERT INTO Schlag (BetriebsNr, Jahr, Parzelle, SchlagNr, SchlagName, Kultur) VALUES "
+                             "(2, 2024, 1, 12, 'Am Weg', 'Silomais'), (2, 2024, 2, 3, 'Großer Acker', 'Winterweizen A, B'), "
+                             "(2, 2024, 3, 4, 'Hinterm Hof', 'Wiesen')"));
+    TADODataSetMod fields(&c);
+    fields.OpenSQL(QStringLiteral("SELECT * FROM Schlag ORDER BY Parzelle"));
+    const struct
+    {
+        const char *text;
+        int parzelle; // 0: not found, position unchanged
+    } cases[] = {{"12", 1}, {"3", 2}, {"großer acker", 2}, {"hinter", 3}, {"weg", 1}, {"winterweizen", 2}, {"Wiesen", 3},
+                 {"Raps", 0}, {"99", 0}, {"", 0}};
+    for (const auto &k : cases) {
+        fields.Last();
+        const bool found = LocateField(fields, QString::fromUtf8(k.text));
+        EXPECT_EQ(found, k.parzelle != 0) << k.text;
+        EXPECT_EQ(fields.FieldByName(QStringLiteral("Parzelle"))->AsInteger(), k.parzelle ? k.parzelle : 3) << k.text;
+    }
+}
+
+TEST_F(Farm, afterSavingACropTheRuleGroupRunsAndTheFieldFollows)
+{
+    std::vector<std::pair<QList<int>, int>> runs;
+    CropRuleGroups::RunnerHook() = [&runs](TADOModConnection &, const QList<int> &groups, int id) { runs.push_back({groups, id}); };
+    struct Reset
+    {
+        ~Reset() { CropRuleGroups::RunnerHook() = nullptr; }
+    } reset;
+    addField(2024);
+    const int main = addCrop(2024, 233101, QStringLiteral("Ackerbohne"), 1);
+    runs.clear();
+    AfterCropSaved(c, main);
+    EXPECT_EQ(runs, (std::vector<std::pair<QList<int>, int>>{{{20}, main}, {{20}, main}, {{20}, main}})) << "twice, then once more for a main crop";
+    EXPECT_EQ(value(QStringLiteral("SELECT Kultur_ID || '/' || FA_NR || '/' || HauptfruchtNummer || '/' || HFEinzelertrag FROM Schlag"))
+                  .toString(),
+              QStringLiteral("%1/233101/233101/80.0").arg(main));
+    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM Dung WHERE Kategorie = 3 AND ProbenID = %1").arg(main)).toInt(), 1);
+
+    // A catch crop chosen before the main crop: the field and the main crop take it over, and the main crop's
+    // terms are derived again.
+    TADODataSetMod crop(&c);
+    crop.OpenSQL(QStringLiteral("SELECT * FROM Anbau WHERE 1 = 0"));
+    crop.Append();
+    for (const auto &[f, v] : std::vector<std::pair<const char *, QVariant>>{{"BetriebsNr", 2}, {"Jahr", 2024}, {"Parzelle", 7}, {"FruchtNr", 0}})
+        crop.FieldByName(QString::fromLatin1(f))->setValue(v);
+    c.Execute(QStringLiteral("INSERT INTO S_Zwifru (ID, Fruchtart) VALUES (10, 'Leguminosen, nicht abgefroren')"));
+    ApplyCatchCropChoice(crop, c, 10);
+    PrepareCropCatchCrop(crop, c);
+    crop.Post();
+    const int catchCrop = crop.FieldByName(QStringLiteral("ID"))->AsInteger();
+    runs.clear();
+    AfterCropSaved(c, catchCrop);
+    EXPECT_EQ(runs, (std::vector<std::pair<QList<int>, int>>{{{20}, catchCrop}, {{20}, catchCrop}, {{20}, main}}));
+    EXPECT_EQ(value(QStringLiteral("SELECT ZwischenfruchtText FROM Schlag")).toString(), QStringLiteral("--Zwischenfrucht-- Leguminosen, nicht abgefroren"));
+    EXPECT_EQ(value(QStringLiteral("SELECT Zwischenfrucht FROM Anbau WHERE ID = %1").arg(main)).toInt(), 10);
+    EXPECT_EQ(value(QStringLiteral("SELECT Zwischenfrucht FROM Anbau WHERE ID = %1").arg(catchCrop)).toInt(), 10);
+    EXPECT_EQ(value(QStringLiteral("SELECT Kultur_ID FROM Schlag")).toInt(), main) << "the field keeps its main crop";
+}
+
+TEST_F(Farm, rememberedValuesAreWrittenIntoAnotherRow)
+{
+    addField(2024);
+    c.Execute(QStringLiteral("INSERT INTO S_KulturenNP (BetriebsNr, FA_NR, Kultur, Kulturgruppe, Ertragsniveau, TatsErtrag) VALUES "
+                             "(2, 224101, 'Winterweizen A, B', 1, 80, 78), (2, 244101, 'Silomais', 1, 450, 430)"));
+    addCrop(2024, 224101, QStringLiteral("Winterweizen A, B"));
+    c.Execute(QStringLiteral("UPDATE Anbau SET Einzelertrag = 81.6, Vorfrucht = 244101, VorfruchtText = 'Silomais'"));
+    TADODataSetMod crops(&c);
+    crops.OpenSQL(QStringLiteral("SELECT * FROM Anbau ORDER BY FruchtNr"));
+    Remembered memory;
+    RememberMainCrop(crops, memory);
+    RememberPrecedingCrop(crops, memory);
+    addCrop(2024, 244101, QStringLiteral("Silomais"));
+    crops.Requery();
+    crops.Last();
+    ApplyMainCrop(crops, c, memory, false);
+    ApplyPrecedingCrop(crops, c, memory);
+    crops.Post();
+    EXPECT_EQ(value(QStringLiteral("SELECT HauptfruchtNummer || '/' || Kultur || '/' || Einzelertrag || '/' || TatsErtrag || '/' || "
+                                   "VorfruchtText FROM Anbau WHERE FruchtNr = 2"))
+                  .toString(),
+              QStringLiteral("224101/Winterweizen A, B/82.0/78.0/Silomais"));
+
+    // Analysis date and method go to another field and are stored at once.
+    c.Execute(QStringLiteral("UPDATE Schlag SET P_Methode = 2, P_AnalyseDatum = '2023-10-05 00:00:00'"));
+    c.Execute(QStringLiteral("INSERT INTO Schlag (BetriebsNr, Jahr, Parzelle) VALUES (2, 2024, 9)"));
+    TADODataSetMod fields(&c);
+    fields.OpenSQL(QStringLiteral("SELECT * FROM Schlag ORDER BY Parzelle"));
+    RememberAnalysis(fields, memory);
+    fields.Last();
+    ApplyAnalysis(fields, memory);
+    EXPECT_EQ(fields.State(), DataSetState::Browse);
+    EXPECT_EQ(value(QStringLiteral("SELECT P_Methode || '/' || substr(P_AnalyseDatum, 1, 10) FROM Schlag WHERE Parzelle = 9")).toString(),
+              QStringLiteral("2/2023-10-05"));
 }

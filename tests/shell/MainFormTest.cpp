@@ -91,8 +91,11 @@ TEST(MainForm, selectsTheLastFarmAndItsFirstYear)
     form.show();
     saveScreenshot(form, "hauptfenster-betrieb");
     dialogs->clear();
+    std::vector<std::pair<int, int>> opened;
+    form.setRequirementWindowHook([&opened](int farm, int year) { opened.push_back({farm, year}); });
     form.button(QStringLiteral("Düngebedarfsermittlung"))->click();
-    EXPECT_EQ(dialogs->texts(), QStringList{QStringLiteral("Diese Funktion ist in dieser Programmversion noch nicht verfügbar.")});
+    EXPECT_TRUE(dialogs->texts().isEmpty());
+    EXPECT_EQ(opened, (std::vector<std::pair<int, int>>{{3, 2025}})) << "the requirement window opens for the current farm and year";
 }
 
 TEST(MainForm, ownOrganicFertilizerWithoutNh4BlocksTheRecordWindows)

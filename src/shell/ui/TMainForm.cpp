@@ -10,6 +10,7 @@
 #include "TAktionsauswahlForm.h"
 #include "TAnlegenForm.h"
 #include "TErtragsForm.h"
+#include "TBedarfForm.h"
 #include "TVorauswahlForm.h"
 #include "FarmListReport.h"
 #include "TPDFDruckausgabe.h"
@@ -86,6 +87,12 @@ TMainForm::TMainForm(const ProgramFolder &folder, QWidget *parent)
     };
     m_yieldWindowHook = [this](int farm, int year) {
         TErtragsForm form(m_conDaten, farm, year, this);
+        form.exec();
+    };
+    m_requirementWindowHook = [this](int farm, int year) {
+        PostIfEditing(m_dsJahr);
+        PostIfEditing(m_dsBetriebe);
+        TBedarfForm form(m_conDaten, farm, year, this);
         form.exec();
     };
     m_preSelectionHook = [this](int farm, int year, const QString &caption) {
@@ -197,7 +204,7 @@ void TMainForm::buildLayout()
                                      "neu öffnen."));
     addButton(functions, QStringLiteral("Düngebedarfsermittlung"), [this] {
         if (requireFarm() && requireYear())
-            notAvailable();
+            m_requirementWindowHook(currentFarm(), currentYear());
     });
     addButton(functions, QStringLiteral("Aufzeichnungspflicht"), [this] {
         if (requireOwnOrganicComplete() && requireFarm() && requireYear())

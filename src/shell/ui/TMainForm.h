@@ -38,6 +38,8 @@ public:
     {
         m_preSelectionHook = std::move(hook);
     }
+    // Shows the requirement window for (farm, year).
+    void setRequirementWindowHook(std::function<void(int farm, int year)> hook) { m_requirementWindowHook = std::move(hook); }
     // Runs the start-up; false when the program has to end.
     bool StartUp();
 
@@ -101,6 +103,7 @@ private:
     std::function<void(int)> m_actionChoiceHook;
     std::function<void(int, int)> m_yieldWindowHook;
     std::function<void(int, int, const QString &)> m_preSelectionHook;
+    std::function<void(int, int)> m_requirementWindowHook;
     bool m_farmWasNew = false;
     bool m_started = false;
     bool m_shutDown = false;

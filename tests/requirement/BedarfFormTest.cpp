@@ -1,0 +1,289 @@
+#include "ControlHooks.h"
+#include "DatabaseError.h"
+#include "Panels.h"
+#include "FieldsAndCrops.h"
+#include "ScriptedDialogs.h"
+#include "TBedarfForm.h"
+#include "TDBGridMod.h"
+#include "TempDatabase.h"
+
+#include <QLineEdit>
+#include <QTabBar>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+void saveScreenshot(QWidget &w, const char *name)
+{
+    const QByteArray dir = qgetenv("NIVARO_SCREENSHOTS");
+    if (!dir.isEmpty())
+        w.grab().save(QString::fromUtf8(dir) + QLatin1Char('/') + QString::fromLatin1(name) + QStringLiteral(".png"));
+}
+
+// A farm with five fields of 2024 and the crops it chose in the pre-selection.
+struct BedarfForm : ::testing::Test
+{
+    TempDatabase db{TempDatabase::NewDatabase};
+    TADOModConnection &c = db.connection();
+    ScriptedDialogsGuard dialogs;
+    int beeps = 0;
+
+    void SetUp() override
+    {
+        ControlHooks::BeepHook() = [this] { ++beeps; };
+        c.Execute(QStringLiteral("INSERT INTO Betriebe (ID, Betriebsname, BKR) VALUES (2, 'Hof Sonnenfeld', 104)"));
+        c.Execute(QStringLiteral("INSERT INTO DuengeJahr (BetriebsNr, Duengejahr, Bundesland) VALUES (2, 2024, 12)"));
+        c.Execute(QStringLiteral("INSERT INTO S_KulturenNP (BetriebsNr, FA_NR, Kultur, Kulturgruppe, Ertragsniveau, TatsErtrag, Auswahl, "
+                                 "Rohprotein) VALUES (2, 224101, 'Winterweizen A, B', 1, 80, 78, 1, 0), (2, 244101, 'Silomais', 1, 450, "
+                                 "430, 1, 0), (2, 257201, 'Wiesen 3 Schnitte', 2, 90, 85, 1, 17), (2, 233101, 'Ackerbohne', 1, 40, 38, 0, 0)"));
+        const char *rows[] = {"(1, 12, 'Am Weg', 'DEBBLI0000000001', 12.5, 1, 1, 104, 42, 3, 'Winterweizen A, B')",
+                              "(2, 3, 'Großer Acker', 'DEBBLI0000000002', 20.25, 2, 1, 104, 55, 4, 'Silomais')",
+                              "(3, 4, 'Hinterm Hof', 'DEBBLI0000000003', 4.1, 1, 2, 104, 30, 2, 'Wiesen 3 Schnitte')",
+                              "(4, 5, 'Bruchwiese', 'DEBBLI0000000004', 3, 2, 2, 104, 28, 6, '')",
+                              "(5, 6, 'Sandkoppel', 'DEBBLI00000005', 7.8, 1, 1, 104, 0, 1, '')"};
+        for (const char *row : rows)
+            c.Execute(QStringLiteral("INSERT INTO Schlag (Parzelle, SchlagNr, SchlagName, Feldblock, Groesse, BewirtschaftungsAuflagen, "
+                                     "NutzungsForm, BKR, AZ, BG, Kultur, BetriebsNr, Jahr, SteingehaltKrume, Durchwurzelungstiefe, "
+                                     "Phosphatgebiet, GL_Bodenart) VALUES %1")
+                          .arg(QString::fromUtf8(row).chopped(1) + QStringLiteral(", 2, 2024, 1, 90, 1, 0)")));
+        c.Execute(QStringLiteral("UPDATE Schlag SET GL_Bodenart = 2 WHERE Parzelle = 3"));
+        c.Execute(QStringLiteral("INSERT INTO Anbau (BetriebsNr, Jahr, Parzelle, FruchtNr, HauptfruchtNummer, Kultur, TatsErtrag, KulturGruppe, "
+                                 "VorfruchtText, RotesGebiet) VALUES (2, 2024, 1, 1, 224101, 'Winterweizen A, B', 78, 1, 'Silomais', 1), "
+                                 "(2, 2024, 2, 1, 244101, 'Silomais', 430, 1, 'Winterweizen A, B', 2), "
+                                 "(2, 2024, 3, 1, 257201, 'Wiesen 3 Schnitte', 85, 2, '', 1)"));
+    }
+    void TearDown() override { ControlHooks::BeepHook() = nullptr; }
+    QVariant value(const QString &sql) { return c.ScalarValue(sql); }
+    static int parzelle(TADODataSetMod &ds) { return ds.FieldByName(QStringLiteral("Parzelle"))->AsInteger(); }
+    // A main crop added through "Kultur anlegen" and saved.
+    static void addCrop(TBedarfForm &form, TADOModConnection &c, int crop)
+    {
+        form.btnHFAnlegenClick();
+        FieldsAndCrops::ApplyMainCropChoice(form.dsAnbau(), c, crop, false);
+        form.dsAnbau().Post();
+    }
+};
+} // namespace
+
+TEST_F(BedarfForm, opensOnTheFirstFieldWithEveryPage)
+{
+    TBedarfForm form(c, 2, 2024);
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("Düngebedarfsermittlung:  Hof Sonnenfeld / 2024"));
+    ASSERT_EQ(form.pages()->count(), 6);
+    QStringList titles;
+    for (int i = 0; i < 6; ++i)
+        titles << form.pages()->tabText(i);
+    EXPECT_EQ(titles, (QStringList{"Schlag-Grunddaten", "Anbau", "Stickstoff", "Phosphor", "Herbstdüngung", "Herbstdüngung Nitratgebiet"}));
+    EXPECT_EQ(form.rememberedParzelle(), 1);
+    EXPECT_GE(form.minimumWidth(), 1024);
+    EXPECT_EQ(form.height(), 768);
+    EXPECT_FALSE(form.dsAnbau().Active()) << "the crop list belongs to the pages that show it";
+    EXPECT_EQ(form.dsKulturen().RecordCount(), 3) << "only the pre-selected crops";
+    EXPECT_TRUE(dialogs->texts().isEmpty()) << dialogs->texts().join(QLatin1Char('|')).toStdString();
+}
+
+TEST_F(BedarfForm, pageChangesPostPendingEditsAndFindTheFieldAgain)
+{
+    TBedarfForm form(c, 2, 2024);
+    form.show();
+    TADODataSetMod &fields = form.dsSchlag();
+    fields.Locate(QStringLiteral("Parzelle"), {2});
+    fields.Edit();
+    fields.FieldByName(QStringLiteral("SchlagName"))->setAsString(QStringLiteral("Großer Acker Nord"));
+    form.showPage(TBedarfForm::Page::Anbau);
+    EXPECT_EQ(value(QStringLiteral("SELECT SchlagName FROM Schlag WHERE Parzelle = 2")).toString(), QStringLiteral("Großer Acker Nord"));
+    EXPECT_EQ(parzelle(fields), 2);
+    EXPECT_EQ(form.dsAnbau().RecordCount(), 1);
+    EXPECT_EQ(form.dsAnbau().FieldByName(QStringLiteral("Kultur"))->AsString(), QStringLiteral("Silomais"));
+
+    // Leaving "Anbau" on field 3: "Phosphor" shows it, "Stickstoff" its first crop.
+    fields.Locate(QStringLiteral("Parzelle"), {3});
+    EXPECT_EQ(form.dsAnbau().FieldByName(QStringLiteral("Parzelle"))->AsInteger(), 3) << "the crop list follows the field";
+    EXPECT_EQ(form.cropSubPage(), 1);
+    form.showPage(TBedarfForm::Page::Phosphor);
+    EXPECT_EQ(parzelle(fields), 3);
+    form.showPage(TBedarfForm::Page::Stickstoff);
+    EXPECT_FALSE(form.dsAnbau().Active());
+    ASSERT_TRUE(form.dsAlleAnbau().Active());
+    EXPECT_EQ(form.dsAlleAnbau().FieldByName(QStringLiteral("Kultur"))->AsString(), QStringLiteral("Wiesen 3 Schnitte"));
+    form.dsAlleAnbau().Locate(QStringLiteral("Parzelle"), {1});
+    form.showPage(TBedarfForm::Page::Herbstduengung);
+    EXPECT_EQ(form.rememberedParzelle(), 1) << "leaving Stickstoff remembers the crop's field";
+    EXPECT_EQ(fields.RecordCount(), 3) << "fields outside nitrate areas";
+    form.showPage(TBedarfForm::Page::HerbstduengungNitratgebiet);
+    EXPECT_EQ(fields.RecordCount(), 2);
+    form.showPage(TBedarfForm::Page::Grunddaten);
+    EXPECT_EQ(fields.RecordCount(), 5);
+    EXPECT_EQ(parzelle(fields), 1);
+    EXPECT_TRUE(dialogs->texts().isEmpty()) << dialogs->texts().join(QLatin1Char('|')).toStdString();
+}
+
+TEST_F(BedarfForm, hostedPagesAreToldTheField)
+{
+    TBedarfForm form(c, 2, 2024);
+    auto *page = new QWidget;
+    form.setPageWidget(TBedarfForm::Page::Stickstoff, page);
+    std::vector<int> entered;
+    form.setPageHooks(
+        TBedarfForm::Page::Stickstoff, [&entered](int p) { entered.push_back(p); }, [] { return std::optional<int>(4); });
+    EXPECT_EQ(form.pages()->widget(2), page);
+    EXPECT_EQ(form.pages()->tabText(2), QStringLiteral("Stickstoff"));
+    form.dsSchlag().Locate(QStringLiteral("Parzelle"), {2});
+    form.showPage(TBedarfForm::Page::Stickstoff);
+    EXPECT_EQ(entered, std::vector<int>{2});
+    form.showPage(TBedarfForm::Page::Anbau);
+    EXPECT_EQ(parzelle(form.dsSchlag()), 4) << "the page's answer is the field found on the next page";
+}
+
+TEST_F(BedarfForm, searchPositionsTheFieldList)
+{
+    TBedarfForm form(c, 2, 2024);
+    form.show();
+    auto *search = qobject_cast<QLineEdit *>(form.control(QStringLiteral("edtSuchSchlag")));
+    ASSERT_TRUE(search);
+    QTest::keyClicks(search, QStringLiteral("12"));
+    EXPECT_EQ(parzelle(form.dsSchlag()), 1);
+    search->clear();
+    QTest::keyClicks(search, QStringLiteral("silo"));
+    EXPECT_EQ(parzelle(form.dsSchlag()), 2) << "a crop name finds its field";
+    search->clear();
+    beeps = 0;
+    QTest::keyClicks(search, QStringLiteral("Raps"));
+    EXPECT_EQ(parzelle(form.dsSchlag()), 2) << "nothing matches: the position stays";
+    EXPECT_GT(beeps, 0);
+    form.showPage(TBedarfForm::Page::Anbau);
+    QTest::keyClicks(qobject_cast<QLineEdit *>(form.control(QStringLiteral("StringEdit5"))), QStringLiteral("5"));
+    EXPECT_EQ(parzelle(form.dsSchlag()), 4);
+    EXPECT_EQ(form.dsAnbau().RecordCount(), 0);
+    EXPECT_EQ(form.cropSubPage(), 2) << "a field without crops shows no crop panel";
+}
+
+TEST_F(BedarfForm, splitFieldAppearsWithItsNumber)
+{
+    TBedarfForm form(c, 2, 2024);
+    form.dsSchlag().Locate(QStringLiteral("Parzelle"), {2});
+    dialogs->answer(8);
+    form.btnSchlagTeilenClick();
+    EXPECT_EQ(form.dsSchlag().RecordCount(), 6);
+    EXPECT_EQ(parzelle(form.dsSchlag()), 8);
+    EXPECT_EQ(form.dsSchlag().FieldByName(QStringLiteral("SchlagName"))->AsString(), QStringLiteral("Großer Acker"));
+    EXPECT_EQ(form.grid(QStringLiteral("dbgrdSchlag"))->currentIndex().row(), 5);
+    dialogs->answer(8);
+    form.btnSchlagTeilenClick();
+    EXPECT_EQ(dialogs->texts().last(), QStringLiteral("Diese Parzellennummer ist schon vergeben."));
+    EXPECT_EQ(form.dsSchlag().RecordCount(), 6);
+}
+
+TEST_F(BedarfForm, cropsAreNumberedAndDeletingRenumbers)
+{
+    TBedarfForm form(c, 2, 2024);
+    form.show();
+    form.dsSchlag().Locate(QStringLiteral("Parzelle"), {4});
+    form.showPage(TBedarfForm::Page::Anbau);
+    addCrop(form, c, 224101);
+    addCrop(form, c, 244101);
+    EXPECT_EQ(value(QStringLiteral("SELECT group_concat(FruchtNr || ':' || HauptfruchtNummer || ':' || Vorfrucht, ' ') FROM "
+                                   "(SELECT * FROM Anbau WHERE Parzelle = 4 ORDER BY FruchtNr)"))
+                  .toString(),
+              QStringLiteral("1:224101:0 2:244101:224101"))
+        << "the second crop follows the first";
+    EXPECT_EQ(form.dsSchlag().FieldByName(QStringLiteral("Kultur"))->AsString(), QStringLiteral("Silomais"));
+    EXPECT_EQ(parzelle(form.dsSchlag()), 4);
+
+    form.dsAnbau().Locate(QStringLiteral("FruchtNr"), {1});
+    dialogs->answer(true);
+    form.btnKulturLoeschenClick();
+    EXPECT_EQ(dialogs->texts().last(), QStringLiteral("Kultur wirklich löschen?"));
+    const int remaining = value(QStringLiteral("SELECT ID FROM Anbau WHERE Parzelle = 4")).toInt();
+    EXPECT_EQ(value(QStringLiteral("SELECT FruchtNr FROM Anbau WHERE Parzelle = 4")).toInt(), 1);
+    EXPECT_EQ(value(QStringLiteral("SELECT Kultur_ID || '/' || FA_NR FROM Schlag WHERE Parzelle = 4")).toString(),
+              QStringLiteral("%1/244101").arg(remaining));
+    EXPECT_EQ(form.dsAnbau().RecordCount(), 1);
+    EXPECT_EQ(parzelle(form.dsSchlag()), 4);
+    EXPECT_EQ(form.dsSchlag().FieldByName(QStringLiteral("Kultur"))->AsString(), QStringLiteral("Silomais"));
+
+    // A catch crop goes before the main crop and is shown on its own sub-page.
+    form.btnZFAnlegenClick();
+    EXPECT_EQ(form.cropSubPage(), 0);
+    FieldsAndCrops::ApplyCatchCropChoice(form.dsAnbau(), c, 10);
+    form.dsAnbau().Post();
+    EXPECT_EQ(form.dsAnbau().RecordCount(), 2);
+    EXPECT_EQ(value(QStringLiteral("SELECT Zwischenfrucht FROM Anbau WHERE Parzelle = 4 AND FruchtNr = 1")).toInt(), 10);
+}
+
+TEST_F(BedarfForm, aNewFieldIsSavedOnlyWhenComplete)
+{
+    TBedarfForm form(c, 2, 2024);
+    form.show();
+    form.btnSchlagHizufuegenClick();
+    TADODataSetMod &fields = form.dsSchlag();
+    ASSERT_EQ(fields.State(), DataSetState::Insert);
+    EXPECT_EQ(fields.FieldByName(QStringLiteral("Feldblock"))->AsString(), QStringLiteral("DEBBLI"));
+    EXPECT_EQ(form.focusWidget(), form.control(QStringLiteral("edtParzelle")));
+    fields.FieldByName(QStringLiteral("Parzelle"))->setAsInteger(2);
+    fields.FieldByName(QStringLiteral("Groesse"))->setAsFloat(1.5);
+    const struct
+    {
+        const char *column;
+        QVariant value;
+        const char *message;
+    } steps[] = {{"Parzelle", 2, "Bitte exakt 16-stellig eingeben."},
+                 {"Feldblock", QStringLiteral("DEBBLI0000000009"), "Diese Parzelle gibt es schon, bitte andere Nummer vergeben."},
+                 {"Parzelle", 9, ""}};
+    for (const auto &s : steps) {
+        fields.FieldByName(QString::fromLatin1(s.column))->setValue(s.value);
+        dialogs->clear();
+        try {
+            fields.Post();
+        } catch (const EAbort &) {
+        }
+        if (*s.message) {
+            EXPECT_EQ(dialogs->texts(), QStringList{QString::fromUtf8(s.message)});
+            EXPECT_EQ(fields.State(), DataSetState::Insert);
+            EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM Schlag")).toInt(), 5) << "nothing half-saved";
+        }
+    }
+    EXPECT_EQ(fields.State(), DataSetState::Browse);
+    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) || '/' || MAX(Durchwurzelungstiefe) FROM Schlag WHERE Parzelle = 9")).toString(),
+              QStringLiteral("1/90"));
+
+    // Choosing fallow land marks the field "ohne Düngung"; soil group 6 means humus above 4 %.
+    fields.Edit();
+    fields.FieldByName(QStringLiteral("NutzungsForm"))->setAsInteger(4);
+    fields.FieldByName(QStringLiteral("BG"))->setAsInteger(6);
+    EXPECT_TRUE(fields.FieldByName(QStringLiteral("KeineDuengung"))->AsBoolean());
+    EXPECT_EQ(fields.FieldByName(QStringLiteral("BGText"))->AsString(), QStringLiteral("6 - Anmoor/ Niedermoor"));
+    EXPECT_TRUE(fields.FieldByName(QStringLiteral("HumusGroesserVier"))->AsBoolean());
+    fields.Cancel();
+
+    // Deleting asks first; "Nein" keeps the field.
+    fields.Locate(QStringLiteral("Parzelle"), {1});
+    dialogs->answer(false);
+    form.btnSchlagLoeschenClick();
+    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM Schlag")).toInt(), 6);
+    dialogs->answer(true);
+    form.btnSchlagLoeschenClick();
+    EXPECT_EQ(value(QStringLiteral("SELECT (SELECT COUNT(*) FROM Schlag) || '/' || (SELECT COUNT(*) FROM Anbau WHERE Parzelle = 1)")).toString(),
+              QStringLiteral("5/0"));
+    EXPECT_EQ(fields.RecordCount(), 5);
+}
+
+TEST_F(BedarfForm, inputsFollowTheLandUseAndTheCropGroup)
+{
+    TBedarfForm form(c, 2, 2024);
+    form.show();
+    form.dsSchlag().Locate(QStringLiteral("Parzelle"), {3});
+    EXPECT_TRUE(form.control(QStringLiteral("rgGL_Bodenart"))->isVisible());
+    EXPECT_FALSE(form.control(QStringLiteral("chkHumusGroesserVier"))->isVisible());
+    form.dsSchlag().Locate(QStringLiteral("Parzelle"), {2});
+    EXPECT_FALSE(form.control(QStringLiteral("rgGL_Bodenart"))->isVisible());
+    EXPECT_TRUE(form.control(QStringLiteral("chkHumusGroesserVier"))->isVisible());
+    saveScreenshot(form, "bedarf-schlag-grunddaten");
+    form.dsSchlag().Locate(QStringLiteral("Parzelle"), {3});
+    form.showPage(TBedarfForm::Page::Anbau);
+    EXPECT_TRUE(form.control(QStringLiteral("edtLeguminosenanteil"))->isVisible()) << "grassland crop";
+    EXPECT_FALSE(form.control(QStringLiteral("chkIsFolie"))->isVisible());
+    form.dsSchlag().Locate(QStringLiteral("Parzelle"), {2});
+    EXPECT_FALSE(form.control(QStringLiteral("edtLeguminosenanteil"))->isVisible());
+    saveScreenshot(form, "bedarf-anbau");
+}
