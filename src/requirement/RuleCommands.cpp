@@ -13,7 +13,7 @@ namespace RuleCommands {
 
 QList<Command> ShippedCommands()
 {
-    QList<Command> all = NitrogenCommands();
+    QList<Command> all = NitrogenCommands() + PhosphateCommands();
     std::stable_sort(all.begin(), all.end(), [](const Command &a, const Command &b) {
         return a.group != b.group ? a.group < b.group : a.nr < b.nr;
     });
