@@ -1,5 +1,6 @@
 // Command-line front end: the same core functions as the windows, without windows.
 #include "AppOptions.h"
+#include "CliPhosphateAutumn.h"
 #include "CliRequirement.h"
 #include "DatabaseError.h"
 #include "FarmListReport.h"
@@ -99,6 +100,10 @@ int main(int argc, char **argv)
             return CliNewYear(options);
         if (command == QLatin1String("stickstoff"))
             return CliNitrogen(options);
+        if (command == QLatin1String("phosphor"))
+            return CliPhosphate(options);
+        if (command == QLatin1String("herbst"))
+            return CliAutumn(options);
     } catch (const EUnansweredQuestion &q) {
         err(QStringLiteral("Rückfrage ohne Antwort (mit --yes bestätigen): %1").arg(q.question()));
         return 3;
@@ -106,6 +111,6 @@ int main(int argc, char **argv)
         err(e.message());
         return 1;
     }
-    err(QStringLiteral("Unbekannter Befehl \"%1\". Befehle: init, backup, betriebsliste, betrieb-neu, jahr-neu, stickstoff").arg(command));
+    err(QStringLiteral("Unbekannter Befehl \"%1\". Befehle: init, backup, betriebsliste, betrieb-neu, jahr-neu, stickstoff, phosphor, herbst").arg(command));
     return 2;
 }
