@@ -232,6 +232,54 @@ void setClass(TADOModConnection &c, const QString &where, const SqlParams &param
     }
 }
 
+// Fields set aside before a farm-year run of the group and written back after it.
+class KeptFields
+{
+public:
+    KeptFields(TADOModConnection &c, const QList<int> &ids) : m_c(c), m_ids(ids)
+    {
+        if (m_ids.isEmpty())
+            return;
+        m_c.Execute(QStringLiteral("DROP TABLE IF EXISTS temp.SchlagBeiseite"));
+        m_c.Execute(QStringLiteral("CREATE TEMP TABLE SchlagBeiseite AS SELECT * FROM Schlag WHERE ID IN (%1)").arg(idList()));
+        SqlStatement stmt(m_c.handle(), QStringLiteral("PRAGMA table_info(Schlag)"));
+        while (stmt.step()) {
+            const QString col = stmt.value(1).toString();
+            if (col.compare(QLatin1String("ID"), Qt::CaseInsensitive) != 0 &&
+                col.compare(QLatin1String("BetriebsNr"), Qt::CaseInsensitive) != 0 &&
+                col.compare(QLatin1String("Jahr"), Qt::CaseInsensitive) != 0 &&
+                col.compare(QLatin1String("Parzelle"), Qt::CaseInsensitive) != 0)
+                m_columns << col;
+        }
+    }
+    ~KeptFields()
+    {
+        if (!m_ids.isEmpty())
+            m_c.ExecSQLQuiet(QStringLiteral("DROP TABLE IF EXISTS temp.SchlagBeiseite"));
+    }
+    void restore()
+    {
+        if (m_ids.isEmpty())
+            return;
+        const QString columns = m_columns.join(QStringLiteral(", "));
+        m_c.Execute(QStringLiteral("UPDATE Schlag SET (%1) = (SELECT %1 FROM SchlagBeiseite K WHERE K.ID = Schlag.ID) "
+                                   "WHERE ID IN (%2)")
+                        .arg(columns, idList()));
+    }
+
+private:
+    QString idList() const
+    {
+        QStringList parts;
+        for (int id : m_ids)
+            parts << QString::number(id);
+        return parts.join(QStringLiteral(", "));
+    }
+    TADOModConnection &m_c;
+    QList<int> m_ids;
+    QStringList m_columns;
+};
+
 } // namespace
 
 QString EufMessage()
@@ -421,15 +469,29 @@ YearResult CalculateYear(TADOModConnection &c, int farm, int year)
     const QList<Row> rows =
         readRows(c, QString::fromLatin1(kFieldSelect) + QStringLiteral("BetriebsNr = :f AND Jahr = :j ORDER BY Parzelle"),
                  {{QStringLiteral(":f"), farm}, {QStringLiteral(":j"), year}});
+    QList<int> stopped;
+    QHash<int, Result> results;
+    for (const Row &r : rows) {
+        const int id = r.value(QStringLiteral("ID")).toInt();
+        Result res = check(c, r);
+        if (res.outcome != Outcome::Computed)
+            stopped << id;
+        results.insert(id, res);
+    }
+    if (stopped.size() < rows.size()) {
+        // The group runs once over the whole year; the fields that stopped keep what their checks left them.
+        KeptFields kept(c, stopped);
+        RuleCommands::RunCommandGroups(c, {RuleCommands::GroupPhosphate}, RuleCommands::Target::FarmYear(farm, year));
+        kept.restore();
+    }
     for (const Row &r : rows) {
         const int id = r.value(QStringLiteral("ID")).toInt();
         const int parzelle = r.value(QStringLiteral("Parzelle")).toInt();
-        Result res = check(c, r);
+        Result res = results.value(id);
         if (res.outcome != Outcome::Computed) {
             out.stops << FieldStop{id, parzelle, res};
             continue;
         }
-        RuleCommands::RunCommandGroups(c, {RuleCommands::GroupPhosphate}, RuleCommands::Target::Row(id));
         afterRules(c, id, true, res);
         ++out.computed;
         if (!res.warnings.isEmpty())

@@ -25,6 +25,7 @@ int Install(TADOModConnection &c)
     // The commands look crops up by their identity and sum the records of a field over the years.
     Schema::CreateIndexes(c, QStringLiteral("Anbau"));
     Schema::CreateIndexes(c, QStringLiteral("Dung"));
+    Schema::CreateIndexes(c, QStringLiteral("Schlag"));
     int stored = 0;
     int running = 0;
     for (const Command &cmd : ShippedCommands()) {
