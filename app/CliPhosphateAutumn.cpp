@@ -65,6 +65,8 @@ int CliPhosphate(const AppOptions &options)
         return *exit;
     const PhosphateRequirement::YearResult result = PhosphateRequirement::CalculateYear(c, farm, year);
     for (const PhosphateRequirement::FieldStop &stop : result.stops) {
+        for (const QString &warning : stop.result.warnings)
+            err(QStringLiteral("Schlag %1: %2").arg(stop.parzelle).arg(warning));
         QString text = QStringLiteral("Schlag %1: %2").arg(stop.parzelle).arg(stop.result.message);
         if (!stop.result.missing.isEmpty())
             text += QStringLiteral(" (%1)").arg(stop.result.missing.join(QStringLiteral(", ")));
@@ -91,8 +93,8 @@ int CliAutumn(const AppOptions &options)
         return *exit;
     AutumnFertilization::CalculateYear(c, farm, year);
     printTable(c,
-               {QStringLiteral("Parzelle"), QStringLiteral("HD_FA"), QStringLiteral("HD_VF"),
-                QStringLiteral("HD_LOD"), QStringLiteral("HD_DNG"), QStringLiteral("HD_DNG_RG")},
+               {QStringLiteral("Parzelle"), QStringLiteral("HD_FA"), QStringLiteral("HD_VF"), QStringLiteral("HD_LOD"),
+                QStringLiteral("HD_DNG"), QStringLiteral("HD_DNG_RG")},
                farm, year);
     c.Close();
     return 0;

@@ -1,7 +1,7 @@
 #include "AutumnFertilization.h"
 
-#include "TADODataSetMod.h"
 #include "SqlStatement.h"
+#include "TADODataSetMod.h"
 #include "TADOModConnection.h"
 
 namespace AutumnFertilization {
@@ -39,16 +39,19 @@ QList<QPair<int, QString>> CropCaptions(Page page)
 {
     const bool nitrate = page == Page::HerbstduengungNitratgebiet;
     QList<QPair<int, QString>> out;
-    out << qMakePair(1, nitrate ? QStringLiteral("Zwischenfrüchte mit Leguminosenanteil von 0 bis 75%; Aussaat bis "
-                                                 "15.09. mit Futternutzung")
-                                : QStringLiteral("Zwischenfrüchte mit Leguminosenanteil von 0 bis 75%; Aussaat bis 15.09."));
+    out << qMakePair(
+        1, nitrate ? QStringLiteral("Zwischenfrüchte mit Leguminosenanteil von 0 bis 75%; Aussaat bis "
+                                    "15.09. mit Futternutzung")
+                   : QStringLiteral("Zwischenfrüchte mit Leguminosenanteil von 0 bis 75%; Aussaat bis 15.09."));
     out << qMakePair(2, nitrate ? QStringLiteral("Winterraps nach Getreide; Aussaat bis 15.09., Nmin <= 45 kg/ha")
                                 : QStringLiteral("Winterraps nach Getreide; Aussaat bis 15.09."));
-    out << qMakePair(3, nitrate ? QStringLiteral("Winterraps nach anderen Vorfrüchten als Getreide; Aussaat bis 15.09., "
-                                                 "Nmin <= 45 kg/ha")
-                                : QStringLiteral("Winterraps nach anderen Vorfrüchten als Getreide; Aussaat bis 15.09."));
+    out << qMakePair(3, nitrate
+                            ? QStringLiteral("Winterraps nach anderen Vorfrüchten als Getreide; Aussaat bis 15.09., "
+                                             "Nmin <= 45 kg/ha")
+                            : QStringLiteral("Winterraps nach anderen Vorfrüchten als Getreide; Aussaat bis 15.09."));
     out << qMakePair(4, QStringLiteral("Feldfutter nach Getreide bei Aussaat bis 31.08."));
-    out << qMakePair(5, QStringLiteral("Feldfutter nach allen anderen Vorfrüchten als Getreide bei Aussaat bis 31.08."));
+    out << qMakePair(5,
+                     QStringLiteral("Feldfutter nach allen anderen Vorfrüchten als Getreide bei Aussaat bis 31.08."));
     out << qMakePair(6, QStringLiteral("Feldfutter nach Getreide bei Aussaat ab 01.09. bis 15.09."));
     out << qMakePair(
         7, QStringLiteral("Feldfutter nach allen anderen Vorfrüchten als Getreide bei Aussaat ab 01.09. bis 15.09."));

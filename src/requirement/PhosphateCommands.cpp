@@ -32,9 +32,9 @@ QString masterExists(const char *key)
     return QStringLiteral("EXISTS (SELECT 1 %1)").arg(master(key));
 }
 // By-product (NP) and main-product (HP) removal per unit of yield, organic-farming values when OEKO.
-const QString kNp = QStringLiteral(
-    "(CASE WHEN IFNULL(Schlag.OEKO, 0) <> 0 THEN IFNULL(K.NP_HP_VerhO, 0) * IFNULL(K.P2O5_NPO, 0) "
-    "ELSE IFNULL(K.NP_HP_Verh, 0) * IFNULL(K.P2O5_NP, 0) END)");
+const QString kNp =
+    QStringLiteral("(CASE WHEN IFNULL(Schlag.OEKO, 0) <> 0 THEN IFNULL(K.NP_HP_VerhO, 0) * IFNULL(K.P2O5_NPO, 0) "
+                   "ELSE IFNULL(K.NP_HP_Verh, 0) * IFNULL(K.P2O5_NP, 0) END)");
 const QString kHp =
     QStringLiteral("(CASE WHEN IFNULL(Schlag.OEKO, 0) <> 0 THEN IFNULL(K.P2O5_HPO, 0) ELSE IFNULL(K.P2O5_HP, 0) END)");
 
@@ -50,8 +50,13 @@ QString catchCrop(int i)
     return QStringLiteral("UPDATE Schlag SET PEntzugZFP%1 = (SELECT CASE WHEN IFNULL(%2NR, 0) > 0 AND %2ERTRAG IS NOT "
                           "NULL THEN %2ERTRAG * %3 ELSE 0 END %4 ORDER BY K.ID LIMIT 1) WHERE {W} AND %5")
         .arg(i)
-        .arg(p, kHp, master(i == 0 ? "ZFP0_NR" : i == 1 ? "ZFP1_NR" : "ZFP2_NR"),
-             masterExists(i == 0 ? "ZFP0_NR" : i == 1 ? "ZFP1_NR" : "ZFP2_NR"));
+        .arg(p, kHp,
+             master(i == 0   ? "ZFP0_NR"
+                    : i == 1 ? "ZFP1_NR"
+                             : "ZFP2_NR"),
+             masterExists(i == 0   ? "ZFP0_NR"
+                          : i == 1 ? "ZFP1_NR"
+                                   : "ZFP2_NR"));
 }
 
 const QString kCalLow = QStringLiteral(

@@ -140,12 +140,18 @@ Result check(TADOModConnection &c, const Row &r)
         return s;
     }
 
-    auto fail = [&](const QString &message, Focus focus = Focus::None) {
-        ClearResults(c, id);
-        return stop(Outcome::Stopped, message, focus);
-    };
     Result ok;
     ok.outcome = Outcome::Computed;
+    // A stop after the sample check still carries its expiry note, shown before the stop message.
+    auto halt = [&](Outcome o, const QString &message, Focus focus = Focus::None) {
+        Result s = stop(o, message, focus);
+        s.warnings = ok.warnings;
+        return s;
+    };
+    auto fail = [&](const QString &message, Focus focus = Focus::None) {
+        ClearResults(c, id);
+        return halt(Outcome::Stopped, message, focus);
+    };
     if (r.value(QStringLiteral("KeineDuengung")).toBool())
         return fail(NoFertilizationMessage());
     const int method = r.value(QStringLiteral("P_Methode")).toInt();
@@ -163,11 +169,11 @@ Result check(TADOModConnection &c, const Row &r)
     if (!v.message.isEmpty())
         ok.warnings << v.message;
     if (r.value(QStringLiteral("Feldblock")).toString().trimmed().isEmpty())
-        return stop(Outcome::Stopped, QStringLiteral("Bitte Feldblockbezeichnung eingeben."), Focus::FieldPage);
+        return halt(Outcome::Stopped, QStringLiteral("Bitte Feldblockbezeichnung eingeben."), Focus::FieldPage);
     if (r.value(QStringLiteral("Parzelle")).toInt() == 0)
-        return stop(Outcome::Stopped, QStringLiteral("Bitte die Parzellennummer eingeben."), Focus::FieldPage);
+        return halt(Outcome::Stopped, QStringLiteral("Bitte die Parzellennummer eingeben."), Focus::FieldPage);
     if (!calculation.isValid())
-        return stop(Outcome::DateMissing, AskTodayQuestion(), Focus::Datum);
+        return halt(Outcome::DateMissing, AskTodayQuestion(), Focus::Datum);
     if (r.value(QStringLiteral("P_Gehalt")).toDouble() < 0.1)
         return fail(QStringLiteral("P-Bodengehalt darf nicht kleiner als 0,1 sein."), Focus::Gehalt);
     if (emptyOrZero(r.value(QStringLiteral("Vorfrucht"))))
@@ -241,7 +247,8 @@ public:
         if (m_ids.isEmpty())
             return;
         m_c.Execute(QStringLiteral("DROP TABLE IF EXISTS temp.SchlagBeiseite"));
-        m_c.Execute(QStringLiteral("CREATE TEMP TABLE SchlagBeiseite AS SELECT * FROM Schlag WHERE ID IN (%1)").arg(idList()));
+        m_c.Execute(
+            QStringLiteral("CREATE TEMP TABLE SchlagBeiseite AS SELECT * FROM Schlag WHERE ID IN (%1)").arg(idList()));
         SqlStatement stmt(m_c.handle(), QStringLiteral("PRAGMA table_info(Schlag)"));
         while (stmt.step()) {
             const QString col = stmt.value(1).toString();
@@ -431,7 +438,8 @@ Choice ApplyFollowingCropChoice(TADOModConnection &c, int fieldId, int which, in
                {QStringLiteral(":ertrag"), double(roundEven(r.value(QStringLiteral("TatsErtrag"))))},
                {QStringLiteral(":niveau"), r.value(QStringLiteral("Ertragsniveau"))},
                {QStringLiteral(":id"), fieldId}});
-    if (r.value(QStringLiteral("TatsErtrag")).toDouble() < 1 && r.value(QStringLiteral("Ertragsniveau")).toDouble() > 1) {
+    if (r.value(QStringLiteral("TatsErtrag")).toDouble() < 1 &&
+        r.value(QStringLiteral("Ertragsniveau")).toDouble() > 1) {
         out.refocus = true;
         return out;
     }
@@ -448,8 +456,8 @@ Result Calculate(TADOModConnection &c, int fieldId, bool button)
     // Saving the field sets its class; the window saves before it calculates.
     UpdateContentClass(c, fieldId);
     clearUnfertilized(c);
-    const QList<Row> rows = readRows(c, QString::fromLatin1(kFieldSelect) + QStringLiteral("ID = :id"),
-                                     {{QStringLiteral(":id"), fieldId}});
+    const QList<Row> rows =
+        readRows(c, QString::fromLatin1(kFieldSelect) + QStringLiteral("ID = :id"), {{QStringLiteral(":id"), fieldId}});
     if (rows.isEmpty())
         return Result{};
     Result res = check(c, rows.first());
@@ -466,9 +474,9 @@ YearResult CalculateYear(TADOModConnection &c, int farm, int year)
     TransactionScope tx(c);
     UpdateContentClasses(c, farm, year);
     clearUnfertilized(c);
-    const QList<Row> rows =
-        readRows(c, QString::fromLatin1(kFieldSelect) + QStringLiteral("BetriebsNr = :f AND Jahr = :j ORDER BY Parzelle"),
-                 {{QStringLiteral(":f"), farm}, {QStringLiteral(":j"), year}});
+    const QList<Row> rows = readRows(
+        c, QString::fromLatin1(kFieldSelect) + QStringLiteral("BetriebsNr = :f AND Jahr = :j ORDER BY Parzelle"),
+        {{QStringLiteral(":f"), farm}, {QStringLiteral(":j"), year}});
     QList<int> stopped;
     QHash<int, Result> results;
     for (const Row &r : rows) {

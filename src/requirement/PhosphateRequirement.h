@@ -12,17 +12,31 @@ class TADOModConnection;
 namespace PhosphateRequirement {
 
 enum class Outcome {
-    Computed,        // group 45 ran; the results are on the field row
-    NotFound,        // no field row with that ID
-    MissingInput,    // a mandatory input of the field, its crops or the phosphate panel is empty
-    NoCrops,         // "Bitte Kultur anlegen"
-    DateMissing,     // no calculation date: the window asks whether to use today's
-    Stopped,         // a check failed; `message` says why
+    Computed,     // group 45 ran; the results are on the field row
+    NotFound,     // no field row with that ID
+    MissingInput, // a mandatory input of the field, its crops or the phosphate panel is empty
+    NoCrops,      // "Bitte Kultur anlegen"
+    DateMissing,  // no calculation date: the window asks whether to use today's
+    Stopped,      // a check failed; `message` says why
 };
 
 // Where the window puts the focus after a stop.
-enum class Focus { None, FieldPage, CropPage, PhosphatePanel, Datum, Gehalt, Vorfrucht, Hauptfrucht, Ertrag,
-                   FF1Ertrag, FF2Ertrag, ZFP0Ertrag, ZFP1Ertrag, ZFP2Ertrag };
+enum class Focus {
+    None,
+    FieldPage,
+    CropPage,
+    PhosphatePanel,
+    Datum,
+    Gehalt,
+    Vorfrucht,
+    Hauptfrucht,
+    Ertrag,
+    FF1Ertrag,
+    FF2Ertrag,
+    ZFP0Ertrag,
+    ZFP1Ertrag,
+    ZFP2Ertrag
+};
 
 struct Result
 {
@@ -39,11 +53,11 @@ QString NoMethodMessage();
 QString SampleTooOldMessage();
 QString SampleExpiresMessage();
 QString NoFertilizationMessage();
-QString AskTodayQuestion();        // "Kein gültiges Datum eingegeben, heutiges Datum verwenden?"
-QString DateOutsideYearMessage();  // calculation date in another year (Berechnen)
-QString ParagraphThreeMessage();   // content above the § 3 Abs. 6 limit
+QString AskTodayQuestion();       // "Kein gültiges Datum eingegeben, heutiges Datum verwenden?"
+QString DateOutsideYearMessage(); // calculation date in another year (Berechnen)
+QString ParagraphThreeMessage();  // content above the § 3 Abs. 6 limit
 QString OutOfRangeMessage(long long pDuengeBedarf);
-QString MeasuringBaseMessage();    // following crop of another measuring base
+QString MeasuringBaseMessage(); // following crop of another measuring base
 
 // The content class of the field as saving it sets it (empty for EUF, another method or no content).
 void UpdateContentClass(TADOModConnection &connection, int fieldId);
@@ -73,8 +87,8 @@ struct FieldStop
 struct YearResult
 {
     int computed = 0;
-    QList<FieldStop> stops;       // in field order
-    QList<FieldStop> warnings;    // computed fields with warnings
+    QList<FieldStop> stops;    // in field order
+    QList<FieldStop> warnings; // computed fields with warnings
 };
 // "Berechnen" for every field of a farm and year, in field order, in one transaction.
 YearResult CalculateYear(TADOModConnection &connection, int farm, int year);

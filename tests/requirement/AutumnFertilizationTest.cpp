@@ -32,8 +32,9 @@ TEST(AutumnFertilization, nitrateAreaPageDoesNotOfferWinterBarley)
     EXPECT_EQ(nitrate.size(), 8);
     for (const auto &item : nitrate)
         EXPECT_NE(item.first, 8);
-    EXPECT_EQ(nitrate.first().second,
-              QStringLiteral("Zwischenfrüchte mit Leguminosenanteil von 0 bis 75%; Aussaat bis 15.09. mit Futternutzung"));
+    EXPECT_EQ(
+        nitrate.first().second,
+        QStringLiteral("Zwischenfrüchte mit Leguminosenanteil von 0 bis 75%; Aussaat bis 15.09. mit Futternutzung"));
     EXPECT_EQ(PrecedingCropCaptions().size(), 8);
 }
 

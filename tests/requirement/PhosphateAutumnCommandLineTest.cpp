@@ -41,9 +41,10 @@ TEST(PhosphateAutumnCommandLine, tablesOfAFarmYear)
         c.setDatenbankName(dir.filePath(QStringLiteral("Nivaro2021.mdb")));
         c.setPWD(DatabasePassword());
         c.Open();
-        c.Execute(QStringLiteral("INSERT INTO S_KulturenNP (BetriebsNr, FA_NR, Kultur, Kulturgruppe, TatsErtrag, "
-                                 "Ertragsniveau, P2O5_HP, Auswahl) VALUES (2, 990101, 'Testweizen', 1, 60, 60, 0.8, 1), "
-                                 "(2, 990301, 'Testraps', 1, 40, 40, 1.8, 1)"));
+        c.Execute(
+            QStringLiteral("INSERT INTO S_KulturenNP (BetriebsNr, FA_NR, Kultur, Kulturgruppe, TatsErtrag, "
+                           "Ertragsniveau, P2O5_HP, Auswahl) VALUES (2, 990101, 'Testweizen', 1, 60, 60, 0.8, 1), "
+                           "(2, 990301, 'Testraps', 1, 40, 40, 1.8, 1)"));
         // Field 1 of class C, field 2 without a yield, field 3 in a nitrate area with a CAL content of
         // class A (the saving rules set the class).
         for (int p : {1, 2, 3})

@@ -13,10 +13,10 @@ using namespace PhosphateRequirement;
 
 namespace {
 
-constexpr int kWheat = 990101;   // fresh mass, 0.8 kg P2O5/dt main product, no by-product value
-constexpr int kBarley = 991101;  // fresh mass, 0.5 kg P2O5/dt, no by-product value
-constexpr int kRape = 990301;    // preceding crop with by-product (0.8 × 0.3 per dt)
-constexpr int kGrass = 992201;   // grassland, dry matter
+constexpr int kWheat = 990101;  // fresh mass, 0.8 kg P2O5/dt main product, no by-product value
+constexpr int kBarley = 991101; // fresh mass, 0.5 kg P2O5/dt, no by-product value
+constexpr int kRape = 990301;   // preceding crop with by-product (0.8 × 0.3 per dt)
+constexpr int kGrass = 992201;  // grassland, dry matter
 
 // A new database with farm 2, its master-data copies, the year 2024 and one arable field (1) with a
 // crop, a CAL analysis of class C with a low content, rape before wheat of 60 dt/ha with the rape
@@ -71,9 +71,10 @@ struct PhosphateDb
                                  "'Testweizen', 14, 20, 20, 0, 1, 1, 40, '2024-03-01 00:00:00')")
                       .arg(parzelle)
                       .arg(kWheat));
-        return c.ScalarValue(QStringLiteral("SELECT ID FROM Schlag WHERE BetriebsNr = 2 AND Jahr = 2024 AND "
-                                            "Parzelle = %1")
-                                 .arg(parzelle))
+        return c
+            .ScalarValue(QStringLiteral("SELECT ID FROM Schlag WHERE BetriebsNr = 2 AND Jahr = 2024 AND "
+                                        "Parzelle = %1")
+                             .arg(parzelle))
             .toInt();
     }
     QVariant value(const char *column)
@@ -106,22 +107,82 @@ TEST(PhosphateRequirement, casesThroughTheShippedRuleCommands)
     const QByteArray two = twoFollowing.toLatin1();
     const std::string classA = two.toStdString() + "P_Gehalt = 2.0, P2O5_Gehalt = 4.5828";
     const std::string classAOhne = classA + ", OhneZuAbGK = 1";
-    const std::string tooOld = "P_AnalyseDatum = '2017-12-31 00:00:00', Folgefrucht_1 = " + std::to_string(kFf) +
-                               ", FF1Einzelertrag = 50";
+    const std::string tooOld =
+        "P_AnalyseDatum = '2017-12-31 00:00:00', Folgefrucht_1 = " + std::to_string(kFf) + ", FF1Einzelertrag = 50";
     const Case cases[] = {
         {"class C, one crop", "P_Gehalt = 6", Outcome::Computed, "C", 1, 48, 0, 48, 48, 20.9472, {}, 0},
-        {"CAL 2.5 is A", "P_Gehalt = 2.5, P2O5_Gehalt = 5.7285", Outcome::Computed, "A", 1, 48, 57.285, 105.285,
-         105.285, 105.285 * 0.4364, {}, 0},
-        {"CAL 2.50002 is B", "P_Gehalt = 2.50002, P2O5_Gehalt = 5.7285", Outcome::Computed, "B", 1, 48, 34.371,
-         82.371, 82.371, 82.371 * 0.4364, {}, 0},
-        {"CAL 2.5 in area 192 is B", "P_Gehalt = 2.5, P2O5_Gehalt = 5.7285, BKR = 192", Outcome::Computed, "B", 1, 48,
-         34.371, 82.371, 82.371, 82.371 * 0.4364, {}, 0},
-        {"class A, two following crops", classA.c_str(), Outcome::Computed, "A", 3, 93, 171.855, 264.855, 264.855,
-         264.855 * 0.4364, {}, kFf},
-        {"class A, without this year's surcharge", classAOhne.c_str(), Outcome::Computed, "A", 3, 93, 114.57, 207.57,
-         207.57, 207.57 * 0.4364, {}, kFf},
-        {"class D, low content", "P_Gehalt = 8.5, P2O5_Gehalt = 19.4769", Outcome::Computed, "D", 1, 48, -57.285, 48,
-         0, 48 * 0.4364, {}, 0},
+        {"CAL 2.5 is A",
+         "P_Gehalt = 2.5, P2O5_Gehalt = 5.7285",
+         Outcome::Computed,
+         "A",
+         1,
+         48,
+         57.285,
+         105.285,
+         105.285,
+         105.285 * 0.4364,
+         {},
+         0},
+        {"CAL 2.50002 is B",
+         "P_Gehalt = 2.50002, P2O5_Gehalt = 5.7285",
+         Outcome::Computed,
+         "B",
+         1,
+         48,
+         34.371,
+         82.371,
+         82.371,
+         82.371 * 0.4364,
+         {},
+         0},
+        {"CAL 2.5 in area 192 is B",
+         "P_Gehalt = 2.5, P2O5_Gehalt = 5.7285, BKR = 192",
+         Outcome::Computed,
+         "B",
+         1,
+         48,
+         34.371,
+         82.371,
+         82.371,
+         82.371 * 0.4364,
+         {},
+         0},
+        {"class A, two following crops",
+         classA.c_str(),
+         Outcome::Computed,
+         "A",
+         3,
+         93,
+         171.855,
+         264.855,
+         264.855,
+         264.855 * 0.4364,
+         {},
+         kFf},
+        {"class A, without this year's surcharge",
+         classAOhne.c_str(),
+         Outcome::Computed,
+         "A",
+         3,
+         93,
+         114.57,
+         207.57,
+         207.57,
+         207.57 * 0.4364,
+         {},
+         kFf},
+        {"class D, low content",
+         "P_Gehalt = 8.5, P2O5_Gehalt = 19.4769",
+         Outcome::Computed,
+         "D",
+         1,
+         48,
+         -57.285,
+         48,
+         0,
+         48 * 0.4364,
+         {},
+         0},
         {"CAL 22 mg P2O5", "P_Gehalt = 9.6, P2O5_Gehalt = 22", Outcome::Computed, "D", 1, 48, -57.285, 48, 0,
          48 * 0.4364, ParagraphThreeMessage(), 0},
         {"analysis of J-6, later day", "P_AnalyseDatum = '2018-06-01 00:00:00'", Outcome::Computed, "C", 1, 48, 0, 48,

@@ -32,9 +32,10 @@ struct Pages : ::testing::Test
             QStringLiteral("INSERT INTO Betriebe (ID, Betriebsname, BKR, Bundesland) VALUES (2, 'Hof', 104, 12)"));
         FarmMasterData::SyncFarmMasterData(c, 2);
         c.Execute(QStringLiteral("INSERT INTO DuengeJahr (BetriebsNr, Duengejahr, Bundesland) VALUES (2, 2024, 12)"));
-        c.Execute(QStringLiteral("INSERT INTO S_KulturenNP (BetriebsNr, FA_NR, Kultur, Kulturgruppe, TatsErtrag, "
-                                 "Ertragsniveau, P2O5_HP, Auswahl) VALUES (2, 990101, 'Testweizen', 1, 60, 60, 0.8, 1), "
-                                 "(2, 990301, 'Testraps', 1, 40, 40, 1.8, 1)"));
+        c.Execute(
+            QStringLiteral("INSERT INTO S_KulturenNP (BetriebsNr, FA_NR, Kultur, Kulturgruppe, TatsErtrag, "
+                           "Ertragsniveau, P2O5_HP, Auswahl) VALUES (2, 990101, 'Testweizen', 1, 60, 60, 0.8, 1), "
+                           "(2, 990301, 'Testraps', 1, 40, 40, 1.8, 1)"));
         for (int p : {1, 2}) {
             c.Execute(QStringLiteral(
                           "INSERT INTO Schlag (BetriebsNr, Jahr, Parzelle, SchlagNr, SchlagName, Feldblock, Groesse, "

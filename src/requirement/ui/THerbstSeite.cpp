@@ -151,8 +151,8 @@ THerbstSeite::THerbstSeite(TADOModConnection &connection, int farm, int year, Fi
     vf->setDataSource(&m_ds, QStringLiteral("HD_VF"));
     vf->Fehler_Faerben = TFehlerFaeben::cnstFaerbenWenn0orLeer;
     grid->addWidget(vf, row, 1);
-    grid->addWidget(
-        new QLabel(QStringLiteral("(Düngebedarf nur bei Auswahl \"alle anderen Vorfrüchte\")"), m_panel), row + 1, 1);
+    grid->addWidget(new QLabel(QStringLiteral("(Düngebedarf nur bei Auswahl \"alle anderen Vorfrüchte\")"), m_panel),
+                    row + 1, 1);
     row += 3;
     auto *lod = new THDBCheckBox(QStringLiteral("langjährig organisch gedüngte Fläche?"), m_panel);
     lod->setObjectName(QStringLiteral("cbHD_LOD"));

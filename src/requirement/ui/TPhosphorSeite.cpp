@@ -74,14 +74,14 @@ TPhosphorSeite::TPhosphorSeite(TADOModConnection &connection, int farm, int year
     m_ds.SetParam(QStringLiteral("BNR"), ParamType::Integer, farm);
     m_ds.SetParam(QStringLiteral("JAHR"), ParamType::Integer, year);
     // The crop lists: no fallow for main, preceding and following crops; catch crops only from their groups.
-    m_dsKulturen.setCommandText(QStringLiteral(
-        "SELECT FA_NR, Kultur FROM S_KulturenNP WHERE BetriebsNr = :BetriebsNr AND Auswahl <> 0 AND "
-        "IFNULL(Kultur, '') <> '' AND IFNULL(FRU_ARTGRNR, 0) <> 750 ORDER BY Kultur"));
+    m_dsKulturen.setCommandText(
+        QStringLiteral("SELECT FA_NR, Kultur FROM S_KulturenNP WHERE BetriebsNr = :BetriebsNr AND Auswahl <> 0 AND "
+                       "IFNULL(Kultur, '') <> '' AND IFNULL(FRU_ARTGRNR, 0) <> 750 ORDER BY Kultur"));
     m_dsKulturen.SetParam(QStringLiteral("BetriebsNr"), ParamType::Integer, farm);
     m_dsKulturen.Open();
-    m_dsZwischenfruechte.setCommandText(QStringLiteral(
-        "SELECT FA_NR, Kultur FROM S_KulturenNP WHERE BetriebsNr = :BetriebsNr AND Auswahl <> 0 AND "
-        "IFNULL(Kultur, '') <> '' AND FRU_ARTGRNR IN (310, 740) ORDER BY Kultur"));
+    m_dsZwischenfruechte.setCommandText(
+        QStringLiteral("SELECT FA_NR, Kultur FROM S_KulturenNP WHERE BetriebsNr = :BetriebsNr AND Auswahl <> 0 AND "
+                       "IFNULL(Kultur, '') <> '' AND FRU_ARTGRNR IN (310, 740) ORDER BY Kultur"));
     m_dsZwischenfruechte.SetParam(QStringLiteral("BetriebsNr"), ParamType::Integer, farm);
     m_dsZwischenfruechte.Open();
 
@@ -346,8 +346,8 @@ void TPhosphorSeite::rowChanged()
         return;
     }
     auto f = [this](const char *name) { return m_ds.FieldByName(QString::fromLatin1(name)); };
-    for (const char *column : {"Vorfrucht", "HauptfruchtNummer", "Folgefrucht_1", "Folgefrucht_2", "ZFP0_NR",
-                               "ZFP1_NR", "ZFP2_NR"})
+    for (const char *column :
+         {"Vorfrucht", "HauptfruchtNummer", "Folgefrucht_1", "Folgefrucht_2", "ZFP0_NR", "ZFP1_NR", "ZFP2_NR"})
         if (auto *base = findChild<QLabel *>(QStringLiteral("lblBasis") + QLatin1String(column)))
             base->setText(MeasuringBase(f(column)->AsInteger()));
     applyMethod(false);
@@ -389,9 +389,9 @@ void TPhosphorSeite::applyMethod(bool ask)
     ShowInfo(EufMessage());
     EnsureEditing(m_ds);
     m_applying = true;
-    for (const char *name : {"P_DuengeBedarf", "P_DuengeBedarfFachlich", "P2O5_DuengeBedarf",
-                             "P2O5_DuengeBedarfFachlich", "P_EGes", "P2O5_EGes", "P_AbVorFruchtNP",
-                             "P2O5_AbVorFruchtNP", "P_ZuAbBoden", "P2O5_ZuAbBoden"})
+    for (const char *name :
+         {"P_DuengeBedarf", "P_DuengeBedarfFachlich", "P2O5_DuengeBedarf", "P2O5_DuengeBedarfFachlich", "P_EGes",
+          "P2O5_EGes", "P_AbVorFruchtNP", "P2O5_AbVorFruchtNP", "P_ZuAbBoden", "P2O5_ZuAbBoden"})
         m_ds.FieldByName(QString::fromLatin1(name))->setValue(0);
     m_ds.FieldByName(QStringLiteral("P_GehaltsKlasse"))->Clear();
     m_applying = false;
@@ -449,7 +449,8 @@ void TPhosphorSeite::applyCropChoice(const QString &column)
     EnsureEditing(m_ds);
     m_applying = true;
     if (column == QLatin1String("HauptfruchtNummer")) {
-        const bool nitrate = m_year > 2020 && m_ds.FieldByName(QStringLiteral("BewirtschaftungsAuflagen"))->AsInteger() == 2;
+        const bool nitrate =
+            m_year > 2020 && m_ds.FieldByName(QStringLiteral("BewirtschaftungsAuflagen"))->AsInteger() == 2;
         m_ds.FieldByName(QStringLiteral("HFEinzelertrag"))->setValue(nitrate ? stmt.value(2) : stmt.value(1));
         m_ds.FieldByName(QStringLiteral("HF_Name"))->setValue(stmt.value(0));
     } else if (column == QLatin1String("Vorfrucht")) {
@@ -543,9 +544,12 @@ Outcome TPhosphorSeite::Berechnen(bool button)
         emit cropInputMissing(parzelle);
         return result.outcome;
     case Outcome::DateMissing:
+        for (const QString &w : result.warnings)
+            ShowInfo(w);
         if (AskYesNo(result.message)) {
             EnsureEditing(m_ds);
-            m_ds.FieldByName(QStringLiteral("P_BerechnungsDatum"))->setValue(QDateTime(QDate::currentDate(), QTime(0, 0)));
+            m_ds.FieldByName(QStringLiteral("P_BerechnungsDatum"))
+                ->setValue(QDateTime(QDate::currentDate(), QTime(0, 0)));
             m_ds.Post();
         } else {
             focusInput(Focus::Datum);
