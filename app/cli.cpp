@@ -1,5 +1,6 @@
 // Command-line front end: the same core functions as the windows, without windows.
 #include "AppOptions.h"
+#include "CliPhosphateAutumn.h"
 #include "CliRequirement.h"
 #include "CliRecords.h"
 #include "CliBackup.h"
@@ -240,6 +241,10 @@ int main(int argc, char **argv)
             return CliWebKalmo(options);
         if (command == QLatin1String("codeliste"))
             return CliCodeList(options);
+        if (command == QLatin1String("phosphor"))
+            return CliPhosphate(options);
+        if (command == QLatin1String("herbst"))
+            return CliAutumn(options);
     } catch (const EUnansweredQuestion &q) {
         err(QStringLiteral("Rückfrage ohne Antwort (%1): %2").arg(q.howToAnswer(), q.question()));
         return 3;

@@ -13,7 +13,7 @@ namespace RuleCommands {
 
 QList<Command> ShippedCommands()
 {
-    QList<Command> all = NitrogenCommands();
+    QList<Command> all = NitrogenCommands() + PhosphateCommands();
     std::stable_sort(all.begin(), all.end(), [](const Command &a, const Command &b) {
         return a.group != b.group ? a.group < b.group : a.nr < b.nr;
     });
@@ -25,6 +25,7 @@ int Install(TADOModConnection &c)
     // The commands look crops up by their identity and sum the records of a field over the years.
     Schema::CreateIndexes(c, QStringLiteral("Anbau"));
     Schema::CreateIndexes(c, QStringLiteral("Dung"));
+    Schema::CreateIndexes(c, QStringLiteral("Schlag"));
     int stored = 0;
     int running = 0;
     for (const Command &cmd : ShippedCommands()) {

@@ -24,11 +24,15 @@ struct Command
 constexpr int GroupAfterSaving = 20;     // "Proben nach Speichern"
 constexpr int GroupRequirement = 25;     // "Düngebdarf rechnen"
 constexpr int GroupOrganicResidual = 35; // "OrgDungSummieren"
+// The phosphate requirement of a field runs this one.
+constexpr int GroupPhosphate = 45; // "Phosphorbedarf rechnen"
 
 // The rows the program ships, in group and number order.
 QList<Command> ShippedCommands();
 // The nitrogen groups 20, 25 and 35 (NitrogenCommands.cpp).
 QList<Command> NitrogenCommands();
+// The phosphate group 45 (PhosphateCommands.cpp); its single-row form works on a field (:ID of Schlag).
+QList<Command> PhosphateCommands();
 
 // Fills the (emptied) table Befehle with the shipped rows and makes sure the indexes the commands
 // rely on exist. Answers the rows stored; a row that cannot be stored is shown and skipped.

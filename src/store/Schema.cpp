@@ -436,6 +436,8 @@ void CreateIndexes(TADOModConnection &connection, const QString &table)
         {"Dung", "Vorjahre", "BetriebsNr, Parzelle, Datum"},
         // Rule commands and windows reach a crop by its identity alone.
         {"Anbau", "ID", "ID"},
+        // The phosphate rule commands work on one field by its identity.
+        {"Schlag", "ID", "ID"},
         {"S_Orte", "Suche", "OrtsteilNr"}};
     for (const IndexDef &i : indexes)
         if (table.compare(QLatin1String(i.table), Qt::CaseInsensitive) == 0)

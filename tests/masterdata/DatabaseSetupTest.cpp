@@ -93,7 +93,7 @@ TEST(DatabaseSetup, newDatabaseHoldsTheReferenceDataAndNoFarm)
     EXPECT_GT(count(c, QStringLiteral("select count(*) from S_Orte")), 2000);
     EXPECT_EQ(count(c, QStringLiteral("select count(*) from S_KulturenNP where BetriebsNr = 1")), 128);
     EXPECT_EQ(count(c, QStringLiteral("select count(*) from S_KulturenNP where FA_NR = 293301")), 1);
-    EXPECT_EQ(count(c, QStringLiteral("select count(*) from Befehle")), 31);
+    EXPECT_EQ(count(c, QStringLiteral("select count(*) from Befehle")), 46); // nitrogen 31, phosphate 15
     EXPECT_EQ(c.ScalarValue(QStringLiteral("select group_concat(Betriebsname) from Betriebe")).toString(), QStringLiteral("Nullbetrieb"));
     EXPECT_EQ(count(c, QStringLiteral("select count(*) from Merk where VersionNummer = 6 and VersionUnterNummer = 6")), 1);
     EXPECT_DOUBLE_EQ(c.ScalarValue(QStringLiteral("select P2O5_Gehalt from S_OrgDung where OrgDngNummer = 29")).toDouble(),

@@ -598,7 +598,7 @@ TEST(RuleCommands, shippedRowsHaveBothFormsAndTheirTexts)
         c.ScalarValue(QStringLiteral("SELECT group_concat(n) FROM (SELECT B_GruppeNr || ':' || count(*) AS n FROM "
                                      "Befehle GROUP BY B_GruppeNr ORDER BY B_GruppeNr)"))
             .toString(),
-        QStringLiteral("20:20,25:9,35:2"));
+        QStringLiteral("20:20,25:9,35:2,45:15"));
     EXPECT_EQ(c.ScalarValue(QStringLiteral("SELECT count(*) FROM Befehle WHERE B_1 NOT LIKE '%:ID%' OR B_2 NOT LIKE "
                                            "'%:Jahr%' OR B_2 NOT LIKE '%:BetriebsNr%'"))
                   .toInt(),

@@ -1,0 +1,101 @@
+#include "CliPhosphateAutumn.h"
+
+#include "AppOptions.h"
+#include "AutumnFertilization.h"
+#include "CliSupport.h"
+#include "PhosphateRequirement.h"
+#include "SqlStatement.h"
+#include "TADOModConnection.h"
+
+#include <optional>
+
+using namespace CliSupport;
+
+namespace {
+
+// The farm and year of "--betrieb F --jahr Y", checked against the database; exit code when they fail.
+std::optional<int> openFarmYear(const AppOptions &options, const QString &command, TADOModConnection &c, int &farm,
+                                int &year)
+{
+    const Arguments a = parse(options.positional, {QStringLiteral("betrieb"), QStringLiteral("jahr")});
+    const auto f = integer(a, QStringLiteral("betrieb"));
+    const auto y = integer(a, QStringLiteral("jahr"));
+    if (!f || !y || !a.unknown.isEmpty() || !a.words.isEmpty()) {
+        err(QStringLiteral("Aufruf: %1 --betrieb NR --jahr JAHR").arg(command));
+        return 2;
+    }
+    if (!open(options, c))
+        return 1;
+    if (!farmExists(c, *f)) {
+        err(QStringLiteral("Den Betrieb %1 gibt es nicht.").arg(*f));
+        return 2;
+    }
+    if (!yearExists(c, *f, *y)) {
+        err(QStringLiteral("Der Betrieb %1 hat kein Jahr %2.").arg(*f).arg(*y));
+        return 2;
+    }
+    farm = *f;
+    year = *y;
+    return std::nullopt;
+}
+
+void printTable(TADOModConnection &c, const QStringList &columns, int farm, int year, int textColumn = -1)
+{
+    printLine(columns.join(QLatin1Char(';')));
+    SqlStatement rows(c.handle(), QStringLiteral("SELECT %1 FROM Schlag WHERE BetriebsNr = :f AND Jahr = :j "
+                                                 "ORDER BY Parzelle")
+                                      .arg(columns.join(QStringLiteral(", "))));
+    rows.bind({{QStringLiteral(":f"), farm}, {QStringLiteral(":j"), year}});
+    while (rows.step()) {
+        QStringList cells;
+        for (int i = 0; i < columns.size(); ++i)
+            cells << (i == 0 || i == textColumn ? csvText(rows.value(i).toString()) : number(rows.value(i)));
+        printLine(cells.join(QLatin1Char(';')));
+    }
+}
+
+} // namespace
+
+int CliPhosphate(const AppOptions &options)
+{
+    TADOModConnection c;
+    int farm = 0;
+    int year = 0;
+    if (const auto exit = openFarmYear(options, QStringLiteral("phosphor"), c, farm, year))
+        return *exit;
+    const PhosphateRequirement::YearResult result = PhosphateRequirement::CalculateYear(c, farm, year);
+    for (const PhosphateRequirement::FieldStop &stop : result.stops) {
+        for (const QString &warning : stop.result.warnings)
+            err(QStringLiteral("Schlag %1: %2").arg(stop.parzelle).arg(warning));
+        QString text = QStringLiteral("Schlag %1: %2").arg(stop.parzelle).arg(stop.result.message);
+        if (!stop.result.missing.isEmpty())
+            text += QStringLiteral(" (%1)").arg(stop.result.missing.join(QStringLiteral(", ")));
+        err(text);
+    }
+    for (const PhosphateRequirement::FieldStop &w : result.warnings)
+        for (const QString &warning : w.result.warnings)
+            err(QStringLiteral("Schlag %1: %2").arg(w.parzelle).arg(warning));
+    printTable(c,
+               {QStringLiteral("Parzelle"), QStringLiteral("P_GehaltsKlasse"), QStringLiteral("P_Jahre"),
+                QStringLiteral("P2O5_EGes"), QStringLiteral("P2O5_ZuAbBoden"), QStringLiteral("P2O5_DuengeBedarf"),
+                QStringLiteral("P2O5_DuengeBedarfFachlich"), QStringLiteral("P_DuengeBedarf")},
+               farm, year, 1);
+    c.Close();
+    return result.stops.isEmpty() ? 0 : 1;
+}
+
+int CliAutumn(const AppOptions &options)
+{
+    TADOModConnection c;
+    int farm = 0;
+    int year = 0;
+    if (const auto exit = openFarmYear(options, QStringLiteral("herbst"), c, farm, year))
+        return *exit;
+    AutumnFertilization::CalculateYear(c, farm, year);
+    printTable(c,
+               {QStringLiteral("Parzelle"), QStringLiteral("HD_FA"), QStringLiteral("HD_VF"), QStringLiteral("HD_LOD"),
+                QStringLiteral("HD_DNG"), QStringLiteral("HD_DNG_RG")},
+               farm, year);
+    c.Close();
+    return 0;
+}

@@ -1,0 +1,97 @@
+#include "CliSupport.h"
+
+#include "AppOptions.h"
+#include "Startup.h"
+#include "TADOModConnection.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace CliSupport {
+
+void err(const QString &text)
+{
+    std::fprintf(stderr, "%s\n", text.toUtf8().constData());
+}
+
+Arguments parse(const QStringList &positional, const QStringList &known)
+{
+    Arguments a;
+    for (qsizetype i = 1; i < positional.size(); ++i) {
+        const QString arg = positional.at(i);
+        if (!arg.startsWith(QLatin1String("--"))) {
+            a.words << arg;
+            continue;
+        }
+        QString name = arg.mid(2);
+        QString value;
+        if (const qsizetype eq = name.indexOf(QLatin1Char('=')); eq >= 0) {
+            value = name.mid(eq + 1);
+            name = name.left(eq);
+        } else if (i + 1 < positional.size()) {
+            value = positional.at(++i);
+        }
+        if (!known.contains(name) && a.unknown.isEmpty())
+            a.unknown = arg;
+        a.named.insert(name, value);
+    }
+    return a;
+}
+
+std::optional<int> integer(const Arguments &a, const QString &name)
+{
+    bool ok = false;
+    const int v = a.named.value(name).toInt(&ok);
+    return ok ? std::optional<int>(v) : std::nullopt;
+}
+
+std::optional<double> hectares(const Arguments &a, const QString &name)
+{
+    bool ok = false;
+    const double v = QString(a.named.value(name)).replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
+    return ok && v >= 0 ? std::optional<double>(v) : std::nullopt;
+}
+
+bool open(const AppOptions &options, TADOModConnection &c)
+{
+    StartupSequence startup(options.folder, c);
+    return startup.PrepareDatabase() && startup.OpenDatabase();
+}
+
+bool farmExists(TADOModConnection &c, int farm)
+{
+    return farm > 1 && c.RecordExists(QStringLiteral("Betriebe"), QStringLiteral("ID"), QStringLiteral("ID = :f"),
+                                      {{QStringLiteral(":f"), farm}});
+}
+
+bool yearExists(TADOModConnection &c, int farm, int year)
+{
+    return c.RecordExists(QStringLiteral("DuengeJahr"), QStringLiteral("BetriebsNr"),
+                          QStringLiteral("BetriebsNr = :f AND Duengejahr = :j"),
+                          {{QStringLiteral(":f"), farm}, {QStringLiteral(":j"), year}});
+}
+
+QString number(const QVariant &v)
+{
+    if (v.isNull() || !v.isValid())
+        return QString();
+    const double x = v.toDouble();
+    QString text = QString::number(std::round(x * 1e6) / 1e6, 'f', 6);
+    while (text.contains(QLatin1Char('.')) && (text.endsWith(QLatin1Char('0')) || text.endsWith(QLatin1Char('.'))))
+        text.chop(1);
+    return text == QLatin1String("-0") ? QStringLiteral("0") : text;
+}
+
+QString csvText(const QString &text)
+{
+    if (!text.contains(QLatin1Char(';')) && !text.contains(QLatin1Char('"')) && !text.contains(QLatin1Char('\n')))
+        return text;
+    return QLatin1Char('"') + QString(text).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
+}
+
+void printLine(const QString &line)
+{
+    std::printf("%s\n", line.toUtf8().constData());
+}
+
+} // namespace CliSupport

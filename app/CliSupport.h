@@ -1,0 +1,39 @@
+// Shared pieces of the command-line commands: named arguments, opening the database, farm and year
+// checks, and the number and text forms of the semicolon tables.
+#pragma once
+
+#include <QMap>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <optional>
+
+struct AppOptions;
+class TADOModConnection;
+
+namespace CliSupport {
+
+void err(const QString &text);
+
+// "--name value" or "--name=value" pairs after the command; the words without a name.
+struct Arguments
+{
+    QMap<QString, QString> named;
+    QStringList words;
+    QString unknown;
+};
+Arguments parse(const QStringList &positional, const QStringList &known);
+std::optional<int> integer(const Arguments &a, const QString &name);
+// Hectares with "." or ",".
+std::optional<double> hectares(const Arguments &a, const QString &name);
+
+bool open(const AppOptions &options, TADOModConnection &c);
+bool farmExists(TADOModConnection &c, int farm);
+bool yearExists(TADOModConnection &c, int farm, int year);
+
+// Numbers for scripts: "." as decimal separator, no needless digits; empty stays empty.
+QString number(const QVariant &v);
+QString csvText(const QString &text);
+void printLine(const QString &line);
+
+} // namespace CliSupport

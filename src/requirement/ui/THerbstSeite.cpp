@@ -1,0 +1,276 @@
+#include "THerbstSeite.h"
+
+#include "Choices.h"
+#include "DBEdits.h"
+#include "Panels.h"
+#include "TADOModConnection.h"
+#include "TDBGridMod.h"
+
+#include <QDateTime>
+#include <QEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QVBoxLayout>
+
+using namespace AutumnFertilization;
+
+namespace {
+
+// Sets today's date on a double-click, swallows Enter in the grid.
+class EventAction : public QObject
+{
+public:
+    EventAction(QObject *parent, QEvent::Type type, std::function<void()> action)
+        : QObject(parent), m_type(type), m_action(std::move(action))
+    {
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == m_type) {
+            if (m_type == QEvent::KeyPress) {
+                const int key = static_cast<QKeyEvent *>(event)->key();
+                if (key != Qt::Key_Return && key != Qt::Key_Enter)
+                    return QObject::eventFilter(watched, event);
+            }
+            if (m_action)
+                m_action();
+            return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QEvent::Type m_type;
+    std::function<void()> m_action;
+};
+
+QStringList captionsOf(const QList<QPair<int, QString>> &items, QVariantList &values)
+{
+    QStringList captions;
+    for (const auto &item : items) {
+        captions << item.second;
+        values << item.first;
+    }
+    return captions;
+}
+
+} // namespace
+
+THerbstSeite::THerbstSeite(TADOModConnection &connection, int farm, int year, FieldsAndCrops::Page page,
+                           QWidget *parent)
+    : QWidget(parent), m_c(connection), m_farm(farm), m_year(year), m_page(page), m_ds(&connection)
+{
+    const bool nitrate = page == FieldsAndCrops::Page::HerbstduengungNitratgebiet;
+    setObjectName(nitrate ? QStringLiteral("HerbstduengungNitratgebiet") : QStringLiteral("Herbstduengung"));
+    const QString filter = FieldsAndCrops::FieldListFilter(page, year);
+    m_ds.setObjectName(QStringLiteral("dsSchlagHerbst"));
+    m_ds.setCommandText(QStringLiteral("SELECT Schlag.*, CASE WHEN Schlag.BewirtschaftungsAuflagen = 2 THEN 'ja' ELSE "
+                                       "'nein' END AS Nitratgebiet FROM Schlag WHERE Schlag.BetriebsNr = :BNR AND "
+                                       "Schlag.Jahr = :JAHR%1 ORDER BY Schlag.Parzelle")
+                            .arg(filter.isEmpty() ? QString() : QStringLiteral(" AND Schlag.") + filter));
+    m_ds.SetParam(QStringLiteral("BNR"), ParamType::Integer, farm);
+    m_ds.SetParam(QStringLiteral("JAHR"), ParamType::Integer, year);
+
+    auto *layout = new QVBoxLayout(this);
+    auto *bar = new QHBoxLayout;
+    auto button = [&](const char *name, const QString &caption) {
+        auto *b = new THTBitBtn(caption, this);
+        b->setObjectName(QString::fromLatin1(name));
+        bar->addWidget(b);
+        return b;
+    };
+    THTBitBtn *rechnen = button("btnHerbstRechnen", QStringLiteral("Berechnen"));
+    THTBitBtn *drucken = button("btnHerbstDrucken", QStringLiteral("Ergebnis drucken"));
+    THTBitBtn *alle = button("btnHerbstAlleDrucken", QStringLiteral("alle berechneten drucken"));
+    THTBitBtn *excel = button("btnHerbstExcel", QStringLiteral("Excel-Export"));
+    THTBitBtn *csv = button("btnHerbstCsv", QStringLiteral("CSV-Export"));
+    THTBitBtn *prior = button("btnHerbstVoriger", QStringLiteral("Voriger"));
+    THTBitBtn *next = button("btnHerbstNaechster", QStringLiteral("Nächster"));
+    THTBitBtn *merken = button("btnHerbstMerken", QStringLiteral("Herbstdüngung merken"));
+    m_btnSetzen = button("btnHerbstSetzen", QStringLiteral("Herbstdüngung setzen"));
+    m_btnSetzen->setEnabled(false);
+    bar->addStretch();
+    layout->addLayout(bar);
+    connect(rechnen, &QPushButton::clicked, this, [this] { Berechnen(); });
+    connect(drucken, &QPushButton::clicked, this, &THerbstSeite::printResult);
+    connect(alle, &QPushButton::clicked, this, &THerbstSeite::printAllCalculated);
+    connect(excel, &QPushButton::clicked, this, &THerbstSeite::exportExcel);
+    connect(csv, &QPushButton::clicked, this, &THerbstSeite::exportCsv);
+    // This page moves through the fields it lists.
+    connect(prior, &QPushButton::clicked, this, [this] {
+        PostIfEditing(m_ds);
+        m_ds.Prior();
+    });
+    connect(next, &QPushButton::clicked, this, [this] {
+        PostIfEditing(m_ds);
+        m_ds.Next();
+    });
+    connect(merken, &QPushButton::clicked, this, [this] { Merken(); });
+    connect(m_btnSetzen, &QPushButton::clicked, this, [this] { Setzen(); });
+
+    m_grid = new TDBGridMod(this);
+    m_grid->setObjectName(nitrate ? QStringLiteral("DBGridHerbstRG") : QStringLiteral("DBGridHerbst"));
+    m_grid->setTitleClickSorts(false);
+    m_grid->setDataSet(&m_ds, {{QStringLiteral("Jahr"), QStringLiteral("Jahr")},
+                               {QStringLiteral("SchlagNr"), QStringLiteral("Schlag-Nr.")},
+                               {QStringLiteral("SchlagName"), QStringLiteral("SchlagName")},
+                               {QStringLiteral("Feldblock"), QStringLiteral("Feldblock")},
+                               {QStringLiteral("Parzelle"), QStringLiteral("Parzelle")},
+                               {QStringLiteral("Groesse"), QStringLiteral("Größe (ha)")},
+                               {QStringLiteral("Kultur"), QStringLiteral("Kultur nach DüV")},
+                               {ResultColumn(page), QStringLiteral("Düngebedarf (kg N/ha)")},
+                               {QStringLiteral("Nitratgebiet"), QStringLiteral("Nitratgebiet")}});
+    m_grid->installEventFilter(new EventAction(m_grid, QEvent::KeyPress, nullptr));
+    layout->addWidget(m_grid, 2);
+
+    m_panel = new TADOPanel(this);
+    m_panel->setObjectName(nitrate ? QStringLiteral("pnlHerbstRG") : QStringLiteral("pnlHerbst"));
+    m_panel->setDataSet(&m_ds);
+    auto *grid = new QGridLayout(m_panel);
+    int row = 0;
+    auto *heading = new QLabel(QStringLiteral("Geplante/angebaute Fruchtart"), m_panel);
+    QFont bold = heading->font();
+    bold.setBold(true);
+    heading->setFont(bold);
+    grid->addWidget(heading, row++, 0, 1, 2);
+    QVariantList cropValues;
+    auto *fa = new TDBRadioGroupMod(QStringLiteral("Fruchtart"), m_panel);
+    fa->setObjectName(QStringLiteral("rgHD_FA"));
+    fa->setItems(captionsOf(CropCaptions(page), cropValues), cropValues);
+    fa->setDataSource(&m_ds, QStringLiteral("HD_FA"));
+    fa->Fehler_Faerben = TFehlerFaeben::cnstFaerbenWenn0orLeer;
+    grid->addWidget(fa, row, 0, 3, 1);
+    QVariantList vfValues;
+    auto *vf = new TDBRadioGroupMod(QStringLiteral("Vorfrucht der Anbaufrucht"), m_panel);
+    vf->setObjectName(QStringLiteral("rgHD_VF"));
+    vf->setItems(captionsOf(PrecedingCropCaptions(), vfValues), vfValues);
+    vf->setDataSource(&m_ds, QStringLiteral("HD_VF"));
+    vf->Fehler_Faerben = TFehlerFaeben::cnstFaerbenWenn0orLeer;
+    grid->addWidget(vf, row, 1);
+    grid->addWidget(new QLabel(QStringLiteral("(Düngebedarf nur bei Auswahl \"alle anderen Vorfrüchte\")"), m_panel),
+                    row + 1, 1);
+    row += 3;
+    auto *lod = new THDBCheckBox(QStringLiteral("langjährig organisch gedüngte Fläche?"), m_panel);
+    lod->setObjectName(QStringLiteral("cbHD_LOD"));
+    lod->setDataSource(&m_ds, QStringLiteral("HD_LOD"));
+    grid->addWidget(lod, row, 0);
+    grid->addWidget(new QLabel(QStringLiteral("(> 13 mg P-CAL/100g Boden)"), m_panel), row++, 1);
+    auto *hint = new QLabel(
+        QStringLiteral("Hinweis: Sollte im Einzelfall ein P-CAL-Gehalt > 13 mg/100g Boden auch ohne langjährige "
+                       "organische Düngung auftreten, muss dies vom  Landwirt plausibel nachgewiesen werden. Als "
+                       "Nachweis gilt insbesondere, wenn langjährig (mind. 5 Jahre) im Betriebsdurchschnitt maximal "
+                       "120 kg N/ha und Jahr aus organischen und organisch-mineralischen Düngemitteln aufgebracht "
+                       "wurden."),
+        m_panel);
+    hint->setWordWrap(true);
+    grid->addWidget(hint, row++, 0, 1, 2);
+    grid->addWidget(new QLabel(QStringLiteral("Düngebedarf Gesamt-N (kg/ha)"), m_panel), row, 0);
+    auto *result = new TDBFlexEdit(m_panel);
+    result->setObjectName(QStringLiteral("edt") + ResultColumn(page));
+    result->setDataSource(&m_ds, ResultColumn(page));
+    result->Genauigkeit = 0;
+    result->setRO(true);
+    result->setMaximumWidth(120);
+    grid->addWidget(result, row++, 1);
+    grid->addWidget(new QLabel(QStringLiteral("Berechnungsdatum *"), m_panel), row, 0);
+    auto *datum = new TDBDatumStringEdit(m_panel);
+    datum->setObjectName(QStringLiteral("BerechnungsDatumHD"));
+    datum->setDataSource(&m_ds, QStringLiteral("BerechnungsDatumHD"));
+    datum->setFehlerFaerben(TFehlerFaeben::cnstFaerbenWennNull);
+    datum->setMaximumWidth(120);
+    datum->installEventFilter(new EventAction(datum, QEvent::MouseButtonDblClick, [this] {
+        if (!m_ds.Active() || m_ds.IsEmpty())
+            return;
+        EnsureEditing(m_ds);
+        m_ds.FieldByName(QStringLiteral("BerechnungsDatumHD"))->setValue(QDateTime(QDate::currentDate(), QTime(0, 0)));
+    }));
+    grid->addWidget(datum, row++, 1);
+    auto *loeschen = new THTBitBtn(QStringLiteral("Angaben löschen"), m_panel);
+    loeschen->setObjectName(QStringLiteral("btnHerbstLoeschen"));
+    connect(loeschen, &QPushButton::clicked, this, [this] { AngabenLoeschen(); });
+    grid->addWidget(loeschen, row++, 0);
+    layout->addWidget(m_panel, 3);
+
+    m_ds.AfterScroll = [this](TADODataSetMod &) { rowChanged(); };
+    m_ds.AfterOpen = [this](TADODataSetMod &) { rowChanged(); };
+    connect(&m_ds, &TADODataSetMod::fieldChanged, this, &THerbstSeite::fieldChanged);
+    m_ds.Open();
+}
+
+void THerbstSeite::fieldChanged(TField *field)
+{
+    if (m_applying || !field)
+        return;
+    const QString name = field->FieldName();
+    if (name == QLatin1String("HD_FA") || name == QLatin1String("HD_VF") || name == QLatin1String("HD_LOD")) {
+        m_applying = true;
+        InputChanged(m_ds);
+        m_applying = false;
+    }
+}
+
+void THerbstSeite::rowChanged()
+{
+    if (!m_ds.Active() || m_ds.IsEmpty())
+        return;
+    const int parzelle = m_ds.FieldByName(QStringLiteral("Parzelle"))->AsInteger();
+    if (parzelle != m_lastParzelle) {
+        m_lastParzelle = parzelle;
+        emit fieldSelected(parzelle);
+    }
+}
+
+void THerbstSeite::Berechnen()
+{
+    ValidateAndFocus(m_panel);
+    if (!m_ds.Active() || m_ds.IsEmpty())
+        return;
+    m_applying = true;
+    Calculate(m_ds, m_page);
+    m_applying = false;
+}
+
+void THerbstSeite::AngabenLoeschen()
+{
+    m_applying = true;
+    ClearInputs(m_ds);
+    m_applying = false;
+}
+
+void THerbstSeite::Merken()
+{
+    if (!m_ds.Active() || m_ds.IsEmpty())
+        return;
+    PostIfEditing(m_ds);
+    m_memory = Remember(m_ds);
+    m_btnSetzen->setEnabled(m_memory.valid);
+}
+
+void THerbstSeite::Setzen()
+{
+    m_applying = true;
+    Apply(m_ds, m_memory);
+    m_applying = false;
+}
+
+void THerbstSeite::Enter(int parzelle)
+{
+    m_ds.DisableControls();
+    m_ds.Requery();
+    if (parzelle != 0)
+        m_ds.Locate(QStringLiteral("Parzelle"), {parzelle});
+    m_ds.EnableControls();
+    rowChanged();
+}
+
+int THerbstSeite::Leave()
+{
+    PostIfEditing(m_ds);
+    m_memory = Remembered();
+    m_btnSetzen->setEnabled(false);
+    return m_ds.Active() && !m_ds.IsEmpty() ? m_ds.FieldByName(QStringLiteral("Parzelle"))->AsInteger() : 0;
+}

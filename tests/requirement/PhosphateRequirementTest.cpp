@@ -1,0 +1,241 @@
+// The phosphate requirement through the rule commands a new database ships with.
+#include "PhosphateRequirement.h"
+
+#include "FarmMasterData.h"
+#include "TempDatabase.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <cmath>
+#include <gtest/gtest.h>
+
+using namespace PhosphateRequirement;
+
+namespace {
+
+constexpr int kWheat = 990101;  // fresh mass, 0.8 kg P2O5/dt main product, no by-product value
+constexpr int kBarley = 991101; // fresh mass, 0.5 kg P2O5/dt, no by-product value
+constexpr int kRape = 990301;   // preceding crop with by-product (0.8 × 0.3 per dt)
+constexpr int kGrass = 992201;  // grassland, dry matter
+
+// A new database with farm 2, its master-data copies, the year 2024 and one arable field (1) with a
+// crop, a CAL analysis of class C with a low content, rape before wheat of 60 dt/ha with the rape
+// by-product removed.
+struct PhosphateDb
+{
+    TempDatabase db{TempDatabase::NewDatabase};
+    TADOModConnection &c = db.connection();
+    int id = 0;
+
+    PhosphateDb()
+    {
+        c.Execute(
+            QStringLiteral("INSERT INTO Betriebe (ID, Betriebsname, BKR, Bundesland) VALUES (2, 'Hof', 104, 12)"));
+        FarmMasterData::SyncFarmMasterData(c, 2);
+        c.Execute(QStringLiteral("INSERT INTO DuengeJahr (BetriebsNr, Duengejahr, Bundesland) VALUES (2, 2024, 12)"));
+        master(kWheat, "Testweizen", 1, 60, 0.8, QVariant(), QVariant());
+        master(kBarley, "Testgerste", 1, 50, 0.5, QVariant(), QVariant());
+        master(kRape, "Testraps", 1, 40, 1.8, 0.3, 0.8);
+        master(kGrass, "Testgras", 2, 90, 0.7, QVariant(), QVariant());
+        id = field(1);
+    }
+    void master(int nr, const char *name, int gruppe, double ertrag, double hp, const QVariant &np,
+                const QVariant &verh)
+    {
+        c.Execute(QStringLiteral("INSERT INTO S_KulturenNP (BetriebsNr, FA_NR, Kultur, Kulturgruppe, TatsErtrag, "
+                                 "Ertragsniveau, P2O5_HP, P2O5_NP, NP_HP_Verh, Auswahl, Probenahmetiefe) "
+                                 "VALUES (2, :nr, :k, :g, :e, :e, :hp, :np, :v, 1, 90)"),
+                  {{QStringLiteral(":nr"), nr},
+                   {QStringLiteral(":k"), QString::fromLatin1(name)},
+                   {QStringLiteral(":g"), gruppe},
+                   {QStringLiteral(":e"), ertrag},
+                   {QStringLiteral(":hp"), hp},
+                   {QStringLiteral(":np"), np},
+                   {QStringLiteral(":v"), verh}});
+    }
+    int field(int parzelle)
+    {
+        c.Execute(QStringLiteral(
+                      "INSERT INTO Schlag (BetriebsNr, Jahr, Parzelle, SchlagNr, Feldblock, Groesse, "
+                      "BewirtschaftungsAuflagen, Phosphatgebiet, NutzungsForm, BKR, AZ, BG, SteingehaltKrume, "
+                      "Durchwurzelungstiefe, P_Methode, P_Gehalt, P2O5_Gehalt, P_AnalyseDatum, P_BerechnungsDatum, "
+                      "Vorfrucht, NPVFAbgefahren, HauptfruchtNummer, HFEinzelertrag) VALUES (2, 2024, %1, %1, "
+                      "'DEBBLI0000000001', 5, 1, 1, 1, 104, 50, 3, 1, 90, 1, 6, 13.7484, '2022-03-01 00:00:00', "
+                      "'2024-03-01 00:00:00', %2, 1, %3, 60)")
+                      .arg(parzelle)
+                      .arg(kRape)
+                      .arg(kWheat));
+        c.Execute(QStringLiteral("INSERT INTO Anbau (BetriebsNr, Jahr, Parzelle, FruchtNr, HauptfruchtNummer, "
+                                 "KulturGruppe, Kultur, Zwischenfrucht, Nmin_0_30, Nmin_30_60, Nmin_60_90, "
+                                 "Quelle_0_30, Quelle_60_90, Nmin, BerechnungsDatum) VALUES (2, 2024, %1, 1, %2, 1, "
+                                 "'Testweizen', 14, 20, 20, 0, 1, 1, 40, '2024-03-01 00:00:00')")
+                      .arg(parzelle)
+                      .arg(kWheat));
+        return c
+            .ScalarValue(QStringLiteral("SELECT ID FROM Schlag WHERE BetriebsNr = 2 AND Jahr = 2024 AND "
+                                        "Parzelle = %1")
+                             .arg(parzelle))
+            .toInt();
+    }
+    QVariant value(const char *column)
+    {
+        return c.ScalarValue(QStringLiteral("SELECT %1 FROM Schlag WHERE ID = %2").arg(QLatin1String(column)).arg(id));
+    }
+};
+
+struct Case
+{
+    const char *name;
+    const char *set; // changes to the base field
+    Outcome outcome;
+    const char *klasse; // "" = empty
+    int jahre;
+    double eGes, zuAb, bedarf, fachlich, pBedarf;
+    QString warning; // expected among the warnings, or the stop message
+    int ff1After;    // Folgefrucht_1 after the run
+};
+
+const int kFf = kBarley;
+
+} // namespace
+
+TEST(PhosphateRequirement, casesThroughTheShippedRuleCommands)
+{
+    const QString twoFollowing = QStringLiteral("Folgefrucht_1 = %1, FF1Einzelertrag = 50, Folgefrucht_2 = %1, "
+                                                "FF2Einzelertrag = 40, ")
+                                     .arg(kFf);
+    const QByteArray two = twoFollowing.toLatin1();
+    const std::string classA = two.toStdString() + "P_Gehalt = 2.0, P2O5_Gehalt = 4.5828";
+    const std::string classAOhne = classA + ", OhneZuAbGK = 1";
+    const std::string tooOld =
+        "P_AnalyseDatum = '2017-12-31 00:00:00', Folgefrucht_1 = " + std::to_string(kFf) + ", FF1Einzelertrag = 50";
+    const Case cases[] = {
+        {"class C, one crop", "P_Gehalt = 6", Outcome::Computed, "C", 1, 48, 0, 48, 48, 20.9472, {}, 0},
+        {"CAL 2.5 is A",
+         "P_Gehalt = 2.5, P2O5_Gehalt = 5.7285",
+         Outcome::Computed,
+         "A",
+         1,
+         48,
+         57.285,
+         105.285,
+         105.285,
+         105.285 * 0.4364,
+         {},
+         0},
+        {"CAL 2.50002 is B",
+         "P_Gehalt = 2.50002, P2O5_Gehalt = 5.7285",
+         Outcome::Computed,
+         "B",
+         1,
+         48,
+         34.371,
+         82.371,
+         82.371,
+         82.371 * 0.4364,
+         {},
+         0},
+        {"CAL 2.5 in area 192 is B",
+         "P_Gehalt = 2.5, P2O5_Gehalt = 5.7285, BKR = 192",
+         Outcome::Computed,
+         "B",
+         1,
+         48,
+         34.371,
+         82.371,
+         82.371,
+         82.371 * 0.4364,
+         {},
+         0},
+        {"class A, two following crops",
+         classA.c_str(),
+         Outcome::Computed,
+         "A",
+         3,
+         93,
+         171.855,
+         264.855,
+         264.855,
+         264.855 * 0.4364,
+         {},
+         kFf},
+        {"class A, without this year's surcharge",
+         classAOhne.c_str(),
+         Outcome::Computed,
+         "A",
+         3,
+         93,
+         114.57,
+         207.57,
+         207.57,
+         207.57 * 0.4364,
+         {},
+         kFf},
+        {"class D, low content",
+         "P_Gehalt = 8.5, P2O5_Gehalt = 19.4769",
+         Outcome::Computed,
+         "D",
+         1,
+         48,
+         -57.285,
+         48,
+         0,
+         48 * 0.4364,
+         {},
+         0},
+        {"CAL 22 mg P2O5", "P_Gehalt = 9.6, P2O5_Gehalt = 22", Outcome::Computed, "D", 1, 48, -57.285, 48, 0,
+         48 * 0.4364, ParagraphThreeMessage(), 0},
+        {"analysis of J-6, later day", "P_AnalyseDatum = '2018-06-01 00:00:00'", Outcome::Computed, "C", 1, 48, 0, 48,
+         48, 20.9472, SampleExpiresMessage(), 0},
+        {"analysis of J-7", tooOld.c_str(), Outcome::Stopped, "", 0, 0, 0, 0, 0, 0, SampleTooOldMessage(), 0},
+        {"EUF", "P_Methode = 3", Outcome::Stopped, "", 0, 0, 0, 0, 0, 0, EufMessage(), 0},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        PhosphateDb f;
+        f.c.Execute(QStringLiteral("UPDATE Schlag SET %1 WHERE ID = %2").arg(QString::fromLatin1(k.set)).arg(f.id));
+        const Result r = Calculate(f.c, f.id);
+        EXPECT_EQ(r.outcome, k.outcome) << r.message.toStdString();
+        if (k.outcome == Outcome::Stopped)
+            EXPECT_EQ(r.message, k.warning);
+        else if (!k.warning.isEmpty())
+            EXPECT_TRUE(r.warnings.contains(k.warning)) << r.warnings.join(QLatin1Char('|')).toStdString();
+        else
+            EXPECT_TRUE(r.warnings.isEmpty()) << r.warnings.join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(f.value("IFNULL(P_GehaltsKlasse, '')").toString(), QString::fromLatin1(k.klasse));
+        EXPECT_EQ(f.value("P_Jahre").toInt(), k.jahre);
+        EXPECT_NEAR(f.value("P2O5_EGes").toDouble(), k.eGes, 1e-9);
+        EXPECT_NEAR(f.value("P2O5_ZuAbBoden").toDouble(), k.zuAb, 1e-9);
+        EXPECT_NEAR(f.value("P2O5_DuengeBedarf").toDouble(), k.bedarf, 1e-9);
+        EXPECT_NEAR(f.value("P2O5_DuengeBedarfFachlich").toDouble(), k.fachlich, 1e-9);
+        EXPECT_NEAR(f.value("P_DuengeBedarf").toDouble(), k.pBedarf, 1e-9);
+        EXPECT_EQ(f.value("IFNULL(Folgefrucht_1, 0)").toInt(), k.ff1After);
+        EXPECT_EQ(f.value("IFNULL(Folgefrucht_2, 0)").toInt(), k.ff1After);
+    }
+}
+
+TEST(PhosphateRequirement, grasslandFollowingCropAfterArableDeletesTheFollowingCrops)
+{
+    PhosphateDb f;
+    EXPECT_TRUE(ApplyFollowingCropChoice(f.c, f.id, 1, kBarley).message.isEmpty());
+    EXPECT_EQ(f.value("Folgefrucht_1").toInt(), kBarley);
+    EXPECT_EQ(f.value("FF1Einzelertrag").toDouble(), 50);
+    EXPECT_TRUE(ApplyFollowingCropChoice(f.c, f.id, 2, kBarley).message.isEmpty());
+    EXPECT_EQ(ApplyFollowingCropChoice(f.c, f.id, 1, kGrass).message, MeasuringBaseMessage());
+    EXPECT_EQ(f.value("Folgefrucht_1").toInt(), 0);
+    EXPECT_EQ(f.value("Folgefrucht_2").toInt(), 0);
+    EXPECT_TRUE(f.value("FF1_Name").isNull());
+}
+
+TEST(PhosphateRequirement, yearRunComputesEveryFieldAndReportsTheStops)
+{
+    PhosphateDb f;
+    const int second = f.field(2);
+    f.c.Execute(QStringLiteral("UPDATE Schlag SET HFEinzelertrag = 0 WHERE ID = %1").arg(second));
+    const YearResult y = CalculateYear(f.c, 2, 2024);
+    EXPECT_EQ(y.computed, 1);
+    ASSERT_EQ(y.stops.size(), 1);
+    EXPECT_EQ(y.stops.first().parzelle, 2);
+    EXPECT_EQ(y.stops.first().result.message, QStringLiteral("Bitte gültigen Ertrag angeben"));
+    EXPECT_NEAR(f.value("P_DuengeBedarf").toDouble(), 20.9472, 1e-9);
+}

@@ -1,0 +1,116 @@
+// The pages "Phosphor", "Herbstdüngung" and "Herbstdüngung Nitratgebiet" on their own (offscreen).
+#include "Choices.h"
+#include "FarmMasterData.h"
+#include "Panels.h"
+#include "ScriptedDialogs.h"
+#include "THerbstSeite.h"
+#include "TPhosphorSeite.h"
+#include "TempDatabase.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QRadioButton>
+#include <gtest/gtest.h>
+
+namespace {
+void saveScreenshot(QWidget &w, const char *name)
+{
+    const QByteArray dir = qgetenv("NIVARO_SCREENSHOTS");
+    if (!dir.isEmpty())
+        w.grab().save(QString::fromUtf8(dir) + QLatin1Char('/') + QString::fromLatin1(name) + QStringLiteral(".png"));
+}
+
+struct Pages : ::testing::Test
+{
+    TempDatabase db{TempDatabase::NewDatabase};
+    TADOModConnection &c = db.connection();
+    ScriptedDialogsGuard dialogs;
+
+    void SetUp() override
+    {
+        c.Execute(
+            QStringLiteral("INSERT INTO Betriebe (ID, Betriebsname, BKR, Bundesland) VALUES (2, 'Hof', 104, 12)"));
+        FarmMasterData::SyncFarmMasterData(c, 2);
+        c.Execute(QStringLiteral("INSERT INTO DuengeJahr (BetriebsNr, Duengejahr, Bundesland) VALUES (2, 2024, 12)"));
+        c.Execute(
+            QStringLiteral("INSERT INTO S_KulturenNP (BetriebsNr, FA_NR, Kultur, Kulturgruppe, TatsErtrag, "
+                           "Ertragsniveau, P2O5_HP, Auswahl) VALUES (2, 990101, 'Testweizen', 1, 60, 60, 0.8, 1), "
+                           "(2, 990301, 'Testraps', 1, 40, 40, 1.8, 1)"));
+        for (int p : {1, 2}) {
+            c.Execute(QStringLiteral(
+                          "INSERT INTO Schlag (BetriebsNr, Jahr, Parzelle, SchlagNr, SchlagName, Feldblock, Groesse, "
+                          "BewirtschaftungsAuflagen, Phosphatgebiet, NutzungsForm, BKR, AZ, BG, SteingehaltKrume, "
+                          "Durchwurzelungstiefe, P_Methode, P_Gehalt, P2O5_Gehalt, P_AnalyseDatum, "
+                          "P_BerechnungsDatum, Vorfrucht, NPVFAbgefahren, HauptfruchtNummer, HFEinzelertrag, Kultur, "
+                          "HD_FA, HD_VF, HD_LOD) VALUES (2, 2024, %1, %1, 'Schlag %1', 'DEBBLI000000000%1', 5, %1, 1, "
+                          "1, 104, 50, 3, 1, 90, 1, 6, 13.7484, '2022-03-01 00:00:00', '2024-03-01 00:00:00', 990301, "
+                          "1, 990101, 60, 'Testweizen', 2, 8, 0)")
+                          .arg(p));
+            c.Execute(QStringLiteral("INSERT INTO Anbau (BetriebsNr, Jahr, Parzelle, FruchtNr, HauptfruchtNummer, "
+                                     "KulturGruppe, Kultur, Zwischenfrucht, Nmin_0_30, Nmin_30_60, Nmin_60_90, "
+                                     "Quelle_0_30, Quelle_60_90, Nmin, BerechnungsDatum) VALUES (2, 2024, %1, 1, "
+                                     "990101, 1, 'Testweizen', 14, 20, 20, 0, 1, 1, 40, '2024-03-01 00:00:00')")
+                          .arg(p));
+        }
+    }
+};
+} // namespace
+
+TEST_F(Pages, phosphorBerechnenShowsEveryTerm)
+{
+    TPhosphorSeite page(c, 2, 2024);
+    page.resize(1100, 900);
+    page.Enter(1);
+    EXPECT_EQ(page.Berechnen(), PhosphateRequirement::Outcome::Computed)
+        << dialogs->texts().join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(dialogs->shown().empty()) << dialogs->texts().join(QLatin1Char('\n')).toStdString();
+    EXPECT_NEAR(page.dsSchlag().FieldByName(QStringLiteral("P_DuengeBedarf"))->AsFloat(), 20.9472, 1e-9);
+    EXPECT_EQ(page.dsSchlag().FieldByName(QStringLiteral("P_GehaltsKlasse"))->AsString(), QStringLiteral("C"));
+    EXPECT_TRUE(page.erlaeuterung().contains(QStringLiteral("Entzug 48,00 kg P2O5/ha")))
+        << page.erlaeuterung().toStdString();
+    auto *base = page.findChild<QLabel *>(QStringLiteral("lblBasisHauptfruchtNummer"));
+    ASSERT_NE(base, nullptr);
+    EXPECT_EQ(base->text(), QStringLiteral("dt/ha FM"));
+    page.show();
+    saveScreenshot(page, "phosphor");
+}
+
+TEST_F(Pages, phosphorEufHidesTheContentAndTheCalculation)
+{
+    TPhosphorSeite page(c, 2, 2024);
+    page.Enter(1);
+    EnsureEditing(page.dsSchlag());
+    page.dsSchlag().FieldByName(QStringLiteral("P_Methode"))->setValue(3);
+    EXPECT_TRUE(dialogs->texts().contains(PhosphateRequirement::EufMessage()));
+    EXPECT_TRUE(page.findInput(QStringLiteral("btnPhosphorRechnen"))->isHidden());
+    EXPECT_TRUE(page.findInput(QStringLiteral("edtP_Gehalt"))->isHidden());
+    EXPECT_TRUE(page.dsSchlag().FieldByName(QStringLiteral("P_GehaltsKlasse"))->IsNull());
+}
+
+TEST_F(Pages, herbstPagesListTheirFieldsAndAChangedInputEmptiesTheResult)
+{
+    THerbstSeite normal(c, 2, 2024);
+    THerbstSeite nitrate(c, 2, 2024, FieldsAndCrops::Page::HerbstduengungNitratgebiet);
+    nitrate.resize(1100, 800);
+    normal.Enter(0);
+    nitrate.Enter(0);
+    EXPECT_EQ(normal.dsSchlag().RecordCount(), 1);
+    EXPECT_EQ(nitrate.dsSchlag().RecordCount(), 1);
+    EXPECT_EQ(nitrate.findChildren<QRadioButton *>().size(), 8 + 8);
+    EXPECT_EQ(normal.findChildren<QRadioButton *>().size(), 9 + 8);
+
+    nitrate.Berechnen();
+    EXPECT_EQ(c.ScalarValue(QStringLiteral("SELECT HD_DNG_RG FROM Schlag WHERE Parzelle = 2")).toInt(), 60);
+    EnsureEditing(nitrate.dsSchlag());
+    nitrate.dsSchlag().FieldByName(QStringLiteral("HD_LOD"))->setAsBoolean(true);
+    EXPECT_TRUE(nitrate.dsSchlag().FieldByName(QStringLiteral("HD_DNG_RG"))->IsNull());
+    nitrate.Berechnen();
+    EXPECT_EQ(c.ScalarValue(QStringLiteral("SELECT HD_DNG_RG FROM Schlag WHERE Parzelle = 2")).toInt(), 0);
+
+    nitrate.Merken();
+    EXPECT_TRUE(nitrate.btnSetzen()->isEnabled());
+    nitrate.Leave();
+    EXPECT_FALSE(nitrate.btnSetzen()->isEnabled());
+    nitrate.show();
+    saveScreenshot(nitrate, "herbst_nitratgebiet");
+}
