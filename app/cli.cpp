@@ -1,6 +1,7 @@
 // Command-line front end: the same core functions as the windows, without windows.
 #include "AppOptions.h"
 #include "CliRequirement.h"
+#include "CliShapeImport.h"
 #include "DatabaseError.h"
 #include "FarmListReport.h"
 #include "Dialogs.h"
@@ -99,6 +100,8 @@ int main(int argc, char **argv)
             return CliNewYear(options);
         if (command == QLatin1String("stickstoff"))
             return CliNitrogen(options);
+        if (command == QLatin1String("shape-import"))
+            return CliShapeImport(options);
     } catch (const EUnansweredQuestion &q) {
         err(QStringLiteral("Rückfrage ohne Antwort (mit --yes bestätigen): %1").arg(q.question()));
         return 3;

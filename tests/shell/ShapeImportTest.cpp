@@ -9,6 +9,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <random>
 #include <shapefil.h>
@@ -368,4 +370,45 @@ TEST_F(ShapeImportFixture, rememberedSheetReloadsIdentically)
     LoadSheetTextFile(loaded, name);
     EXPECT_EQ(SheetTextContent(loaded), SheetTextContent(cells));
     EXPECT_EQ(loaded.ReadCell(ColKulturNr, 3), QStringLiteral("224101"));
+}
+
+TEST(ShapeImportCommandLine, listsUnmappedRowsOrPrintsTheCreatedFields)
+{
+    QTemporaryDir dir;
+    auto cli = [&](const QStringList &args) {
+        QProcess p;
+        p.start(QStringLiteral(NIVARO_CLI), QStringList{QStringLiteral("--datadir"), dir.path()} + args);
+        p.waitForFinished(120000);
+        return std::tuple<int, QString, QString>{p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
+                                                 QString::fromUtf8(p.readAllStandardError())};
+    };
+    ASSERT_EQ(std::get<0>(cli({QStringLiteral("betrieb-neu"), QStringLiteral("Hof")})), 0);
+    ASSERT_EQ(std::get<0>(cli({QStringLiteral("jahr-neu"), QStringLiteral("--betrieb"), QStringLiteral("2"),
+                               QStringLiteral("--jahr"), QStringLiteral("2025")})),
+              0);
+    const QStringList import{QStringLiteral("shape-import"), QStringLiteral("--betrieb"), QStringLiteral("2"),
+                             QStringLiteral("--jahr"), QStringLiteral("2025")};
+
+    const QString mixed = dir.filePath(QStringLiteral("a_teilflaechen.dbf"));
+    WriteDbf(mixed, kParts);
+    const auto [code, out, err] = cli(import + QStringList{mixed});
+    EXPECT_EQ(code, 1);
+    EXPECT_TRUE(out.isEmpty());
+    EXPECT_TRUE(err.contains(QStringLiteral("Zeile 6: Nutzungscode 999 (\"Unbekannte Ölfrüchte\") ist keiner Kultur zugeordnet.")))
+        << err.toStdString();
+    EXPECT_TRUE(err.contains(QStringLiteral("Zeile 7: Nutzungscode 451")));
+    EXPECT_TRUE(err.contains(QStringLiteral("Es wurden keine Schläge angelegt.")));
+
+    const QString known = dir.filePath(QStringLiteral("b_teilflaechen.dbf"));
+    WriteDbf(known, {kParts[0], kParts[1], kParts[2], kParts[3]});
+    const auto [code2, out2, err2] = cli(import + QStringList{known});
+    EXPECT_EQ(code2, 0) << err2.toStdString();
+    EXPECT_EQ(out2, QStringLiteral("Parzelle;Feldblock;Groesse;FA_NR\n1;DEBBLI04000;2.5;224101\n2;DEBBLI04001;3.25;252201\n"
+                                   "3;DEBBLI04003;1.5;263101\n"));
+
+    EXPECT_EQ(std::get<0>(cli(import + QStringList{dir.filePath(QStringLiteral("fehlt_teilflaechen.dbf"))})), 1);
+    EXPECT_EQ(std::get<0>(cli({QStringLiteral("shape-import"), QStringLiteral("--betrieb"), QStringLiteral("9"),
+                               QStringLiteral("--jahr"), QStringLiteral("2025"), known})),
+              2);
+    EXPECT_EQ(std::get<0>(cli({QStringLiteral("shape-import"), known})), 2);
 }
