@@ -328,7 +328,7 @@ namespace {
 // Statements that must succeed for the fields to be kept; the engine's message ends the import.
 void Run(TADOModConnection &c, const QString &sql, const SqlParams &params) { c.Execute(sql, params); }
 
-void SaveFieldRow(TADOModConnection &c, int farm, int year, const SheetCells &cells, int r, int bkr)
+SqlParams FieldParams(int farm, int year, const SheetCells &cells, int r, int bkr)
 {
     const int parzelle = cells.ReadCellInteger(ColParzelle, r);
     const int crop = Integer(cells.ReadCell(ColKulturNr, r)).value_or(0);
@@ -340,7 +340,7 @@ void SaveFieldRow(TADOModConnection &c, int farm, int year, const SheetCells &ce
     if (!date.isValid())
         date = QDate::fromString(cells.ReadCell(ColPDatum, r), QStringLiteral("dd.MM.yy"));
     const QString method = cells.ReadCell(ColPMethode, r).toUpper();
-    const SqlParams p{
+    return SqlParams{
         {QStringLiteral(":f"), farm},
         {QStringLiteral(":j"), year},
         {QStringLiteral(":parzelle"), parzelle},
@@ -372,27 +372,55 @@ void SaveFieldRow(TADOModConnection &c, int farm, int year, const SheetCells &ce
         {QStringLiteral(":pdatum"), date.isValid() ? QVariant(date) : QVariant()},
         {QStringLiteral(":pmethode"), method == QLatin1String("C") ? 1 : method == QLatin1String("D") ? 2 : 0},
     };
-    const QString values = QStringLiteral(
-        "Feldblock = :feldblock, SchlagNr = :schlagnr, SchlagName = :name, Groesse = :groesse, BKR = :bkr, "
-        "KeineDuengung = :keine, BewirtschaftungsAuflagen = :nitrat, Phosphatgebiet = :phosphat, "
-        "SonstigDuengebeschraenkung = :sonst, SteingehaltKrume = :stein, BG = :bg, BGText = :bgtext, "
-        "HumusGroesserVier = :humus, Durchwurzelungstiefe = :tiefe, AZ = :az, Kultur = :kultur, HF_Name = :kultur, "
-        "HauptfruchtNummer = :hfnr, KulturGruppe = :gruppe, NutzungsForm = :nutzung, Vorfrucht = :vf, VF_Name = :vfname, "
-        "Zwischenfrucht = :zf, P_Gehalt = :pgehalt, P2O5_Gehalt = :p2o5, P_AnalyseDatum = :pdatum, P_Methode = :pmethode");
-    const QString key = QStringLiteral("BetriebsNr = :f AND Jahr = :j AND Parzelle = :parzelle");
-    if (c.ScalarValue(QStringLiteral("SELECT COUNT(*) FROM Schlag WHERE ") + key, p).toInt() > 0) {
-        Run(c, QStringLiteral("UPDATE Schlag SET %1 WHERE %2").arg(values, key), p);
-        return;
-    }
-    // A new field starts with the defaults of a field entered by hand.
-    Run(c,
-        QStringLiteral("INSERT INTO Schlag (BetriebsNr, Jahr, Parzelle, Bundesland, Phosphatgebiet, NutzungsForm, HD_LOD, "
-                       "NPVFAbgefahren, NPAbgefahren, NPFF_1Abgefahren, GemueseModus, PhGroesserSieben) VALUES (:f, :j, "
-                       ":parzelle, (SELECT Bundesland FROM DuengeJahr WHERE BetriebsNr = :f AND Duengejahr = :j), 1, 1, 0, "
-                       "0, 0, 0, 0, 0)"),
-        p);
-    Run(c, QStringLiteral("UPDATE Schlag SET %1 WHERE %2").arg(values, key), p);
 }
+
+// Saves the sheet rows as fields: an existing field of the year with the parcel number is updated,
+// otherwise one is added with the defaults of a field entered by hand. The statements are prepared once.
+class FieldWriter
+{
+public:
+    explicit FieldWriter(TADOModConnection &c)
+        : m_exists(c.handle(), QStringLiteral("SELECT COUNT(*) FROM Schlag WHERE ") + kKey),
+          m_insert(c.handle(),
+                   QStringLiteral("INSERT INTO Schlag (BetriebsNr, Jahr, Parzelle, Bundesland, Phosphatgebiet, NutzungsForm, HD_LOD, "
+                                  "NPVFAbgefahren, NPAbgefahren, NPFF_1Abgefahren, GemueseModus, PhGroesserSieben) VALUES (:f, :j, "
+                                  ":parzelle, (SELECT Bundesland FROM DuengeJahr WHERE BetriebsNr = :f AND Duengejahr = :j), 1, 1, "
+                                  "0, 0, 0, 0, 0, 0)")),
+          m_update(c.handle(),
+                   QStringLiteral(
+                       "UPDATE Schlag SET Feldblock = :feldblock, SchlagNr = :schlagnr, SchlagName = :name, Groesse = :groesse, "
+                       "BKR = :bkr, KeineDuengung = :keine, BewirtschaftungsAuflagen = :nitrat, Phosphatgebiet = :phosphat, "
+                       "SonstigDuengebeschraenkung = :sonst, SteingehaltKrume = :stein, BG = :bg, BGText = :bgtext, "
+                       "HumusGroesserVier = :humus, Durchwurzelungstiefe = :tiefe, AZ = :az, Kultur = :kultur, HF_Name = :kultur, "
+                       "HauptfruchtNummer = :hfnr, KulturGruppe = :gruppe, NutzungsForm = :nutzung, Vorfrucht = :vf, "
+                       "VF_Name = :vfname, Zwischenfrucht = :zf, P_Gehalt = :pgehalt, P2O5_Gehalt = :p2o5, "
+                       "P_AnalyseDatum = :pdatum, P_Methode = :pmethode WHERE ") +
+                       kKey)
+    {
+    }
+
+    void save(const SqlParams &p)
+    {
+        m_exists.reset();
+        m_exists.bind(p);
+        const bool exists = m_exists.step() && m_exists.value(0).toInt() > 0;
+        if (!exists)
+            run(m_insert, p);
+        run(m_update, p);
+    }
+
+private:
+    static void run(SqlStatement &statement, const SqlParams &p)
+    {
+        statement.reset();
+        statement.bind(p);
+        statement.step();
+    }
+    inline static const QString kKey = QStringLiteral("BetriebsNr = :f AND Jahr = :j AND Parzelle = :parzelle");
+    SqlStatement m_exists;
+    SqlStatement m_insert;
+    SqlStatement m_update;
+};
 } // namespace
 
 CreateResult CreateFields(TADOModConnection &c, int farm, int year, const SheetCells &cells)
@@ -424,8 +452,11 @@ CreateResult CreateFields(TADOModConnection &c, int farm, int year, const SheetC
     try {
         TransactionScope transaction(c);
         const qint64 lastCropId = c.ScalarValue(QStringLiteral("SELECT IFNULL(MAX(ID), 0) FROM Anbau")).toLongLong();
-        for (int r : parcels)
-            SaveFieldRow(c, farm, year, cells, r, bkr);
+        {
+            FieldWriter writer(c);
+            for (int r : parcels)
+                writer.save(FieldParams(farm, year, cells, r, bkr));
+        }
 
         // The crops grown on the farm's fields are the farm's chosen crops.
         Run(c, QStringLiteral("UPDATE S_KulturenNP SET Auswahl = 1 WHERE BetriebsNr = :f AND FA_NR IN (SELECT HauptfruchtNummer "
@@ -494,15 +525,15 @@ CreateResult CreateFields(TADOModConnection &c, int farm, int year, const SheetC
         }
         for (int id : legumeRows)
             FieldsAndCrops::UpdateLegumeRecords(c, id);
-        for (int r : parcels)
-            FieldsAndCrops::RefreshFieldCropReference(c, farm, year, cells.ReadCellInteger(ColParzelle, r));
+        FieldsAndCrops::RefreshFieldCropReferences(c, farm, year);
+        // The rule commands report their own failures and go on; inside the transaction they cost no
+        // commit per statement.
+        RuleCommands::RunCommandGroups(c, RuleGroupsAfterImport(), RuleCommands::Target::FarmYear(farm, year));
         transaction.commit();
     } catch (const EDatabaseError &e) {
         result.message = e.message();
         return result;
     }
-
-    RuleCommands::RunCommandGroups(c, RuleGroupsAfterImport(), RuleCommands::Target::FarmYear(farm, year));
 
     SqlStatement q(c.handle(), QStringLiteral("SELECT Parzelle, Feldblock, Groesse, IFNULL(FA_NR, 0) FROM Schlag WHERE BetriebsNr "
                                               "= :f AND Jahr = :j AND Parzelle = :p"));
