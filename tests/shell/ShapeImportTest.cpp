@@ -3,6 +3,8 @@
 #include "ShapeImport.h"
 #include "DatabaseError.h"
 #include "TempDatabase.h"
+#include "THF1Book.h"
+#include "TShapeForm.h"
 #include "Win1252.h"
 #include "sheet/SheetCells.h"
 #include "sheet/SheetFiles.h"
@@ -10,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <random>
@@ -411,4 +414,52 @@ TEST(ShapeImportCommandLine, listsUnmappedRowsOrPrintsTheCreatedFields)
                                QStringLiteral("--jahr"), QStringLiteral("2025"), known})),
               2);
     EXPECT_EQ(std::get<0>(cli({QStringLiteral("shape-import"), known})), 2);
+}
+
+TEST_F(ShapeImportFixture, windowReadsRemembersSetsAndCreates)
+{
+    WriteDbf(file, kParts);
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(db.dir()); // the remembered sheet lies in the current folder
+    Options options;
+    options.euNumber = QStringLiteral("276120000001");
+    options.year = 2025;
+    {
+        TShapeForm form(c, 2, options, false);
+        EXPECT_FALSE(form.button(QStringLiteral("Setzen"))->isEnabled());
+        EXPECT_FALSE(form.button(QStringLiteral("Schläge anlegen"))->isEnabled());
+        form.btnShapeEinlesenClick(QDir(db.dir()).filePath(QStringLiteral("antrag.dbf")));
+        EXPECT_EQ(dialogs->texts().value(0), QStringLiteral("Bitte ..._teilflaechen.dbf auswählen"));
+        dialogs->clear();
+        form.btnShapeEinlesenClick(file);
+        EXPECT_TRUE(dialogs->texts().value(0).startsWith(QStringLiteral("Import abgeschlossen.")));
+        EXPECT_TRUE(form.button(QStringLiteral("Merken"))->isEnabled());
+        EXPECT_EQ(form.sheet()->ReadCell(ColKulturNr, 3), QStringLiteral("224101"));
+        form.sheet()->WriteCell(ColSchlagName, 4, QStringLiteral("Große Wiese"));
+        form.btnMerkenClick();
+        EXPECT_TRUE(QFile::exists(QDir(db.dir()).filePath(QStringLiteral("Shape276120000001.TXT"))));
+        EXPECT_TRUE(form.button(QStringLiteral("Setzen"))->isEnabled());
+        form.show();
+        const QByteArray shots = qgetenv("NIVARO_SCREENSHOTS");
+        if (!shots.isEmpty())
+            form.grab().save(QString::fromUtf8(shots) + QStringLiteral("/shape-import.png"));
+    }
+    // From the main window: only "Setzen" fills the sheet.
+    TShapeForm form(c, 2, options, true);
+    EXPECT_FALSE(form.button(QStringLiteral("Shape einlesen"))->isEnabled());
+    ASSERT_TRUE(form.button(QStringLiteral("Setzen"))->isEnabled());
+    form.btnSetzenClick();
+    EXPECT_EQ(form.sheet()->ReadCell(ColSchlagName, 4), QStringLiteral("Große Wiese"));
+    EXPECT_EQ(form.sheet()->ReadCell(ColKeineBerechnung, 6), QStringLiteral("x"));
+    QStringList yields;
+    form.setYieldWindowHook([&](int f, int y) { yields << QStringLiteral("%1/%2").arg(f).arg(y); });
+    dialogs->clear();
+    dialogs->answer(true);
+    form.btnSchlaegeAnlegenClick();
+    EXPECT_EQ(dialogs->texts().last(), QStringLiteral("Fertig"));
+    EXPECT_EQ(form.result(), QDialog::Accepted);
+    EXPECT_EQ(yields, QStringList{QStringLiteral("2/2025")});
+    EXPECT_EQ(value(QStringLiteral("SELECT SchlagName FROM Schlag WHERE Parzelle = 2")), QStringLiteral("Große Wiese"));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Schlag")), 5);
+    QDir::setCurrent(previous);
 }
