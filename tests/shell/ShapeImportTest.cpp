@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QListWidget>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -451,6 +452,13 @@ TEST_F(ShapeImportFixture, windowReadsRemembersSetsAndCreates)
     form.btnSetzenClick();
     EXPECT_EQ(form.sheet()->ReadCell(ColSchlagName, 4), QStringLiteral("Große Wiese"));
     EXPECT_EQ(form.sheet()->ReadCell(ColKeineBerechnung, 6), QStringLiteral("x"));
+    // Choosing a catch crop for the first data row from the list below the sheet.
+    form.sheet()->SelectCell(ColZwischenfrucht, 3);
+    auto *catchCrops = form.findChildren<QListWidget *>().last();
+    const auto legume = catchCrops->findItems(QStringLiteral("Leguminose, nicht abgefroren, im Frühjahr eingearbeitet"), Qt::MatchExactly);
+    ASSERT_EQ(legume.size(), 1);
+    emit catchCrops->itemDoubleClicked(legume.first());
+    EXPECT_EQ(form.sheet()->ReadCell(ColZwischenfruchtNr, 3), QStringLiteral("10"));
     QStringList yields;
     form.setYieldWindowHook([&](int f, int y) { yields << QStringLiteral("%1/%2").arg(f).arg(y); });
     dialogs->clear();
@@ -461,5 +469,6 @@ TEST_F(ShapeImportFixture, windowReadsRemembersSetsAndCreates)
     EXPECT_EQ(yields, QStringList{QStringLiteral("2/2025")});
     EXPECT_EQ(value(QStringLiteral("SELECT SchlagName FROM Schlag WHERE Parzelle = 2")), QStringLiteral("Große Wiese"));
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Schlag")), 5);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Dung WHERE Kategorie = 3 AND N_Bindung_ha = 105")), 1);
     QDir::setCurrent(previous);
 }

@@ -6,6 +6,7 @@
 #include "THF1Book.h"
 #include "TADOModConnection.h"
 #include "TE4StringGrid.h"
+#include "SqlStatement.h"
 
 #include <QApplication>
 #include <QDir>
@@ -14,6 +15,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -80,9 +82,39 @@ TShapeForm::TShapeForm(TADOModConnection &connection, int farm, const ShapeImpor
 
     m_pnlDetail = new QWidget(this);
     auto *detail = new QHBoxLayout(m_pnlDetail);
-    detail->addWidget(new QLabel(QStringLiteral("Kultur, Vorfrucht und Zwischenfrucht in der Tabelle eintragen; die internen "
-                                                "Nummern stehen in den Spalten 137 bis 139."),
-                                 m_pnlDetail));
+    // The lists write the chosen crop, previous crop or catch crop into the selected data row.
+    auto list = [&](const QString &caption, const QString &sql, int nameCol, int keyCol) {
+        auto *box = new QVBoxLayout;
+        box->addWidget(new QLabel(caption, m_pnlDetail));
+        auto *w = new QListWidget(m_pnlDetail);
+        SqlStatement q(m_connection.handle(), sql);
+        q.bind({{QStringLiteral(":BNR"), m_farm}});
+        while (q.step()) {
+            auto *item = new QListWidgetItem(q.value(0).toString().trimmed(), w);
+            item->setData(Qt::UserRole, q.value(1));
+        }
+        connect(w, &QListWidget::itemDoubleClicked, this, [this, nameCol, keyCol](QListWidgetItem *item) {
+            const int row = m_sheet->SelectedRow();
+            if (row < ShapeImport::FirstDataRow || m_sheet->ReadCell(ShapeImport::ColParzelle, row).isEmpty())
+                return;
+            m_sheet->WriteCell(nameCol, row, item->text());
+            m_sheet->WriteCell(keyCol, row, item->data(Qt::UserRole).toString());
+        });
+        box->addWidget(w);
+        detail->addLayout(box);
+        return w;
+    };
+    m_lstKultur = list(QStringLiteral("Kultur (Auswahl mit Doppelklick)"),
+                       QStringLiteral("select Kultur, FA_NR from S_KulturenNP where BetriebsNr = :BNR and Ertragsniveau > 0 and "
+                                      "kultur is not null%1 and FRU_ARTGRNR <> 750 order by Kultur")
+                           .arg(m_options.keineAktuellenFruechte ? QStringLiteral(" and Auswahl = 1") : QString()),
+                       ShapeImport::ColKultur, ShapeImport::ColKulturNr);
+    m_lstVorfrucht = list(QStringLiteral("Vorfrucht (Auswahl mit Doppelklick)"),
+                          QStringLiteral("select Kultur, FA_NR from S_KulturenNP where BetriebsNr = :BNR and Ertragsniveau > 0 "
+                                         "and kultur is not null and Auswahl = 1 order by Kultur"),
+                          ShapeImport::ColVorfrucht, ShapeImport::ColVorfruchtNr);
+    list(QStringLiteral("Zwischenfrucht (nur bei AL)"), QStringLiteral("select Fruchtart, ID from S_Zwifru order by Fruchtart"),
+         ShapeImport::ColZwischenfrucht, ShapeImport::ColZwischenfruchtNr);
     layout->addWidget(m_pnlDetail);
     m_pnlDetail->hide();
     connect(m_btnUebersicht, &QPushButton::clicked, this, [this] { m_pnlDetail->setVisible(!m_pnlDetail->isVisible()); });

@@ -8,6 +8,7 @@
 #include <functional>
 
 class QLineEdit;
+class QListWidget;
 class QPushButton;
 class QWidget;
 class TADOModConnection;
@@ -24,6 +25,7 @@ public:
     THF1Book *sheet() const { return m_sheet; }
     QPushButton *button(const QString &caption) const;
     int year() const { return m_options.year; }
+    QListWidget *cropList() const { return m_lstKultur; }
     QString euNumber() const { return m_options.euNumber; }
 
     // "Shape einlesen"; an empty name asks with the file dialog (cancelling does nothing).
@@ -47,6 +49,8 @@ private:
     QLineEdit *m_edtEuNummer;
     QLineEdit *m_edtJahr;
     QWidget *m_pnlDetail;
+    QListWidget *m_lstKultur;
+    QListWidget *m_lstVorfrucht;
     QPushButton *m_btnShapeEinlesen;
     QPushButton *m_btnSchlaegeAnlegen;
     QPushButton *m_btnUebersicht;
