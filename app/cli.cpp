@@ -5,6 +5,7 @@
 #include "CliRecords.h"
 #include "CliBackup.h"
 #include "CliExchange.h"
+#include "CliShapeImport.h"
 #include "DatabaseError.h"
 #include "FarmListReport.h"
 #include "Dialogs.h"
@@ -245,6 +246,8 @@ int main(int argc, char **argv)
             return CliPhosphate(options);
         if (command == QLatin1String("herbst"))
             return CliAutumn(options);
+        if (command == QLatin1String("shape-import"))
+            return CliShapeImport(options);
     } catch (const EUnansweredQuestion &q) {
         err(QStringLiteral("Rückfrage ohne Antwort (%1): %2").arg(q.howToAnswer(), q.question()));
         return 3;

@@ -528,14 +528,27 @@ YieldCaptions YieldCaptionsFor(int year, bool nitrateArea)
             QStringLiteral("anderes Ertragsniveau im 5-jährigen Mittel")};
 }
 
-void RefreshFieldCropReference(TADOModConnection &c, int farm, int year, int parzelle)
+namespace {
+void RefreshCropReferences(TADOModConnection &c, const QString &fields, const SqlParams &params)
 {
     const QString last = QStringLiteral("(SELECT %1 FROM Anbau A WHERE A.BetriebsNr = Schlag.BetriebsNr AND A.Jahr = Schlag.Jahr AND "
                                         "A.Parzelle = Schlag.Parzelle AND A.FruchtNr >= 1 ORDER BY A.FruchtNr DESC LIMIT 1)");
     c.ExecSQL(QStringLiteral("UPDATE Schlag SET FA_NR = IFNULL(%1, 0), Kultur_ID = IFNULL(%2, 0), Kultur = IFNULL(%3, '') WHERE %4")
                   .arg(last.arg(QStringLiteral("A.HauptfruchtNummer")), last.arg(QStringLiteral("A.ID")),
-                       last.arg(QStringLiteral("substr(A.Kultur, 1, 70)")), kFieldOfCrop),
-              keys(farm, year, parzelle));
+                       last.arg(QStringLiteral("substr(A.Kultur, 1, 70)")), fields),
+              params);
+}
+} // namespace
+
+void RefreshFieldCropReference(TADOModConnection &c, int farm, int year, int parzelle)
+{
+    RefreshCropReferences(c, kFieldOfCrop, keys(farm, year, parzelle));
+}
+
+void RefreshFieldCropReferences(TADOModConnection &c, int farm, int year)
+{
+    RefreshCropReferences(c, QStringLiteral("BetriebsNr = :f AND Jahr = :j"),
+                          {{QStringLiteral(":f"), farm}, {QStringLiteral(":j"), year}});
 }
 
 void AfterCropDeleted(TADOModConnection &c, int farm, int year, int parzelle, int fruchtNr)

@@ -87,6 +87,8 @@ void UpdateLegumeRecords(TADOModConnection &connection, int cropId);
 void AfterCropDeleted(TADOModConnection &connection, int farm, int year, int parzelle, int fruchtNr);
 // The field's crop reference from its crop with the largest FruchtNr of the year.
 void RefreshFieldCropReference(TADOModConnection &connection, int farm, int year, int parzelle);
+// The same for every field of a farm and year.
+void RefreshFieldCropReferences(TADOModConnection &connection, int farm, int year);
 
 // "merken"/"setzen": values remembered from one row and written into another; they live as long as the window.
 struct Remembered

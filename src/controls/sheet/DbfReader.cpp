@@ -5,6 +5,8 @@
 #include "Win1252.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <memory>
 #include <QStringDecoder>
 #include <shapefil.h>
 
@@ -68,11 +70,37 @@ QString DecodeDbfText(const QByteArray &bytes, const QString &codePage)
     return OemToAnsiText(bytes);
 }
 
+namespace {
+// shapelib reports read failures through its error hook (by default on stderr); a failure while
+// reading makes the whole table unusable.
+thread_local bool t_readFailed = false;
+void NoteDbfError(const char *) { t_readFailed = true; }
+
+struct DbfCloser
+{
+    void operator()(DBFInfo *dbf) const { DBFClose(dbf); }
+};
+} // namespace
+
 DbfTable ReadDbfTable(const QString &fileName, const std::function<void(int, int)> &progress)
 {
-    DBFHandle dbf = DBFOpen(QFile::encodeName(fileName).constData(), "rb");
+    SAHooks hooks;
+    SASetupDefaultHooks(&hooks);
+    hooks.Error = NoteDbfError;
+    t_readFailed = false;
+    std::unique_ptr<DBFInfo, DbfCloser> handle(DBFOpenLL(QFile::encodeName(fileName).constData(), "rb", &hooks));
+    DBFHandle dbf = handle.get();
     if (!dbf)
         throw EDatabaseError(QStringLiteral("Die dBase-Datei \"%1\" kann nicht gelesen werden.").arg(fileName));
+    const QString damaged = QStringLiteral("Die dBase-Datei \"%1\" ist unvollständig oder beschädigt und kann nicht gelesen werden.")
+                                .arg(fileName);
+    // The header's record count must fit the file: a cut-off or damaged header would otherwise make
+    // the reader walk (and keep) millions of records that do not exist.
+    const qint64 size = QFileInfo(fileName).size();
+    const int records = DBFGetRecordCount(dbf);
+    if (records < 0 || dbf->nRecordLength <= 0 || dbf->nHeaderLength <= 0 ||
+        qint64(dbf->nHeaderLength) + qint64(records) * dbf->nRecordLength > size)
+        throw EDatabaseError(damaged);
     DbfTable table;
     table.codePage = QString::fromLatin1(DBFGetCodePage(dbf));
     const int fields = DBFGetFieldCount(dbf);
@@ -82,7 +110,6 @@ DbfTable ReadDbfTable(const QString &fileName, const std::function<void(int, int
         table.fieldNames << DecodeDbfText(QByteArray(name), table.codePage).trimmed();
         table.fieldTypes << DBFGetNativeFieldType(dbf, f);
     }
-    const int records = DBFGetRecordCount(dbf);
     for (int r = 0; r < records; ++r) {
         if (progress)
             progress(r + 1, records);
@@ -102,8 +129,11 @@ DbfTable ReadDbfTable(const QString &fileName, const std::function<void(int, int
                 values << DecodeDbfText(QByteArray(raw ? raw : ""), table.codePage);
             }
         }
+        if (t_readFailed)
+            throw EDatabaseError(damaged);
         table.records.push_back(std::move(values));
     }
-    DBFClose(dbf);
+    if (t_readFailed)
+        throw EDatabaseError(damaged);
     return table;
 }

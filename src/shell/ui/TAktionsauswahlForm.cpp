@@ -57,8 +57,8 @@ void TAktionsauswahlForm::btnAuswaehlenClick()
             return;
         if (!append(2025))
             return;
-        ShowInfo(QStringLiteral("Das Jahr 2025 ist angelegt. Der Shape-Import ist in dieser Programmversion noch nicht "
-                                "verfügbar; bitte legen Sie die Schläge von Hand an."));
+        if (m_shapeImport)
+            m_shapeImport(m_farm, 2025, false);
         break;
     case 1:
         if (!AskYesNo(QStringLiteral("Mit dem Shape 2025 für das Jahr 2026 werden nur Schläge ohne Kulturen angelegt.\nBitte "
@@ -70,8 +70,8 @@ void TAktionsauswahlForm::btnAuswaehlenClick()
             return;
         if (m_preSelection)
             m_preSelection(m_farm, 2026, QStringLiteral("Bitte wählen Sie jetzt die zu verwendenden Kulturen aus."));
-        ShowInfo(QStringLiteral("Das Jahr 2026 ist angelegt. Der Shape-Import ist in dieser Programmversion noch nicht "
-                                "verfügbar; bitte legen Sie die Schläge von Hand an."));
+        if (m_shapeImport)
+            m_shapeImport(m_farm, 2026, true);
         break;
     case 2: {
         if (!AskYesNo(QStringLiteral("Das Programm legt nur ein Jahr an, Schläge und Kulturen müssen händisch eingegeben werden. "

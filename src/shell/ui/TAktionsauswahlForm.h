@@ -19,6 +19,8 @@ public:
     int appendedYear() const { return m_year; }
     // Opens the pre-selection window for (farm, year) with the given caption.
     void setPreSelectionHook(std::function<void(int, int, const QString &)> hook) { m_preSelection = std::move(hook); }
+    // Opens the shape import for (farm, year, "aktuelleFrüchte nicht einlesen").
+    void setShapeImportHook(std::function<void(int, int, bool)> hook) { m_shapeImport = std::move(hook); }
 
 
 private:
@@ -28,4 +30,5 @@ private:
     int m_year = 0;
     THRadioGroup *m_choice;
     std::function<void(int, int, const QString &)> m_preSelection;
+    std::function<void(int, int, bool)> m_shapeImport;
 };

@@ -18,6 +18,7 @@
 #include "FarmListReport.h"
 #include "TPDFDruckausgabe.h"
 #include "TFlaechentauschForm.h"
+#include "TShapeForm.h"
 #include "TDBGridMod.h"
 #include "TDisclaimerForm.h"
 #include "TInfoForm.h"
@@ -83,10 +84,27 @@ TMainForm::TMainForm(const ProgramFolder &folder, QWidget *parent)
     m_actionChoiceHook = [this](int farm) {
         TAktionsauswahlForm form(m_conDaten, farm, this);
         form.setPreSelectionHook(m_preSelectionHook);
+        form.setShapeImportHook([this](int f, int year, bool noCrops) { m_shapeImportHook(f, year, false, noCrops); });
         form.exec();
         if (form.appendedYear() > 0) {
             farmChanged();
             m_dsJahr.Locate(QStringLiteral("Duengejahr"), {form.appendedYear()});
+        }
+    };
+    m_shapeImportHook = [this](int farm, int year, bool fromMainWindow, bool noCrops) {
+        ShapeImport::Options options;
+        options.euNumber = m_conDaten.ScalarValue(QStringLiteral("SELECT EU_NUMMER FROM Betriebe WHERE ID = :f"),
+                                                  {{QStringLiteral(":f"), farm}})
+                               .toString()
+                               .trimmed();
+        options.year = year;
+        options.keineAktuellenFruechte = noCrops;
+        TShapeForm form(m_conDaten, farm, options, fromMainWindow, this);
+        form.setYieldWindowHook(m_yieldWindowHook);
+        form.setPreSelectionHook([this](int f, int y) { m_preSelectionHook(f, y, QString()); });
+        if (form.exec() == QDialog::Accepted && currentFarm() == farm) {
+            farmChanged();
+            m_dsJahr.Locate(QStringLiteral("Duengejahr"), {year});
         }
     };
     m_yieldWindowHook = [this](int farm, int year) {
@@ -203,7 +221,10 @@ void TMainForm::buildLayout()
             openPreSelection();
     });
     addButton(functions, QStringLiteral("Erträge"), [this] { openYieldWindow(currentFarm(), currentYear()); });
-    QPushButton *shape = addButton(functions, QStringLiteral("gemerktes Shape setzen "), [this] { notAvailable(); });
+    QPushButton *shape = addButton(functions, QStringLiteral("gemerktes Shape setzen "), [this] {
+        if (requireFarm() && requireYear())
+            m_shapeImportHook(currentFarm(), currentYear(), true, false);
+    });
     shape->setToolTip(QStringLiteral("Ein vorher mit Merken gesichertes Shape zur Weiterbearbeitung bzw. Übernahme "
                                      "neu öffnen."));
     addButton(functions, QStringLiteral("Düngebedarfsermittlung"), [this] {

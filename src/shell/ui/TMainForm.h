@@ -33,6 +33,8 @@ public:
     // Replace the action choice and the yield window (tests).
     void setActionChoiceHook(std::function<void(int farm)> hook) { m_actionChoiceHook = std::move(hook); }
     void setYieldWindowHook(std::function<void(int farm, int year)> hook) { m_yieldWindowHook = std::move(hook); }
+    // The shape import for (farm, year, fromMainWindow, "aktuelleFrüchte nicht einlesen").
+    void setShapeImportHook(std::function<void(int, int, bool, bool)> hook) { m_shapeImportHook = std::move(hook); }
     // Shows the pre-selection window for (farm, year); an empty caption keeps the window's own.
     void setPreSelectionHook(std::function<void(int farm, int year, const QString &caption)> hook)
     {
@@ -103,6 +105,7 @@ private:
     std::function<void(TADOModConnection &)> m_disclaimerHook;
     std::function<void(int)> m_actionChoiceHook;
     std::function<void(int, int)> m_yieldWindowHook;
+    std::function<void(int, int, bool, bool)> m_shapeImportHook;
     std::function<void(int, int, const QString &)> m_preSelectionHook;
     std::function<void(int, int)> m_requirementWindowHook;
     bool m_farmWasNew = false;

@@ -1,0 +1,474 @@
+#include "FarmMasterData.h"
+#include "ScriptedDialogs.h"
+#include "ShapeImport.h"
+#include "DatabaseError.h"
+#include "TempDatabase.h"
+#include "THF1Book.h"
+#include "TShapeForm.h"
+#include "Win1252.h"
+#include "sheet/SheetCells.h"
+#include "sheet/SheetFiles.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <random>
+#include <shapefil.h>
+
+using namespace ShapeImport;
+
+namespace {
+struct Part
+{
+    const char *nummer;
+    double flaeche;
+    int code;
+    const char *text;
+};
+
+// A part-area table as the area application writes it: Windows-1252 texts, numeric areas and codes.
+void WriteDbf(const QString &file, const std::vector<Part> &parts, bool withFlik = true)
+{
+    DBFHandle h = DBFCreateEx(QFile::encodeName(file).constData(), "LDID/87");
+    ASSERT_NE(h, nullptr);
+    DBFAddField(h, "NUMMER", FTString, 10, 0);
+    DBFAddField(h, "CONSTANT", FTString, 6, 0);
+    if (withFlik)
+        DBFAddField(h, "FLIK_FLEK", FTString, 12, 0);
+    DBFAddField(h, "FLAECHE", FTDouble, 12, 4);
+    DBFAddField(h, "CODE", FTInteger, 4, 0);
+    DBFAddField(h, "CODE_BEZ", FTString, 60, 0);
+    DBFAddField(h, "BTNR", FTString, 15, 0);
+    DBFAddField(h, "ANTRAGSJAH", FTInteger, 4, 0);
+    const int flaeche = DBFGetFieldIndex(h, "FLAECHE");
+    for (int r = 0; r < int(parts.size()); ++r) {
+        const Part &p = parts[r];
+        DBFWriteStringAttribute(h, r, 0, p.nummer);
+        DBFWriteStringAttribute(h, r, 1, "DEBBLI");
+        if (withFlik)
+            DBFWriteStringAttribute(h, r, 2, QByteArray("0" + QByteArray::number(4000 + r)).constData());
+        DBFWriteDoubleAttribute(h, r, flaeche, p.flaeche);
+        DBFWriteIntegerAttribute(h, r, flaeche + 1, p.code);
+        DBFWriteStringAttribute(h, r, flaeche + 2, ToWin1252(QString::fromUtf8(p.text)).constData());
+        DBFWriteStringAttribute(h, r, flaeche + 3, "276120000001");
+        DBFWriteIntegerAttribute(h, r, flaeche + 4, 2025);
+    }
+    DBFClose(h);
+}
+
+void WriteParcels(const QString &file)
+{
+    DBFHandle h = DBFCreateEx(QFile::encodeName(file).constData(), "LDID/87");
+    DBFAddField(h, "NUMMER", FTInteger, 6, 0);
+    DBFAddField(h, "NAME", FTString, 40, 0);
+    DBFWriteIntegerAttribute(h, 0, 0, 1);
+    DBFWriteStringAttribute(h, 0, 1, ToWin1252(QStringLiteral("Am Mühlenweg")).constData());
+    DBFClose(h);
+}
+
+const std::vector<Part> kParts = {
+    {"1", 2.5, 115, "Winterweichweizen"},        // known code
+    {"2.1", 3.25, 421, "Luzerne (Grünfutter)"},   // grassland, legume
+    {"2.2", 0.75, 421, "Luzerne (Grünfutter)"},   // second part of parcel 2: left out
+    {"3", 1.5, 210, "Erbsen"},                    // legume main crop
+    {"4", 0.5, 999, "Unbekannte Ölfrüchte"},      // unknown code
+    {"5", 4.0, 451, "Wiesen"},                    // grassland without a single crop
+};
+
+struct ShapeImportFixture : ::testing::Test
+{
+    TempDatabase db{TempDatabase::NewDatabase};
+    TADOModConnection &c = db.connection();
+    ScriptedDialogsGuard dialogs;
+    QString file = QDir(db.dir()).filePath(QStringLiteral("Antrag_teilflaechen.dbf"));
+
+    void SetUp() override
+    {
+        c.Execute(QStringLiteral("INSERT INTO Betriebe (ID, Betriebsname, Bundesland, BKR, EU_NUMMER) VALUES (2, 'Hof', 12, 104, "
+                                 "'276120000001')"));
+        FarmMasterData::SyncFarmMasterData(c, 2);
+        c.Execute(QStringLiteral("INSERT INTO DuengeJahr (BetriebsNr, Duengejahr, Bundesland) VALUES (2, 2025, 12)"));
+    }
+    QString value(const QString &sql) { return c.ScalarValue(sql).toString(); }
+    int count(const QString &sql) { return c.ScalarValue(sql).toInt(); }
+};
+} // namespace
+
+TEST_F(ShapeImportFixture, readsProposalsAndCreatesFieldsCropsAndLegumeRecords)
+{
+    WriteDbf(file, kParts);
+    WriteParcels(QDir(db.dir()).filePath(QStringLiteral("Antrag_parzellen.dbf")));
+    Options options;
+    SheetCells cells;
+    ASSERT_EQ(ReadAttributeTable(c, 2, file, options, cells), 5);
+    EXPECT_EQ(options.euNumber, QStringLiteral("276120000001"));
+    EXPECT_EQ(options.year, 2025);
+    EXPECT_EQ(cells.ReadCell(ColKultur, 1), QStringLiteral("Zugewiesene Kultur (DüV)"));
+
+    // Sheet rows 3..7: parcel, field block, name, area, use text, crop, crop key, "keine Berechnung".
+    auto row = [&](int r) {
+        QStringList l;
+        for (int col : {ColParzelle, ColFeldblock, ColSchlagName, ColGroesse, ColNutzungText, ColKultur, ColKulturNr,
+                        ColKeineBerechnung, ColZwischenfrucht, ColZwischenfruchtNr, ColSteingehalt, ColDurchwurzelung})
+            l << cells.ReadCell(col, r);
+        return l.join(QLatin1Char('|'));
+    };
+    EXPECT_EQ(row(3), QStringLiteral("1|DEBBLI04000|Am Mühlenweg|2,5|Winterweichweizen|Winterweizen A, B|224101||-------ohne-------|14|1|90"));
+    EXPECT_EQ(row(4), QStringLiteral("2|DEBBLI04001||3,25|Luzerne (Grünfutter)|Luzerne-/Rotklee in Reinkultur|252201||-------ohne-------|14|1|90"));
+    EXPECT_EQ(row(5), QStringLiteral("3|DEBBLI04003||1,5|Erbsen|Erbse|263101||-------ohne-------|14|1|90"));
+    EXPECT_EQ(row(6), QStringLiteral("4|DEBBLI04004||0,5|Unbekannte Ölfrüchte|||x|-------ohne-------|14|1|90"));
+    EXPECT_EQ(row(7), QStringLiteral("5|DEBBLI04005||4|Wiesen|||x|-------ohne-------|14|1|90"));
+    EXPECT_EQ(cells.LastUsedRow(), 7);
+
+    // The user completes the sheet: field numbers, a legume catch crop (its text comes from the catch-crop
+    // table), a nitrate area.
+    for (int r = 3; r <= 7; ++r)
+        cells.WriteCell(ColSchlagNr, r, QString::number(r * 10));
+    cells.WriteCell(ColZwischenfrucht, 3, QStringLiteral("Leguminosen"));
+    cells.WriteCell(ColZwischenfruchtNr, 3, QStringLiteral("10"));
+    cells.WriteCell(ColNitratgebiet, 3, QStringLiteral("x"));
+    EXPECT_TRUE(CheckSheet(cells, false).isEmpty());
+    EXPECT_EQ(CheckSheet(cells, true).size(), 2) << "the command line refuses the rows without a crop";
+
+    const CreateResult result = CreateFields(c, 2, 2025, cells);
+    ASSERT_TRUE(result.ok) << result.message.toStdString();
+    ASSERT_EQ(result.fields.size(), 5);
+    EXPECT_EQ(result.fields[0].faNr, 224101);
+    EXPECT_EQ(result.fields[1].feldblock, QStringLiteral("DEBBLI04001"));
+    EXPECT_DOUBLE_EQ(result.fields[1].groesse, 3.25);
+
+    EXPECT_EQ(value(QStringLiteral("SELECT group_concat(Parzelle || '/' || SchlagNr || '/' || IFNULL(HauptfruchtNummer, '-') || '/' || "
+                                   "KulturGruppe || '/' || KeineDuengung || '/' || BewirtschaftungsAuflagen || '/' || Zwischenfrucht "
+                                   "|| '/' || ZwischenfruchtText, ' ') FROM (SELECT * FROM Schlag ORDER BY Parzelle)")),
+              QStringLiteral("1/30/224101/1/0/2/10/Leguminose, nicht abgefroren, im Frühjahr eingearbeitet 2/40/252201/2/0/1/14/-------ohne------- "
+                             "3/50/263101/1/0/1/14/-------ohne------- 4/60/-/0/1/1/14/-------ohne------- "
+                             "5/70/-/0/1/1/14/-------ohne-------"));
+    // One main-crop row per field, a catch-crop row only for the catch crop, master values taken over.
+    EXPECT_EQ(value(QStringLiteral("SELECT group_concat(Parzelle || '/' || FruchtNr || '/' || IFNULL(HauptfruchtNummer, '-') || '/' || "
+                                   "IFNULL(Kultur, '') || '/' || IFNULL(RotesGebiet, ''), ' | ') FROM (SELECT * FROM Anbau ORDER BY "
+                                   "Parzelle, FruchtNr)")),
+              QStringLiteral("1/0/10/--Zwischenfrucht-- Leguminose, nicht abgefroren, im Frühjahr eingearbeitet/2 | 1/1/224101/Winterweizen A, B/2 | "
+                             "2/1/252201/Luzerne-/Rotklee in Reinkultur/1 | 3/1/263101/Erbse/1 | 4/1/-//1 | 5/1/-//1"));
+    EXPECT_EQ(value(QStringLiteral("SELECT Ertragsniveau FROM Anbau WHERE Parzelle = 1 AND FruchtNr = 1")), QStringLiteral("80"));
+    // Legume records: 105 kg N/ha for the catch crop, the main-crop values for pea and lucerne.
+    EXPECT_EQ(value(QStringLiteral("SELECT group_concat(Parzelle || '/' || DngNummer || '/' || N_Bindung_ha, ' ') FROM (SELECT * FROM "
+                                   "Dung WHERE Kategorie = 3 ORDER BY Parzelle)")),
+              QStringLiteral("1/10/105 2/252201/293 3/263101/154"));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM S_KulturenNP WHERE BetriebsNr = 2 AND Auswahl = 1 AND FA_NR IN (224101, "
+                                   "252201, 263101)")),
+              3);
+
+    // A second run updates the fields but does not double their crops and records.
+    cells.WriteCell(ColSchlagName, 4, QStringLiteral("Koppel"));
+    ASSERT_TRUE(CreateFields(c, 2, 2025, cells).ok);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Anbau")), 6);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Dung")), 3);
+    EXPECT_EQ(value(QStringLiteral("SELECT SchlagName FROM Schlag WHERE Parzelle = 2")), QStringLiteral("Koppel"));
+}
+
+TEST_F(ShapeImportFixture, sheetCellsBecomeFieldValues)
+{
+    struct Case
+    {
+        int col;
+        const char *text;
+        const char *column;
+        const char *expected;
+    };
+    const Case cases[] = {
+        {ColNitratgebiet, "x", "BewirtschaftungsAuflagen", "2"},
+        {ColNitratgebiet, "ja", "BewirtschaftungsAuflagen", "2"},
+        {ColNitratgebiet, "1", "BewirtschaftungsAuflagen", "2"},
+        {ColNitratgebiet, "nein", "BewirtschaftungsAuflagen", "1"},
+        {ColNitratgebiet, "", "BewirtschaftungsAuflagen", "1"},
+        {ColPhosphatgebiet, "X", "Phosphatgebiet", "2"},
+        {ColKeineBerechnung, "Nein", "KeineDuengung", "0"},
+        {ColHumus, "x", "HumusGroesserVier", "1"},
+        {ColBodengruppe, "6", "BGText || HumusGroesserVier", "6 - Anmoor/ Niedermoor1"},
+        {ColBodengruppe, "3", "BGText", "3 - stark lehmiger Sand"},
+        {ColPMethode, "d", "P_Methode", "2"},
+        {ColPMethode, "C", "P_Methode", "1"},
+        {ColPMethode, "", "P_Methode", "0"},
+        {ColPGehalt, "10", "round(P2O5_Gehalt, 3)", "22.914"},
+        {ColPDatum, "15.03.2024", "substr(P_AnalyseDatum, 1, 10)", "2024-03-15"},
+        {ColPDatum, "31.02.2024", "IFNULL(P_AnalyseDatum, 'leer')", "leer"},
+        {ColAckerzahl, "42", "AZ", "42"},
+    };
+    for (const Case &k : cases) {
+        c.Execute(QStringLiteral("DELETE FROM Schlag"));
+        SheetCells cells;
+        WriteHeadings(cells);
+        cells.WriteCell(ColParzelle, 3, QStringLiteral("7"));
+        cells.WriteCell(ColGroesse, 3, QStringLiteral("1,5"));
+        cells.WriteCell(k.col, 3, QString::fromUtf8(k.text));
+        const CreateResult r = CreateFields(c, 2, 2025, cells);
+        ASSERT_TRUE(r.ok) << r.message.toStdString();
+        EXPECT_EQ(value(QStringLiteral("SELECT %1 FROM Schlag WHERE Parzelle = 7").arg(QLatin1String(k.column))),
+                  QString::fromUtf8(k.expected))
+            << k.col << " " << k.text;
+    }
+}
+
+TEST_F(ShapeImportFixture, badSheetsCreateNothing)
+{
+    struct Case
+    {
+        std::vector<std::pair<int, const char *>> row3, row4;
+        const char *message;
+    };
+    const Case cases[] = {
+        {{{ColParzelle, "5"}, {ColGroesse, "1"}}, {{ColParzelle, "5"}, {ColGroesse, "2"}},
+         "Zeile 4: Parzelle-Nr. 5 kommt mehrfach vor (auch in Zeile 3)."},
+        {{{ColParzelle, "5"}, {ColGroesse, "1"}}, {{ColParzelle, "6.3"}, {ColGroesse, "2"}},
+         "Zeile 4: Parzelle-Nr. \"6.3\" ist keine ganze Zahl über 0."},
+        {{{ColParzelle, "5"}, {ColGroesse, "1"}}, {{ColParzelle, "6"}, {ColGroesse, ""}},
+         "Zeile 4: Schlaggröße \"\" ist keine Fläche über 0 ha."},
+        {{{ColParzelle, "5"}, {ColGroesse, "1"}, {ColSchlagNr, "12a"}}, {{ColParzelle, "6"}, {ColGroesse, "1"}},
+         "Zeile 3: SchlagNr. \"12a\" ist keine ganze Zahl."},
+        {{{ColParzelle, "5"}, {ColGroesse, "1"}, {ColBodengruppe, "9"}}, {{ColParzelle, "6"}, {ColGroesse, "1"}},
+         "Zeile 3: Bodengruppe \"9\" liegt nicht zwischen 1 und 6."},
+    };
+    for (const Case &k : cases) {
+        SheetCells cells;
+        WriteHeadings(cells);
+        for (const auto &[col, text] : k.row3)
+            cells.WriteCell(col, 3, QString::fromUtf8(text));
+        for (const auto &[col, text] : k.row4)
+            cells.WriteCell(col, 4, QString::fromUtf8(text));
+        const CreateResult r = CreateFields(c, 2, 2025, cells);
+        EXPECT_FALSE(r.ok);
+        EXPECT_TRUE(r.message.contains(QString::fromUtf8(k.message))) << r.message.toStdString();
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Schlag")), 0);
+    }
+    SheetCells cells;
+    WriteHeadings(cells);
+    cells.WriteCell(ColParzelle, 3, QStringLiteral("1"));
+    cells.WriteCell(ColGroesse, 3, QStringLiteral("1"));
+    EXPECT_EQ(CreateFields(c, 2, 2026, cells).message, QStringLiteral("Bitte legen zuerst ein Düngejahr an!"));
+    EXPECT_EQ(CreateFields(c, 2, 0, cells).message, QStringLiteral("Bitte legen zuerst ein Düngejahr an!"));
+}
+
+TEST_F(ShapeImportFixture, unusableFilesGiveAGermanMessageAndAnEmptySheet)
+{
+    WriteDbf(file, kParts);
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray good = f.readAll();
+    f.close();
+    const QString noFlik = QDir(db.dir()).filePath(QStringLiteral("ohne_teilflaechen.dbf"));
+    WriteDbf(noFlik, kParts, false);
+
+    auto write = [&](const QString &name, const QByteArray &bytes) {
+        const QString path = QDir(db.dir()).filePath(name);
+        QFile out(path);
+        EXPECT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(bytes);
+        return path;
+    };
+    QByteArray damaged = good;
+    damaged[8] = char(0xFF); // header length beyond the file
+    damaged[9] = char(0x7F);
+    const struct
+    {
+        QString path;
+        const char *message;
+    } cases[] = {
+        {QDir(db.dir()).filePath(QStringLiteral("fehlt_teilflaechen.dbf")), "kann nicht gelesen werden"},
+        {write(QStringLiteral("kurz_teilflaechen.dbf"), good.left(20)), "kann nicht gelesen werden"},
+        {write(QStringLiteral("leer_teilflaechen.dbf"), QByteArray()), "kann nicht gelesen werden"},
+        {write(QStringLiteral("kaputt_teilflaechen.dbf"), damaged), "kann nicht gelesen werden"},
+        {noFlik, "keine Spalte FLIK_FLEK"},
+        {write(QStringLiteral("antrag.dbf"), good), "Bitte ..._teilflaechen.dbf auswählen"},
+    };
+    for (const auto &k : cases) {
+        Options options;
+        SheetCells cells;
+        cells.WriteCell(1, 1, QStringLiteral("alt"));
+        try {
+            ReadAttributeTable(c, 2, k.path, options, cells);
+            ADD_FAILURE() << "no message for " << k.path.toStdString();
+        } catch (const EDatabaseError &e) {
+            EXPECT_TRUE(e.message().contains(QString::fromUtf8(k.message))) << e.message().toStdString();
+        }
+        EXPECT_EQ(cells.CellCount(), 0);
+    }
+
+    // A table cut off in its records is refused as a whole: a field missing from the import would go unnoticed.
+    Options options;
+    SheetCells cells;
+    const QString cut = write(QStringLiteral("ende_teilflaechen.dbf"), good.left(good.size() - 40));
+    try {
+        ReadAttributeTable(c, 2, cut, options, cells);
+        ADD_FAILURE() << "a cut-off table was read";
+    } catch (const EDatabaseError &e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("unvollständig oder beschädigt"))) << e.message().toStdString();
+    }
+
+    // Farms outside the two federal states of the area application.
+    c.Execute(QStringLiteral("UPDATE Betriebe SET Bundesland = 9 WHERE ID = 2"));
+    EXPECT_THROW(ReadAttributeTable(c, 2, file, options, cells), EDatabaseError);
+}
+
+// Seeded random damage to a valid table: every outcome is either rows or a German message.
+TEST_F(ShapeImportFixture, damagedTablesNeverCrash)
+{
+    WriteDbf(file, kParts);
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray good = f.readAll();
+    f.close();
+    std::mt19937 random(26);
+    const QString path = QDir(db.dir()).filePath(QStringLiteral("fuzz_teilflaechen.dbf"));
+    int read = 0;
+    int refused = 0;
+    for (int i = 0; i < 400; ++i) {
+        QByteArray bytes = good;
+        const int edits = 1 + int(random() % 8);
+        for (int e = 0; e < edits; ++e) {
+            const int pos = int(random() % bytes.size());
+            switch (random() % 4) {
+            case 0: bytes[pos] = char(random() % 256); break;
+            case 1: bytes[pos] = char(bytes[pos] ^ (1 << (random() % 8))); break;
+            case 2: bytes.truncate(pos + 1); break;
+            default: bytes.insert(pos, char(random() % 256)); break;
+            }
+            if (bytes.isEmpty())
+                break;
+        }
+        QFile out(path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(bytes);
+        out.close();
+        Options options;
+        SheetCells cells;
+        try {
+            const int rows = ReadAttributeTable(c, 2, path, options, cells);
+            EXPECT_LE(rows, 6);
+            ++read;
+        } catch (const EDatabaseError &e) {
+            EXPECT_FALSE(e.message().isEmpty());
+            EXPECT_EQ(cells.CellCount(), 0);
+            ++refused;
+        }
+    }
+    EXPECT_GT(read, 0);
+    EXPECT_GT(refused, 0);
+}
+
+TEST_F(ShapeImportFixture, rememberedSheetReloadsIdentically)
+{
+    WriteDbf(file, kParts);
+    Options options;
+    SheetCells cells;
+    ReadAttributeTable(c, 2, file, options, cells);
+    cells.WriteCell(ColSchlagName, 4, QStringLiteral("Große Wiese"));
+    const QString name = SavedSheetFileName(db.dir(), QStringLiteral(" DE 2761-2000-0001 "));
+    EXPECT_EQ(QFileInfo(name).fileName(), QStringLiteral("Shape276120000001.TXT"));
+    EXPECT_TRUE(SavedSheetFileName(db.dir(), QStringLiteral("../..")).isEmpty());
+    SaveSheetTextFile(cells, name);
+    SheetCells loaded;
+    LoadSheetTextFile(loaded, name);
+    EXPECT_EQ(SheetTextContent(loaded), SheetTextContent(cells));
+    EXPECT_EQ(loaded.ReadCell(ColKulturNr, 3), QStringLiteral("224101"));
+}
+
+TEST(ShapeImportCommandLine, listsUnmappedRowsOrPrintsTheCreatedFields)
+{
+    QTemporaryDir dir;
+    auto cli = [&](const QStringList &args) {
+        QProcess p;
+        p.start(QStringLiteral(NIVARO_CLI), QStringList{QStringLiteral("--datadir"), dir.path()} + args);
+        p.waitForFinished(120000);
+        return std::tuple<int, QString, QString>{p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
+                                                 QString::fromUtf8(p.readAllStandardError())};
+    };
+    ASSERT_EQ(std::get<0>(cli({QStringLiteral("betrieb-neu"), QStringLiteral("Hof")})), 0);
+    ASSERT_EQ(std::get<0>(cli({QStringLiteral("jahr-neu"), QStringLiteral("--betrieb"), QStringLiteral("2"),
+                               QStringLiteral("--jahr"), QStringLiteral("2025")})),
+              0);
+    const QStringList import{QStringLiteral("shape-import"), QStringLiteral("--betrieb"), QStringLiteral("2"),
+                             QStringLiteral("--jahr"), QStringLiteral("2025")};
+
+    const QString mixed = dir.filePath(QStringLiteral("a_teilflaechen.dbf"));
+    WriteDbf(mixed, kParts);
+    const auto [code, out, err] = cli(import + QStringList{mixed});
+    EXPECT_EQ(code, 1);
+    EXPECT_TRUE(out.isEmpty());
+    EXPECT_TRUE(err.contains(QStringLiteral("Zeile 6: Nutzungscode 999 (\"Unbekannte Ölfrüchte\") ist keiner Kultur zugeordnet.")))
+        << err.toStdString();
+    EXPECT_TRUE(err.contains(QStringLiteral("Zeile 7: Nutzungscode 451")));
+    EXPECT_TRUE(err.contains(QStringLiteral("Es wurden keine Schläge angelegt.")));
+
+    const QString known = dir.filePath(QStringLiteral("b_teilflaechen.dbf"));
+    WriteDbf(known, {kParts[0], kParts[1], kParts[2], kParts[3]});
+    const auto [code2, out2, err2] = cli(import + QStringList{known});
+    EXPECT_EQ(code2, 0) << err2.toStdString();
+    EXPECT_EQ(out2, QStringLiteral("Parzelle;Feldblock;Groesse;FA_NR\n1;DEBBLI04000;2.5;224101\n2;DEBBLI04001;3.25;252201\n"
+                                   "3;DEBBLI04003;1.5;263101\n"));
+
+    EXPECT_EQ(std::get<0>(cli(import + QStringList{dir.filePath(QStringLiteral("fehlt_teilflaechen.dbf"))})), 1);
+    EXPECT_EQ(std::get<0>(cli({QStringLiteral("shape-import"), QStringLiteral("--betrieb"), QStringLiteral("9"),
+                               QStringLiteral("--jahr"), QStringLiteral("2025"), known})),
+              2);
+    EXPECT_EQ(std::get<0>(cli({QStringLiteral("shape-import"), known})), 2);
+}
+
+TEST_F(ShapeImportFixture, windowReadsRemembersSetsAndCreates)
+{
+    WriteDbf(file, kParts);
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(db.dir()); // the remembered sheet lies in the current folder
+    Options options;
+    options.euNumber = QStringLiteral("276120000001");
+    options.year = 2025;
+    {
+        TShapeForm form(c, 2, options, false);
+        EXPECT_FALSE(form.button(QStringLiteral("Setzen"))->isEnabled());
+        EXPECT_FALSE(form.button(QStringLiteral("Schläge anlegen"))->isEnabled());
+        form.btnShapeEinlesenClick(QDir(db.dir()).filePath(QStringLiteral("antrag.dbf")));
+        EXPECT_EQ(dialogs->texts().value(0), QStringLiteral("Bitte ..._teilflaechen.dbf auswählen"));
+        dialogs->clear();
+        form.btnShapeEinlesenClick(file);
+        EXPECT_TRUE(dialogs->texts().value(0).startsWith(QStringLiteral("Import abgeschlossen.")));
+        EXPECT_TRUE(form.button(QStringLiteral("Merken"))->isEnabled());
+        EXPECT_EQ(form.sheet()->ReadCell(ColKulturNr, 3), QStringLiteral("224101"));
+        form.sheet()->WriteCell(ColSchlagName, 4, QStringLiteral("Große Wiese"));
+        form.btnMerkenClick();
+        EXPECT_TRUE(QFile::exists(QDir(db.dir()).filePath(QStringLiteral("Shape276120000001.TXT"))));
+        EXPECT_TRUE(form.button(QStringLiteral("Setzen"))->isEnabled());
+        form.show();
+        const QByteArray shots = qgetenv("NIVARO_SCREENSHOTS");
+        if (!shots.isEmpty())
+            form.grab().save(QString::fromUtf8(shots) + QStringLiteral("/shape-import.png"));
+    }
+    // From the main window: only "Setzen" fills the sheet.
+    TShapeForm form(c, 2, options, true);
+    EXPECT_FALSE(form.button(QStringLiteral("Shape einlesen"))->isEnabled());
+    ASSERT_TRUE(form.button(QStringLiteral("Setzen"))->isEnabled());
+    form.btnSetzenClick();
+    EXPECT_EQ(form.sheet()->ReadCell(ColSchlagName, 4), QStringLiteral("Große Wiese"));
+    EXPECT_EQ(form.sheet()->ReadCell(ColKeineBerechnung, 6), QStringLiteral("x"));
+    // Choosing a catch crop for the first data row from the list below the sheet.
+    form.sheet()->SelectCell(ColZwischenfrucht, 3);
+    auto *catchCrops = form.findChildren<QListWidget *>().last();
+    const auto legume = catchCrops->findItems(QStringLiteral("Leguminose, nicht abgefroren, im Frühjahr eingearbeitet"), Qt::MatchExactly);
+    ASSERT_EQ(legume.size(), 1);
+    emit catchCrops->itemDoubleClicked(legume.first());
+    EXPECT_EQ(form.sheet()->ReadCell(ColZwischenfruchtNr, 3), QStringLiteral("10"));
+    QStringList yields;
+    form.setYieldWindowHook([&](int f, int y) { yields << QStringLiteral("%1/%2").arg(f).arg(y); });
+    dialogs->clear();
+    dialogs->answer(true);
+    form.btnSchlaegeAnlegenClick();
+    EXPECT_EQ(dialogs->texts().last(), QStringLiteral("Fertig"));
+    EXPECT_EQ(form.result(), QDialog::Accepted);
+    EXPECT_EQ(yields, QStringList{QStringLiteral("2/2025")});
+    EXPECT_EQ(value(QStringLiteral("SELECT SchlagName FROM Schlag WHERE Parzelle = 2")), QStringLiteral("Große Wiese"));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Schlag")), 5);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Dung WHERE Kategorie = 3 AND N_Bindung_ha = 105")), 1);
+    QDir::setCurrent(previous);
+}
