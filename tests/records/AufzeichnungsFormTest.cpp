@@ -170,9 +170,9 @@ TEST_F(RecordsWindow, addingThroughThePanelComputesOnSaving)
     form.recordGrid()->setFocus();
     QApplication::processEvents();
     EXPECT_EQ(form.records().State(), DataSetState::Insert);
-    ASSERT_EQ(dialogs->texts().size(), 2);
+    // The refusal names its reason once; no second "Speichern fehlgeschlagen" follows it.
+    ASSERT_EQ(dialogs->texts().size(), 1);
     EXPECT_TRUE(dialogs->texts()[0].contains(QStringLiteral("keine Größe")));
-    EXPECT_EQ(dialogs->texts()[1], QStringLiteral("Speichern fehlgeschlagen"));
     static_cast<QPushButton *>(form.findChild<TDBOKBitBtn *>(QStringLiteral("Abbruch4")))->click();
     QApplication::processEvents();
     EXPECT_EQ(form.records().State(), DataSetState::Browse);

@@ -11,6 +11,8 @@
 #include "Panels.h"
 #include "TADOModConnection.h"
 #include "TDBGridMod.h"
+#include "THerbstSeite.h"
+#include "TPhosphorSeite.h"
 #include "TStickstoffSeite.h"
 #include "TVorauswahlForm.h"
 
@@ -166,8 +168,50 @@ TBedarfForm::TBedarfForm(TADOModConnection &connection, int farm, int year, QWid
     }
     movedToField();
     hostNitrogenPage();
+    hostFieldPages();
     connect(m_pages, &QTabWidget::currentChanged, this, &TBedarfForm::pageChanged);
     m_pages->setCurrentIndex(0);
+}
+
+void TBedarfForm::hostFieldPages()
+{
+    // The field pages answer the field they stand on; the field list follows them.
+    const auto follow = [this](int parzelle) {
+        const bool running = m_calculationRunning;
+        m_calculationRunning = true;
+        locateParzelle(parzelle);
+        m_calculationRunning = running;
+    };
+    const auto leftAt = [](int parzelle) { return parzelle != 0 ? std::optional<int>(parzelle) : std::nullopt; };
+
+    auto *phosphor = new TPhosphorSeite(m_connection, m_farm, m_year);
+    setPageWidget(Page::Phosphor, phosphor);
+    setPageHooks(Page::Phosphor, [phosphor](int parzelle) { phosphor->Enter(parzelle); },
+                 [phosphor, leftAt] { return leftAt(phosphor->Leave()); });
+    connect(phosphor, &TPhosphorSeite::fieldSelected, this, follow);
+    connect(phosphor, &TPhosphorSeite::fieldInputMissing, this, [this](int parzelle) {
+        m_parzelle = parzelle;
+        showPage(Page::Grunddaten);
+        locateParzelle(parzelle);
+        ValidateAndFocus(m_pnlSchlag);
+    });
+    connect(phosphor, &TPhosphorSeite::cropInputMissing, this, [this](int parzelle) {
+        m_parzelle = parzelle;
+        showPage(Page::Anbau);
+        locateParzelle(parzelle);
+    });
+
+    for (const Page page : {Page::Herbstduengung, Page::HerbstduengungNitratgebiet}) {
+        auto *autumn = new THerbstSeite(m_connection, m_farm, m_year, page);
+        setPageWidget(page, autumn);
+        // Leaving an autumn page saves its inputs; the field to find again stays the one remembered before.
+        setPageHooks(page, [autumn](int parzelle) { autumn->Enter(parzelle); },
+                     [autumn]() -> std::optional<int> {
+                         autumn->Leave();
+                         return std::nullopt;
+                     });
+        connect(autumn, &THerbstSeite::fieldSelected, this, follow);
+    }
 }
 
 void TBedarfForm::hostNitrogenPage()

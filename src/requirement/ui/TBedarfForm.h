@@ -81,6 +81,7 @@ private:
     };
     void openDataSets();
     void hostNitrogenPage();
+    void hostFieldPages();
     void wireDataSets();
     QWidget *buildGrunddaten();
     QWidget *buildAnbau();
