@@ -106,7 +106,7 @@ TEST_F(BedarfForm, pageChangesPostPendingEditsAndFindTheFieldAgain)
     EXPECT_EQ(parzelle(fields), 3);
     form.showPage(TBedarfForm::Page::Stickstoff);
     EXPECT_FALSE(form.dsAnbau().Active());
-    auto *nitrogen = qobject_cast<TStickstoffSeite *>(form.pages()->widget(int(TBedarfForm::Page::Stickstoff)));
+    auto *nitrogen = form.pages()->widget(int(TBedarfForm::Page::Stickstoff))->findChild<TStickstoffSeite *>();
     ASSERT_TRUE(nitrogen);
     ASSERT_TRUE(nitrogen->dsAlleAnbau().Active());
     EXPECT_EQ(nitrogen->dsAlleAnbau().FieldByName(QStringLiteral("Kultur"))->AsString(), QStringLiteral("Wiesen 3 Schnitte"));

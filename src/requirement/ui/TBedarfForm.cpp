@@ -24,10 +24,12 @@
 #include <QHeaderView>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 #include <cmath>
+#include <memory>
 
 using namespace FieldsAndCrops;
 
@@ -173,6 +175,36 @@ TBedarfForm::TBedarfForm(TADOModConnection &connection, int farm, int year, QWid
     m_pages->setCurrentIndex(0);
 }
 
+namespace {
+// A hosted page is built when it is first entered: each page reads the whole farm-year, and most visits of
+// the window never open most pages.
+void hostLazily(TBedarfForm &form, TBedarfForm::Page page, std::function<QWidget *()> make,
+                std::function<void(QWidget *, int)> enter, std::function<int(QWidget *)> leave,
+                bool remembersField = true)
+{
+    auto *container = new QWidget;
+    auto *layout = new QVBoxLayout(container);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto built = std::make_shared<QPointer<QWidget>>();
+    form.setPageWidget(page, container);
+    form.setPageHooks(
+        page,
+        [=](int parzelle) {
+            if (!*built) {
+                *built = make();
+                layout->addWidget(*built);
+            }
+            enter(*built, parzelle);
+        },
+        [=]() -> std::optional<int> {
+            if (!*built)
+                return std::nullopt;
+            const int parzelle = leave(*built);
+            return remembersField && parzelle != 0 ? std::optional<int>(parzelle) : std::nullopt;
+        });
+}
+} // namespace
+
 void TBedarfForm::hostFieldPages()
 {
     // The field pages answer the field they stand on; the field list follows them.
@@ -182,66 +214,69 @@ void TBedarfForm::hostFieldPages()
         locateParzelle(parzelle);
         m_calculationRunning = running;
     };
-    const auto leftAt = [](int parzelle) { return parzelle != 0 ? std::optional<int>(parzelle) : std::nullopt; };
 
-    auto *phosphor = new TPhosphorSeite(m_connection, m_farm, m_year);
-    setPageWidget(Page::Phosphor, phosphor);
-    setPageHooks(Page::Phosphor, [phosphor](int parzelle) { phosphor->Enter(parzelle); },
-                 [phosphor, leftAt] { return leftAt(phosphor->Leave()); });
-    connect(phosphor, &TPhosphorSeite::fieldSelected, this, follow);
-    connect(phosphor, &TPhosphorSeite::fieldInputMissing, this, [this](int parzelle) {
-        m_parzelle = parzelle;
-        showPage(Page::Grunddaten);
-        locateParzelle(parzelle);
-        ValidateAndFocus(m_pnlSchlag);
-    });
-    connect(phosphor, &TPhosphorSeite::cropInputMissing, this, [this](int parzelle) {
-        m_parzelle = parzelle;
-        showPage(Page::Anbau);
-        locateParzelle(parzelle);
-    });
+    hostLazily(
+        *this, Page::Phosphor,
+        [this, follow]() -> QWidget * {
+            auto *phosphor = new TPhosphorSeite(m_connection, m_farm, m_year);
+            connect(phosphor, &TPhosphorSeite::fieldSelected, this, follow);
+            connect(phosphor, &TPhosphorSeite::fieldInputMissing, this, [this](int parzelle) {
+                m_parzelle = parzelle;
+                showPage(Page::Grunddaten);
+                locateParzelle(parzelle);
+                ValidateAndFocus(m_pnlSchlag);
+            });
+            connect(phosphor, &TPhosphorSeite::cropInputMissing, this, [this](int parzelle) {
+                m_parzelle = parzelle;
+                showPage(Page::Anbau);
+                locateParzelle(parzelle);
+            });
+            return phosphor;
+        },
+        [](QWidget *w, int parzelle) { static_cast<TPhosphorSeite *>(w)->Enter(parzelle); },
+        [](QWidget *w) { return static_cast<TPhosphorSeite *>(w)->Leave(); });
 
-    for (const Page page : {Page::Herbstduengung, Page::HerbstduengungNitratgebiet}) {
-        auto *autumn = new THerbstSeite(m_connection, m_farm, m_year, page);
-        setPageWidget(page, autumn);
-        // Leaving an autumn page saves its inputs; the field to find again stays the one remembered before.
-        setPageHooks(page, [autumn](int parzelle) { autumn->Enter(parzelle); },
-                     [autumn]() -> std::optional<int> {
-                         autumn->Leave();
-                         return std::nullopt;
-                     });
-        connect(autumn, &THerbstSeite::fieldSelected, this, follow);
-    }
+    // Leaving an autumn page saves its inputs; the field to find again stays the one remembered before.
+    for (const Page page : {Page::Herbstduengung, Page::HerbstduengungNitratgebiet})
+        hostLazily(
+            *this, page,
+            [this, follow, page]() -> QWidget * {
+                auto *autumn = new THerbstSeite(m_connection, m_farm, m_year, page);
+                connect(autumn, &THerbstSeite::fieldSelected, this, follow);
+                return autumn;
+            },
+            [](QWidget *w, int parzelle) { static_cast<THerbstSeite *>(w)->Enter(parzelle); },
+            [](QWidget *w) { return static_cast<THerbstSeite *>(w)->Leave(); }, false);
 }
 
 void TBedarfForm::hostNitrogenPage()
 {
-    auto *page = new TStickstoffSeite(m_connection, m_farm, m_year);
-    setPageWidget(Page::Stickstoff, page);
-    setPageHooks(
-        Page::Stickstoff, [page](int parzelle) { page->Enter(parzelle); },
-        [page]() -> std::optional<int> {
-            const int parzelle = page->Leave();
-            return parzelle != 0 ? std::optional<int>(parzelle) : std::nullopt;
-        });
-    // The page moves the field list with its crops; the crop list of "Anbau" is not re-read meanwhile.
-    connect(page, &TStickstoffSeite::fieldSelected, this, [this](int parzelle) {
-        const bool running = m_calculationRunning;
-        m_calculationRunning = true;
-        locateParzelle(parzelle);
-        m_calculationRunning = running;
-    });
-    connect(page, &TStickstoffSeite::fieldNumberSought, this, [this](int schlagNr) {
-        if (m_dsSchlag.Active() && !m_dsSchlag.IsEmpty())
-            m_dsSchlag.Locate(QStringLiteral("SchlagNr"), {schlagNr});
-    });
-    // A field input the calculation needs is missing: it is completed on "Schlag-Grunddaten".
-    connect(page, &TStickstoffSeite::fieldInputMissing, this, [this](int parzelle) {
-        m_parzelle = parzelle;
-        showPage(Page::Grunddaten);
-        locateParzelle(parzelle);
-        ValidateAndFocus(m_pnlSchlag);
-    });
+    hostLazily(
+        *this, Page::Stickstoff,
+        [this]() -> QWidget * {
+            auto *page = new TStickstoffSeite(m_connection, m_farm, m_year);
+            // The page moves the field list with its crops; the crop list of "Anbau" is not re-read meanwhile.
+            connect(page, &TStickstoffSeite::fieldSelected, this, [this](int parzelle) {
+                const bool running = m_calculationRunning;
+                m_calculationRunning = true;
+                locateParzelle(parzelle);
+                m_calculationRunning = running;
+            });
+            connect(page, &TStickstoffSeite::fieldNumberSought, this, [this](int schlagNr) {
+                if (m_dsSchlag.Active() && !m_dsSchlag.IsEmpty())
+                    m_dsSchlag.Locate(QStringLiteral("SchlagNr"), {schlagNr});
+            });
+            // A field input the calculation needs is missing: it is completed on "Schlag-Grunddaten".
+            connect(page, &TStickstoffSeite::fieldInputMissing, this, [this](int parzelle) {
+                m_parzelle = parzelle;
+                showPage(Page::Grunddaten);
+                locateParzelle(parzelle);
+                ValidateAndFocus(m_pnlSchlag);
+            });
+            return page;
+        },
+        [](QWidget *w, int parzelle) { static_cast<TStickstoffSeite *>(w)->Enter(parzelle); },
+        [](QWidget *w) { return static_cast<TStickstoffSeite *>(w)->Leave(); });
 }
 
 TBedarfForm::~TBedarfForm() = default;
