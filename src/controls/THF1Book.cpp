@@ -343,77 +343,64 @@ private:
 };
 } // namespace
 
-bool THF1Book::LoadTextFile(const QString &fileName)
+bool THF1Book::loadFile(const QString &fileName, bool showCellText,
+                        const std::function<void(SheetCells &, const QString &, const SheetProgress &)> &load)
 {
     ClearSheet();
     try {
         ProgressScope scope(m_progress);
-        LoadSheetTextFile(m_model->cells(), fileName, [this](qint64 d, qint64 t) { showProgress(d, t); });
+        load(m_model->cells(), fileName, [this](qint64 d, qint64 t) { showProgress(d, t); });
     } catch (const ESheetFileError &e) {
         m_model->resetAll();
         ShowInfo(e.message());
         return false;
-    }
-    afterFileLoad(fileName, false);
-    return true;
-}
-
-bool THF1Book::SaveTextFile(const QString &fileName)
-{
-    int replaced = 0;
-    try {
-        ProgressScope scope(m_progress);
-        replaced = SaveSheetTextFile(m_model->cells(), fileName, [this](qint64 d, qint64 t) { showProgress(d, t); });
-    } catch (const ESheetFileError &e) {
-        ShowInfo(e.message());
-        return false;
-    }
-    reportReplaced(replaced);
-    return true;
-}
-
-bool THF1Book::LoadCsvFile(const QString &fileName)
-{
-    ClearSheet();
-    try {
-        ProgressScope scope(m_progress);
-        LoadSheetCsvFile(m_model->cells(), fileName, [this](qint64 d, qint64 t) { showProgress(d, t); });
-    } catch (const ESheetFileError &e) {
-        m_model->resetAll();
-        ShowInfo(e.message());
-        return false;
-    }
-    afterFileLoad(fileName, false);
-    return true;
-}
-
-bool THF1Book::SaveCsvFile(const QString &fileName)
-{
-    int replaced = 0;
-    try {
-        ProgressScope scope(m_progress);
-        replaced = SaveSheetCsvFile(m_model->cells(), fileName, [this](qint64 d, qint64 t) { showProgress(d, t); });
-    } catch (const ESheetFileError &e) {
-        ShowInfo(e.message());
-        return false;
-    }
-    reportReplaced(replaced);
-    return true;
-}
-
-bool THF1Book::LoadDbfFile(const QString &fileName)
-{
-    ClearSheet();
-    try {
-        ProgressScope scope(m_progress);
-        LoadSheetDbfFile(m_model->cells(), fileName, [this](qint64 d, qint64 t) { showProgress(d, t); });
     } catch (const EDatabaseError &e) {
         m_model->resetAll();
         ShowInfo(e.message());
         return false;
     }
-    afterFileLoad(fileName, true);
+    afterFileLoad(fileName, showCellText);
     return true;
+}
+
+bool THF1Book::saveFile(const QString &fileName,
+                        const std::function<int(const SheetCells &, const QString &, const SheetProgress &)> &save)
+{
+    int replaced = 0;
+    try {
+        ProgressScope scope(m_progress);
+        replaced = save(m_model->cells(), fileName, [this](qint64 d, qint64 t) { showProgress(d, t); });
+    } catch (const ESheetFileError &e) {
+        ShowInfo(e.message());
+        return false;
+    }
+    reportReplaced(replaced);
+    return true;
+}
+
+bool THF1Book::LoadTextFile(const QString &fileName)
+{
+    return loadFile(fileName, false, LoadSheetTextFile);
+}
+
+bool THF1Book::SaveTextFile(const QString &fileName)
+{
+    return saveFile(fileName, SaveSheetTextFile);
+}
+
+bool THF1Book::LoadCsvFile(const QString &fileName)
+{
+    return loadFile(fileName, false, LoadSheetCsvFile);
+}
+
+bool THF1Book::SaveCsvFile(const QString &fileName)
+{
+    return saveFile(fileName, SaveSheetCsvFile);
+}
+
+bool THF1Book::LoadDbfFile(const QString &fileName)
+{
+    return loadFile(fileName, true, LoadSheetDbfFile);
 }
 
 bool THF1Book::LoadDatabaseTable(const QString &fileName)

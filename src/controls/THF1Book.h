@@ -4,6 +4,7 @@
 
 #include "TE4StringGrid.h"
 #include "sheet/SheetCells.h"
+#include "sheet/SheetFiles.h"
 
 #include <QString>
 #include <QWidget>
@@ -103,6 +104,11 @@ private:
     QAction *addAction(const QString &name, const QString &hint, const QString &text, int icon);
     void showProgress(qint64 done, qint64 total);
     void afterFileLoad(const QString &fileName, bool showCellText);
+    // The file formats share their progress, error and after-load handling.
+    bool loadFile(const QString &fileName, bool showCellText,
+                  const std::function<void(SheetCells &, const QString &, const SheetProgress &)> &load);
+    bool saveFile(const QString &fileName,
+                  const std::function<int(const SheetCells &, const QString &, const SheetProgress &)> &save);
     void updateCellText();
     void reportReplaced(int replaced);
     void onNewSheet();

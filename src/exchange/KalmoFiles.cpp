@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QStringList>
 #include <cmath>
+#include <functional>
 
 namespace KalmoFiles {
 
@@ -106,6 +107,23 @@ void openRows(TADODataSetMod &ds, const char *table, int farm, int year)
                    .arg(year));
 }
 
+// One line per working row of the farm and year, written to one file; a failure is reported once.
+bool writeRows(TADOModConnection &c, const char *table, int farm, int year, const QString &folder, const QString &name,
+               const std::function<QString(TADODataSetMod &ds)> &line)
+{
+    try {
+        TADODataSetMod ds(&c);
+        openRows(ds, table, farm, year);
+        QStringList lines;
+        for (ds.First(); !ds.Eof(); ds.Next())
+            lines << line(ds);
+        return writeFile(folder, name, lines);
+    } catch (const EDatabaseError &e) {
+        ShowInfo(e.message());
+        return false;
+    }
+}
+
 } // namespace
 
 QString QuotedField(const QString &text, int n)
@@ -173,132 +191,102 @@ bool WriteBetrieb(TADOModConnection &c, int farm, int year, const QString &folde
 
 bool WriteAnbau(TADOModConnection &c, int farm, int year, const QString &folder)
 {
+    QString eu;
     try {
-        const QString eu = euNumber(c, farm);
-        TADODataSetMod ds(&c);
-        openRows(ds, "KalmoAnbau", farm, year);
-        QStringList lines;
-        for (ds.First(); !ds.Eof(); ds.Next()) {
-            auto s = [&ds](const char *col) { return ds.FieldByName(QString::fromLatin1(col))->AsString(); };
-            auto v = [&ds](const char *col) { return ds.FieldByName(QString::fromLatin1(col))->Value(); };
-            QString block = s("Feldblock").trimmed();
-            // Ten-character identifiers are the short form; webKALMO wants the full "DEBBLI" form.
-            if (block.size() == 10)
-                block = QStringLiteral("DEBBLI") + block;
-            Line l;
-            l.q(eu, 12).q(s("Feldstuecknr"), 10).q(s("SchlagNr"), 10).p(s("Erntejahr"), 4).q(s("SchlagName"), 30);
-            l.p(DotDecimal(v("Flaeche"), 2), 6).q(block, 20).p(s("Ackerzahl"), 3).q(s("Bodenart"), 2).emptyQuoted();
-            l.p(s("durchwurzelbareBodentiefe"), 3).p(s("HoeheUeberNN"), 3).p(s("Steinigkeit"), 2);
-            l.q(s("Wasserschutzgebiet"), 1).q(s("BodenKlimaRaum"), 3).q(s("Humuseinstufung"), 1);
-            l.raw(s("DatumAnbauVorfrucht")).q(s("Vorfrucht"), 4).emptyQuoted().raw(s("Vorfruchtertrag"));
-            l.raw(s("VorfruchtNebenprodukt")).raw(s("DatumAnbauFrucht")).q(s("Fruchtart"), 4).emptyQuoted();
-            l.raw(WholeNumber(v("ErwartungsertragFM"))).raw(WholeNumber(v("ErwartungsertragTM")));
-            l.p(WholeNumber(v("Rohproteingehalt")), 2);
-            l.raw(s("AnzahlSchnitte")).raw(s("Weideanteil")).raw(s("AnteilLeguminosen")).q(s("FolieOderVlies"), 1);
-            l.emptyQuoted(2).q(s("StabilisierteNDuenger"), 1).emptyQuoted().raw(s("BBCH")).q(s("Pflanzendichte"), 1);
-            l.raw(s("Vegetationsbeginn")).q(s("ErheblicheBlattverluste"), 1).empty();
-            l.q(s("Nitratgebiet"), 1).q(s("IstDieKulturEineZweitfrucht"), 1).q(s("EinsatzStabiDuenger"), 1);
-            l.raw(s("FruchtNebenprodukt")).q(s("ZwischenfruchtAbgefroren"), 2);
-            Q_ASSERT(l.fields() == 45);
-            lines << l.text();
-        }
-        return writeFile(folder, QStringLiteral("IMPANBAU.TXT"), lines);
+        eu = euNumber(c, farm);
     } catch (const EDatabaseError &e) {
         ShowInfo(e.message());
         return false;
     }
+    return writeRows(c, "KalmoAnbau", farm, year, folder, QStringLiteral("IMPANBAU.TXT"), [&eu](TADODataSetMod &ds) {
+        auto s = [&ds](const char *col) { return ds.FieldByName(QString::fromLatin1(col))->AsString(); };
+        auto v = [&ds](const char *col) { return ds.FieldByName(QString::fromLatin1(col))->Value(); };
+        QString block = s("Feldblock").trimmed();
+        // Ten-character identifiers are the short form; webKALMO wants the full "DEBBLI" form.
+        if (block.size() == 10)
+            block = QStringLiteral("DEBBLI") + block;
+        Line l;
+        l.q(eu, 12).q(s("Feldstuecknr"), 10).q(s("SchlagNr"), 10).p(s("Erntejahr"), 4).q(s("SchlagName"), 30);
+        l.p(DotDecimal(v("Flaeche"), 2), 6).q(block, 20).p(s("Ackerzahl"), 3).q(s("Bodenart"), 2).emptyQuoted();
+        l.p(s("durchwurzelbareBodentiefe"), 3).p(s("HoeheUeberNN"), 3).p(s("Steinigkeit"), 2);
+        l.q(s("Wasserschutzgebiet"), 1).q(s("BodenKlimaRaum"), 3).q(s("Humuseinstufung"), 1);
+        l.raw(s("DatumAnbauVorfrucht")).q(s("Vorfrucht"), 4).emptyQuoted().raw(s("Vorfruchtertrag"));
+        l.raw(s("VorfruchtNebenprodukt")).raw(s("DatumAnbauFrucht")).q(s("Fruchtart"), 4).emptyQuoted();
+        l.raw(WholeNumber(v("ErwartungsertragFM"))).raw(WholeNumber(v("ErwartungsertragTM")));
+        l.p(WholeNumber(v("Rohproteingehalt")), 2);
+        l.raw(s("AnzahlSchnitte")).raw(s("Weideanteil")).raw(s("AnteilLeguminosen")).q(s("FolieOderVlies"), 1);
+        l.emptyQuoted(2).q(s("StabilisierteNDuenger"), 1).emptyQuoted().raw(s("BBCH")).q(s("Pflanzendichte"), 1);
+        l.raw(s("Vegetationsbeginn")).q(s("ErheblicheBlattverluste"), 1).empty();
+        l.q(s("Nitratgebiet"), 1).q(s("IstDieKulturEineZweitfrucht"), 1).q(s("EinsatzStabiDuenger"), 1);
+        l.raw(s("FruchtNebenprodukt")).q(s("ZwischenfruchtAbgefroren"), 2);
+        Q_ASSERT(l.fields() == 45);
+        return l.text();
+    });
 }
 
 bool WriteNmin(TADOModConnection &c, int farm, int year, const QString &folder)
 {
-    try {
-        TADODataSetMod ds(&c);
-        openRows(ds, "KalmoNMin", farm, year);
-        QStringList lines;
-        for (ds.First(); !ds.Eof(); ds.Next()) {
-            auto s = [&ds](const char *col) { return ds.FieldByName(QString::fromLatin1(col))->AsString(); };
-            auto v = [&ds](const char *col) { return ds.FieldByName(QString::fromLatin1(col))->Value(); };
-            Line l;
-            l.q(s("Betriebsnr"), 12).q(s("Parzelle"), 10).q(s("SchlagNr"), 10).p(s("Erntejahr"), 4);
-            l.p(s("DatumAnbauFrucht"), 10)
-                .q(s("KalmoNrFrucht"), 4)
-                .p(s("DatumNMinUntersuchung"), 10)
-                .q(s("ProbeNr"), 12);
-            l.empty(15).q(s("Richtwert"), 1).empty(2);
-            l.p(WholeNumber(v("Nmin_0_30")), 5).p(WholeNumber(v("Nmin_30_60")), 5).p(WholeNumber(v("Nmin_60_90")), 5);
-            l.q(s("Steinfrei"), 1).emptyQuoted();
-            Q_ASSERT(l.fields() == 31);
-            lines << l.text();
-        }
-        return writeFile(folder, QStringLiteral("IMPNMIN.TXT"), lines);
-    } catch (const EDatabaseError &e) {
-        ShowInfo(e.message());
-        return false;
-    }
+    return writeRows(c, "KalmoNMin", farm, year, folder, QStringLiteral("IMPNMIN.TXT"), [](TADODataSetMod &ds) {
+        auto s = [&ds](const char *col) { return ds.FieldByName(QString::fromLatin1(col))->AsString(); };
+        auto v = [&ds](const char *col) { return ds.FieldByName(QString::fromLatin1(col))->Value(); };
+        Line l;
+        l.q(s("Betriebsnr"), 12).q(s("Parzelle"), 10).q(s("SchlagNr"), 10).p(s("Erntejahr"), 4);
+        l.p(s("DatumAnbauFrucht"), 10)
+            .q(s("KalmoNrFrucht"), 4)
+            .p(s("DatumNMinUntersuchung"), 10)
+            .q(s("ProbeNr"), 12);
+        l.empty(15).q(s("Richtwert"), 1).empty(2);
+        l.p(WholeNumber(v("Nmin_0_30")), 5).p(WholeNumber(v("Nmin_30_60")), 5).p(WholeNumber(v("Nmin_60_90")), 5);
+        l.q(s("Steinfrei"), 1).emptyQuoted();
+        Q_ASSERT(l.fields() == 31);
+        return l.text();
+    });
 }
 
 bool WriteOrgDung(TADOModConnection &c, int farm, int year, const QString &folder)
 {
-    try {
-        TADODataSetMod ds(&c);
-        openRows(ds, "KalmoOrgDung", farm, year);
-        QStringList lines;
-        for (ds.First(); !ds.Eof(); ds.Next()) {
-            auto s = [&ds](const char *col) { return ds.FieldByName(QString::fromLatin1(col))->AsString(); };
-            auto v = [&ds](const char *col) { return ds.FieldByName(QString::fromLatin1(col))->Value(); };
-            auto optional = [&v](const char *col) {
-                const QVariant x = v(col);
-                return x.isNull() ? QStringLiteral("\"\"") : QuotedField(DotDecimal(x, 3), 5);
-            };
-            Line l;
-            l.q(s("Betriebsnr"), 12).q(s("Parzelle"), 10).q(s("SchlagNr"), 10).p(s("Erntejahr"), 4);
-            l.p(s("DatumAnbauFrucht"), 10).q(s("KalmoNrFrucht"), 4).p(s("DatumOrgDuengung"), 10);
-            l.q(s("KalmoDngNummer"), 3).q(s("DuengerartTier"), 40).emptyQuoted();
-            l.p(DotDecimal(v("Menge"), 2), 5).p(DotDecimal(v("TS"), 2), 5).p(DotDecimal(v("N"), 2), 5);
-            l.p(DotDecimal(v("NH4N"), 2), 5).q(DotDecimal(v("P"), 3), 5);
-            l.raw(optional("K")).raw(optional("MG")).raw(optional("S")).emptyQuoted().empty();
-            l.q(s("PARKOR"), 1).empty(2).q(s("Zufuhr"), 1);
-            Q_ASSERT(l.fields() == 24);
-            lines << l.text();
-        }
-        return writeFile(folder, QStringLiteral("IMPORG.TXT"), lines);
-    } catch (const EDatabaseError &e) {
-        ShowInfo(e.message());
-        return false;
-    }
+    return writeRows(c, "KalmoOrgDung", farm, year, folder, QStringLiteral("IMPORG.TXT"), [](TADODataSetMod &ds) {
+        auto s = [&ds](const char *col) { return ds.FieldByName(QString::fromLatin1(col))->AsString(); };
+        auto v = [&ds](const char *col) { return ds.FieldByName(QString::fromLatin1(col))->Value(); };
+        auto optional = [&v](const char *col) {
+            const QVariant x = v(col);
+            return x.isNull() ? QStringLiteral("\"\"") : QuotedField(DotDecimal(x, 3), 5);
+        };
+        Line l;
+        l.q(s("Betriebsnr"), 12).q(s("Parzelle"), 10).q(s("SchlagNr"), 10).p(s("Erntejahr"), 4);
+        l.p(s("DatumAnbauFrucht"), 10).q(s("KalmoNrFrucht"), 4).p(s("DatumOrgDuengung"), 10);
+        l.q(s("KalmoDngNummer"), 3).q(s("DuengerartTier"), 40).emptyQuoted();
+        l.p(DotDecimal(v("Menge"), 2), 5).p(DotDecimal(v("TS"), 2), 5).p(DotDecimal(v("N"), 2), 5);
+        l.p(DotDecimal(v("NH4N"), 2), 5).q(DotDecimal(v("P"), 3), 5);
+        l.raw(optional("K")).raw(optional("MG")).raw(optional("S")).emptyQuoted().empty();
+        l.q(s("PARKOR"), 1).empty(2).q(s("Zufuhr"), 1);
+        Q_ASSERT(l.fields() == 24);
+        return l.text();
+    });
 }
 
 bool WriteMinDung(TADOModConnection &c, int farm, int year, const QString &folder)
 {
-    try {
-        TADODataSetMod ds(&c);
-        openRows(ds, "KalmoMinDung", farm, year);
-        QStringList lines;
-        for (ds.First(); !ds.Eof(); ds.Next()) {
-            auto s = [&ds](const char *col) { return ds.FieldByName(QString::fromLatin1(col))->AsString(); };
-            auto v = [&ds](const char *col) { return ds.FieldByName(QString::fromLatin1(col))->Value(); };
-            auto optional = [&v](const char *col) {
-                const QVariant x = v(col);
-                return x.isNull() ? QString() : PlainField(DotDecimal(x, 3), 5);
-            };
-            Line l;
-            l.q(s("Betriebsnr"), 12).q(s("Parzelle"), 10).q(s("SchlagNr"), 10).p(s("Erntejahr"), 4);
-            l.p(s("DatumAnbauFrucht"), 10).q(s("KalmoNrFrucht"), 4).p(s("DatumMinDuengung"), 10).emptyQuoted();
-            l.q(s("BezeichnungDuengerart"), 40).p(DotDecimal(v("Menge"), 2), 6).p(DotDecimal(v("N"), 2), 6);
-            l.p(DotDecimal(v("P"), 3), 5)
-                .raw(optional("K"))
-                .raw(optional("MG"))
-                .raw(optional("CaO"))
-                .raw(optional("S"));
-            l.empty().q(s("PARKOR"), 1).empty().q(s("DngNummerKalmo"), 4);
-            Q_ASSERT(l.fields() == 20);
-            lines << l.text();
-        }
-        return writeFile(folder, QStringLiteral("IMPMIND.TXT"), lines);
-    } catch (const EDatabaseError &e) {
-        ShowInfo(e.message());
-        return false;
-    }
+    return writeRows(c, "KalmoMinDung", farm, year, folder, QStringLiteral("IMPMIND.TXT"), [](TADODataSetMod &ds) {
+        auto s = [&ds](const char *col) { return ds.FieldByName(QString::fromLatin1(col))->AsString(); };
+        auto v = [&ds](const char *col) { return ds.FieldByName(QString::fromLatin1(col))->Value(); };
+        auto optional = [&v](const char *col) {
+            const QVariant x = v(col);
+            return x.isNull() ? QString() : PlainField(DotDecimal(x, 3), 5);
+        };
+        Line l;
+        l.q(s("Betriebsnr"), 12).q(s("Parzelle"), 10).q(s("SchlagNr"), 10).p(s("Erntejahr"), 4);
+        l.p(s("DatumAnbauFrucht"), 10).q(s("KalmoNrFrucht"), 4).p(s("DatumMinDuengung"), 10).emptyQuoted();
+        l.q(s("BezeichnungDuengerart"), 40).p(DotDecimal(v("Menge"), 2), 6).p(DotDecimal(v("N"), 2), 6);
+        l.p(DotDecimal(v("P"), 3), 5)
+            .raw(optional("K"))
+            .raw(optional("MG"))
+            .raw(optional("CaO"))
+            .raw(optional("S"));
+        l.empty().q(s("PARKOR"), 1).empty().q(s("DngNummerKalmo"), 4);
+        Q_ASSERT(l.fields() == 20);
+        return l.text();
+    });
 }
 
 } // namespace KalmoFiles
