@@ -1,4 +1,5 @@
 #include "THerbstSeite.h"
+#include "PageEventAction.h"
 
 #include "Choices.h"
 #include "DBEdits.h"
@@ -17,36 +18,6 @@
 using namespace AutumnFertilization;
 
 namespace {
-
-// Sets today's date on a double-click, swallows Enter in the grid.
-class EventAction : public QObject
-{
-public:
-    EventAction(QObject *parent, QEvent::Type type, std::function<void()> action)
-        : QObject(parent), m_type(type), m_action(std::move(action))
-    {
-    }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == m_type) {
-            if (m_type == QEvent::KeyPress) {
-                const int key = static_cast<QKeyEvent *>(event)->key();
-                if (key != Qt::Key_Return && key != Qt::Key_Enter)
-                    return QObject::eventFilter(watched, event);
-            }
-            if (m_action)
-                m_action();
-            return true;
-        }
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    QEvent::Type m_type;
-    std::function<void()> m_action;
-};
 
 QStringList captionsOf(const QList<QPair<int, QString>> &items, QVariantList &values)
 {
@@ -124,7 +95,7 @@ THerbstSeite::THerbstSeite(TADOModConnection &connection, int farm, int year, Fi
                                {QStringLiteral("Kultur"), QStringLiteral("Kultur nach DüV")},
                                {ResultColumn(page), QStringLiteral("Düngebedarf (kg N/ha)")},
                                {QStringLiteral("Nitratgebiet"), QStringLiteral("Nitratgebiet")}});
-    m_grid->installEventFilter(new EventAction(m_grid, QEvent::KeyPress, nullptr));
+    m_grid->installEventFilter(new PageEventAction(m_grid, QEvent::KeyPress, nullptr));
     layout->addWidget(m_grid, 2);
 
     m_panel = new TADOPanel(this);
@@ -182,7 +153,7 @@ THerbstSeite::THerbstSeite(TADOModConnection &connection, int farm, int year, Fi
     datum->setDataSource(&m_ds, QStringLiteral("BerechnungsDatumHD"));
     datum->setFehlerFaerben(TFehlerFaeben::cnstFaerbenWennNull);
     datum->setMaximumWidth(120);
-    datum->installEventFilter(new EventAction(datum, QEvent::MouseButtonDblClick, [this] {
+    datum->installEventFilter(new PageEventAction(datum, QEvent::MouseButtonDblClick, [this] {
         if (!m_ds.Active() || m_ds.IsEmpty())
             return;
         EnsureEditing(m_ds);

@@ -1,4 +1,5 @@
 #include "TPhosphorSeite.h"
+#include "PageEventAction.h"
 
 #include "Choices.h"
 #include "DBEdits.h"
@@ -25,35 +26,6 @@
 using namespace PhosphateRequirement;
 
 namespace {
-
-// Runs an action on one kind of event of a widget (double-click on a date, Enter in the grid).
-class EventAction : public QObject
-{
-public:
-    EventAction(QObject *parent, QEvent::Type type, std::function<void()> action)
-        : QObject(parent), m_type(type), m_action(std::move(action))
-    {
-    }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == m_type) {
-            if (m_type == QEvent::KeyPress) {
-                const int key = static_cast<QKeyEvent *>(event)->key();
-                if (key != Qt::Key_Return && key != Qt::Key_Enter)
-                    return QObject::eventFilter(watched, event);
-            }
-            m_action();
-            return true;
-        }
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    QEvent::Type m_type;
-    std::function<void()> m_action;
-};
 
 QString fixed(const TField *f, int decimals = 2)
 {
@@ -215,13 +187,13 @@ TPhosphorSeite::TPhosphorSeite(TADOModConnection &connection, int farm, int year
 
     label(QStringLiteral("Berechnungsdatum *"), row);
     auto *datum = edit("P_BerechnungsDatum", TDatenTyp::dtDatum, 0, true, row++);
-    datum->installEventFilter(new EventAction(datum, QEvent::MouseButtonDblClick, [this] {
+    datum->installEventFilter(new PageEventAction(datum, QEvent::MouseButtonDblClick, [this] {
         if (!m_ds.Active() || m_ds.IsEmpty())
             return;
         EnsureEditing(m_ds);
         m_ds.FieldByName(QStringLiteral("P_BerechnungsDatum"))->setValue(QDateTime(QDate::currentDate(), QTime(0, 0)));
     }));
-    m_grid->installEventFilter(new EventAction(m_grid, QEvent::KeyPress, [datum] { datum->setFocus(); }));
+    m_grid->installEventFilter(new PageEventAction(m_grid, QEvent::KeyPress, [datum] { datum->setFocus(); }));
     QLabel *l1 = label(QStringLiteral("P2O5-Gehalt Boden (mg/100g) *"), row);
     QWidget *p2o5 = edit("P2O5_Gehalt", TDatenTyp::dtFloat, 2, true, row++);
     QLabel *l2 = label(QStringLiteral("P-Gehalt Boden (mg/100g) *"), row);

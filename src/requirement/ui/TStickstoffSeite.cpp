@@ -1,4 +1,5 @@
 #include "TStickstoffSeite.h"
+#include "PageEventAction.h"
 
 #include "Choices.h"
 #include "DBEdits.h"
@@ -28,26 +29,6 @@ namespace {
 const char *const kPanelColours[] = {"#E6F0D2", "#D7EBF5", "#F5E6D2"};
 
 const char *const kRowPrefix = "row_";
-
-// Closes over the double-click of an input.
-class DoubleClickFilter : public QObject
-{
-public:
-    DoubleClickFilter(QObject *parent, std::function<void()> action) : QObject(parent), m_action(std::move(action)) {}
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::MouseButtonDblClick) {
-            m_action();
-            return true;
-        }
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    std::function<void()> m_action;
-};
 
 QString group(int g)
 {
@@ -208,7 +189,7 @@ TADOPanel *TStickstoffSeite::makePanel(int g)
     datum->setDataSource(&m_ds, QStringLiteral("BerechnungsDatum"));
     datum->setFehlerFaerben(TFehlerFaeben::cnstFaerbenWennNull);
     datum->setMaximumWidth(120);
-    datum->installEventFilter(new DoubleClickFilter(datum, [this] {
+    datum->installEventFilter(new PageEventAction(datum, QEvent::MouseButtonDblClick, [this] {
         EnsureEditing(m_ds);
         m_ds.FieldByName(QStringLiteral("BerechnungsDatum"))->setValue(QDateTime(QDate::currentDate(), QTime(0, 0)));
     }));
@@ -250,7 +231,7 @@ TADOPanel *TStickstoffSeite::makePanel(int g)
             layers->addWidget(e);
             if (QLatin1String(field) == QLatin1String("Nmin_60_90")) {
                 e->setToolTip(QStringLiteral("Doppelklick für Berechnung der 3. Schicht aus den Schichten 0 - 60 cm."));
-                e->installEventFilter(new DoubleClickFilter(e, [this] { SchaetzeSchicht3(); }));
+                e->installEventFilter(new PageEventAction(e, QEvent::MouseButtonDblClick, [this] { SchaetzeSchicht3(); }));
             }
         }
         layers->addStretch();
