@@ -120,7 +120,8 @@ TAufzeichnungsForm::TAufzeichnungsForm(TADOModConnection &connection, int farm, 
     auto *outer = new QVBoxLayout(this);
     m_pages = new THPageControl(this);
     m_pages->addTab(buildRecordPage(), QStringLiteral("Aufzeichnungspflicht"));
-    m_balanceFarm = new TNaehrstoffeinsatzSeite(connection, farm, year, NutrientStatement::Scope::Gesamtbetrieb, m_pages);
+    m_balanceFarm =
+        new TNaehrstoffeinsatzSeite(connection, farm, year, NutrientStatement::Scope::Gesamtbetrieb, m_pages);
     m_balanceRed = new TNaehrstoffeinsatzSeite(connection, farm, year, NutrientStatement::Scope::Nitratgebiet, m_pages);
     m_pages->addTab(m_balanceFarm, QStringLiteral("Betrieblicher Nährstoffeinsatz Gesamtbetrieb"));
     m_pages->addTab(m_balanceRed, QStringLiteral("Betrieblicher Nährstoffeinsatz Nitratgebiet"));
