@@ -764,7 +764,7 @@ bool TAufzeichnungsForm::eventFilter(QObject *watched, QEvent *event)
 bool TAufzeichnungsForm::showBalancePage(int index)
 {
     TNaehrstoffeinsatzSeite *page = balancePage(index);
-    if (!page)
+    if (!page || (index == 2 && !NutrientStatement::HasNitrateAreaPage(m_year)))
         return false;
     if (m_pages->currentIndex() != index) {
         const QSignalBlocker blocker(m_pages);
