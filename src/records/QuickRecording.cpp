@@ -189,7 +189,11 @@ std::optional<Refusal> RowWriter::write(const SheetCells &cells, int row)
 
     const std::optional<int> dngNummer = cellInteger(text(ColDngNummer));
     if (!dngNummer || *dngNummer == 0)
-        return Refusal{ColBezeichnung, QStringLiteral("Bitte die Bezeichnung rechts auswählen.")};
+        return Refusal{ColBezeichnung,
+                       text(ColBezeichnung).isEmpty()
+                           ? QStringLiteral("Bitte die Bezeichnung rechts auswählen.")
+                           : QStringLiteral("%1 steht nicht in der Liste der Kategorie %2: bitte rechts auswählen.")
+                                 .arg(quoted(text(ColBezeichnung)), quoted(CategoryLabel(*kategorie)))};
     const std::optional<int> kulturId = cellInteger(text(ColKulturId));
 
     PostIfEditing(m_record);
@@ -372,6 +376,102 @@ QString StoreResult::Message() const
         lines << QStringLiteral("Zeile %1, Spalte %2: %3").arg(p.row).arg(quoted(ColumnCaption(p.col)), p.message);
     lines << QStringLiteral("Sie können die fehlenden Angaben komplettieren und noch mal Übernehmen.");
     return lines.join(QLatin1Char('\n'));
+}
+
+void CompleteFromLists(TADOModConnection &c, int farm, int year, SheetCells &cells)
+{
+    const SqlParams keys{{QStringLiteral(":f"), farm}, {QStringLiteral(":j"), year}};
+    struct FieldRow
+    {
+        QVariant schlagNr, name, size;
+    };
+    std::map<int, FieldRow> fields;
+    {
+        SqlStatement stmt(c.handle(), QStringLiteral("SELECT Parzelle, SchlagNr, SchlagName, Groesse FROM Schlag WHERE "
+                                                     "BetriebsNr = :f AND Jahr = :j AND IFNULL(KeineDuengung, 0) = 0"));
+        stmt.bind(keys);
+        while (stmt.step())
+            fields[stmt.value(0).toInt()] = FieldRow{stmt.value(1), stmt.value(2), stmt.value(3)};
+    }
+    // Item numbers by category and lower-case name.
+    std::map<std::pair<int, QString>, int> items;
+    for (int kategorie : {int(Mineral), int(Organisch), int(Beweidung), int(AndereStoffe)}) {
+        static const std::map<int, std::pair<const char *, const char *>> columns{
+            {Mineral, {"DuengeMittelNr", "Duengemittel"}},
+            {Organisch, {"OrgDngNummer", "OrgDng"}},
+            {Beweidung, {"TA_NR", "TIERART"}},
+            {AndereStoffe, {"StoffNr", "Stoff"}}};
+        SqlStatement stmt(c.handle(), MasterListQuery(kategorie));
+        stmt.bind({{QStringLiteral(":f"), farm}});
+        const auto &[key, name] = columns.at(kategorie);
+        int keyIndex = -1, nameIndex = -1;
+        for (int i = 0; i < stmt.columnCount(); ++i) {
+            if (stmt.columnName(i).compare(QLatin1String(key), Qt::CaseInsensitive) == 0)
+                keyIndex = i;
+            if (stmt.columnName(i).compare(QLatin1String(name), Qt::CaseInsensitive) == 0)
+                nameIndex = i;
+        }
+        while (stmt.step())
+            items.emplace(std::make_pair(kategorie, stmt.value(nameIndex).toString().trimmed().toLower()),
+                          stmt.value(keyIndex).toInt());
+    }
+    // Crops by field and lower-case name; the year's own crop comes first.
+    std::map<std::pair<int, QString>, int> crops;
+    {
+        SqlStatement stmt(c.handle(), QStringLiteral("SELECT Parzelle, Jahr, Kultur, ID FROM Anbau WHERE BetriebsNr = :f "
+                                                     "AND Jahr >= :j AND Jahr <= :j + 1 ORDER BY Jahr DESC, FruchtNr"));
+        stmt.bind(keys);
+        while (stmt.step()) {
+            const int parzelle = stmt.value(0).toInt();
+            const QString name = stmt.value(2).toString().trimmed().toLower();
+            crops[{parzelle, name}] = stmt.value(3).toInt();
+            crops[{parzelle, stmt.value(1).toString() + QLatin1Char(' ') + name}] = stmt.value(3).toInt();
+        }
+    }
+
+    const auto fill = [&](int col, int row, const QVariant &value) {
+        if (!cells.ReadCell(col, row).isEmpty() || !value.isValid() || value.isNull())
+            return;
+        if (value.typeId() == QMetaType::QString)
+            cells.WriteCell(col, row, value.toString());
+        else
+            cells.WriteCellNumber(col, row, value.toDouble());
+    };
+    const int lastRow = cells.LastUsedRow();
+    for (int row = FirstDataRow; row <= lastRow; ++row) {
+        if (RowIsEmpty(cells, row))
+            continue;
+        const std::optional<int> parzelle = cellInteger(cells.ReadCell(ColParzelle, row));
+        if (parzelle && cells.ReadCell(ColSchlagName, row).isEmpty()) {
+            if (const auto it = fields.find(*parzelle); it != fields.end()) {
+                fill(ColSchlagName, row, it->second.name);
+                fill(ColSchlagNr, row, it->second.schlagNr);
+                fill(ColGroesse, row, it->second.size);
+            }
+        }
+        if (cells.ReadCell(ColKategorieNr, row).isEmpty()) {
+            const QString label = cells.ReadCell(ColKategorie, row);
+            for (int k : {int(Mineral), int(Organisch), int(Beweidung), int(AndereStoffe)}) {
+                const std::optional<CategoryLetter> letter =
+                    label.size() == 1 ? CategoryOfLetter(label.at(0)) : std::nullopt;
+                if ((letter && letter->kategorie == k) || label.compare(CategoryLabel(k), Qt::CaseInsensitive) == 0) {
+                    cells.WriteCell(ColKategorie, row, CategoryLabel(k));
+                    cells.WriteCellInteger(ColKategorieNr, row, k);
+                }
+            }
+        }
+        const std::optional<int> kategorie = cellInteger(cells.ReadCell(ColKategorieNr, row));
+        if (kategorie && cells.ReadCell(ColDngNummer, row).isEmpty()) {
+            const auto it = items.find({*kategorie, cells.ReadCell(ColBezeichnung, row).toLower()});
+            if (it != items.end())
+                cells.WriteCellInteger(ColDngNummer, row, it->second);
+        }
+        if (parzelle && cells.ReadCell(ColKulturId, row).isEmpty()) {
+            const auto it = crops.find({*parzelle, cells.ReadCell(ColKultur, row).toLower()});
+            if (it != crops.end())
+                cells.WriteCellInteger(ColKulturId, row, it->second);
+        }
+    }
 }
 
 StoreResult StoreRows(TADOModConnection &c, int farm, int year, SheetCells &cells)

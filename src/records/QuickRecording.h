@@ -74,6 +74,12 @@ bool RowIsEmpty(const SheetCells &cells, int row);
 // Removes every cell of a row (columns 1 to 147).
 void ClearRow(SheetCells &cells, int row);
 
+// Fills what the lists would have given to rows typed or read from a file without them: field name and
+// size from the field number, the category number from its label or letter, the item number from the
+// name in the farm's list of the category, the crop from its name ("Silomais" or "2024 Silomais") on the
+// row's field in the year or the following year. Cells already filled are kept.
+void CompleteFromLists(TADOModConnection &connection, int farm, int year, SheetCells &cells);
+
 struct RowProblem
 {
     int row = 0;

@@ -2,7 +2,12 @@
 #include "QuickRecording.h"
 #include "RecordsFixture.h"
 #include "sheet/SheetCells.h"
+#include "sheet/SheetFiles.h"
 
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <map>
 
 using namespace QuickRecording;
@@ -285,5 +290,51 @@ TEST_F(QuickRecordingDb, incompleteRowWaitsAndStoredRowsAreNotStoredTwice)
     EXPECT_TRUE(result.Message().isEmpty());
     EXPECT_EQ(count(), 4);
     EXPECT_EQ(cells.LastUsedRow(), HintRow) << "only the captions are left";
+}
+} // namespace
+
+namespace {
+// A file written by hand carries the visible columns only; the names are looked up as the lists would.
+TEST_F(QuickRecordingDb, namesOfAHandWrittenFileAreLookedUpAndTheCommandLineStoresThem)
+{
+    const QString text = QStringLiteral(
+        "Parzelle;Schlagnr;Schlagname;Datum;Menge;Kategorie;Bezeichnung;Gedüngte Kultur\n\n\n"
+        "1;;;01.04.23;3;m;kas 27;Winterweizen A, B\n"
+        "1;;;02.09.23;15;Org-Dünger;Gülle Rind 8 % TS;2024 Silomais\n"
+        "4;;;03.04.23;2;s;Kultursubstrat;Winterweizen A, B\n");
+    FillSheetFromCsvText(cells, text);
+    CompleteFromLists(c, 2, 2023, cells);
+    EXPECT_EQ(cells.ReadCell(ColSchlagName, 4), QStringLiteral("Am Weg"));
+    EXPECT_EQ(cells.ReadCell(ColKategorie, 4), QStringLiteral("Min-Dünger"));
+    EXPECT_EQ(cells.ReadCellInteger(ColDngNummer, 4), 25);
+    EXPECT_EQ(cells.ReadCellInteger(ColKulturId, 4), 101);
+    EXPECT_EQ(cells.ReadCellInteger(ColKulturId, 5), 201);
+    EXPECT_EQ(cells.ReadCellInteger(ColKulturId, 6), 104) << "the crop of the row's own field";
+
+    // The same file through the command line: all rows or none.
+    QTemporaryDir dir;
+    c.Close();
+    ASSERT_TRUE(QFile::copy(db.fileName(), QDir(dir.path()).filePath(QStringLiteral("Nivaro2021.mdb"))));
+    const QString file = dir.filePath(QStringLiteral("zeilen.csv"));
+    auto run = [&](const QString &content) {
+        QFile f(file);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(content.toUtf8());
+        f.close();
+        QProcess p;
+        p.start(QStringLiteral(NIVARO_CLI), {QStringLiteral("--datadir"), dir.path(), QStringLiteral("schnellaufzeichnung"),
+                                             QStringLiteral("--betrieb"), QStringLiteral("2"), QStringLiteral("--jahr"),
+                                             QStringLiteral("2023"), file});
+        p.waitForFinished(60000);
+        return std::make_pair(p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()));
+    };
+    const auto refused = run(text + QStringLiteral("1;;;04.04.23;drei;m;KAS 27;Winterweizen A, B\n"));
+    EXPECT_EQ(refused.first, 1);
+    EXPECT_TRUE(refused.second.contains(QStringLiteral("7;abgelehnt;Menge;„drei“ ist keine gültige Zahl.")))
+        << refused.second.toStdString();
+    const auto stored = run(text);
+    EXPECT_EQ(stored.first, 0);
+    EXPECT_EQ(stored.second, QStringLiteral("Zeile;Ergebnis;Spalte;Meldung\n4;übernommen;;\n5;übernommen;;\n"
+                                            "6;übernommen;;\n"));
 }
 } // namespace

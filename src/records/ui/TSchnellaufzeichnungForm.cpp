@@ -832,6 +832,8 @@ void TSchnellaufzeichnungForm::takeOver()
     {
         WaitCursor wait;
         try {
+            // Rows read from a file carry names without the list values.
+            CompleteFromLists(m_connection, m_farm, m_year, m_book->Model()->cells());
             result = StoreRows(m_connection, m_farm, m_year, m_book->Model()->cells());
         } catch (const EDatabaseError &e) {
             ShowInfo(e.message());
