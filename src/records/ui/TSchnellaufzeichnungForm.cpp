@@ -388,12 +388,14 @@ void TSchnellaufzeichnungForm::showList(ListKind kind)
 {
     m_shown = kind;
     m_search->setDataset(dataSetOf(kind));
-    if (kind == ListKind::None) {
+    if (kind == ListKind::None)
         m_selection->hide();
-        return;
+    else {
+        m_lists->setCurrentWidget(m_grids[kind]);
+        m_selection->show();
     }
-    m_lists->setCurrentWidget(m_grids[kind]);
-    m_selection->show();
+    // The sheet takes the room of a collapsed panel at once, not at the next layout pass.
+    layout()->activate();
 }
 
 // ---- Keys
