@@ -101,6 +101,20 @@ TEST_F(QuickWindow, keyboardEntryFillsTheRow)
     EXPECT_EQ(cell(form, ColKategorie, 5), QStringLiteral("Org-Dünger"));
     EXPECT_TRUE(cell(form, ColKultur, 5).isEmpty());
     EXPECT_EQ(form.sheet()->SelectedCol(), ColKategorie);
+
+    // "Dünger merken" on row 4, "Dünger setzen" in the name column of row 5: the fertilizer and what follows it.
+    form.sheet()->WriteCell(ColBezeichnung, 4, QStringLiteral("Gülle Rind 8 % TS"));
+    form.sheet()->WriteCellInteger(ColDngNummer, 4, 29);
+    form.sheet()->WriteCell(ColMenge, 5, QStringLiteral("7"));
+    form.sheet()->SelectCell(ColKategorie, 4);
+    form.button(QStringLiteral("Dünger merken"))->click();
+    ASSERT_TRUE(form.button(QStringLiteral("Dünger setzen"))->isEnabled());
+    form.sheet()->SelectCell(ColBezeichnung, 5);
+    form.button(QStringLiteral("Dünger setzen"))->click();
+    EXPECT_EQ(cell(form, ColBezeichnung, 5), QStringLiteral("Gülle Rind 8 % TS"));
+    EXPECT_EQ(form.sheet()->ReadCellInteger(ColDngNummer, 5), 29);
+    EXPECT_EQ(cell(form, ColMenge, 5), QStringLiteral("7")) << "cells left of the cursor stay";
+    EXPECT_TRUE(cell(form, ColKultur, 5).isEmpty());
 }
 
 TEST_F(QuickWindow, grazingRowFromTheListsIsStoredAndTheWindowCloses)

@@ -484,8 +484,8 @@ void TSchnellaufzeichnungForm::keyPress(QChar &key)
     if (row < FirstDataRow)
         return;
     const bool plus = typed == QLatin1Char('+');
-    // "+" takes over from the row above; the first data row has none.
-    if (plus && row == FirstDataRow)
+    // "+" takes over from the row above, which the first data row lacks; in the date column it means today.
+    if (plus && row == FirstDataRow && col != ColDatum)
         return;
     if (plus)
         commitEditor();
