@@ -65,8 +65,10 @@ TEST_F(QuickWindow, keyboardEntryFillsTheRow)
     EXPECT_EQ(form.sheet()->SelectedRow(), FirstDataRow) << "rows below the next free one cannot be selected";
 
     // The field by its number; Enter fills number, name and size.
-    form.sheet()->WriteCell(ColParzelle, 4, QStringLiteral("4"));
-    enter(form, ColParzelle, 4);
+    form.sheet()->SelectCell(ColParzelle, 4);
+    QTest::keyClicks(form.sheet()->Grid(), QStringLiteral("4a"));
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : form.sheet()->Grid(), Qt::Key_Return);
+    EXPECT_EQ(cell(form, ColParzelle, 4), QStringLiteral("4")) << "typed into the cell, the letter refused";
     EXPECT_EQ(cell(form, ColSchlagName, 4), QStringLiteral("Hinterm Hof"));
     EXPECT_EQ(form.sheet()->ReadCellNumber(ColGroesse, 4), 3);
     EXPECT_EQ(form.sheet()->SelectedCol(), ColDatum);
