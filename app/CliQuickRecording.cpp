@@ -44,10 +44,11 @@ int CliQuickRecording(const AppOptions &options)
         problems.append({row, 0, false, QString()});
     std::sort(problems.begin(), problems.end(), [](const RowProblem &x, const RowProblem &y) { return x.row < y.row; });
     for (const RowProblem &p : problems) {
-        const QString outcome = p.col == 0            ? QStringLiteral("übernommen")
-                                : p.incomplete        ? QStringLiteral("unvollständig")
-                                : QStringLiteral("abgelehnt");
-        printLine(QStringLiteral("%1;%2;%3;%4").arg(p.row).arg(outcome, csvText(ColumnCaption(p.col)), csvText(p.message)));
+        const QString outcome = p.col == 0     ? QStringLiteral("übernommen")
+                                : p.incomplete ? QStringLiteral("unvollständig")
+                                               : QStringLiteral("abgelehnt");
+        printLine(
+            QStringLiteral("%1;%2;%3;%4").arg(p.row).arg(outcome, csvText(ColumnCaption(p.col)), csvText(p.message)));
     }
     if (!result.problems.isEmpty()) {
         err(result.Message());

@@ -1,8 +1,8 @@
 // Application records: adding records one transaction each, opening the records page on a busy field, and
 // storing the rows of a quick-recording sheet.
 #include "ApplicationRecords.h"
-#include "QuickRecording.h"
 #include "DatabaseSettings.h"
+#include "QuickRecording.h"
 #include "Schema.h"
 #include "TADODataSetMod.h"
 #include "TADOModConnection.h"
@@ -113,10 +113,12 @@ static void BM_QuickRecording2000Rows(benchmark::State &state)
             cells.WriteCell(ColSchlagName, row, i % 2 ? QStringLiteral("Hinterm Hof") : QStringLiteral("Am Weg"));
             cells.WriteCell(ColDatum, row, FormatSheetDate(QDate(2024, 3, 1).addDays(i % 200)));
             cells.WriteCell(ColMenge, row, QStringLiteral("%1,5").arg(1 + i % 7));
-            cells.WriteCell(ColKategorie, row, CategoryLabel(mineral ? ApplicationRecords::Mineral
-                                                                    : ApplicationRecords::Organisch));
-            cells.WriteCellInteger(ColKategorieNr, row, mineral ? ApplicationRecords::Mineral : ApplicationRecords::Organisch);
-            cells.WriteCell(ColBezeichnung, row, mineral ? QStringLiteral("KAS 27") : QStringLiteral("Gülle Rind 8 % TS"));
+            cells.WriteCell(ColKategorie, row,
+                            CategoryLabel(mineral ? ApplicationRecords::Mineral : ApplicationRecords::Organisch));
+            cells.WriteCellInteger(ColKategorieNr, row,
+                                   mineral ? ApplicationRecords::Mineral : ApplicationRecords::Organisch);
+            cells.WriteCell(ColBezeichnung, row,
+                            mineral ? QStringLiteral("KAS 27") : QStringLiteral("Gülle Rind 8 % TS"));
             cells.WriteCellInteger(ColDngNummer, row, mineral ? 25 : 29);
             cells.WriteCell(ColKultur, row, mineral ? QStringLiteral("Silomais") : QStringLiteral("Winterweizen A, B"));
             cells.WriteCellInteger(ColKulturId, row, mineral ? 102 : 101);

@@ -124,14 +124,15 @@ std::optional<Refusal> RowWriter::write(const SheetCells &cells, int row)
 
     const std::optional<int> parzelle = cellInteger(text(ColParzelle));
     if (!parzelle)
-        return Refusal{ColParzelle, text(ColParzelle).isEmpty()
-                                        ? QStringLiteral("Bitte die Parzelle eingeben oder rechts den Schlag auswählen.")
-                                        : QStringLiteral("Die Parzelle %1 ist keine Nummer.").arg(quoted(text(ColParzelle)))};
+        return Refusal{ColParzelle,
+                       text(ColParzelle).isEmpty()
+                           ? QStringLiteral("Bitte die Parzelle eingeben oder rechts den Schlag auswählen.")
+                           : QStringLiteral("Die Parzelle %1 ist keine Nummer.").arg(quoted(text(ColParzelle)))};
     const auto fieldIt = m_fields.find(*parzelle);
     if (fieldIt == m_fields.end())
-        return Refusal{ColParzelle, QStringLiteral("Den Schlag mit der Parzelle %1 gibt es im Düngejahr %2 nicht.")
-                                        .arg(*parzelle)
-                                        .arg(m_year)};
+        return Refusal{
+            ColParzelle,
+            QStringLiteral("Den Schlag mit der Parzelle %1 gibt es im Düngejahr %2 nicht.").arg(*parzelle).arg(m_year)};
 
     const std::optional<int> kategorie = cellInteger(text(ColKategorieNr));
     if (!kategorie || CategoryLabel(*kategorie).isEmpty())
@@ -174,8 +175,9 @@ std::optional<Refusal> RowWriter::write(const SheetCells &cells, int row)
     if (!grazing && (*menge < 0 || *menge > MaxMenge))
         return Refusal{ColMenge, QStringLiteral("Die Menge muss zwischen 0 und %1 liegen.").arg(MaxMenge, 0, 'f', 0)};
     if (*tiere < 0 || *tiere > MaxWeideTiere)
-        return Refusal{ColTiere,
-                       QStringLiteral("Die Anzahl der Tiere muss zwischen 0 und %1 liegen.").arg(MaxWeideTiere, 0, 'f', 0)};
+        return Refusal{
+            ColTiere,
+            QStringLiteral("Die Anzahl der Tiere muss zwischen 0 und %1 liegen.").arg(MaxWeideTiere, 0, 'f', 0)};
     if (*tage < 0 || *tage > MaxWeideTage)
         return Refusal{ColTage, QStringLiteral("Die Weidetage müssen zwischen 0 und %1 liegen.").arg(MaxWeideTage)};
     if (grazing && !(fieldIt->second.size > 0))
@@ -185,7 +187,8 @@ std::optional<Refusal> RowWriter::write(const SheetCells &cells, int row)
 
     const QString herbst = text(ColHerbst);
     if (!herbst.isEmpty() && herbst.compare(QLatin1String("x"), Qt::CaseInsensitive) != 0)
-        return Refusal{ColHerbst, QStringLiteral("Bitte \"x\" für eine Herbstdüngung eintragen oder die Zelle leeren.")};
+        return Refusal{ColHerbst,
+                       QStringLiteral("Bitte \"x\" für eine Herbstdüngung eintragen oder die Zelle leeren.")};
 
     const std::optional<int> dngNummer = cellInteger(text(ColDngNummer));
     if (!dngNummer || *dngNummer == 0)
@@ -203,8 +206,8 @@ std::optional<Refusal> RowWriter::write(const SheetCells &cells, int row)
     field("Parzelle")->setAsInteger(*parzelle);
     field("Kategorie")->setAsInteger(*kategorie);
     // The crop carries the year of the record, as in the records window.
-    if (!kulturId || !ApplyTargetCrop(m_record, m_c, *kulturId) ||
-        field("Jahr")->AsInteger() > m_year + 1 || field("Jahr")->AsInteger() < m_year)
+    if (!kulturId || !ApplyTargetCrop(m_record, m_c, *kulturId) || field("Jahr")->AsInteger() > m_year + 1 ||
+        field("Jahr")->AsInteger() < m_year)
         return refuse(ColKultur, QStringLiteral("Die gedüngte Kultur %1 gehört nicht zum Schlag mit der Parzelle %2 "
                                                 "in den Jahren %3 und %4.")
                                      .arg(quoted(text(ColKultur)))
@@ -418,8 +421,9 @@ void CompleteFromLists(TADOModConnection &c, int farm, int year, SheetCells &cel
     // Crops by field and lower-case name; the year's own crop comes first.
     std::map<std::pair<int, QString>, int> crops;
     {
-        SqlStatement stmt(c.handle(), QStringLiteral("SELECT Parzelle, Jahr, Kultur, ID FROM Anbau WHERE BetriebsNr = :f "
-                                                     "AND Jahr >= :j AND Jahr <= :j + 1 ORDER BY Jahr DESC, FruchtNr"));
+        SqlStatement stmt(c.handle(),
+                          QStringLiteral("SELECT Parzelle, Jahr, Kultur, ID FROM Anbau WHERE BetriebsNr = :f "
+                                         "AND Jahr >= :j AND Jahr <= :j + 1 ORDER BY Jahr DESC, FruchtNr"));
         stmt.bind(keys);
         while (stmt.step()) {
             const int parzelle = stmt.value(0).toInt();
@@ -486,7 +490,8 @@ StoreResult StoreRows(TADOModConnection &c, int farm, int year, SheetCells &cell
         int col = 0;
         const QStringList missing = missingDetails(cells, row, &col);
         if (!missing.isEmpty()) {
-            result.problems.append({row, col, true, QStringLiteral("Es fehlt: %1.").arg(missing.join(QStringLiteral(", ")))});
+            result.problems.append(
+                {row, col, true, QStringLiteral("Es fehlt: %1.").arg(missing.join(QStringLiteral(", ")))});
             continue;
         }
         // Every row is checked, so that one pass names all rows that need correcting.

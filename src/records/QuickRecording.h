@@ -83,17 +83,17 @@ void CompleteFromLists(TADOModConnection &connection, int farm, int year, SheetC
 struct RowProblem
 {
     int row = 0;
-    int col = 0;       // the column that needs the user's attention
+    int col = 0;             // the column that needs the user's attention
     bool incomplete = false; // field name, category or crop missing: the row waits, the others are stored
     QString message;
 };
 
 struct StoreResult
 {
-    int stored = 0;               // records written (0 when any row was refused)
-    QList<int> storedRows;        // the rows written, cleared in the sheet
-    QList<RowProblem> problems;   // refused and incomplete rows, in row order
-    bool refused() const;         // a checked row was refused: nothing was stored
+    int stored = 0;             // records written (0 when any row was refused)
+    QList<int> storedRows;      // the rows written, cleared in the sheet
+    QList<RowProblem> problems; // refused and incomplete rows, in row order
+    bool refused() const;       // a checked row was refused: nothing was stored
     bool incomplete() const;
     // "Achtung:" with the lines for what was not taken over and each problem row; empty when all went in.
     QString Message() const;

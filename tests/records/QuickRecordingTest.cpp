@@ -1,5 +1,6 @@
 // Quick recording: the checks of a sheet row and the storing of all rows in one step.
 #include "QuickRecording.h"
+
 #include "RecordsFixture.h"
 #include "sheet/SheetCells.h"
 #include "sheet/SheetFiles.h"
@@ -119,8 +120,8 @@ TEST_F(QuickRecordingDb, rowChecks)
          20 * 75 * 30 / (5 * 365.0)},
         {"autumn mark", with([](Row &r) { r.herbst = QStringLiteral("X"); }), 0, "IstHerbstDuengung", 1},
         {"decimal comma", with([](Row &r) { r.menge = QStringLiteral("1,5"); }), 0, "Nges", 40.5},
-        {"crop of the following year gives the record its year",
-         with([](Row &r) { r.kulturId = 201; }), 0, "Jahr", 2024},
+        {"crop of the following year gives the record its year", with([](Row &r) { r.kulturId = 201; }), 0, "Jahr",
+         2024},
         {"organic fertilizer", with([](Row &r) {
              r.kategorie = Organisch;
              r.dngNummer = 29;
@@ -242,7 +243,8 @@ TEST_F(QuickRecordingDb, fiftyRowsGiveTheSingleRecordsOfTheRecordsWindow)
         "VERLUST_WEIDE, Nges, Nverf, Pges");
     auto rows = [&](const QString &condition) {
         QStringList out;
-        SqlStatement stmt(c.handle(), QStringLiteral("SELECT %1 FROM Dung WHERE %2 ORDER BY ID").arg(columns, condition));
+        SqlStatement stmt(c.handle(),
+                          QStringLiteral("SELECT %1 FROM Dung WHERE %2 ORDER BY ID").arg(columns, condition));
         while (stmt.step()) {
             QStringList values;
             for (int i = 0; i < stmt.columnCount(); ++i)
@@ -297,11 +299,11 @@ namespace {
 // A file written by hand carries the visible columns only; the names are looked up as the lists would.
 TEST_F(QuickRecordingDb, namesOfAHandWrittenFileAreLookedUpAndTheCommandLineStoresThem)
 {
-    const QString text = QStringLiteral(
-        "Parzelle;Schlagnr;Schlagname;Datum;Menge;Kategorie;Bezeichnung;Gedüngte Kultur\n\n\n"
-        "1;;;01.04.23;3;m;kas 27;Winterweizen A, B\n"
-        "1;;;02.09.23;15;Org-Dünger;Gülle Rind 8 % TS;2024 Silomais\n"
-        "4;;;03.04.23;2;s;Kultursubstrat;Winterweizen A, B\n");
+    const QString text =
+        QStringLiteral("Parzelle;Schlagnr;Schlagname;Datum;Menge;Kategorie;Bezeichnung;Gedüngte Kultur\n\n\n"
+                       "1;;;01.04.23;3;m;kas 27;Winterweizen A, B\n"
+                       "1;;;02.09.23;15;Org-Dünger;Gülle Rind 8 % TS;2024 Silomais\n"
+                       "4;;;03.04.23;2;s;Kultursubstrat;Winterweizen A, B\n");
     FillSheetFromCsvText(cells, text);
     CompleteFromLists(c, 2, 2023, cells);
     EXPECT_EQ(cells.ReadCell(ColSchlagName, 4), QStringLiteral("Am Weg"));
@@ -322,9 +324,10 @@ TEST_F(QuickRecordingDb, namesOfAHandWrittenFileAreLookedUpAndTheCommandLineStor
         f.write(content.toUtf8());
         f.close();
         QProcess p;
-        p.start(QStringLiteral(NIVARO_CLI), {QStringLiteral("--datadir"), dir.path(), QStringLiteral("schnellaufzeichnung"),
-                                             QStringLiteral("--betrieb"), QStringLiteral("2"), QStringLiteral("--jahr"),
-                                             QStringLiteral("2023"), file});
+        p.start(QStringLiteral(NIVARO_CLI),
+                {QStringLiteral("--datadir"), dir.path(), QStringLiteral("schnellaufzeichnung"),
+                 QStringLiteral("--betrieb"), QStringLiteral("2"), QStringLiteral("--jahr"), QStringLiteral("2023"),
+                 file});
         p.waitForFinished(60000);
         return std::make_pair(p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()));
     };

@@ -97,8 +97,8 @@ TSchnellaufzeichnungForm::TSchnellaufzeichnungForm(TADOModConnection &connection
         m_buttons[caption] = b;
         return b;
     };
-    addButton(top, QStringLiteral("Vorauswahl                    "), QStringLiteral("Vorauswahl der benötigten Kulturen."),
-              [this] {
+    addButton(top, QStringLiteral("Vorauswahl                    "),
+              QStringLiteral("Vorauswahl der benötigten Kulturen."), [this] {
                   closeMasterLists();
                   if (m_preSelectionHook)
                       m_preSelectionHook();
@@ -533,7 +533,8 @@ void TSchnellaufzeichnungForm::keyPress(QChar &key)
             commitEditor();
             const double value = ControlHooks::CalculatorHook()();
             if (value != 0)
-                m_book->WriteCell(col, row, col == ColMenge ? FormatFixed3(value) : QString::number(std::lround(value)));
+                m_book->WriteCell(col, row,
+                                  col == ColMenge ? FormatFixed3(value) : QString::number(std::lround(value)));
         } else if (plus) {
             copyCells(row - 1, row, {col});
             moveOn(col, row);
@@ -562,7 +563,8 @@ void TSchnellaufzeichnungForm::keyPress(QChar &key)
         return;
     case ColHerbst:
         if (typed == QLatin1Char('x') || typed == QLatin1Char('X'))
-            m_book->WriteCell(ColHerbst, row, m_book->ReadCell(ColHerbst, row).isEmpty() ? QStringLiteral("x") : QString());
+            m_book->WriteCell(ColHerbst, row,
+                              m_book->ReadCell(ColHerbst, row).isEmpty() ? QStringLiteral("x") : QString());
         else if (typed == QLatin1Char(' '))
             m_book->WriteCell(ColHerbst, row, QString());
         else if (plus) {
@@ -735,8 +737,7 @@ void TSchnellaufzeichnungForm::takeListRow()
     case ListKind::Animals: {
         put(ColBezeichnung, "TIERART");
         put(ColDngNummer, "TA_NR");
-        const double nt =
-            ApplicationRecords::GrazingNT(v("N_ANFALL").toDouble(), v("VERLUST_WEIDE").toDouble());
+        const double nt = ApplicationRecords::GrazingNT(v("N_ANFALL").toDouble(), v("VERLUST_WEIDE").toDouble());
         m_book->WriteCellNumber(ColNT, row, std::round(nt * 10000) / 10000);
         put(ColP, "P_ANFALL");
         put(ColGruppeNr, "TIERGRUPPE_NR");
