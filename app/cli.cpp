@@ -7,6 +7,7 @@
 #include "CliBackup.h"
 #include "CliExchange.h"
 #include "CliShapeImport.h"
+#include "CliQuickRecording.h"
 #include "DatabaseError.h"
 #include "FarmListReport.h"
 #include "Dialogs.h"
@@ -48,6 +49,8 @@ const CommandLine kCommands[] = {
      "eine Düngungsmaßnahme aufzeichnen (weitere Angaben: --frucht, --tiere, --tage)"},
     {"aufzeichnungen", "--betrieb NR --jahr JAHR", "die Düngungsmaßnahmen eines Jahres auflisten"},
     {"bilanz", "--betrieb NR --jahr JAHR [--nitratgebiet]", "den betrieblichen Nährstoffeinsatz des Jahres ausgeben"},
+    {"schnellaufzeichnung", "--betrieb NR --jahr JAHR DATEI.csv",
+     "die Zeilen einer Schnellaufzeichnung (CSV der Tabelle, Daten ab Zeile 4) alle oder keine übernehmen"},
     {"shape-import", "--betrieb NR --jahr JAHR DATEI.dbf", "Schläge aus der Sachdatentabelle eines Shapes anlegen"},
     {"webkalmo", "--betrieb NR --jahr JAHR [ORDNER]", "die fünf Importdateien für webKALMO schreiben"},
     {"codeliste", "export|import NAME DATEI", "eine webKALMO-Codeliste ausgeben oder einlesen"},
@@ -252,6 +255,8 @@ int main(int argc, char **argv)
             return CliBalance(options);
         if (command == QLatin1String("shape-import"))
             return CliShapeImport(options);
+        if (command == QLatin1String("schnellaufzeichnung"))
+            return CliQuickRecording(options);
     } catch (const EUnansweredQuestion &q) {
         err(QStringLiteral("Rückfrage ohne Antwort (%1): %2").arg(q.howToAnswer(), q.question()));
         return 3;

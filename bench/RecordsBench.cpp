@@ -1,10 +1,13 @@
-// Application records: adding records one transaction each, and opening the records page on a busy field.
+// Application records: adding records one transaction each, opening the records page on a busy field, and
+// storing the rows of a quick-recording sheet.
 #include "ApplicationRecords.h"
 #include "DatabaseSettings.h"
+#include "QuickRecording.h"
 #include "Schema.h"
 #include "TADODataSetMod.h"
 #include "TADOModConnection.h"
 #include "TAufzeichnungsForm.h"
+#include "sheet/SheetCells.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -93,6 +96,43 @@ static void BM_OpenPageOn200Records(benchmark::State &state)
     }
 }
 BENCHMARK(BM_OpenPageOn200Records)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Target: below 2 s.
+static void BM_QuickRecording2000Rows(benchmark::State &state)
+{
+    using namespace QuickRecording;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto f = std::make_unique<Fixture>(QStringLiteral("quick.mdb"));
+        SheetCells cells;
+        WriteCaptions(cells);
+        for (int i = 0; i < 2000; ++i) {
+            const int row = FirstDataRow + i;
+            const bool mineral = i % 2;
+            cells.WriteCell(ColParzelle, row, QString::number(1 + i % 2));
+            cells.WriteCell(ColSchlagName, row, i % 2 ? QStringLiteral("Hinterm Hof") : QStringLiteral("Am Weg"));
+            cells.WriteCell(ColDatum, row, FormatSheetDate(QDate(2024, 3, 1).addDays(i % 200)));
+            cells.WriteCell(ColMenge, row, QStringLiteral("%1,5").arg(1 + i % 7));
+            cells.WriteCell(ColKategorie, row,
+                            CategoryLabel(mineral ? ApplicationRecords::Mineral : ApplicationRecords::Organisch));
+            cells.WriteCellInteger(ColKategorieNr, row,
+                                   mineral ? ApplicationRecords::Mineral : ApplicationRecords::Organisch);
+            cells.WriteCell(ColBezeichnung, row,
+                            mineral ? QStringLiteral("KAS 27") : QStringLiteral("Gülle Rind 8 % TS"));
+            cells.WriteCellInteger(ColDngNummer, row, mineral ? 25 : 29);
+            cells.WriteCell(ColKultur, row, mineral ? QStringLiteral("Silomais") : QStringLiteral("Winterweizen A, B"));
+            cells.WriteCellInteger(ColKulturId, row, mineral ? 102 : 101);
+        }
+        state.ResumeTiming();
+        const StoreResult result = StoreRows(f->connection, 2, 2024, cells);
+        if (result.stored != 2000)
+            state.SkipWithError("rows refused");
+        state.PauseTiming();
+        f.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_QuickRecording2000Rows)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char **argv)
 {

@@ -10,6 +10,7 @@
 #include "TAktionsauswahlForm.h"
 #include "TAnlegenForm.h"
 #include "TAufzeichnungsForm.h"
+#include "TSchnellaufzeichnungForm.h"
 #include "TErtragsForm.h"
 #include "TBedarfForm.h"
 #include "KalmoReadIn.h"
@@ -242,8 +243,12 @@ void TMainForm::buildLayout()
         form.exec();
     });
     addButton(functions, QStringLiteral("Aufzeichnung tabellarisch"), [this] {
-        if (requireOwnOrganicComplete())
-            notAvailable();
+        if (!requireOwnOrganicComplete() || !requireFarm() || !requireYear())
+            return;
+        PostIfEditing(m_dsBetriebe);
+        PostIfEditing(m_dsJahr);
+        TSchnellaufzeichnungForm form(m_conDaten, currentFarm(), currentYear(), this);
+        form.exec();
     });
     addButton(functions, QStringLiteral("Meldepflichten"), [this] { notAvailable(); });
     addButton(functions, QStringLiteral("Export webKALMO"), [this] {
