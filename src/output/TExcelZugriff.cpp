@@ -155,18 +155,22 @@ void TExcelZugriff::setCell(const QString &sheet, const QString &column, int row
     pugi::xml_node data = doc.child("worksheet").child("sheetData");
     if (!data)
         data = doc.child("worksheet").append_child("sheetData");
-    // Rows and cells stay in ascending order.
+    // Rows and cells stay in ascending order. Lists are written row after row and cell after cell, so
+    // the last row and cell are looked at first and a new one goes to the end without a walk.
     pugi::xml_node rowNode;
-    for (pugi::xml_node r : data.children("row")) {
-        const int n = r.attribute("r").as_int();
-        if (n == row) {
-            rowNode = r;
-            break;
-        }
-        if (n > row) {
-            rowNode = data.insert_child_before("row", r);
-            rowNode.append_attribute("r") = row;
-            break;
+    const pugi::xml_node lastRow = data.last_child();
+    if (lastRow && lastRow.attribute("r").as_int() >= row) {
+        for (pugi::xml_node r = lastRow.attribute("r").as_int() == row ? lastRow : data.first_child(); r; r = r.next_sibling()) {
+            const int n = r.attribute("r").as_int();
+            if (n == row) {
+                rowNode = r;
+                break;
+            }
+            if (n > row) {
+                rowNode = data.insert_child_before("row", r);
+                rowNode.append_attribute("r") = row;
+                break;
+            }
         }
     }
     if (!rowNode) {
@@ -176,17 +180,19 @@ void TExcelZugriff::setCell(const QString &sheet, const QString &column, int row
     m_lastCell = column.trimmed().toUpper() + QString::number(row);
     const QByteArray ref = m_lastCell.toUtf8();
     pugi::xml_node cell;
-    for (pugi::xml_node c : rowNode.children("c")) {
-        const auto [cCol, cRow] = splitReference(c.attribute("r").value());
-        Q_UNUSED(cRow);
-        if (cCol == col) {
-            cell = c;
-            break;
-        }
-        if (cCol > col) {
-            cell = rowNode.insert_child_before("c", c);
-            cell.append_attribute("r") = ref.constData();
-            break;
+    const pugi::xml_node lastCell = rowNode.last_child();
+    if (lastCell && splitReference(lastCell.attribute("r").value()).first >= col) {
+        for (pugi::xml_node c = rowNode.first_child(); c; c = c.next_sibling()) {
+            const int cCol = splitReference(c.attribute("r").value()).first;
+            if (cCol == col) {
+                cell = c;
+                break;
+            }
+            if (cCol > col) {
+                cell = rowNode.insert_child_before("c", c);
+                cell.append_attribute("r") = ref.constData();
+                break;
+            }
         }
     }
     if (!cell) {

@@ -339,11 +339,14 @@ int CleanUpPhosphate(TADOModConnection &connection, int farm, int year)
         }
     }
     int changed = 0;
+    // One transaction: a thousand single writes would each wait for the disk.
+    TransactionScope tx(connection);
     for (int id : invalid)
         // A field that cannot be changed is passed over; the next one follows.
         if (connection.ExecSQLQuiet(QStringLiteral("UPDATE Schlag SET P_DuengeBedarf = NULL, P2O5_DuengeBedarf = NULL WHERE ID = :id"),
                                     {{QStringLiteral(":id"), id}}))
             ++changed;
+    tx.commit();
     if (changed)
         connection.NotifyTableChanged(QStringLiteral("Schlag"));
     return changed;
