@@ -8,6 +8,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
 #include <gtest/gtest.h>
 
 using namespace RequirementExports;
@@ -241,6 +244,11 @@ TEST(RequirementExports, workbookCellsReadBack)
     ASSERT_TRUE(excel.OpenWorkbook(p));
     EXPECT_EQ(excel.CellFormula(QStringLiteral("Tabelle1"), QStringLiteral("P"), 11), QStringLiteral("=L11-O11"));
     excel.SaveOnly();
+    if (const QString out = QString::fromLocal8Bit(qgetenv("NIVARO_SCREENSHOTS")); !out.isEmpty())
+        for (const QString &f : {file, p, h}) {
+            QFile::remove(out + QLatin1Char('/') + QFileInfo(f).fileName());
+            QFile::copy(f, out + QLatin1Char('/') + QFileInfo(f).fileName());
+        }
 }
 
 TEST(RequirementExports, workbookFailuresAreReported)
@@ -259,4 +267,28 @@ TEST(RequirementExports, workbookFailuresAreReported)
     EXPECT_EQ(dialogs->texts().value(0), WorkbookFailedMessage(List::Herbst));
     EXPECT_TRUE(WorkbookFailedMessage(List::Herbst).contains(QStringLiteral("Excel war ist offen")));
     EXPECT_TRUE(WorkbookFailedMessage(List::Stickstoff).contains(QStringLiteral("Excel ist noch offen")));
+}
+
+// The formula column computes when a spreadsheet program opens the workbook (LibreOffice, when installed).
+TEST(RequirementExports, formulaColumnComputesInLibreOffice)
+{
+    const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
+    if (soffice.isEmpty())
+        GTEST_SKIP() << "LibreOffice ist nicht installiert";
+    TempDatabase db;
+    fillFarm(db.connection());
+    ScriptedDialogsGuard dialogs;
+    const QString file = db.dir() + QStringLiteral("/Stickstoff.xlsx");
+    ASSERT_EQ(WriteWorkbook(db.connection(), List::Stickstoff, 2, 2024, file, db.dir(), false, kToday), WorkbookResult::Written);
+    QProcess p;
+    p.start(soffice, {QStringLiteral("-env:UserInstallation=file://") + db.dir() + QStringLiteral("/lo"), QStringLiteral("--headless"),
+                      QStringLiteral("--convert-to"), QStringLiteral("csv"), QStringLiteral("--outdir"), db.dir(), file});
+    ASSERT_TRUE(p.waitForFinished(180000));
+    QFile csv(db.dir() + QStringLiteral("/Stickstoff.csv"));
+    ASSERT_TRUE(csv.open(QIODevice::ReadOnly)) << p.readAllStandardError().constData();
+    const QList<QByteArray> rows = csv.readAll().split('\n');
+    ASSERT_GE(rows.size(), 11);
+    // K minus the empty "bereits gedüngt" column.
+    EXPECT_TRUE(rows[8].trimmed().endsWith(",187")) << rows[8].constData();
+    EXPECT_TRUE(rows[10].trimmed().endsWith(",200")) << rows[10].constData();
 }
