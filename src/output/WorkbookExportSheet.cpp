@@ -1,7 +1,6 @@
 #include "WorkbookExportSheet.h"
 
 #include "Dialogs.h"
-#include "sheet/SheetFormat.h"
 
 #include <QFile>
 
