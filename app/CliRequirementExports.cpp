@@ -6,7 +6,6 @@
 #include "TADOModConnection.h"
 
 #include <QDate>
-
 #include <optional>
 
 using namespace CliSupport;
@@ -29,7 +28,8 @@ std::optional<List> listOf(const QString &kind)
 
 int CliRequirementExport(const AppOptions &options)
 {
-    const Arguments a = parse(options.positional, {QStringLiteral("betrieb"), QStringLiteral("jahr"), QStringLiteral("format")});
+    const Arguments a =
+        parse(options.positional, {QStringLiteral("betrieb"), QStringLiteral("jahr"), QStringLiteral("format")});
     const auto f = integer(a, QStringLiteral("betrieb"));
     const auto y = integer(a, QStringLiteral("jahr"));
     const QString format = a.named.value(QStringLiteral("format")).toLower();

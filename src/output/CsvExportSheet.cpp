@@ -10,12 +10,15 @@ void checkRow(int row)
 {
     // The staging sheet has a fixed number of rows; a longer list must fail rather than lose rows.
     if (row > kSheetRows)
-        throw ESheetFileError(QStringLiteral("Die Liste hat mehr als %1 Zeilen und kann nicht als CSV-Datei geschrieben werden.")
-                                  .arg(kSheetRows));
+        throw ESheetFileError(
+            QStringLiteral("Die Liste hat mehr als %1 Zeilen und kann nicht als CSV-Datei geschrieben werden.")
+                .arg(kSheetRows));
 }
 } // namespace
 
-CsvExportSheet::CsvExportSheet() : m_cells(std::make_unique<SheetCells>()) {}
+CsvExportSheet::CsvExportSheet() : m_cells(std::make_unique<SheetCells>())
+{
+}
 
 void CsvExportSheet::Text(int col, int row, const QString &text)
 {

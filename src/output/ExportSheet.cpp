@@ -10,8 +10,9 @@
 FarmBlock FarmBlock::Read(TADOModConnection &connection, int farm)
 {
     FarmBlock b;
-    SqlStatement stmt(connection.handle(), QStringLiteral("SELECT Betriebsname, SitzStrasse, SitzPLZ, SitzOrt, SitzOrtsTeil "
-                                                          "FROM Betriebe WHERE ID = :f"));
+    SqlStatement stmt(connection.handle(),
+                      QStringLiteral("SELECT Betriebsname, SitzStrasse, SitzPLZ, SitzOrt, SitzOrtsTeil "
+                                     "FROM Betriebe WHERE ID = :f"));
     stmt.bind({{QStringLiteral(":f"), farm}});
     if (stmt.step()) {
         b.name = stmt.value(0).toString();
@@ -57,5 +58,6 @@ QString ProgramFolderOf(const TADOModConnection &connection)
 
 QString TargetLockedMessage(const QString &file)
 {
-    return QStringLiteral("Datei \"%1\" lässt sich nicht überschreiben/löschen. Eventuell ist sie noch geöffnet.").arg(file);
+    return QStringLiteral("Datei \"%1\" lässt sich nicht überschreiben/löschen. Eventuell ist sie noch geöffnet.")
+        .arg(file);
 }

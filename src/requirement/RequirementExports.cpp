@@ -13,7 +13,6 @@
 #include "sheet/SheetFiles.h"
 
 #include <QFile>
-
 #include <cmath>
 
 namespace RequirementExports {
@@ -90,24 +89,26 @@ int writeNitrogen(TADOModConnection &c, int farm, int year, ExportSheet &sheet)
         sheet.Text(1, 5, QStringLiteral("Schlagübersicht N-Düngebedarfsermittlung nach DüV"));
         headings(sheet,
                  {QStringLiteral("Schlag-Nr."), QStringLiteral("Schlagname"), QStringLiteral("Größe"),
-                  QStringLiteral("Nitrat-gebiet"), QStringLiteral("Kultur"), QStringLiteral("verwendetes Ertrags- Niveau"),
-                  QStringLiteral("Nmin kg/ha"), QString(), QString(), QStringLiteral("Nmin gesamt angerechnet"),
-                  QStringLiteral("Dünge- bedarf nach DüV"), QStringLiteral("Düngebedarf Nitratgebiet abzüglich 20 %"),
-                  QStringLiteral("bereits gedüngt"), QStringLiteral("verbleibende Menge")},
+                  QStringLiteral("Nitrat-gebiet"), QStringLiteral("Kultur"),
+                  QStringLiteral("verwendetes Ertrags- Niveau"), QStringLiteral("Nmin kg/ha"), QString(), QString(),
+                  QStringLiteral("Nmin gesamt angerechnet"), QStringLiteral("Dünge- bedarf nach DüV"),
+                  QStringLiteral("Düngebedarf Nitratgebiet abzüglich 20 %"), QStringLiteral("bereits gedüngt"),
+                  QStringLiteral("verbleibende Menge")},
                  {QString(), QString(), QStringLiteral("ha"), QStringLiteral("j/n"), QString(),
                   QStringLiteral("dt/ha; dt TM/ha"), QStringLiteral("0-30 cm"), QStringLiteral("30-60 cm"),
-                  QStringLiteral("60-90 cm"), QStringLiteral("kg N/ha"), QStringLiteral("kg N/ha"), QStringLiteral("kg N/ha"),
-                  QStringLiteral("kg N/ha"), QStringLiteral("kg N/ha")});
+                  QStringLiteral("60-90 cm"), QStringLiteral("kg N/ha"), QStringLiteral("kg N/ha"),
+                  QStringLiteral("kg N/ha"), QStringLiteral("kg N/ha"), QStringLiteral("kg N/ha")});
     } else {
         sheet.Text(1, 7, QStringLiteral("Schlag-Nr."));
         sheet.Text(6, 7, QStringLiteral("verwendetes Ertrags- Niveau"));
     }
-    SqlStatement stmt(c.handle(),
-                      QStringLiteral("SELECT S.SchlagNr, S.SchlagName, S.Groesse, S.BewirtschaftungsAuflagen, S.KulturGruppe, "
-                                     "A.Kultur, A.TatsErtrag, A.Nmin_0_30, A.Nmin_30_60, A.Nmin_60_90, A.Nmin, A.Duengebedarf "
-                                     "FROM Anbau A JOIN Schlag S ON S.BetriebsNr = A.BetriebsNr AND S.Jahr = A.Jahr AND "
-                                     "S.Parzelle = A.Parzelle WHERE A.BetriebsNr = :f AND A.Jahr = :j AND A.FruchtNr >= 1 "
-                                     "ORDER BY A.Parzelle, A.FruchtNr"));
+    SqlStatement stmt(
+        c.handle(),
+        QStringLiteral("SELECT S.SchlagNr, S.SchlagName, S.Groesse, S.BewirtschaftungsAuflagen, S.KulturGruppe, "
+                       "A.Kultur, A.TatsErtrag, A.Nmin_0_30, A.Nmin_30_60, A.Nmin_60_90, A.Nmin, A.Duengebedarf "
+                       "FROM Anbau A JOIN Schlag S ON S.BetriebsNr = A.BetriebsNr AND S.Jahr = A.Jahr AND "
+                       "S.Parzelle = A.Parzelle WHERE A.BetriebsNr = :f AND A.Jahr = :j AND A.FruchtNr >= 1 "
+                       "ORDER BY A.Parzelle, A.FruchtNr"));
     stmt.bind(farmYear(farm, year));
     int row = kFirstRow;
     for (; stmt.step(); ++row) {
@@ -153,31 +154,37 @@ int writePhosphate(TADOModConnection &c, int farm, int year, ExportSheet &sheet)
         sheet.Text(1, 5, QStringLiteral("Schlagübersicht Phosphor-Düngebedarfsermittlung"));
         headings(sheet,
                  {QStringLiteral("Schlag-Nr."), QStringLiteral("Schlagname"), QStringLiteral("Größe"),
-                  QStringLiteral("Nutzungs-art"), QStringLiteral("Nitrat-gebiet"), QStringLiteral("Betrachtungs-zeitraum"),
-                  QStringLiteral("Kultur Anbau-jahr"), QStringLiteral("verwen- detes Ertrags- Niveau"),
-                  QStringLiteral("Analyse-Datum"), QStringLiteral("Ergebnis Phosphat Boden-untersuchung"),
+                  QStringLiteral("Nutzungs-art"), QStringLiteral("Nitrat-gebiet"),
+                  QStringLiteral("Betrachtungs-zeitraum"), QStringLiteral("Kultur Anbau-jahr"),
+                  QStringLiteral("verwen- detes Ertrags- Niveau"), QStringLiteral("Analyse-Datum"),
+                  QStringLiteral("Ergebnis Phosphat Boden-untersuchung"),
                   QStringLiteral("Einstufung Boden-Gehaltsklasse"), QStringLiteral("Düngebedarf nach DüV"),
                   QStringLiteral("Düngebedarf nach DüV"), QStringLiteral("Düngebedarf  Empfehlung Fachbehörde"),
-                  QStringLiteral("im Betrachtungs-zeitraum gedüngt"), QStringLiteral("verbleibende maximal zu düngende Menge")},
+                  QStringLiteral("im Betrachtungs-zeitraum gedüngt"),
+                  QStringLiteral("verbleibende maximal zu düngende Menge")},
                  {QString(), QString(), QStringLiteral("ha"), QString(), QStringLiteral("j/n"), QString(), QString(),
                   QStringLiteral("dt/ha; dt TM/ha"), QString(), QStringLiteral("mg P2O5/100 g"), QString(),
-                  QStringLiteral("kg P/ha"), QStringLiteral("kg P2O5/ha"), QStringLiteral("kg P/ha"), QStringLiteral("kg P/ha"),
-                  QStringLiteral("kg P/ha")});
+                  QStringLiteral("kg P/ha"), QStringLiteral("kg P2O5/ha"), QStringLiteral("kg P/ha"),
+                  QStringLiteral("kg P/ha"), QStringLiteral("kg P/ha")});
     } else {
         sheet.Text(1, 7, QStringLiteral("Schlag-Nr."));
         sheet.Text(8, 7, QStringLiteral("verwen- detes Ertrags- Niveau"));
     }
     // The field's last crop of its year, as the page's crop list stands on it.
-    const QString lastCrop = QStringLiteral("(SELECT A.%1 FROM Anbau A WHERE A.BetriebsNr = S.BetriebsNr AND A.Jahr = S.Jahr AND "
-                                            "A.Parzelle = S.Parzelle ORDER BY A.FruchtNr DESC, A.ID DESC LIMIT 1)");
-    SqlStatement stmt(c.handle(), QStringLiteral("SELECT S.*, %1 AS LetzteKultur, %2 AS LetzterErtrag FROM Schlag S "
-                                                 "WHERE S.BetriebsNr = :f AND S.Jahr = :j ORDER BY S.Parzelle")
-                                      .arg(lastCrop.arg(QStringLiteral("Kultur")), lastCrop.arg(QStringLiteral("TatsErtrag"))));
+    const QString lastCrop =
+        QStringLiteral("(SELECT A.%1 FROM Anbau A WHERE A.BetriebsNr = S.BetriebsNr AND A.Jahr = S.Jahr AND "
+                       "A.Parzelle = S.Parzelle ORDER BY A.FruchtNr DESC, A.ID DESC LIMIT 1)");
+    SqlStatement stmt(c.handle(),
+                      QStringLiteral("SELECT S.*, %1 AS LetzteKultur, %2 AS LetzterErtrag FROM Schlag S "
+                                     "WHERE S.BetriebsNr = :f AND S.Jahr = :j ORDER BY S.Parzelle")
+                          .arg(lastCrop.arg(QStringLiteral("Kultur")), lastCrop.arg(QStringLiteral("TatsErtrag"))));
     stmt.bind(farmYear(farm, year));
     int row = kFirstRow;
     for (; stmt.step(); ++row) {
         const SqlRow r = stmt.row();
-        auto v = [&](const char *name) { return r.count(QString::fromLatin1(name)) ? r.at(QString::fromLatin1(name)) : QVariant(); };
+        auto v = [&](const char *name) {
+            return r.count(QString::fromLatin1(name)) ? r.at(QString::fromLatin1(name)) : QVariant();
+        };
         const int jahr = v("Jahr").toInt();
         sheet.Text(1, row, text(v("SchlagNr")));
         sheet.Text(2, row, text(v("SchlagName")));
@@ -208,20 +215,23 @@ int writePhosphate(TADOModConnection &c, int farm, int year, ExportSheet &sheet)
 int writeAutumn(TADOModConnection &c, List list, int farm, int year, ExportSheet &sheet)
 {
     const bool nitratePage = list == List::HerbstNitratgebiet;
-    sheet.Text(1, 5, nitratePage ? QStringLiteral("Schlagübersicht Herbstdüngung auf Ackerland (Nitratgebiet)")
-                                 : QStringLiteral("Schlagübersicht Herbstdüngung auf Ackerland"));
+    sheet.Text(1, 5,
+               nitratePage ? QStringLiteral("Schlagübersicht Herbstdüngung auf Ackerland (Nitratgebiet)")
+                           : QStringLiteral("Schlagübersicht Herbstdüngung auf Ackerland"));
     if (sheet.IsCsv())
         headings(sheet,
-                 {QStringLiteral("Schlag-Nr."), QStringLiteral("Schlagname"), QStringLiteral("Größe"), QStringLiteral("Vorfrucht"),
-                  QStringLiteral("Geplante/angebaute Fruchtart"), QStringLiteral("Langjährig organisch gedüngte Fläche"),
-                  QStringLiteral("Düngebedarf gesamt N"), QStringLiteral("Düngebedarf Ammonium-N")},
+                 {QStringLiteral("Schlag-Nr."), QStringLiteral("Schlagname"), QStringLiteral("Größe"),
+                  QStringLiteral("Vorfrucht"), QStringLiteral("Geplante/angebaute Fruchtart"),
+                  QStringLiteral("Langjährig organisch gedüngte Fläche"), QStringLiteral("Düngebedarf gesamt N"),
+                  QStringLiteral("Düngebedarf Ammonium-N")},
                  {QString(), QString(), QStringLiteral("ha"), QString(), QString(), QStringLiteral("j/n"),
                   QStringLiteral("kg N/ha"), QStringLiteral("kg NH4-N/ha")});
     const QString result = AutumnFertilization::ResultColumn(pageOf(list));
-    SqlStatement stmt(c.handle(), QStringLiteral("SELECT SchlagNr, SchlagName, Groesse, HD_VF, HD_FA, HD_LOD, %1, "
-                                                 "BewirtschaftungsAuflagen FROM Schlag WHERE BetriebsNr = :f AND Jahr = :j%2 "
-                                                 "AND %1 IS NOT NULL ORDER BY Parzelle")
-                                      .arg(result, fieldCondition(list, year)));
+    SqlStatement stmt(c.handle(),
+                      QStringLiteral("SELECT SchlagNr, SchlagName, Groesse, HD_VF, HD_FA, HD_LOD, %1, "
+                                     "BewirtschaftungsAuflagen FROM Schlag WHERE BetriebsNr = :f AND Jahr = :j%2 "
+                                     "AND %1 IS NOT NULL ORDER BY Parzelle")
+                          .arg(result, fieldCondition(list, year)));
     stmt.bind(farmYear(farm, year));
     const auto preceding = AutumnFertilization::PrecedingCropCaptions();
     int row = kFirstRow;
@@ -235,8 +245,12 @@ int writeAutumn(TADOModConnection &c, List list, int farm, int year, ExportSheet
             if (code == vf)
                 vfText = caption;
         sheet.Text(4, row, vfText);
-        sheet.Text(5, row, AutumnFertilization::ReportCropText(int(number(stmt.value(4))), year, stmt.value(7).toInt() == 2));
-        sheet.Text(6, row, empty(stmt.value(5)) ? QString() : stmt.value(5).toInt() ? QStringLiteral("Ja") : QStringLiteral("Nein"));
+        sheet.Text(5, row,
+                   AutumnFertilization::ReportCropText(int(number(stmt.value(4))), year, stmt.value(7).toInt() == 2));
+        sheet.Text(6, row,
+                   empty(stmt.value(5))    ? QString()
+                   : stmt.value(5).toInt() ? QStringLiteral("Ja")
+                                           : QStringLiteral("Nein"));
         const double n = number(stmt.value(6));
         sheet.Number(7, row, n);
         sheet.Number(8, row, roundEven(n) >= 1 ? 30 : 0);
@@ -272,7 +286,8 @@ int LastColumn(List list)
 bool HasFields(TADOModConnection &connection, List list, int farm, int year)
 {
     return connection.RecordExists(QStringLiteral("Schlag"), QStringLiteral("ID"),
-                                   QStringLiteral("BetriebsNr = :f AND Jahr = :j") + fieldCondition(list, year), farmYear(farm, year));
+                                   QStringLiteral("BetriebsNr = :f AND Jahr = :j") + fieldCondition(list, year),
+                                   farmYear(farm, year));
 }
 
 void Prepare(TADOModConnection &connection, List list, int farm, int year)
@@ -327,9 +342,10 @@ int CleanUpPhosphate(TADOModConnection &connection, int farm, int year)
 {
     QList<int> invalid;
     {
-        SqlStatement stmt(connection.handle(), QStringLiteral("SELECT ID, Jahr, P_Methode, P2O5_Gehalt, P_Gehalt, P_AnalyseDatum, "
-                                                              "HFEinzelertrag, P_DuengeBedarf FROM Schlag WHERE BetriebsNr = :f "
-                                                              "AND Jahr = :j ORDER BY Parzelle"));
+        SqlStatement stmt(connection.handle(),
+                          QStringLiteral("SELECT ID, Jahr, P_Methode, P2O5_Gehalt, P_Gehalt, P_AnalyseDatum, "
+                                         "HFEinzelertrag, P_DuengeBedarf FROM Schlag WHERE BetriebsNr = :f "
+                                         "AND Jahr = :j ORDER BY Parzelle"));
         stmt.bind(farmYear(farm, year));
         while (stmt.step()) {
             const SqlRow r = stmt.row();
@@ -343,8 +359,9 @@ int CleanUpPhosphate(TADOModConnection &connection, int farm, int year)
     TransactionScope tx(connection);
     for (int id : invalid)
         // A field that cannot be changed is passed over; the next one follows.
-        if (connection.ExecSQLQuiet(QStringLiteral("UPDATE Schlag SET P_DuengeBedarf = NULL, P2O5_DuengeBedarf = NULL WHERE ID = :id"),
-                                    {{QStringLiteral(":id"), id}}))
+        if (connection.ExecSQLQuiet(
+                QStringLiteral("UPDATE Schlag SET P_DuengeBedarf = NULL, P2O5_DuengeBedarf = NULL WHERE ID = :id"),
+                {{QStringLiteral(":id"), id}}))
             ++changed;
     tx.commit();
     if (changed)
@@ -399,10 +416,12 @@ QString WorkbookDoneMessage()
 QString WorkbookFailedMessage(List list)
 {
     return list == List::Stickstoff
-               ? QStringLiteral("Excelausgabe wird auf ihrem Rechner möglicherweise nicht unterstützt oder Excel ist noch offen, "
-                                "bitte vor Weiterarbeit im Nivaro unbedingt erst Excel schließen.")
-               : QStringLiteral("Excelausgabe wird auf ihrem Rechner möglicherweise nicht unterstützt oder Excel war ist offen, "
-                                "bitte vor Weiterarbeit im Nivaro unbedingt erst Excel schließen.");
+               ? QStringLiteral(
+                     "Excelausgabe wird auf ihrem Rechner möglicherweise nicht unterstützt oder Excel ist noch offen, "
+                     "bitte vor Weiterarbeit im Nivaro unbedingt erst Excel schließen.")
+               : QStringLiteral(
+                     "Excelausgabe wird auf ihrem Rechner möglicherweise nicht unterstützt oder Excel war ist offen, "
+                     "bitte vor Weiterarbeit im Nivaro unbedingt erst Excel schließen.");
 }
 
 } // namespace RequirementExports

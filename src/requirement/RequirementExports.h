@@ -42,8 +42,8 @@ int CleanUpPhosphate(TADOModConnection &connection, int farm, int year);
 // The CSV export after the dialog: the list, the phosphate clean-up, the file with its extension
 // replaced by ".CSV". A file that cannot be written is shown; answers false then. *written receives
 // the file name.
-bool WriteCsv(TADOModConnection &connection, List list, int farm, int year, const QString &fileName,
-              const QDate &today, QString *written = nullptr);
+bool WriteCsv(TADOModConnection &connection, List list, int farm, int year, const QString &fileName, const QDate &today,
+              QString *written = nullptr);
 
 enum class WorkbookResult {
     Written, // the workbook holds the list (and is shown when asked)
@@ -56,7 +56,7 @@ enum class WorkbookResult {
 WorkbookResult WriteWorkbook(TADOModConnection &connection, List list, int farm, int year, const QString &fileName,
                              const QString &programFolder, bool show, const QDate &today);
 // The messages.
-QString WorkbookDoneMessage();   // "Fertig, bitte vor Weiterarbeit …"
+QString WorkbookDoneMessage(); // "Fertig, bitte vor Weiterarbeit …"
 QString WorkbookFailedMessage(List list);
 
 } // namespace RequirementExports

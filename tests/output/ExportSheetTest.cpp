@@ -44,9 +44,11 @@ TEST(ExportSheet, templatesCarryTheHeadingsForBothExtensions)
     QTemporaryDir programFolder; // without a "src" of its own: the build's templates are found
     for (const char *target : {"liste.xlsx", "liste.XLS"}) {
         for (const HeadingCase &c : kHeadings) {
-            const QString file = TemplateWorkbook(programFolder.path(), QString::fromLatin1(c.workbook), QString::fromLatin1(target));
+            const QString file =
+                TemplateWorkbook(programFolder.path(), QString::fromLatin1(c.workbook), QString::fromLatin1(target));
             SCOPED_TRACE(file.toStdString());
-            EXPECT_TRUE(file.endsWith(QString::fromLatin1(c.workbook) + (QByteArray(target).endsWith("XLS") ? ".src" : ".srcx")));
+            EXPECT_TRUE(file.endsWith(QString::fromLatin1(c.workbook) +
+                                      (QByteArray(target).endsWith("XLS") ? ".src" : ".srcx")));
             TExcelZugriff excel;
             ASSERT_TRUE(excel.OpenWorkbook(file));
             EXPECT_EQ(excel.CellValue(QStringLiteral("Tabelle1"), QString::fromLatin1(c.column), c.row).toString(),
@@ -97,9 +99,10 @@ TEST(ExportSheet, workbookTargetThatCannotBeReplacedIsReported)
     QDir(dir.path()).mkpath(QStringLiteral("offen.xlsx/inhalt")); // stays whatever removing tries
     WorkbookExportSheet sheet;
     EXPECT_FALSE(sheet.Open(TemplateWorkbook(dir.path(), QStringLiteral("ListeN"), target), target));
-    EXPECT_EQ(dialogs->texts(), QStringList{QStringLiteral("Datei \"%1\" lässt sich nicht überschreiben/löschen. Eventuell ist "
-                                                          "sie noch geöffnet.")
-                                                .arg(target)});
+    EXPECT_EQ(dialogs->texts(),
+              QStringList{QStringLiteral("Datei \"%1\" lässt sich nicht überschreiben/löschen. Eventuell ist "
+                                         "sie noch geöffnet.")
+                              .arg(target)});
 }
 
 TEST(ExportSheet, csvCellsKeepOneRecordPerLineAndReadBack)
@@ -116,7 +119,8 @@ TEST(ExportSheet, csvCellsKeepOneRecordPerLineAndReadBack)
     EXPECT_EQ(written, dir.filePath(QStringLiteral("liste.CSV")));
     QFile f(written);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_EQ(f.readAll(), QByteArray("\"Hof \"\"S\xFC" "d\"\"; Nord West  Ost\";;12,5;0;0,333333333333333;-7\r\n\r\n;=L9-O9\r\n"));
+    EXPECT_EQ(f.readAll(), QByteArray("\"Hof \"\"S\xFC"
+                                      "d\"\"; Nord West  Ost\";;12,5;0;0,333333333333333;-7\r\n\r\n;=L9-O9\r\n"));
     SheetCells back;
     LoadSheetCsvFile(back, written);
     EXPECT_EQ(back.ReadCell(1, 1), QStringLiteral("Hof \"Süd\"; Nord West  Ost"));
@@ -126,9 +130,11 @@ TEST(ExportSheet, csvCellsKeepOneRecordPerLineAndReadBack)
 
 TEST(ExportSheet, csvFileNameTakesTheCsvExtension)
 {
-    const std::pair<const char *, const char *> cases[] = {
-        {"/a/liste.txt", "/a/liste.CSV"}, {"/a/liste", "/a/liste.CSV"}, {"/a/liste.csv", "/a/liste.CSV"},
-        {"/a.b/liste", "/a.b/liste.CSV"}, {"/a/l.1.xlsx", "/a/l.1.CSV"}};
+    const std::pair<const char *, const char *> cases[] = {{"/a/liste.txt", "/a/liste.CSV"},
+                                                           {"/a/liste", "/a/liste.CSV"},
+                                                           {"/a/liste.csv", "/a/liste.CSV"},
+                                                           {"/a.b/liste", "/a.b/liste.CSV"},
+                                                           {"/a/l.1.xlsx", "/a/l.1.CSV"}};
     for (const auto &[in, out] : cases)
         EXPECT_EQ(CsvExportSheet::CsvFileName(QString::fromLatin1(in)), QString::fromLatin1(out)) << in;
 }

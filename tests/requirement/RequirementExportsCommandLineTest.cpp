@@ -22,8 +22,9 @@ int cli(const QString &dir, const QStringList &args, QString *err = nullptr)
 
 QStringList exportArgs(const char *kind, const char *format, const QString &file, const char *farm = "2")
 {
-    return {QStringLiteral("export"), QString::fromLatin1(kind), QStringLiteral("--betrieb"), QString::fromLatin1(farm),
-            QStringLiteral("--jahr"), QStringLiteral("2024"), QStringLiteral("--format"), QString::fromLatin1(format), file};
+    return {QStringLiteral("export"),   QString::fromLatin1(kind),   QStringLiteral("--betrieb"),
+            QString::fromLatin1(farm),  QStringLiteral("--jahr"),    QStringLiteral("2024"),
+            QStringLiteral("--format"), QString::fromLatin1(format), file};
 }
 } // namespace
 

@@ -22,27 +22,30 @@ const QDate kToday(2025, 1, 31);
 // field 2 grassland with too little P; field 3 fallow with a requirement of 0 and no crops.
 void fillFarm(TADOModConnection &c, int year = 2024)
 {
-    c.Execute(QStringLiteral("INSERT INTO Betriebe (ID, Betriebsname, SitzStrasse, SitzPLZ, SitzOrt, SitzOrtsTeil) VALUES "
-                             "(2, :name, 'Lindenstraße 5', '12345', 'Au', 'Öd')"),
-              {{QStringLiteral(":name"), QStringLiteral("Hof \"Süd\"; Nord\tWest")}});
+    c.Execute(
+        QStringLiteral("INSERT INTO Betriebe (ID, Betriebsname, SitzStrasse, SitzPLZ, SitzOrt, SitzOrtsTeil) VALUES "
+                       "(2, :name, 'Lindenstraße 5', '12345', 'Au', 'Öd')"),
+        {{QStringLiteral(":name"), QStringLiteral("Hof \"Süd\"; Nord\tWest")}});
     c.Execute(QStringLiteral("INSERT INTO DuengeJahr (BetriebsNr, Duengejahr) VALUES (2, %1)").arg(year));
-    c.Execute(QStringLiteral(
-                  "INSERT INTO Schlag (BetriebsNr, Jahr, Parzelle, SchlagNr, SchlagName, Groesse, BewirtschaftungsAuflagen, "
-                  "KulturGruppe, NutzungsForm, P_Jahre, P_Methode, P_Gehalt, P2O5_Gehalt, P_AnalyseDatum, P_GehaltsKlasse, "
-                  "HFEinzelertrag, P_DuengeBedarf, P2O5_DuengeBedarf, P_DuengeBedarfFachlich, HD_FA, HD_VF, HD_LOD, HD_DNG, "
-                  "HD_DNG_RG) VALUES "
-                  "(2, %1, 1, 3, 'Am Weg', 12.5, 2, 1, 1, 3, 1, 5, 11.46, '2018-03-01 00:00:00', 'C', 80, 30, 68.7, 25, "
-                  "3, 8, NULL, NULL, 40), "
-                  "(2, %1, 2, 5, 'Wiese; nass', 2, 1, 2, 2, 3, 1, 0.09, 2.06, '2020-03-01 00:00:00', 'A', 90, 12, 27.5, 10, "
-                  "9, 2, 0, 0, NULL), "
-                  "(2, %1, 3, 7, 'Acker', 1.25, 1, 1, 4, 3, 1, 4, NULL, NULL, NULL, 50, 0, 0, 0, NULL, NULL, 0, NULL, NULL)")
-                  .arg(year));
-    c.Execute(QStringLiteral("INSERT INTO Anbau (BetriebsNr, Jahr, Parzelle, FruchtNr, Kultur, KulturGruppe, TatsErtrag, "
-                             "Nmin_0_30, Nmin_30_60, Nmin_60_90, Nmin, Duengebedarf, BerechnungsDatum) VALUES "
-                             "(2, %1, 1, 1, 'Winterweizen', 1, 80, 20, 15, 10, 45, 187, '2024-03-01 00:00:00'), "
-                             "(2, %1, 1, 2, 'Mais', 1, 0, NULL, NULL, NULL, NULL, 150, '2024-03-01 00:00:00'), "
-                             "(2, %1, 2, 1, 'Dauergrünland', 2, 90, NULL, NULL, NULL, NULL, 200, '2024-03-01 00:00:00')")
-                  .arg(year));
+    c.Execute(
+        QStringLiteral(
+            "INSERT INTO Schlag (BetriebsNr, Jahr, Parzelle, SchlagNr, SchlagName, Groesse, BewirtschaftungsAuflagen, "
+            "KulturGruppe, NutzungsForm, P_Jahre, P_Methode, P_Gehalt, P2O5_Gehalt, P_AnalyseDatum, P_GehaltsKlasse, "
+            "HFEinzelertrag, P_DuengeBedarf, P2O5_DuengeBedarf, P_DuengeBedarfFachlich, HD_FA, HD_VF, HD_LOD, HD_DNG, "
+            "HD_DNG_RG) VALUES "
+            "(2, %1, 1, 3, 'Am Weg', 12.5, 2, 1, 1, 3, 1, 5, 11.46, '2018-03-01 00:00:00', 'C', 80, 30, 68.7, 25, "
+            "3, 8, NULL, NULL, 40), "
+            "(2, %1, 2, 5, 'Wiese; nass', 2, 1, 2, 2, 3, 1, 0.09, 2.06, '2020-03-01 00:00:00', 'A', 90, 12, 27.5, 10, "
+            "9, 2, 0, 0, NULL), "
+            "(2, %1, 3, 7, 'Acker', 1.25, 1, 1, 4, 3, 1, 4, NULL, NULL, NULL, 50, 0, 0, 0, NULL, NULL, 0, NULL, NULL)")
+            .arg(year));
+    c.Execute(
+        QStringLiteral("INSERT INTO Anbau (BetriebsNr, Jahr, Parzelle, FruchtNr, Kultur, KulturGruppe, TatsErtrag, "
+                       "Nmin_0_30, Nmin_30_60, Nmin_60_90, Nmin, Duengebedarf, BerechnungsDatum) VALUES "
+                       "(2, %1, 1, 1, 'Winterweizen', 1, 80, 20, 15, 10, 45, 187, '2024-03-01 00:00:00'), "
+                       "(2, %1, 1, 2, 'Mais', 1, 0, NULL, NULL, NULL, NULL, 150, '2024-03-01 00:00:00'), "
+                       "(2, %1, 2, 1, 'Dauergrünland', 2, 90, NULL, NULL, NULL, NULL, 200, '2024-03-01 00:00:00')")
+            .arg(year));
 }
 
 QByteArray fileBytes(const QString &name)
@@ -78,40 +81,46 @@ TEST(RequirementExports, csvListsByteForByte)
     };
     const Case cases[] = {
         {List::Stickstoff,
-         {kName + semis(13) + QStringLiteral("Datum"), QStringLiteral("Lindenstraße 5") + semis(13) + QStringLiteral("31.01.2025"),
-          kPlace, QString(), QStringLiteral("Schlagübersicht N-Düngebedarfsermittlung nach DüV"), QStringLiteral("Jahr 2024"),
+         {kName + semis(13) + QStringLiteral("Datum"),
+          QStringLiteral("Lindenstraße 5") + semis(13) + QStringLiteral("31.01.2025"), kPlace, QString(),
+          QStringLiteral("Schlagübersicht N-Düngebedarfsermittlung nach DüV"), QStringLiteral("Jahr 2024"),
           QStringLiteral("Schlag-Nr.;Schlagname;Größe;Nitrat-gebiet;Kultur;verwendetes Ertrags- Niveau;Nmin kg/ha;;;"
                          "Nmin gesamt angerechnet;Dünge- bedarf nach DüV;Düngebedarf Nitratgebiet abzüglich 20 %;"
                          "bereits gedüngt;verbleibende Menge"),
-          QStringLiteral(";;ha;j/n;;\"dt/ha; dt TM/ha\";0-30 cm;30-60 cm;60-90 cm;kg N/ha;kg N/ha;kg N/ha;kg N/ha;kg N/ha"),
+          QStringLiteral(
+              ";;ha;j/n;;\"dt/ha; dt TM/ha\";0-30 cm;30-60 cm;60-90 cm;kg N/ha;kg N/ha;kg N/ha;kg N/ha;kg N/ha"),
           QStringLiteral("3;Am Weg;12,5;Ja;Winterweizen;80;20;15;10;45;187;149,6;;= K9-M9"),
           // No yield: the requirement is emptied before the list is written.
           QStringLiteral("3;Am Weg;12,5;Ja;Mais;0;0;0;0;0;0;0;;= K10-M10"),
-          QStringLiteral("5;\"Wiese; nass\";2;Nein;Dauergrünland;90;entfällt;entfällt;entfällt;entfällt;200;;;= K11-M11")}},
+          QStringLiteral(
+              "5;\"Wiese; nass\";2;Nein;Dauergrünland;90;entfällt;entfällt;entfällt;entfällt;200;;;= K11-M11")}},
         {List::Phosphor,
-         {kName + semis(15) + QStringLiteral("Datum"), QStringLiteral("Lindenstraße 5") + semis(15) + QStringLiteral("31.01.2025"),
-          kPlace, QString(), QStringLiteral("Schlagübersicht Phosphor-Düngebedarfsermittlung"), QStringLiteral("Jahr 2024"),
-          QStringLiteral("Schlag-Nr.;Schlagname;Größe;Nutzungs-art;Nitrat-gebiet;Betrachtungs-zeitraum;Kultur Anbau-jahr;"
-                         "verwen- detes Ertrags- Niveau;Analyse-Datum;Ergebnis Phosphat Boden-untersuchung;"
-                         "Einstufung Boden-Gehaltsklasse;Düngebedarf nach DüV;Düngebedarf nach DüV;"
-                         "Düngebedarf  Empfehlung Fachbehörde;im Betrachtungs-zeitraum gedüngt;"
-                         "verbleibende maximal zu düngende Menge"),
+         {kName + semis(15) + QStringLiteral("Datum"),
+          QStringLiteral("Lindenstraße 5") + semis(15) + QStringLiteral("31.01.2025"), kPlace, QString(),
+          QStringLiteral("Schlagübersicht Phosphor-Düngebedarfsermittlung"), QStringLiteral("Jahr 2024"),
+          QStringLiteral(
+              "Schlag-Nr.;Schlagname;Größe;Nutzungs-art;Nitrat-gebiet;Betrachtungs-zeitraum;Kultur Anbau-jahr;"
+              "verwen- detes Ertrags- Niveau;Analyse-Datum;Ergebnis Phosphat Boden-untersuchung;"
+              "Einstufung Boden-Gehaltsklasse;Düngebedarf nach DüV;Düngebedarf nach DüV;"
+              "Düngebedarf  Empfehlung Fachbehörde;im Betrachtungs-zeitraum gedüngt;"
+              "verbleibende maximal zu düngende Menge"),
           QStringLiteral(";;ha;;j/n;;;\"dt/ha; dt TM/ha\";;mg P2O5/100 g;;kg P/ha;kg P2O5/ha;kg P/ha;kg P/ha;kg P/ha"),
           QStringLiteral("3;Am Weg;12,5;Ackerland;ja;2024-2026;Mais;0;01.03.2018;11,46;C;30;68,7;25;;=L9-O9"),
           QStringLiteral("5;\"Wiese; nass\";2;Grünland;nein;2024-2026;Dauergrünland;90;01.03.2020;2,06;A;;;;;=L10-O10"),
           QStringLiteral("7;Acker;1,25;Brache;nein;2024-2026;;0;;0;;;;;;=L11-O11")}},
         {List::Herbst,
-         {kName + semis(7) + QStringLiteral("Datum"), QStringLiteral("Lindenstraße 5") + semis(7) + QStringLiteral("31.01.2025"),
-          kPlace, QString(), QStringLiteral("Schlagübersicht Herbstdüngung auf Ackerland"), QStringLiteral("Jahr 2024"),
+         {kName + semis(7) + QStringLiteral("Datum"),
+          QStringLiteral("Lindenstraße 5") + semis(7) + QStringLiteral("31.01.2025"), kPlace, QString(),
+          QStringLiteral("Schlagübersicht Herbstdüngung auf Ackerland"), QStringLiteral("Jahr 2024"),
           QStringLiteral("Schlag-Nr.;Schlagname;Größe;Vorfrucht;Geplante/angebaute Fruchtart;"
                          "Langjährig organisch gedüngte Fläche;Düngebedarf gesamt N;Düngebedarf Ammonium-N"),
           QStringLiteral(";;ha;;;j/n;kg N/ha;kg NH4-N/ha"),
           // A result cleared to 0 is listed; field 3 without a result is not.
           QStringLiteral("5;\"Wiese; nass\";2;Mais;Sonstige (kein N-Düngebedarf);Nein;0;0")}},
         {List::HerbstNitratgebiet,
-         {kName + semis(7) + QStringLiteral("Datum"), QStringLiteral("Lindenstraße 5") + semis(7) + QStringLiteral("31.01.2025"),
-          kPlace, QString(), QStringLiteral("Schlagübersicht Herbstdüngung auf Ackerland (Nitratgebiet)"),
-          QStringLiteral("Jahr 2024"),
+         {kName + semis(7) + QStringLiteral("Datum"),
+          QStringLiteral("Lindenstraße 5") + semis(7) + QStringLiteral("31.01.2025"), kPlace, QString(),
+          QStringLiteral("Schlagübersicht Herbstdüngung auf Ackerland (Nitratgebiet)"), QStringLiteral("Jahr 2024"),
           QStringLiteral("Schlag-Nr.;Schlagname;Größe;Vorfrucht;Geplante/angebaute Fruchtart;"
                          "Langjährig organisch gedüngte Fläche;Düngebedarf gesamt N;Düngebedarf Ammonium-N"),
           QStringLiteral(";;ha;;;j/n;kg N/ha;kg NH4-N/ha"),
@@ -129,9 +138,13 @@ TEST(RequirementExports, csvListsByteForByte)
     }
     EXPECT_TRUE(dialogs->texts().isEmpty()) << dialogs->texts().join(QLatin1Char('|')).toStdString();
     // The phosphate clean-up took the results of the fields that do not count; the advisory value stays.
-    EXPECT_EQ(c.ScalarValue(QStringLiteral("SELECT COUNT(*) FROM Schlag WHERE P_DuengeBedarf IS NULL AND P2O5_DuengeBedarf "
-                                           "IS NULL")).toInt(), 2);
-    EXPECT_EQ(c.ScalarValue(QStringLiteral("SELECT P_DuengeBedarfFachlich FROM Schlag WHERE Parzelle = 2")).toInt(), 10);
+    EXPECT_EQ(
+        c.ScalarValue(QStringLiteral("SELECT COUNT(*) FROM Schlag WHERE P_DuengeBedarf IS NULL AND P2O5_DuengeBedarf "
+                                     "IS NULL"))
+            .toInt(),
+        2);
+    EXPECT_EQ(c.ScalarValue(QStringLiteral("SELECT P_DuengeBedarfFachlich FROM Schlag WHERE Parzelle = 2")).toInt(),
+              10);
     EXPECT_EQ(c.ScalarValue(QStringLiteral("SELECT P_DuengeBedarf FROM Schlag WHERE Parzelle = 1")).toInt(), 30);
 }
 
@@ -142,7 +155,8 @@ TEST(RequirementExports, nitrateAutumnPageOfEarlyYearsListsNoField)
     EXPECT_FALSE(HasFields(db.connection(), List::HerbstNitratgebiet, 2, 2020));
     EXPECT_TRUE(HasFields(db.connection(), List::Herbst, 2, 2020));
     QString written;
-    ASSERT_TRUE(WriteCsv(db.connection(), List::HerbstNitratgebiet, 2, 2020, db.dir() + QStringLiteral("/hd"), kToday, &written));
+    ASSERT_TRUE(WriteCsv(db.connection(), List::HerbstNitratgebiet, 2, 2020, db.dir() + QStringLiteral("/hd"), kToday,
+                         &written));
     const QByteArray bytes = fileBytes(written);
     EXPECT_TRUE(bytes.endsWith(ToWin1252(QStringLiteral(";;ha;;;j/n;kg N/ha;kg NH4-N/ha\r\n"))));
 }
@@ -169,9 +183,12 @@ TEST(RequirementExports, phosphateResultValidity)
         {"EUF at 3.6", "P_Methode", 3, false},
     };
     for (const Case &k : cases) {
-        QHash<QString, QVariant> row{{QStringLiteral("P_Methode"), 1},        {QStringLiteral("P2O5_Gehalt"), 3.6},
-                                     {QStringLiteral("P_Gehalt"), 1.0},       {QStringLiteral("P_AnalyseDatum"), QStringLiteral("2022-01-01 00:00:00")},
-                                     {QStringLiteral("HFEinzelertrag"), 80},  {QStringLiteral("P_DuengeBedarf"), 20}};
+        QHash<QString, QVariant> row{{QStringLiteral("P_Methode"), 1},
+                                     {QStringLiteral("P2O5_Gehalt"), 3.6},
+                                     {QStringLiteral("P_Gehalt"), 1.0},
+                                     {QStringLiteral("P_AnalyseDatum"), QStringLiteral("2022-01-01 00:00:00")},
+                                     {QStringLiteral("HFEinzelertrag"), 80},
+                                     {QStringLiteral("P_DuengeBedarf"), 20}};
         if (k.column)
             row[QString::fromLatin1(k.column)] = k.value;
         EXPECT_EQ(PhosphateResultValid([&](const QString &name) { return row.value(name); }, 2024), k.valid) << k.what;
@@ -230,7 +247,8 @@ TEST(RequirementExports, workbookCellsReadBack)
         ASSERT_TRUE(excel.OpenWorkbook(*cell.file));
         const QVariant v = excel.CellValue(QStringLiteral("Tabelle1"), QString::fromLatin1(cell.column), cell.row);
         if (cell.value.typeId() == QMetaType::Double)
-            EXPECT_NEAR(v.toDouble(), cell.value.toDouble(), 1e-9) << cell.file->toStdString() << " " << cell.column << cell.row;
+            EXPECT_NEAR(v.toDouble(), cell.value.toDouble(), 1e-9)
+                << cell.file->toStdString() << " " << cell.column << cell.row;
         else
             EXPECT_EQ(v, cell.value) << cell.file->toStdString() << " " << cell.column << cell.row;
         excel.SaveOnly();
@@ -238,7 +256,8 @@ TEST(RequirementExports, workbookCellsReadBack)
     TExcelZugriff excel;
     ASSERT_TRUE(excel.OpenWorkbook(file));
     for (int row : {9, 10, 11})
-        EXPECT_EQ(excel.CellFormula(QStringLiteral("Tabelle1"), QStringLiteral("N"), row), QStringLiteral("=K%1-M%1").arg(row));
+        EXPECT_EQ(excel.CellFormula(QStringLiteral("Tabelle1"), QStringLiteral("N"), row),
+                  QStringLiteral("=K%1-M%1").arg(row));
     EXPECT_TRUE(excel.CellFormula(QStringLiteral("Tabelle1"), QStringLiteral("N"), 12).isEmpty());
     excel.SaveOnly();
     ASSERT_TRUE(excel.OpenWorkbook(p));
@@ -262,7 +281,8 @@ TEST(RequirementExports, workbookFailuresAreReported)
     ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
     bad.write("kein Arbeitsblatt");
     bad.close();
-    EXPECT_EQ(WriteWorkbook(db.connection(), List::Herbst, 2, 2024, db.dir() + QStringLiteral("/h.xlsx"), db.dir(), false, kToday),
+    EXPECT_EQ(WriteWorkbook(db.connection(), List::Herbst, 2, 2024, db.dir() + QStringLiteral("/h.xlsx"), db.dir(),
+                            false, kToday),
               WorkbookResult::Failed);
     EXPECT_EQ(dialogs->texts().value(0), WorkbookFailedMessage(List::Herbst));
     EXPECT_TRUE(WorkbookFailedMessage(List::Herbst).contains(QStringLiteral("Excel war ist offen")));
@@ -279,10 +299,12 @@ TEST(RequirementExports, formulaColumnComputesInLibreOffice)
     fillFarm(db.connection());
     ScriptedDialogsGuard dialogs;
     const QString file = db.dir() + QStringLiteral("/Stickstoff.xlsx");
-    ASSERT_EQ(WriteWorkbook(db.connection(), List::Stickstoff, 2, 2024, file, db.dir(), false, kToday), WorkbookResult::Written);
+    ASSERT_EQ(WriteWorkbook(db.connection(), List::Stickstoff, 2, 2024, file, db.dir(), false, kToday),
+              WorkbookResult::Written);
     QProcess p;
-    p.start(soffice, {QStringLiteral("-env:UserInstallation=file://") + db.dir() + QStringLiteral("/lo"), QStringLiteral("--headless"),
-                      QStringLiteral("--convert-to"), QStringLiteral("csv"), QStringLiteral("--outdir"), db.dir(), file});
+    p.start(soffice, {QStringLiteral("-env:UserInstallation=file://") + db.dir() + QStringLiteral("/lo"),
+                      QStringLiteral("--headless"), QStringLiteral("--convert-to"), QStringLiteral("csv"),
+                      QStringLiteral("--outdir"), db.dir(), file});
     ASSERT_TRUE(p.waitForFinished(180000));
     QFile csv(db.dir() + QStringLiteral("/Stickstoff.csv"));
     ASSERT_TRUE(csv.open(QIODevice::ReadOnly)) << p.readAllStandardError().constData();

@@ -1,11 +1,10 @@
 // Writes the template workbooks of the spreadsheet exports into the program folder's "src": the sheet
 // "Tabelle1" with the column headings, units, widths and print settings; the program fills in the farm
 // block, the year and the rows. Run at build time: MakeTemplates <folder>.
-#include <xlsxwriter.h>
-
 #include <cstdio>
 #include <string>
 #include <vector>
+#include <xlsxwriter.h>
 
 namespace {
 struct Column
@@ -13,7 +12,7 @@ struct Column
     const char *heading; // row 7
     const char *unit;    // row 8
     double width;
-    bool number;         // data cells show numbers right-aligned
+    bool number; // data cells show numbers right-aligned
 };
 
 struct Merge

@@ -2,9 +2,9 @@
 
 #include "Dialogs.h"
 #include "ExportSheet.h"
-#include "THF1Book.h"
 #include "TADODataSetMod.h"
 #include "TADOModConnection.h"
+#include "THF1Book.h"
 
 #include <QFileInfo>
 
@@ -77,7 +77,8 @@ void ExcelExport(TADOModConnection &c, List list, int farm, int year, TADODataSe
         if (list == List::Phosphor)
             RequirementExports::CleanUpPhosphate(c, farm, year);
     } else {
-        result = RequirementExports::WriteWorkbook(c, list, farm, year, file, ProgramFolderOf(c), true, QDate::currentDate());
+        result = RequirementExports::WriteWorkbook(c, list, farm, year, file, ProgramFolderOf(c), true,
+                                                   QDate::currentDate());
         if (result == RequirementExports::WorkbookResult::Locked)
             return;
     }

@@ -11,7 +11,9 @@ class TADOModConnection;
 namespace RequirementExportActions {
 
 // `pageList` is the page's own list (crops on "Stickstoff", fields on the others).
-void ExcelExport(TADOModConnection &connection, RequirementExports::List list, int farm, int year, TADODataSetMod &pageList);
-void CsvExport(TADOModConnection &connection, RequirementExports::List list, int farm, int year, TADODataSetMod &pageList);
+void ExcelExport(TADOModConnection &connection, RequirementExports::List list, int farm, int year,
+                 TADODataSetMod &pageList);
+void CsvExport(TADOModConnection &connection, RequirementExports::List list, int farm, int year,
+               TADODataSetMod &pageList);
 
 } // namespace RequirementExportActions
