@@ -3,6 +3,7 @@
 #include "CliPhosphateAutumn.h"
 #include "CliRequirement.h"
 #include "CliBalance.h"
+#include "CliRequirementExports.h"
 #include "CliRecords.h"
 #include "CliBackup.h"
 #include "CliExchange.h"
@@ -54,6 +55,8 @@ const CommandLine kCommands[] = {
     {"shape-import", "--betrieb NR --jahr JAHR DATEI.dbf", "Schläge aus der Sachdatentabelle eines Shapes anlegen"},
     {"webkalmo", "--betrieb NR --jahr JAHR [ORDNER]", "die fünf Importdateien für webKALMO schreiben"},
     {"codeliste", "export|import NAME DATEI", "eine webKALMO-Codeliste ausgeben oder einlesen"},
+    {"export", "stickstoff|phosphor|herbst|herbst-nitratgebiet --betrieb NR --jahr JAHR --format csv|xlsx DATEI",
+     "die Liste einer Bedarfsseite als CSV-Datei oder Arbeitsmappe schreiben"},
 };
 
 void err(const QString &text)
@@ -257,6 +260,8 @@ int main(int argc, char **argv)
             return CliShapeImport(options);
         if (command == QLatin1String("schnellaufzeichnung"))
             return CliQuickRecording(options);
+        if (command == QLatin1String("export"))
+            return CliRequirementExport(options);
     } catch (const EUnansweredQuestion &q) {
         err(QStringLiteral("Rückfrage ohne Antwort (%1): %2").arg(q.howToAnswer(), q.question()));
         return 3;
