@@ -2,6 +2,7 @@
 #include "AppOptions.h"
 #include "CliPhosphateAutumn.h"
 #include "CliRequirement.h"
+#include "CliRecordExports.h"
 #include "CliRecords.h"
 #include "CliBackup.h"
 #include "CliExchange.h"
@@ -49,6 +50,10 @@ const CommandLine kCommands[] = {
     {"shape-import", "--betrieb NR --jahr JAHR DATEI.dbf", "Schläge aus der Sachdatentabelle eines Shapes anlegen"},
     {"webkalmo", "--betrieb NR --jahr JAHR [ORDNER]", "die fünf Importdateien für webKALMO schreiben"},
     {"codeliste", "export|import NAME DATEI", "eine webKALMO-Codeliste ausgeben oder einlesen"},
+    {"export", "aufzeichnung --betrieb NR --jahr JAHR --format csv|xlsx DATEI",
+     "die Schlagaufzeichnungen des Jahres als CSV-Liste oder Arbeitsmappe schreiben"},
+    {"meldedatei", "duengungen|anl5|anl5ng --betrieb NR --jahr JAHR ORDNER",
+     "eine Meldedatei (Duengungen_, Anl5_, Anl5NG_) in den Ordner schreiben"},
 };
 
 void err(const QString &text)
@@ -248,6 +253,10 @@ int main(int argc, char **argv)
             return CliAutumn(options);
         if (command == QLatin1String("shape-import"))
             return CliShapeImport(options);
+        if (command == QLatin1String("export"))
+            return CliExportRecords(options);
+        if (command == QLatin1String("meldedatei"))
+            return CliReportingFile(options);
     } catch (const EUnansweredQuestion &q) {
         err(QStringLiteral("Rückfrage ohne Antwort (%1): %2").arg(q.howToAnswer(), q.question()));
         return 3;

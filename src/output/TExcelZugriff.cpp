@@ -123,6 +123,7 @@ bool TExcelZugriff::OpenWorkbook(const QString &fileName)
     if (m_sheetPaths.empty())
         throw EDatabaseError(QStringLiteral("Die Datei \"%1\" ist keine Arbeitsmappe.").arg(fileName));
     m_file = fileName;
+    m_rowHint.reset();
     m_documents.clear();
     m_changed.clear();
     m_shown = false;
@@ -154,9 +155,13 @@ void TExcelZugriff::setCell(const QString &sheet, const QString &column, int row
     pugi::xml_node data = doc.child("worksheet").child("sheetData");
     if (!data)
         data = doc.child("worksheet").append_child("sheetData");
-    // Rows and cells stay in ascending order.
+    // Rows and cells stay in ascending order. Lists are filled row by row, so the search starts at the
+    // row written last instead of the sheet's top.
     pugi::xml_node rowNode;
-    for (pugi::xml_node r : data.children("row")) {
+    pugi::xml_node start = data.child("row");
+    if (m_rowHint && *m_rowHint && m_rowHint->parent() == data && m_rowHint->attribute("r").as_int() <= row)
+        start = *m_rowHint;
+    for (pugi::xml_node r = start; r; r = r.next_sibling("row")) {
         const int n = r.attribute("r").as_int();
         if (n == row) {
             rowNode = r;
@@ -172,6 +177,9 @@ void TExcelZugriff::setCell(const QString &sheet, const QString &column, int row
         rowNode = data.append_child("row");
         rowNode.append_attribute("r") = row;
     }
+    if (!m_rowHint)
+        m_rowHint = std::make_unique<pugi::xml_node>();
+    *m_rowHint = rowNode;
     m_lastCell = column.trimmed().toUpper() + QString::number(row);
     const QByteArray ref = m_lastCell.toUtf8();
     pugi::xml_node cell;
@@ -299,6 +307,16 @@ void TExcelZugriff::Save()
         throw EDatabaseError(QStringLiteral("Die Arbeitsmappe \"%1\" kann nicht geschrieben werden.").arg(m_file));
     }
     m_changed.clear();
+}
+
+void TExcelZugriff::Close()
+{
+    if (m_file.isEmpty())
+        return;
+    Save();
+    m_file.clear();
+    m_rowHint.reset();
+    m_documents.clear();
 }
 
 void TExcelZugriff::Show()

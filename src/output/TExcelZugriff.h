@@ -39,6 +39,8 @@ public:
     void Save();
     // Saves and hands the file to the desktop's spreadsheet program (once).
     void Show();
+    // Saves and lets the workbook go without showing it (command line).
+    void Close();
     // What showing does; tests record the file instead.
     static void setShowHandler(std::function<void(const QString &)> handler);
 
@@ -53,6 +55,7 @@ private:
     std::map<QString, bool> m_changed;
     QString m_lastCell;
     bool m_shown = false;
+    std::unique_ptr<pugi::xml_node> m_rowHint; // the row written last
 };
 
 // Column letters → 1-based column number ("A" 1, "Z" 26, "AA" 27); 0 for anything else.

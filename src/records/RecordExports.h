@@ -35,9 +35,9 @@ QString WriteRecordsCsv(TADOModConnection &connection, int farm, int year, const
 
 // The field records of the year in a copy of the template "src/ListeDuengung.srcx" (".src" for a
 // target ending in ".xls") of programFolder. An existing target is replaced; one that cannot be
-// removed is reported and left alone. Answers false when nothing was written (the message has
-// been shown).
+// removed is reported and left alone. show: hand the workbook to the desktop's spreadsheet program.
+// Answers false when nothing was written (the message has been shown).
 bool WriteRecordsWorkbook(TADOModConnection &connection, int farm, int year, const QString &fileName,
-                          const QString &programFolder, const QDate &today = QDate::currentDate());
+                          const QString &programFolder, bool show, const QDate &today = QDate::currentDate());
 
 } // namespace RecordExports
