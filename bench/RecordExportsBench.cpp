@@ -1,19 +1,15 @@
 // Record exports of a farm-year with 1,000 fields and 10,000 records. Targets: each CSV list and
 // reporting file below 1 s, the workbook below 3 s.
 #include "DatabaseSettings.h"
-#include "Dialogs.h"
 #include "RecordExports.h"
 #include "Schema.h"
 #include "TADOModConnection.h"
-#include "TExcelZugriff.h"
 
 #include <QDir>
 #include <QGuiApplication>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
-#include <zip.h>
 
-#include <cstring>
 #include <memory>
 
 namespace {
@@ -61,39 +57,6 @@ Fixture &fixture()
     return f;
 }
 
-// A template workbook of one sheet "Tabelle1".
-void writeTemplate(const QString &file)
-{
-    const std::pair<const char *, const char *> entries[] = {
-        {"[Content_Types].xml",
-         "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
-         "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
-         "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
-         "<Override PartName=\"/xl/workbook.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/>"
-         "<Override PartName=\"/xl/worksheets/sheet1.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/>"
-         "</Types>"},
-        {"_rels/.rels",
-         "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-         "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" "
-         "Target=\"xl/workbook.xml\"/></Relationships>"},
-        {"xl/workbook.xml",
-         "<?xml version=\"1.0\" encoding=\"UTF-8\"?><workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
-         "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><sheets>"
-         "<sheet name=\"Tabelle1\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>"},
-        {"xl/_rels/workbook.xml.rels",
-         "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-         "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\" "
-         "Target=\"worksheets/sheet1.xml\"/></Relationships>"},
-        {"xl/worksheets/sheet1.xml",
-         "<?xml version=\"1.0\" encoding=\"UTF-8\"?><worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
-         "<sheetData/></worksheet>"}};
-    int error = 0;
-    zip_t *z = zip_open(QFile::encodeName(file).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
-    for (const auto &[name, text] : entries)
-        zip_file_add(z, name, zip_source_buffer(z, text, std::strlen(text), 0), ZIP_FL_OVERWRITE);
-    zip_close(z);
-}
-
 template <typename Write>
 void run(benchmark::State &state, Write write)
 {
@@ -133,8 +96,6 @@ BENCHMARK(BM_NitrateStatementFile)->Unit(benchmark::kMillisecond)->UseRealTime()
 static void BM_RecordsWorkbook(benchmark::State &state)
 {
     run(state, [](Fixture &f) {
-        QDir(f.dir.path()).mkpath(QStringLiteral("src"));
-        writeTemplate(f.dir.filePath(QStringLiteral("src/ListeDuengung.srcx")));
         const QString target = f.dir.filePath(QStringLiteral("Liste.xlsx"));
         return RecordExports::WriteRecordsWorkbook(f.connection, 2, 2024, target, f.dir.path(), false) ? target : QString();
     });

@@ -4,11 +4,12 @@
 #include "Dialogs.h"
 #include "NutrientStatement.h"
 #include "RecordQueries.h"
-#include "SheetCells.h"
-#include "SheetFiles.h"
+#include "CsvExportSheet.h"
+#include "ExportSheet.h"
+#include "WorkbookExportSheet.h"
+#include "sheet/SheetFiles.h"
 #include "TADODataSetMod.h"
 #include "TADOModConnection.h"
-#include "TExcelZugriff.h"
 #include "TextHelpers.h"
 #include "Win1252.h"
 
@@ -47,8 +48,6 @@ struct Farm
         return {betriebsname.trimmed(), euNummer.trimmed(), sitzStrasse.trimmed(), sitzPLZ.trimmed(), sitzOrt.trimmed(),
                 sitzOrtsTeil.trimmed(), kreisNr.trimmed(), kreis.trimmed(), bkr};
     }
-    // "postcode place Ortsteil district" of the list heads.
-    QString placeLine() const { return sitzPLZ + QLatin1Char(' ') + sitzOrt + QStringLiteral(" Ortsteil ") + sitzOrtsTeil; }
 };
 
 Farm readFarm(TADOModConnection &c, int farm)
@@ -188,30 +187,43 @@ QString writeStatement(TADOModConnection &c, int farm, int year, const QString &
     return file.finish();
 }
 
-// One row of the field-record list: the values of the workbook columns A to O.
-struct ListRow
+// The field-record list from row 9, below the farm block and, in a CSV file, the title and the
+// column heads that a workbook's template carries itself.
+void fillList(ExportSheet &sheet, TADOModConnection &c, int farm, int year, const QDate &today)
 {
-    QString schlagNr, schlagName;
-    double groesse = 0;
-    QString nitratgebiet, kultur, datum, kategorie, dng;
-    double menge = 0;
-    qint64 weideTage = 0, weideTiere = 0;
-    double mengeN_ha = 0, mengeNH4N_ha = 0, pMengeHa = 0, p2o5MengeHa = 0;
-};
-
-// The field records of the year in list order.
-std::vector<ListRow> readList(TADOModConnection &c, int farm, int year)
-{
-    std::vector<ListRow> rows;
-    const std::vector<RecordQueries::RecordRow> records = RecordQueries::FieldRecords(c, farm, year);
-    rows.reserve(records.size());
-    for (const RecordQueries::RecordRow &r : records)
-        rows.push_back({QString::number(r.SchlagNr), r.SchlagName, r.Groesse.value_or(0), r.Nitratgebiet(), r.KulturMitJahr,
-                        r.Datum.isValid() ? r.Datum.toString(QStringLiteral("dd.MM.yyyy")) : QString(),
-                        RecordQueries::CategoryLabel(r.Kategorie), r.Dng, r.Menge_t, r.WeideTage,
-                        qint64(std::nearbyint(r.WeideTiere)), r.figures.MengeN_ha, r.figures.MengeNH4N_ha, r.P_Menge_Ha,
-                        r.P2O5_Menge_Ha});
-    return rows;
+    WriteFarmBlock(sheet, FarmBlock::Read(c, farm), 15, year, today);
+    if (sheet.IsCsv()) {
+        sheet.Text(1, 5, QStringLiteral("Aufzeichnung Düngungsmaßnahmen nach DüV"));
+        const char *heads[] = {"Schlag-Nr.", "Schlagname", "Größe", "Nitrat-gebiet", "Kultur", "Datum Düngung", "Kategorie",
+                               "Bezeichnung", "Menge", "Weide-tage", "Anzahl Tiere", "Nges.", "Nverf.", "P", "P2O5"};
+        for (int col = 1; col <= 15; ++col)
+            sheet.Text(col, 7, QString::fromUtf8(heads[col - 1]));
+        sheet.Text(3, 8, QStringLiteral("ha"));
+        sheet.Text(4, 8, QStringLiteral("j/n"));
+        sheet.Text(10, 8, QStringLiteral("zu je 24 h"));
+        for (int col = 12; col <= 15; ++col)
+            sheet.Text(col, 8, QStringLiteral("kg/ha"));
+    }
+    sheet.Text(9, 8, QStringLiteral("t/m³/ha"));
+    int row = 9;
+    for (const RecordQueries::RecordRow &r : RecordQueries::FieldRecords(c, farm, year)) {
+        sheet.Text(1, row, QString::number(r.SchlagNr));
+        sheet.Text(2, row, r.SchlagName);
+        sheet.Number(3, row, r.Groesse.value_or(0));
+        sheet.Text(4, row, r.Nitratgebiet());
+        sheet.Text(5, row, r.KulturMitJahr);
+        sheet.Text(6, row, r.Datum.isValid() ? r.Datum.toString(QStringLiteral("dd.MM.yyyy")) : QString());
+        sheet.Text(7, row, RecordQueries::CategoryLabel(r.Kategorie));
+        sheet.Text(8, row, r.Dng);
+        sheet.Number(9, row, r.Menge_t);
+        sheet.Integer(10, row, r.WeideTage);
+        sheet.Integer(11, row, qint64(std::nearbyint(r.WeideTiere)));
+        sheet.Number(12, row, r.figures.MengeN_ha);
+        sheet.Number(13, row, r.figures.MengeNH4N_ha);
+        sheet.Number(14, row, r.P_Menge_Ha);
+        sheet.Number(15, row, r.P2O5_Menge_Ha);
+        ++row;
+    }
 }
 
 // Columns the applications file writes as they are stored: an empty column stays empty.
@@ -232,50 +244,6 @@ std::unordered_map<int, StoredColumns> storedColumns(TADOModConnection &c, int f
         columns[id->AsInteger()] = {tage->AsString(), dngGrp->AsString(), gruppe->AsString(), taVerf->AsString()};
     return columns;
 }
-
-// Throws EDatabaseError when the workbook cannot be filled or written.
-void fillWorkbook(const QString &fileName, const Farm &f, const std::vector<ListRow> &rows, int year, const QDate &today,
-                  bool show)
-{
-        TExcelZugriff excel;
-        if (!excel.OpenWorkbook(fileName))
-            throw EDatabaseError(fileName);
-        const QString sheet = QStringLiteral("Tabelle1");
-        auto text = [&](const char *col, int row, const QString &t) { excel.SetCellText(sheet, QString::fromLatin1(col), t, row); };
-        auto number = [&](const char *col, int row, double v) { excel.SetCellNumber(sheet, QString::fromLatin1(col), v, row); };
-        auto integer = [&](const char *col, int row, qint64 v) { excel.SetCellInteger(sheet, QString::fromLatin1(col), v, row); };
-        text("A", 1, f.betriebsname);
-        text("O", 1, QStringLiteral("Datum"));
-        text("O", 2, today.toString(QStringLiteral("dd.MM.yyyy")));
-        text("A", 2, f.sitzStrasse);
-        text("A", 3, f.placeLine());
-        text("A", 6, QStringLiteral("Jahr ") + QString::number(year));
-        text("I", 8, QStringLiteral("t/m³/ha"));
-        int row = 9;
-        for (const ListRow &r : rows) {
-            text("A", row, r.schlagNr);
-            text("B", row, r.schlagName);
-            number("C", row, r.groesse);
-            text("D", row, r.nitratgebiet);
-            text("E", row, r.kultur);
-            text("F", row, r.datum);
-            text("G", row, r.kategorie);
-            text("H", row, r.dng);
-            number("I", row, r.menge);
-            integer("J", row, r.weideTage);
-            integer("K", row, r.weideTiere);
-            number("L", row, r.mengeN_ha);
-            number("M", row, r.mengeNH4N_ha);
-            number("N", row, r.pMengeHa);
-            number("O", row, r.p2o5MengeHa);
-            ++row;
-        }
-        if (show)
-            excel.Show();
-        else
-            excel.Close();
-}
-
 
 } // namespace
 
@@ -340,90 +308,29 @@ QString WriteApplicationsFile(TADOModConnection &c, int farm, int year, const QS
 QString WriteRecordsCsv(TADOModConnection &c, int farm, int year, const QString &fileName, const QDate &today)
 {
     return reported([&]() -> QString {
-        const Farm f = readFarm(c, farm);
-        const std::vector<ListRow> rows = readList(c, farm, year);
-        SheetCells sheet;
-        // The list's own line breaks would split a record over several lines.
-        auto text = [&sheet](int col, int row, const QString &t) { sheet.WriteCell(col, row, FlattenLineBreaks(t)); };
-        text(1, 1, f.betriebsname);
-        text(15, 1, QStringLiteral("Datum"));
-        text(15, 2, today.toString(QStringLiteral("dd.MM.yyyy")));
-        text(1, 2, f.sitzStrasse);
-        text(1, 3, f.placeLine());
-        text(1, 5, QStringLiteral("Aufzeichnung Düngungsmaßnahmen nach DüV"));
-        text(1, 6, QStringLiteral("Jahr ") + QString::number(year));
-        const char *heads[] = {"Schlag-Nr.", "Schlagname", "Größe", "Nitrat-gebiet", "Kultur", "Datum Düngung", "Kategorie",
-                               "Bezeichnung", "Menge", "Weide-tage", "Anzahl Tiere", "Nges.", "Nverf.", "P", "P2O5"};
-        for (int col = 1; col <= 15; ++col)
-            text(col, 7, QString::fromUtf8(heads[col - 1]));
-        text(3, 8, QStringLiteral("ha"));
-        text(4, 8, QStringLiteral("j/n"));
-        text(9, 8, QStringLiteral("t/m³/ha"));
-        text(10, 8, QStringLiteral("zu je 24 h"));
-        for (int col = 12; col <= 15; ++col)
-            text(col, 8, QStringLiteral("kg/ha"));
-        int row = 9;
-        for (const ListRow &r : rows) {
-            text(1, row, r.schlagNr);
-            text(2, row, r.schlagName);
-            sheet.WriteCellNumber(3, row, r.groesse);
-            text(4, row, r.nitratgebiet);
-            text(5, row, r.kultur);
-            text(6, row, r.datum);
-            text(7, row, r.kategorie);
-            text(8, row, r.dng);
-            sheet.WriteCellNumber(9, row, r.menge);
-            sheet.WriteCell(10, row, QString::number(r.weideTage));
-            sheet.WriteCell(11, row, QString::number(r.weideTiere));
-            sheet.WriteCellNumber(12, row, r.mengeN_ha);
-            sheet.WriteCellNumber(13, row, r.mengeNH4N_ha);
-            sheet.WriteCellNumber(14, row, r.pMengeHa);
-            sheet.WriteCellNumber(15, row, r.p2o5MengeHa);
-            ++row;
-        }
-        const QFileInfo info(fileName);
-        const QString target = info.dir().filePath(info.completeBaseName() + QStringLiteral(".CSV"));
+        CsvExportSheet sheet;
+        fillList(sheet, c, farm, year, today);
         try {
-            SaveSheetCsvFile(sheet, target);
+            return sheet.Save(fileName);
         } catch (const ESheetFileError &e) {
             throw EDatabaseError(e.message());
         }
-        return target;
     });
 }
 
 bool WriteRecordsWorkbook(TADOModConnection &c, int farm, int year, const QString &fileName, const QString &programFolder,
                           bool show, const QDate &today)
 {
+    WorkbookExportSheet sheet;
+    if (!sheet.Open(TemplateWorkbook(programFolder, QStringLiteral("ListeDuengung"), fileName), fileName))
+        return false;
     try {
-        const Farm f = readFarm(c, farm);
-        const std::vector<ListRow> rows = readList(c, farm, year);
-        const bool xls = QFileInfo(fileName).suffix().toUpper() == QLatin1String("XLS");
-        const QString source =
-            QDir(programFolder).filePath(xls ? QStringLiteral("src/ListeDuengung.src") : QStringLiteral("src/ListeDuengung.srcx"));
-        QFile::remove(fileName);
-        if (QFile::exists(fileName)) {
-            ShowInfo(QStringLiteral("Datei \"%1\" lässt sich nicht überschreiben/löschen. Eventuell ist sie noch geöffnet.")
-                         .arg(QDir::toNativeSeparators(fileName)));
-            return false;
-        }
-        if (!QFile::exists(source)) {
-            ShowFileLocation(QStringLiteral("Datei \"%1\" ist nicht vorhanden.").arg(QDir::toNativeSeparators(source)));
-            return false;
-        }
-        if (!QFile::copy(source, fileName))
-            throw EDatabaseError(QStringLiteral("Die Datei \"%1\" kann nicht geschrieben werden.").arg(QDir::toNativeSeparators(fileName)));
-        QFile::setPermissions(fileName, QFile::permissions(fileName) | QFileDevice::WriteOwner);
-        try {
-            fillWorkbook(fileName, f, rows, year, today, show);
-        } catch (const EDatabaseError &) {
-            ShowInfo(QStringLiteral("Excelausgabe wird auf ihrem Rechner möglicherweise nicht unterstützt oder Excel war ist "
-                                    "offen, bitte vor Weiterarbeit im Nivaro unbedingt erst Excel schließen."));
-            return false;
-        }
+        fillList(sheet, c, farm, year, today);
+        sheet.Finish(show);
         return true;
-    } catch (const EDatabaseError &e) {
-        ShowInfo(e.message());
+    } catch (const EDatabaseError &) {
+        ShowInfo(QStringLiteral("Excelausgabe wird auf ihrem Rechner möglicherweise nicht unterstützt oder Excel war ist "
+                                "offen, bitte vor Weiterarbeit im Nivaro unbedingt erst Excel schließen."));
         return false;
     }
 }

@@ -17,7 +17,6 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 
-#include <zip.h>
 
 namespace {
 
@@ -61,40 +60,6 @@ QList<QStringList> tabLines(const QByteArray &bytes)
     for (const QString &line : text.mid(0, text.size() - 1))
         lines << line.split(QLatin1Char('\t'));
     return lines;
-}
-
-// A minimal template workbook "Tabelle1" with a formula beside the list (P9 = L9 - M9).
-void writeTemplate(const QString &file)
-{
-    const std::pair<const char *, const char *> entries[] = {
-        {"[Content_Types].xml",
-         "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
-         "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
-         "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
-         "<Override PartName=\"/xl/workbook.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/>"
-         "<Override PartName=\"/xl/worksheets/sheet1.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/>"
-         "</Types>"},
-        {"_rels/.rels",
-         "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-         "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" "
-         "Target=\"xl/workbook.xml\"/></Relationships>"},
-        {"xl/workbook.xml",
-         "<?xml version=\"1.0\" encoding=\"UTF-8\"?><workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
-         "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><sheets>"
-         "<sheet name=\"Tabelle1\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>"},
-        {"xl/_rels/workbook.xml.rels",
-         "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-         "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\" "
-         "Target=\"worksheets/sheet1.xml\"/></Relationships>"},
-        {"xl/worksheets/sheet1.xml",
-         "<?xml version=\"1.0\" encoding=\"UTF-8\"?><worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
-         "<sheetData><row r=\"9\"><c r=\"P9\"><f>L9-M9</f></c></row></sheetData></worksheet>"}};
-    int error = 0;
-    zip_t *z = zip_open(QFile::encodeName(file).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
-    ASSERT_NE(z, nullptr);
-    for (const auto &[name, text] : entries)
-        zip_file_add(z, name, zip_source_buffer(z, text, strlen(text), 0), ZIP_FL_OVERWRITE);
-    ASSERT_EQ(zip_close(z), 0);
 }
 
 // The farm of the records fixture with its seat and district, a nitrate-area field and records of
@@ -216,8 +181,7 @@ TEST_F(RecordExportsDb, aYearWithoutRecordsWritesTheHeadsOnly)
 TEST_F(RecordExportsDb, workbookCellsReadBack)
 {
     ScriptedDialogsGuard dialogs;
-    QDir(out.path()).mkpath(QStringLiteral("src"));
-    writeTemplate(out.filePath(QStringLiteral("src/ListeDuengung.srcx")));
+    // The program folder has no "src": the build's templates are used.
     const QString target = out.filePath(QStringLiteral("Liste.xlsx"));
     QFile old(target);
     ASSERT_TRUE(old.open(QIODevice::WriteOnly));
@@ -236,6 +200,7 @@ TEST_F(RecordExportsDb, workbookCellsReadBack)
     EXPECT_EQ(cell("A", 3).toString(), QStringLiteral("12345 Heide Ortsteil Nord"));
     EXPECT_EQ(cell("A", 6).toString(), QStringLiteral("Jahr 2023"));
     EXPECT_EQ(cell("I", 8).toString(), QStringLiteral("t/m³/ha"));
+    EXPECT_EQ(cell("A", 7).toString(), QStringLiteral("Schlag-Nr.")) << "the template's heads stay";
     // Rows follow the list order: field name, date, category.
     EXPECT_EQ(cell("B", 9).toString(), QStringLiteral("Am Weg"));
     EXPECT_EQ(cell("F", 9).toString(), QStringLiteral("01.04.2023"));
@@ -249,7 +214,7 @@ TEST_F(RecordExportsDb, workbookCellsReadBack)
     EXPECT_EQ(cell("D", 11).toString(), QStringLiteral("Ja"));
     EXPECT_FALSE(cell("A", 13).isValid()) << "the 2024 record is not listed";
     TExcelZugriff::setShowHandler(nullptr);
-    book.Close();
+    book.SaveOnly();
 
     // A target that cannot be removed is reported and left alone.
     dialogs->clear();
@@ -295,8 +260,6 @@ TEST_F(RecordExportsDb, windowButtonsWriteTheChosenFile)
 
 TEST_F(RecordExportsDb, commandLineWritesTheSameFiles)
 {
-    QDir(out.path()).mkpath(QStringLiteral("src"));
-    writeTemplate(out.filePath(QStringLiteral("src/ListeDuengung.srcx")));
     c.Close();
     ASSERT_TRUE(QFile::copy(db.fileName(), out.filePath(QStringLiteral("Nivaro2021.mdb"))));
     auto cli = [&](const QStringList &args) {
