@@ -2,6 +2,7 @@
 // reporting file below 1 s, the workbook below 3 s.
 #include "DatabaseSettings.h"
 #include "RecordExports.h"
+#include "RecordQueries.h"
 #include "Schema.h"
 #include "TADOModConnection.h"
 
@@ -66,6 +67,15 @@ template <typename Write> void run(benchmark::State &state, Write write)
             state.SkipWithError("nothing written");
 }
 } // namespace
+
+// The share of the record queries in the exports above.
+static void BM_FieldRecordQuery(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(RecordQueries::FieldRecords(f.connection, 2, 2024));
+}
+BENCHMARK(BM_FieldRecordQuery)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 static void BM_RecordsCsv(benchmark::State &state)
 {
