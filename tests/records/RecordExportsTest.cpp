@@ -73,10 +73,10 @@ protected:
     {
         RecordsDb::SetUp();
         c.Execute(
-            QStringLiteral("UPDATE Betriebe SET Betriebsname = :n, EU_NUMMER = ' 1234 ', SitzStrasse = 'Feldweg 1', "
+            QStringLiteral("UPDATE Betriebe SET Betriebsname = :n, EU_NUMMER = ' 1234 ', SitzStrasse = :s, "
                            "SitzPLZ = '12345', SitzOrt = 'Heide', SitzOrtsTeil = 'Nord', KreisNr = 7, "
                            "Kreis = ' Landkreis ', BKR = 104 WHERE ID = 2"),
-            {{QStringLiteral(":n"), kFarmName}});
+            {{QStringLiteral(":n"), kFarmName}, {QStringLiteral(":s"), QStringLiteral("Feldweg 1\r\nHof 2")}});
         c.Execute(QStringLiteral("UPDATE DuengeJahr SET Ackerland = 8, Gruenland = 2.25, Betriebsgroesse = 10.25, "
                                  "Flaeche170kg = 10, IsOeko = 0, ErstellungsdatumAufzeichnungBedarf = '2024-01-15' "
                                  "WHERE BetriebsNr = 2 AND Duengejahr = 2023"));
@@ -158,6 +158,7 @@ TEST_F(RecordExportsDb, filesMatchTheirGoldenCopies)
     SheetCells sheet;
     LoadSheetCsvFile(sheet, csv);
     EXPECT_EQ(sheet.RawCell(1, 1), flatName);
+    EXPECT_EQ(sheet.RawCell(1, 2), QStringLiteral("Feldweg 1  Hof 2")) << "a line break stays within its line";
     EXPECT_EQ(sheet.RawCell(1, 3), QStringLiteral("12345 Heide Ortsteil Nord"));
     EXPECT_EQ(sheet.RawCell(15, 2), QStringLiteral("01.03.2024"));
     EXPECT_EQ(sheet.LastUsedRow(), 9 + 5) << "the six records of 2023 from row 9";
