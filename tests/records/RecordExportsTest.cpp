@@ -262,9 +262,20 @@ TEST_F(RecordExportsDb, windowButtonsWriteTheChosenFile)
         EXPECT_TRUE(QFile::exists(out.filePath(QStringLiteral("Aufzeichnung.CSV"))));
         EXPECT_EQ(dialogs->texts(), QStringList{QStringLiteral("Fertig")});
 
+        // The hidden "Datenexport" buttons of the two statement pages.
+        int statements = 0;
+        for (QPushButton *b : form.findChildren<QPushButton *>())
+            if (b->text() == QLatin1String("Datenexport") && b->isHidden()) {
+                b->click();
+                ++statements;
+            }
+        EXPECT_EQ(statements, 2);
         hidden->click();
-        EXPECT_TRUE(QFile::exists(
-            out.filePath(QStringLiteral("Meldepflichten_2023/B_000000001234/Duengungen_007_000000001234_2023.TXT"))));
+        for (const char *name : {"Duengungen_007_000000001234_2023.TXT", "Anl5_007_000000001234_2023.TXT",
+                                 "Anl5NG_007_000000001234_2023.TXT"})
+            EXPECT_TRUE(QFile::exists(out.filePath(QStringLiteral("Meldepflichten_2023/B_000000001234/") +
+                                                   QString::fromLatin1(name))))
+                << name;
     }
     SheetHooks::FileDialogHook() = previous;
 }
