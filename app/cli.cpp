@@ -3,7 +3,9 @@
 #include "CliPhosphateAutumn.h"
 #include "CliRequirement.h"
 #include "CliBalance.h"
+#include "CliRecordExports.h"
 #include "CliRequirementExports.h"
+#include "CliSupport.h"
 #include "CliRecords.h"
 #include "CliBackup.h"
 #include "CliExchange.h"
@@ -55,8 +57,10 @@ const CommandLine kCommands[] = {
     {"shape-import", "--betrieb NR --jahr JAHR DATEI.dbf", "Schläge aus der Sachdatentabelle eines Shapes anlegen"},
     {"webkalmo", "--betrieb NR --jahr JAHR [ORDNER]", "die fünf Importdateien für webKALMO schreiben"},
     {"codeliste", "export|import NAME DATEI", "eine webKALMO-Codeliste ausgeben oder einlesen"},
-    {"export", "stickstoff|phosphor|herbst|herbst-nitratgebiet --betrieb NR --jahr JAHR --format csv|xlsx DATEI",
-     "die Liste einer Bedarfsseite als CSV-Datei oder Arbeitsmappe schreiben"},
+    {"export", "stickstoff|phosphor|herbst|herbst-nitratgebiet|aufzeichnung --betrieb NR --jahr JAHR --format csv|xlsx DATEI",
+     "die Liste einer Bedarfsseite oder die Schlagaufzeichnungen als CSV-Datei oder Arbeitsmappe schreiben"},
+    {"meldedatei", "duengungen|anl5|anl5ng --betrieb NR --jahr JAHR ORDNER",
+     "eine Meldedatei (Duengungen_, Anl5_, Anl5NG_) in den Ordner schreiben"},
 };
 
 void err(const QString &text)
@@ -261,7 +265,11 @@ int main(int argc, char **argv)
         if (command == QLatin1String("schnellaufzeichnung"))
             return CliQuickRecording(options);
         if (command == QLatin1String("export"))
-            return CliRequirementExport(options);
+            return CliSupport::parse(options.positional, {}).words.value(0) == QLatin1String("aufzeichnung")
+                       ? CliExportRecords(options)
+                       : CliRequirementExport(options);
+        if (command == QLatin1String("meldedatei"))
+            return CliReportingFile(options);
     } catch (const EUnansweredQuestion &q) {
         err(QStringLiteral("Rückfrage ohne Antwort (%1): %2").arg(q.howToAnswer(), q.question()));
         return 3;
