@@ -26,6 +26,11 @@ void CsvExportSheet::Text(int col, int row, const QString &text)
     m_cells->WriteCell(col, row, FlattenLineBreaks(text).trimmed());
 }
 
+void CsvExportSheet::Formula(int col, int row, const QString &formula)
+{
+    Text(col, row, formula);
+}
+
 void CsvExportSheet::Number(int col, int row, double value)
 {
     checkRow(row);

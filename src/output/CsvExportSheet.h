@@ -13,6 +13,7 @@ public:
     bool IsCsv() const override { return true; }
     // Cells are kept trimmed; a TAB or line break inside becomes a blank, so that each row stays one line.
     void Text(int col, int row, const QString &text) override;
+    void Formula(int col, int row, const QString &formula) override;
     // Shortest general form with "," (15 significant digits), integers as digits.
     void Number(int col, int row, double value) override;
     void Integer(int col, int row, qint64 value) override;

@@ -14,8 +14,10 @@ public:
     virtual ~ExportSheet() = default;
     // The CSV variant writes titles and headings that the workbook's template carries itself.
     virtual bool IsCsv() const = 0;
-    // Columns and rows from 1. A text beginning with "=" is a formula in a workbook.
+    // Columns and rows from 1. A text is always written as text.
     virtual void Text(int col, int row, const QString &text) = 0;
+    // A formula ("= K9-M9") in a workbook; a CSV list carries its text.
+    virtual void Formula(int col, int row, const QString &formula) = 0;
     virtual void Number(int col, int row, double value) = 0;
     virtual void Integer(int col, int row, qint64 value) = 0;
 };

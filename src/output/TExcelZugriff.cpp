@@ -211,16 +211,20 @@ void TExcelZugriff::setCell(const QString &sheet, const QString &column, int row
 void TExcelZugriff::SetCellText(const QString &sheet, const QString &column, const QString &text, int row)
 {
     setCell(sheet, column, row, [&](pugi::xml_node &cell) {
-        if (text.startsWith(QLatin1Char('='))) {
-            // No cached result: the spreadsheet program computes it on opening.
-            cell.append_child("f").text().set(text.mid(1).trimmed().toUtf8().constData());
-            return;
-        }
         cell.append_attribute("t") = "inlineStr";
         pugi::xml_node t = cell.append_child("is").append_child("t");
         t.append_attribute("xml:space") = "preserve";
         t.text().set(text.toUtf8().constData());
     });
+}
+
+void TExcelZugriff::SetCellFormula(const QString &sheet, const QString &column, const QString &formula, int row)
+{
+    QString f = formula.trimmed();
+    if (f.startsWith(QLatin1Char('=')))
+        f = f.mid(1).trimmed();
+    // No cached result: the spreadsheet program computes it on opening.
+    setCell(sheet, column, row, [&](pugi::xml_node &cell) { cell.append_child("f").text().set(f.toUtf8().constData()); });
 }
 
 void TExcelZugriff::SetCellNumber(const QString &sheet, const QString &column, double value, int row)

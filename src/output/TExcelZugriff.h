@@ -28,8 +28,11 @@ public:
     // A missing file is reported with ShowFileLocation and leaves no workbook open.
     bool OpenWorkbook(const QString &fileName);
     // Nothing happens for an empty column or a row below 1. A sheet that does not exist throws EDatabaseError.
-    // A text beginning with "=" becomes a formula ("= K9-M9" computes K9-M9).
+    // The text stays text, whatever it begins with: a farm or field name "=..." must not become a formula.
     void SetCellText(const QString &sheet, const QString &column, const QString &text, int row);
+    // A formula, with or without its leading "=" ("= K9-M9" computes K9-M9); the spreadsheet program
+    // computes it on opening.
+    void SetCellFormula(const QString &sheet, const QString &column, const QString &formula, int row);
     void SetCellNumber(const QString &sheet, const QString &column, double value, int row);
     void SetCellInteger(const QString &sheet, const QString &column, qint64 value, int row);
     // The value of a cell as written (text or number; invalid when empty or a formula).

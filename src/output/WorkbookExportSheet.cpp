@@ -30,6 +30,11 @@ void WorkbookExportSheet::Text(int col, int row, const QString &text)
     m_excel.SetCellText(kSheet, ColumnLetters(col), text, row);
 }
 
+void WorkbookExportSheet::Formula(int col, int row, const QString &formula)
+{
+    m_excel.SetCellFormula(kSheet, ColumnLetters(col), formula, row);
+}
+
 void WorkbookExportSheet::Number(int col, int row, double value)
 {
     m_excel.SetCellNumber(kSheet, ColumnLetters(col), value, row);

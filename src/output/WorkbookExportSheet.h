@@ -15,6 +15,7 @@ public:
     bool Open(const QString &templateFile, const QString &targetFile);
     // Cell failures throw EDatabaseError (sheet missing, no workbook opened).
     void Text(int col, int row, const QString &text) override;
+    void Formula(int col, int row, const QString &formula) override;
     void Number(int col, int row, double value) override;
     void Integer(int col, int row, qint64 value) override;
     // Writes the workbook and hands it to the spreadsheet program, or only writes it.

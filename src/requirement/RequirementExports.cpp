@@ -129,7 +129,7 @@ int writeNitrogen(TADOModConnection &c, int farm, int year, ExportSheet &sheet)
         sheet.Number(11, row, number(stmt.value(11)));
         if (nitrate)
             sheet.Number(12, row, number(stmt.value(11)) * 0.8);
-        sheet.Text(14, row, QStringLiteral("= K%1-M%1").arg(row));
+        sheet.Formula(14, row, QStringLiteral("= K%1-M%1").arg(row));
     }
     return row - kFirstRow;
 }
@@ -207,7 +207,7 @@ int writePhosphate(TADOModConnection &c, int farm, int year, ExportSheet &sheet)
                 ++col;
             }
         }
-        sheet.Text(16, row, QStringLiteral("=L%1-O%1").arg(row));
+        sheet.Formula(16, row, QStringLiteral("=L%1-O%1").arg(row));
     }
     return row - kFirstRow;
 }

@@ -78,6 +78,9 @@ TEST(Spreadsheet, cellsAreWrittenIntoTheCopyAndShown)
         excel.SetCellInteger(QStringLiteral("Tabelle1"), QStringLiteral("B"), 7, 9);
         excel.SetCellInteger(QStringLiteral("Tabelle1"), QStringLiteral("B"), 8, 9); // the second value stays
         excel.SetCellInteger(QStringLiteral("Tabelle1"), QStringLiteral("AB"), 3, 2);
+        // A name that looks like a formula is a name; formulas come only through their own call.
+        excel.SetCellText(QStringLiteral("Tabelle1"), QStringLiteral("E"), QStringLiteral("=HYPERLINK(\"x\")"), 9);
+        excel.SetCellFormula(QStringLiteral("Tabelle1"), QStringLiteral("F"), QStringLiteral(" = B9*2"), 9);
         excel.SetCellText(QStringLiteral("Tabelle2"), QStringLiteral("A"), QStringLiteral("zweites Blatt"), 1);
         excel.SetCellText(QStringLiteral("Tabelle1"), QStringLiteral("A"), QStringLiteral("nie"), 0);
         excel.SetCellText(QStringLiteral("Tabelle1"), QStringLiteral(" "), QStringLiteral("nie"), 4);
@@ -93,6 +96,9 @@ TEST(Spreadsheet, cellsAreWrittenIntoTheCopyAndShown)
     EXPECT_DOUBLE_EQ(check->CellValue(QStringLiteral("Tabelle1"), QStringLiteral("C"), 9).toDouble(), 12.5);
     EXPECT_DOUBLE_EQ(check->CellValue(QStringLiteral("Tabelle1"), QStringLiteral("AB"), 2).toDouble(), 3);
     EXPECT_EQ(check->CellValue(QStringLiteral("Tabelle2"), QStringLiteral("A"), 1).toString(), QStringLiteral("zweites Blatt"));
+    EXPECT_EQ(check->CellValue(QStringLiteral("Tabelle1"), QStringLiteral("E"), 9).toString(), QStringLiteral("=HYPERLINK(\"x\")"));
+    EXPECT_TRUE(check->CellFormula(QStringLiteral("Tabelle1"), QStringLiteral("E"), 9).isEmpty());
+    EXPECT_EQ(check->CellFormula(QStringLiteral("Tabelle1"), QStringLiteral("F"), 9), QStringLiteral("=B9*2"));
     EXPECT_FALSE(check->CellValue(QStringLiteral("Tabelle1"), QStringLiteral("A"), 4).isValid());
     EXPECT_FALSE(check->CellValue(QStringLiteral("Tabelle1"), QStringLiteral("D"), 9).isValid())
         << "the formula stays, its cached template result goes";
