@@ -23,6 +23,7 @@ struct Fixture
         connection.setDatenbankName(dir.filePath(name));
         connection.setPWD(DatabasePassword());
         connection.setExclusive(true);
+        connection.setWriteAheadLog(true); // as the program's working connection
         connection.OpenNew();
         Schema::CreateFullSchema(connection);
         connection.Execute(QStringLiteral("INSERT INTO Betriebe (ID, Betriebsname) VALUES (2, 'Hof Süd')"));

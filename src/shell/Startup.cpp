@@ -268,6 +268,7 @@ bool StartupSequence::OpenDatabase()
     m_connection.setDatenbankName(m_folder.database());
     m_connection.setPWD(DatabasePassword());
     m_connection.setExclusive(true);
+    m_connection.setWriteAheadLog(true);
     try {
         m_connection.Open();
     } catch (const EDatabaseError &e) {

@@ -214,6 +214,9 @@ void copyInto(sqlite3 *sourceDb, const QString &dest)
         const int destCode = sqlite3_errcode(c.handle());
         throw EDatabaseError(EngineErrorText(destCode != SQLITE_OK ? c.handle() : sourceDb, rc), rc);
     }
+    // The pages carry the source's journal mode along; a copy of the working file (which runs with a
+    // write-ahead log) is made an ordinary file again.
+    c.Execute(QStringLiteral("PRAGMA journal_mode = DELETE"));
     c.Close();
 }
 

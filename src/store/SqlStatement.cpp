@@ -4,6 +4,8 @@
 #include "SqlValue.h"
 
 #include <cerrno>
+#include <mutex>
+#include <unordered_map>
 #include <sqlite3.h>
 
 QString EngineErrorText(sqlite3 *db, int rc)
@@ -48,10 +50,84 @@ QString EngineErrorText(sqlite3 *db, int rc)
     }
 }
 
+namespace {
+// Idle prepared statements by connection and SQL text. The program works on one thread; the lock keeps
+// a benchmark or test with its own thread honest all the same.
+struct StatementCache
+{
+    std::mutex lock;
+    std::unordered_map<sqlite3 *, std::unordered_multimap<QString, sqlite3_stmt *>> idle;
+};
+StatementCache &cache()
+{
+    static StatementCache c;
+    return c;
+}
+constexpr std::size_t kCachedPerConnection = 256;
+
+sqlite3_stmt *takeCached(sqlite3 *db, const QString &sql)
+{
+    StatementCache &c = cache();
+    std::lock_guard<std::mutex> guard(c.lock);
+    const auto perDb = c.idle.find(db);
+    if (perDb == c.idle.end())
+        return nullptr;
+    const auto it = perDb->second.find(sql);
+    if (it == perDb->second.end())
+        return nullptr;
+    sqlite3_stmt *stmt = it->second;
+    perDb->second.erase(it);
+    return stmt;
+}
+
+// Answers false when the cache is full; the caller finalizes the statement then.
+bool putCached(sqlite3 *db, const QString &sql, sqlite3_stmt *stmt)
+{
+    StatementCache &c = cache();
+    std::lock_guard<std::mutex> guard(c.lock);
+    auto &perDb = c.idle[db];
+    if (perDb.size() >= kCachedPerConnection)
+        return false;
+    perDb.emplace(sql, stmt);
+    return true;
+}
+
+bool onlyBlanksFrom(const QString &sql, int from)
+{
+    for (int i = from; i < sql.size(); ++i)
+        if (!sql.at(i).isSpace() && sql.at(i) != QLatin1Char(';'))
+            return false;
+    return true;
+}
+} // namespace
+
+void SqlStatement::ReleaseCached(sqlite3 *db)
+{
+    std::unordered_multimap<QString, sqlite3_stmt *> statements;
+    {
+        StatementCache &c = cache();
+        std::lock_guard<std::mutex> guard(c.lock);
+        const auto perDb = c.idle.find(db);
+        if (perDb == c.idle.end())
+            return;
+        statements.swap(perDb->second);
+        c.idle.erase(perDb);
+    }
+    for (auto &entry : statements)
+        sqlite3_finalize(entry.second);
+}
+
 SqlStatement::SqlStatement(sqlite3 *db, const QString &sql, int *tail) : m_db(db)
 {
     if (!db)
         throw EDatabaseError(QStringLiteral("Die Datenbank ist nicht geöffnet."));
+    m_stmt = takeCached(db, sql);
+    if (m_stmt) {
+        m_cacheKey = sql;
+        if (tail)
+            *tail = int(sql.size());
+        return;
+    }
     const void *tailPtr = nullptr;
     const auto *begin = reinterpret_cast<const char16_t *>(sql.utf16());
     const int rc = sqlite3_prepare16_v2(db, begin, int(sql.size() * 2), &m_stmt, &tailPtr);
@@ -61,14 +137,25 @@ SqlStatement::SqlStatement(sqlite3 *db, const QString &sql, int *tail) : m_db(db
         m_stmt = nullptr;
         throw EDatabaseError(text, rc);
     }
+    const int end = tailPtr ? int(static_cast<const char16_t *>(tailPtr) - begin) : int(sql.size());
     if (tail)
-        *tail = tailPtr ? int(static_cast<const char16_t *>(tailPtr) - begin) : int(sql.size());
+        *tail = end;
+    // Only a statement that is the whole text can stand for it next time.
+    if (m_stmt && onlyBlanksFrom(sql, end))
+        m_cacheKey = sql;
 }
 
 SqlStatement::~SqlStatement()
 {
-    if (m_stmt)
-        sqlite3_finalize(m_stmt);
+    if (!m_stmt)
+        return;
+    if (!m_cacheKey.isEmpty()) {
+        sqlite3_reset(m_stmt);
+        sqlite3_clear_bindings(m_stmt);
+        if (putCached(m_db, m_cacheKey, m_stmt))
+            return;
+    }
+    sqlite3_finalize(m_stmt);
 }
 
 void SqlStatement::bind(const SqlParams &params)

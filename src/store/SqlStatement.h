@@ -49,9 +49,15 @@ public:
     SqlRow row() const;
     sqlite3_stmt *handle() const { return m_stmt; }
 
+    // Prepared statements of a single complete statement are kept per connection and handed out again
+    // for the same text (reset, without bindings), which spares parsing the same SQL over and over.
+    // A connection drops its statements before it closes.
+    static void ReleaseCached(sqlite3 *db);
+
 private:
     sqlite3 *m_db;
     sqlite3_stmt *m_stmt = nullptr;
+    QString m_cacheKey; // set when the statement goes back to the cache
 };
 
 // German text for an engine error (with the engine's own text where no translation exists).

@@ -19,6 +19,12 @@ TADOModConnection::~TADOModConnection()
 }
 
 namespace {
+int noteCommit(void *unsynced)
+{
+    *static_cast<bool *>(unsynced) = true;
+    return 0; // the commit goes ahead
+}
+
 int compareGerman(void *, int length1, const void *text1, int length2, const void *text2)
 {
     return GermanNameCompare(QString::fromUtf8(static_cast<const char *>(text1), length1),
@@ -89,17 +95,44 @@ void TADOModConnection::openFile(bool create)
     run(create ? "PRAGMA user_version = 1;" : "SELECT count(*) FROM sqlite_master;");
     if (m_exclusive)
         run("PRAGMA locking_mode = EXCLUSIVE; BEGIN EXCLUSIVE; COMMIT;");
+    // Set after the exclusive lock: the log's index then lives in memory and no shared-memory file exists.
+    if (m_exclusive && m_writeAheadLog)
+        run("PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL;");
     run("PRAGMA foreign_keys = ON; PRAGMA temp_store = MEMORY;");
     sqlite3_create_collation(db, "DE", SQLITE_UTF8, nullptr, &compareGerman);
     m_db = db;
+    m_unsynced = false;
+    if (m_exclusive && m_writeAheadLog)
+        sqlite3_commit_hook(db, &noteCommit, &m_unsynced);
+}
+
+void TADOModConnection::SyncCommitted()
+{
+    if (!m_db || !m_unsynced || InTransaction())
+        return;
+    // A full checkpoint writes the log into the file and syncs both.
+    int logFrames = 0, copied = 0;
+    const int rc = sqlite3_wal_checkpoint_v2(m_db, nullptr, SQLITE_CHECKPOINT_FULL, &logFrames, &copied);
+    if (rc != SQLITE_OK)
+        throw EDatabaseError(EngineErrorText(m_db, rc), rc);
+    m_unsynced = false;
 }
 
 void TADOModConnection::Close()
 {
     if (!m_db)
         return;
+    if (m_exclusive && m_writeAheadLog) {
+        // Back to the plain journal: the log is written into the file, synced and removed. Should that
+        // fail, closing still writes the log back, and the next opening replays whatever remains.
+        sqlite3_exec(m_db, "PRAGMA journal_mode = DELETE;", nullptr, nullptr, nullptr);
+        sqlite3_commit_hook(m_db, nullptr, nullptr);
+    }
+    // Kept statements would hold the file open past closing.
+    SqlStatement::ReleaseCached(m_db);
     sqlite3_close_v2(m_db);
     m_db = nullptr;
+    m_unsynced = false;
 }
 
 int TADOModConnection::Execute(const QString &sql, const SqlParams &params)

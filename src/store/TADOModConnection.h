@@ -28,6 +28,17 @@ public:
     // Share mode: an exclusive connection holds the file locked until it is closed.
     bool exclusive() const { return m_exclusive; }
     void setExclusive(bool on) { m_exclusive = on; }
+    // The working connection of the program: commits go to a write-ahead log and reach the disk at
+    // SyncCommitted (or when the log grows, or on closing) instead of with every single commit, so that
+    // entering record after record stays quick. Needs an exclusive connection; an interrupted program
+    // loses nothing, a power cut at most what was committed since the last sync. On closing the file
+    // returns to its plain journal, so copies and other openers see an ordinary file.
+    void setWriteAheadLog(bool on) { m_writeAheadLog = on; }
+    bool writeAheadLog() const { return m_writeAheadLog; }
+    // Brings every commit since the last call onto the disk; a no-op without the write-ahead log or
+    // without new commits. Throws EDatabaseError when the disk refuses.
+    void SyncCommitted();
+    bool hasUnsyncedCommits() const { return m_unsynced; }
 
     // Opens the file; throws EDatabaseError with a German text when that is not possible
     // (missing file, wrong password or damaged file, file held by another program).
@@ -75,6 +86,8 @@ private:
     QString m_file;
     QString m_password;
     bool m_exclusive = false;
+    bool m_writeAheadLog = false;
+    bool m_unsynced = false;
     sqlite3 *m_db = nullptr;
     TableChangeNotifier m_changes;
 };

@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
@@ -201,4 +202,93 @@ TEST(Connection, namesSortInGermanOrder)
               QStringLiteral("Ackerbohne|Öllein|ölrettich|Straße|Strauch|Zuckerrübe"));
     EXPECT_LT(GermanNameCompare(QStringLiteral("Äpfel"), QStringLiteral("Birne")), 0);
     EXPECT_EQ(GermanNameCompare(QStringLiteral("Hof"), QStringLiteral("Hof")), 0);
+}
+
+namespace {
+QString journalModeOf(const QString &file)
+{
+    TADOModConnection c;
+    c.setDatenbankName(file);
+    c.setPWD(DatabasePassword());
+    c.Open();
+    return c.ScalarValue(QStringLiteral("PRAGMA journal_mode")).toString();
+}
+} // namespace
+
+// The working connection commits into a log that reaches the disk at SyncCommitted; a program that dies
+// before leaves the log beside the file, and the next opening finds every commit.
+TEST(Connection, writeAheadLogKeepsEveryCommitAndLeavesAnOrdinaryFile)
+{
+    TempDatabase db;
+    const QString file = db.fileName();
+    db.connection().Close();
+    TADOModConnection c;
+    c.setDatenbankName(file);
+    c.setPWD(DatabasePassword());
+    c.setExclusive(true);
+    c.setWriteAheadLog(true);
+    c.Open();
+    EXPECT_EQ(c.ScalarValue(QStringLiteral("PRAGMA journal_mode")).toString(), QStringLiteral("wal"));
+    EXPECT_FALSE(c.hasUnsyncedCommits());
+    c.Execute(QStringLiteral("insert into Betriebe (Betriebsname) values ('Hof Log')"));
+    EXPECT_TRUE(c.hasUnsyncedCommits());
+    EXPECT_FALSE(QFileInfo::exists(file + QStringLiteral("-shm"))) << "the log's index stays in memory";
+
+    // The files as a killed program leaves them.
+    const QString crashed = db.dir() + QStringLiteral("/abgestuerzt.mdb");
+    ASSERT_TRUE(QFile::copy(file, crashed));
+    ASSERT_TRUE(QFile::copy(file + QStringLiteral("-wal"), crashed + QStringLiteral("-wal")));
+    {
+        TADOModConnection after;
+        after.setDatenbankName(crashed);
+        after.setPWD(DatabasePassword());
+        after.Open();
+        EXPECT_EQ(after.ScalarValue(QStringLiteral("select count(*) from Betriebe where Betriebsname = 'Hof Log'")).toInt(), 1);
+    }
+
+    c.SyncCommitted();
+    EXPECT_FALSE(c.hasUnsyncedCommits());
+    const QString backup = db.dir() + QStringLiteral("/backup.01");
+    BackupDatabase(c, backup);
+    c.Close();
+    EXPECT_FALSE(QFileInfo::exists(file + QStringLiteral("-wal")));
+    for (const QString &f : {file, backup}) {
+        EXPECT_EQ(journalModeOf(f), QStringLiteral("delete")) << f.toStdString();
+        TADOModConnection check;
+        check.setDatenbankName(f);
+        check.setPWD(DatabasePassword());
+        check.Open();
+        EXPECT_EQ(check.ScalarValue(QStringLiteral("select count(*) from Betriebe where Betriebsname = 'Hof Log'")).toInt(), 1);
+    }
+}
+
+// A statement text used again gets its prepared statement back, without the values bound last time;
+// closing lets go of the file although statements were kept.
+TEST(Connection, preparedStatementsAreReusedWithFreshBindings)
+{
+    TempDatabase db;
+    auto &c = db.connection();
+    const QString insert = QStringLiteral("insert into Betriebe (Betriebsname, SitzOrt) values (:n, :o)");
+    c.Execute(insert, {{QStringLiteral(":n"), QStringLiteral("Hof 1")}, {QStringLiteral(":o"), QStringLiteral("Au")}});
+    c.Execute(insert, {{QStringLiteral(":n"), QStringLiteral("Hof 2")}});
+    const QString count = QStringLiteral("select count(*) from Betriebe where SitzOrt is null and Betriebsname = :n");
+    EXPECT_EQ(c.ScalarValue(count, {{QStringLiteral(":n"), QStringLiteral("Hof 2")}}).toInt(), 1);
+    EXPECT_EQ(c.ScalarValue(count, {{QStringLiteral(":n"), QStringLiteral("Hof 1")}}).toInt(), 0);
+    {
+        // The same text twice at once: the second one is prepared on its own.
+        SqlStatement outer(c.handle(), QStringLiteral("select Betriebsname from Betriebe order by ID"));
+        ASSERT_TRUE(outer.step());
+        SqlStatement inner(c.handle(), QStringLiteral("select Betriebsname from Betriebe order by ID"));
+        ASSERT_TRUE(inner.step());
+        EXPECT_EQ(outer.value(0), inner.value(0));
+    }
+    // A schema change reaches the kept statements.
+    c.Execute(QStringLiteral("alter table Betriebe add column Merkmal INTEGER DEFAULT 7"));
+    EXPECT_EQ(c.ScalarValue(QStringLiteral("select max(Merkmal) from Betriebe")).toInt(), 7);
+    c.Close();
+    TADOModConnection again; // a half-closed connection would still hold its lock
+    again.setDatenbankName(db.fileName());
+    again.setPWD(DatabasePassword());
+    again.setExclusive(true);
+    EXPECT_NO_THROW(again.Open());
 }

@@ -40,6 +40,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <utility>
 
@@ -301,6 +302,18 @@ bool TMainForm::StartUp()
     if (!startup.Run())
         return false;
     m_started = true;
+    // Commits reach the disk a moment after the last one rather than one by one (see setWriteAheadLog).
+    auto *sync = new QTimer(this);
+    connect(sync, &QTimer::timeout, this, [this, sync] {
+        try {
+            m_conDaten.SyncCommitted();
+        } catch (const EDatabaseError &e) {
+            sync->stop(); // (one message, not one every two seconds)
+            ShowInfo(QStringLiteral("Die Änderungen konnten nicht auf den Datenträger geschrieben werden: %1")
+                         .arg(e.message()));
+        }
+    });
+    sync->start(2000);
     openLists();
     return true;
 }
