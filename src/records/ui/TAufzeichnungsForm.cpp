@@ -12,8 +12,11 @@
 #include "TDBGridMod.h"
 #include "TVorauswahlForm.h"
 #include "TextHelpers.h"
+#include "RecordReports.h"
+#include "TPDFDruckausgabe.h"
 
 #include <QEvent>
+#include <QFileInfo>
 #include <QFont>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -179,14 +182,18 @@ QWidget *TAufzeichnungsForm::buildRecordPage()
     auto *layout = new QVBoxLayout(page);
 
     auto *bar = new QHBoxLayout;
-    // Printing and exporting the records follow with the reports.
+    // Exporting the records follows with the exports.
     for (const char *caption : {"drucken", "alle drucken", "Excel-Export", "CSV-Export     "}) {
-        auto *b = new QPushButton(QString::fromUtf8(caption), page);
+        const QString text = QString::fromUtf8(caption);
+        auto *b = new QPushButton(text, page);
         b->setAutoDefault(false);
-        connect(b, &QPushButton::clicked, this,
-                [] { ShowInfo(QStringLiteral("Diese Funktion ist in dieser Programmversion noch nicht verfügbar.")); });
+        if (text == QLatin1String("drucken") || text == QLatin1String("alle drucken"))
+            connect(b, &QPushButton::clicked, this, [this, text] { printFieldRecords(text != QLatin1String("drucken")); });
+        else
+            connect(b, &QPushButton::clicked, this,
+                    [] { ShowInfo(QStringLiteral("Diese Funktion ist in dieser Programmversion noch nicht verfügbar.")); });
         bar->addWidget(b);
-        m_buttons[QString::fromUtf8(caption)] = b;
+        m_buttons[text] = b;
     }
     bar->addSpacing(20);
     bar->addWidget(new QLabel(QStringLiteral("Suchen"), page));
@@ -766,4 +773,60 @@ void TAufzeichnungsForm::done(int result)
         return;
     }
     QDialog::done(result);
+}
+
+bool TAufzeichnungsForm::postPendingRecord()
+{
+    try {
+        PostIfEditing(m_dsDung);
+        return true;
+    } catch (const EDatabaseError &) {
+    } catch (const EAbort &) {
+    }
+    ShowInfo(QStringLiteral("Speichern fehlgeschlagen"));
+    return false;
+}
+
+RecordReports::PageContext TAufzeichnungsForm::reportContext()
+{
+    // The logo lies below the program folder, which holds the database.
+    return RecordReports::ReadContext(m_connection, m_farm, m_year,
+                                      QFileInfo(m_connection.DatenbankName()).absolutePath(), QDate::currentDate());
+}
+
+void TAufzeichnungsForm::printFieldRecords(bool all)
+{
+    if (!postPendingRecord())
+        return;
+    TPDFDruckausgabe report(this, 0);
+    report.SetOrientation(0);
+    const int fields = RecordReports::DrawFieldRecords(m_connection, report, reportContext(),
+                                                       all ? std::nullopt : std::optional<int>(currentParzelle()));
+    if (!all && fields == 0) {
+        ShowInfo(QStringLiteral("Keine druckbaren Elemente vorhanden."));
+        return;
+    }
+    report.Finish();
+}
+
+void TAufzeichnungsForm::printStatement(RecordReports::Scope scope)
+{
+    if (!postPendingRecord())
+        return;
+    const RecordReports::PageContext context = reportContext();
+    {
+        TPDFDruckausgabe report(this, 0);
+        report.SetOrientation(0);
+        const QString problem = RecordReports::DrawStatementReport(m_connection, report, context, scope);
+        if (!problem.isEmpty()) {
+            ShowInfo(problem);
+            return;
+        }
+        report.Finish();
+    }
+    // The detail lists follow as a document of their own once the statement's preview is closed.
+    TPDFDruckausgabe details(this, 1);
+    details.SetOrientation(1);
+    RecordReports::DrawDetailReport(m_connection, details, context, scope);
+    details.Finish();
 }

@@ -1,6 +1,7 @@
 // Window "Düngungsaufzeichnung": the application records of a farm and year, field by field.
 #pragma once
 
+#include "RecordReports.h"
 #include "TADODataSetMod.h"
 
 #include <QDialog>
@@ -54,6 +55,10 @@ public:
     // Takes a row of the current page's master list (picked by the user, or the first on entry).
     void takeMasterRow(int number, bool picked);
     void takeTargetCrop(int cropId);
+    // "drucken" (the selected field) and "alle drucken"; each report ends in the preview.
+    void printFieldRecords(bool all);
+    // "ausdrucken" of the statement pages: the statement, then the detail lists.
+    void printStatement(RecordReports::Scope scope);
     void done(int result) override;
 
 protected:
@@ -72,6 +77,8 @@ private:
     int currentParzelle() const;
     int currentKulturId() const;
     int fieldYear() const;
+    bool postPendingRecord();
+    RecordReports::PageContext reportContext();
 
     TADOModConnection &m_connection;
     int m_farm;
