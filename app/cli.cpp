@@ -2,6 +2,7 @@
 #include "AppOptions.h"
 #include "CliPhosphateAutumn.h"
 #include "CliRequirement.h"
+#include "CliBalance.h"
 #include "CliRecords.h"
 #include "CliRecordReports.h"
 #include "CliBackup.h"
@@ -47,6 +48,7 @@ const CommandLine kCommands[] = {
     {"aufzeichnen", "--betrieb NR --jahr JAHR --parzelle P --art ART --nummer N --menge X --datum JJJJ-MM-TT",
      "eine Düngungsmaßnahme aufzeichnen (weitere Angaben: --frucht, --tiere, --tage)"},
     {"aufzeichnungen", "--betrieb NR --jahr JAHR", "die Düngungsmaßnahmen eines Jahres auflisten"},
+    {"bilanz", "--betrieb NR --jahr JAHR [--nitratgebiet]", "den betrieblichen Nährstoffeinsatz des Jahres ausgeben"},
     {"shape-import", "--betrieb NR --jahr JAHR DATEI.dbf", "Schläge aus der Sachdatentabelle eines Shapes anlegen"},
     {"webkalmo", "--betrieb NR --jahr JAHR [ORDNER]", "die fünf Importdateien für webKALMO schreiben"},
     {"codeliste", "export|import NAME DATEI", "eine webKALMO-Codeliste ausgeben oder einlesen"},
@@ -249,6 +251,8 @@ int main(int argc, char **argv)
             return CliPhosphate(options);
         if (command == QLatin1String("herbst"))
             return CliAutumn(options);
+        if (command == QLatin1String("bilanz"))
+            return CliBalance(options);
         if (command == QLatin1String("shape-import"))
             return CliShapeImport(options);
         if (command == QLatin1String("bericht") && IsRecordReportKind(options.positional.value(1)))
