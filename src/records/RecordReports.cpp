@@ -1,5 +1,6 @@
 #include "RecordReports.h"
 
+#include "RecordQueries.h"
 #include "ReportFooter.h"
 #include "SqlValue.h"
 #include "SqlStatement.h"
@@ -8,6 +9,8 @@
 #include "TextHelpers.h"
 
 #include <algorithm>
+#include <cmath>
+#include <map>
 
 namespace RecordReports {
 
@@ -39,11 +42,6 @@ QString fitted(const TPDFDruckausgabe &r, const QString &text, double width)
     while (!t.isEmpty() && r.TextWidthMm(t) > width)
         t.chop(1);
     return t;
-}
-
-QString yesNo(bool b)
-{
-    return b ? QStringLiteral("Ja") : QStringLiteral("Nein");
 }
 
 // ---- Field record
@@ -254,7 +252,7 @@ void drawDetailPage(TPDFDruckausgabe &r, const PageContext &ctx, Scope scope, co
         r.TextSameLineRight(fitted(r, l.parzelle, 10), 49);
         r.TextBox(l.schlagName, 0, 0, 9, 29.5, y, 51);
         r.TextRightAt(FormatFixed1(l.groesse), 0, 0, y, 90);
-        r.TextSameLine(yesNo(l.bewirtschaftungsAuflagen == 2), 91.5);
+        r.TextSameLine(RecordQueries::YesNo(l.bewirtschaftungsAuflagen == 2), 91.5);
         r.TextBox(l.kultur, 1, 0, 9, 29.5, y, 98);
         r.TextAt(fitted(r, l.kuerzel, 26), 0, 0, y, 128.5);
         r.TextBox(l.dng, 1, 0, 9, 62, y, 156);
@@ -330,9 +328,9 @@ void DrawFieldRecord(TPDFDruckausgabe &report, const PageContext &context, const
     } while (from < lines.size());
 }
 
-void DrawStatement(TPDFDruckausgabe &r, const PageContext &ctx, Scope scope, const StatementFigures &f)
+void DrawStatement(TPDFDruckausgabe &r, const PageContext &ctx, const NutrientStatement::Statement &f)
 {
-    const bool nitrate = scope == Scope::Nitratgebiet;
+    const bool nitrate = f.scope == Scope::Nitratgebiet;
     r.SetFont(14, 0, Qt::black, kFont, 0, 0);
     r.SetPen(Qt::black, Qt::SolidLine, 0.3);
     const QString year = QString::number(ctx.year);
@@ -517,6 +515,118 @@ bool DrawDetailLists(TPDFDruckausgabe &report, const PageContext &context, Scope
         }
     }
     return drawn;
+}
+
+namespace {
+FieldHead fieldHead(const RecordQueries::RecordRow &r)
+{
+    FieldHead h;
+    h.parzelle = QString::number(r.Parzelle);
+    h.feldblock = r.Feldblock;
+    h.schlagNr = QString::number(r.SchlagNr);
+    h.schlagName = r.SchlagName;
+    h.groesse = r.Groesse.value_or(0);
+    h.nitratgebiet = r.Nitratgebiet();
+    h.phosphatgebiet = r.PhosphatgebietText();
+    h.sonstigDuengebeschraenkung = r.SonstigDuengebeschraenkungText();
+    return h;
+}
+
+FieldRecordLine fieldLine(const RecordQueries::RecordRow &r)
+{
+    FieldRecordLine l;
+    l.datum = r.Datum;
+    l.kategorieLabel = RecordQueries::CategoryLabel(r.Kategorie);
+    l.kultur = r.Kultur;
+    l.dng = r.Dng;
+    l.menge = r.Menge_t;
+    // Days and animals belong to grazing only.
+    if (r.Kategorie == 4) {
+        l.weideTage = r.WeideTage;
+        l.weideTiere = r.WeideTiere;
+    }
+    l.mengeN = r.figures.MengeN;
+    l.mengeNH4N = r.figures.MengeNH4N;
+    l.pMenge = r.figures.P_Menge;
+    l.p2o5Menge = r.figures.P2O5_Menge;
+    return l;
+}
+
+DetailLine detailLine(const RecordQueries::RecordRow &r)
+{
+    DetailLine l;
+    l.kategorie = r.Kategorie;
+    l.bewirtschaftungsAuflagen = r.BewirtschaftungsAuflagen;
+    l.feldblock = r.Feldblock;
+    l.parzelle = QString::number(r.Parzelle);
+    l.schlagName = r.SchlagName;
+    l.groesse = r.Groesse.value_or(0);
+    l.kultur = r.Kultur;
+    l.kuerzel = RecordQueries::KindCode(r);
+    l.dng = r.Dng;
+    l.datum = r.Datum;
+    l.menge = r.Menge;
+    l.isLegumPauschal = r.IsLegumPauschal;
+    l.weideTiere = r.WeideTiere;
+    l.weideTage = r.WeideTage;
+    l.mengeN = r.figures.MengeN;
+    l.mengeNH4N = r.figures.MengeNH4N;
+    l.pMenge = r.figures.P_Menge;
+    l.p2o5Menge = r.figures.P2O5_Menge;
+    return l;
+}
+} // namespace
+
+int DrawFieldRecords(TADOModConnection &connection, TPDFDruckausgabe &report, const PageContext &context,
+                     std::optional<int> parzelle)
+{
+    // The fields in the order of the field list, each with its records in the order of the query.
+    std::map<int, std::vector<const RecordQueries::RecordRow *>> byField;
+    const std::vector<RecordQueries::RecordRow> rows =
+        RecordQueries::FieldRecords(connection, context.farmNr, context.year);
+    for (const auto &r : rows)
+        if (!parzelle || r.Parzelle == *parzelle)
+            byField[r.Parzelle].push_back(&r);
+    int drawn = 0;
+    for (const auto &[field, records] : byField) {
+        std::vector<FieldRecordLine> lines;
+        for (const auto *r : records)
+            lines.push_back(fieldLine(*r));
+        if (drawn++ > 0)
+            report.NewPage();
+        DrawFieldRecord(report, context, fieldHead(*records.front()), lines);
+    }
+    return drawn;
+}
+
+QString DrawStatementReport(TADOModConnection &connection, TPDFDruckausgabe &report, const PageContext &context,
+                            Scope scope)
+{
+    if (scope == Scope::Nitratgebiet && !NutrientStatement::HasNitrateAreaPage(context.year))
+        return QStringLiteral("Für Düngejahre bis 2020 gibt es keinen Nährstoffeinsatz im Nitratgebiet.");
+    const NutrientStatement::Statement s =
+        NutrientStatement::ComputeStatement(connection, context.farmNr, context.year, scope);
+    if (const QString missing = NutrientStatement::MissingAreasMessage(s); !missing.isEmpty())
+        return missing;
+    DrawStatement(report, context, s);
+    return QString();
+}
+
+bool DrawDetailReport(TADOModConnection &connection, TPDFDruckausgabe &report, const PageContext &context,
+                      Scope scope)
+{
+    const std::vector<RecordQueries::RecordRow> rows = RecordQueries::DetailRecords(connection, context.farmNr);
+    std::vector<DetailSection> sections;
+    for (const RecordQueries::DetailSection &s : RecordQueries::DetailSections()) {
+        const auto kept = RecordQueries::SectionRows(rows, s.number, context.year, scope == Scope::Nitratgebiet);
+        if (kept.empty())
+            continue;
+        DetailSection section{s.heading, RecordQueries::AmountUnit(kept.front().Kategorie), {}};
+        for (const auto &r : kept)
+            section.lines.push_back(detailLine(r));
+        sections.push_back(std::move(section));
+    }
+    return DrawDetailLists(report, context, scope, sections);
 }
 
 } // namespace RecordReports

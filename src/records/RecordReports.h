@@ -1,6 +1,8 @@
 // The printed records of a farm year: the field record, the annual nutrient statement and the detail lists.
 #pragma once
 
+#include "NutrientStatement.h"
+
 #include <QDate>
 #include <QString>
 #include <QVariant>
@@ -56,28 +58,10 @@ void DrawFieldRecord(TPDFDruckausgabe &report, const PageContext &context, const
 
 // ---- Annual statement
 
-enum class Scope { Gesamtbetrieb, Nitratgebiet };
+using Scope = NutrientStatement::Scope;
 
-// The statement's figures as printed (kg, ha); empty sums are 0.
-struct StatementFigures
-{
-    double NBedarf = 0, NBedarfRot = 0, PBedarf = 0;
-    double Betriebsgroesse = 0, Flaeche170kg = 0, FlaecheRotesGebiet = 0;
-    double NMinDung = 0, PMinDung = 0;
-    double NTierDung = 0, NVerfNTier = 0, PTierDung = 0;
-    double NWeide = 0, PWeide = 0;
-    double NSonstDung = 0, NVerfSonstDung = 0, PSonstDung = 0;
-    double NBodenHilf = 0, NBodenHilfVerf = 0, PBodenHilf = 0;
-    double NKulturSubstrat = 0, NKulturSubstratVerf = 0, PKulturSubstrat = 0;
-    double NPflanzenHilf = 0, NPflanzenHilfVerf = 0, PPflanzenHilf = 0;
-    double NAbfall = 0, NAbfallVerf = 0, PAbfall = 0;
-    double NLegum = 0;
-    double NSummeOhneLegumWeide = 0, NSummeOhneLegumWeideVerf = 0, PSummeOhneWeide = 0;
-    double NSumme = 0, NSumme_Verf = 0, PSumme = 0;
-    double NSumme_ha = 0, NSumme_haVerf = 0;
-};
-// Draws the one statement page onto a portrait report.
-void DrawStatement(TPDFDruckausgabe &report, const PageContext &context, Scope scope, const StatementFigures &figures);
+// Draws the one statement page (whole farm or nitrate area, by the statement's scope) onto a portrait report.
+void DrawStatement(TPDFDruckausgabe &report, const PageContext &context, const NutrientStatement::Statement &figures);
 
 // ---- Detail lists
 

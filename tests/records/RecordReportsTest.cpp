@@ -123,7 +123,7 @@ TEST(RecordReports, fieldRecordOfTwentyRecordsSpansTwoPagesWithOneSumRow)
 
 TEST(RecordReports, statementOfTheWholeFarmAndOfTheNitrateArea)
 {
-    StatementFigures f;
+    NutrientStatement::Statement f;
     f.NBedarf = 15250.5;
     f.NBedarfRot = 12200.4;
     f.PBedarf = 1200.5; // whole 1200 (half to even); P2O5: 2750,85 → 2751 from the exact value
@@ -155,21 +155,22 @@ TEST(RecordReports, statementOfTheWholeFarmAndOfTheNitrateArea)
     {
         TPDFDruckausgabe r(nullptr, 0);
         r.SetOrientation(0);
-        DrawStatement(r, context(), Scope::Gesamtbetrieb, f);
+        DrawStatement(r, context(), f);
         ASSERT_EQ(r.PageCount(), 1);
         expectGolden(r, "bilanz.txt");
     }
     {
         TPDFDruckausgabe r(nullptr, 0);
         r.SetOrientation(0);
-        DrawStatement(r, context(), Scope::Nitratgebiet, f);
+        f.scope = Scope::Nitratgebiet;
+        DrawStatement(r, context(), f);
         expectGolden(r, "bilanz-nitratgebiet.txt");
     }
     // Without fields in the nitrate area every per-hectare figure is 0.
     f.FlaecheRotesGebiet = 0;
     TPDFDruckausgabe r(nullptr, 0);
     r.SetOrientation(0);
-    DrawStatement(r, context(), Scope::Nitratgebiet, f);
+    DrawStatement(r, context(), f);
     EXPECT_NE(find(r, 0, QStringLiteral("8000/0")), nullptr);
     EXPECT_NE(find(r, 0, QStringLiteral("13720/0")), nullptr);
     for (const auto &t : r.Texts(0)) {
