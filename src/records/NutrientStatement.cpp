@@ -210,6 +210,16 @@ QString MissingAreasMessage(const Statement &s)
     return QStringLiteral("Bitte Betriebsflächen vollständig eingeben");
 }
 
+bool SetCreationDate(TADOModConnection &c, int farm, int year, const QDate &date)
+{
+    return c.ExecSQL(QStringLiteral("UPDATE DuengeJahr SET ErstellungsdatumAufzeichnungBedarf = :d "
+                                    "WHERE BetriebsNr = :f AND Duengejahr = :j"),
+                     {{QStringLiteral(":d"), QDateTime(date, QTime(0, 0))},
+                      {QStringLiteral(":f"), farm},
+                      {QStringLiteral(":j"), year}}) &&
+           c.changes() > 0;
+}
+
 bool HasNitrateAreaPage(int year)
 {
     return year > 2020;

@@ -107,6 +107,9 @@ Statement ComputeStatement(TADOModConnection &connection, int farm, int year, Sc
 // number, is not above 0 (the statement is not shown then); else empty.
 QString MissingAreasMessage(const Statement &statement);
 
+// Writes the creation date of the statement (ErstellungsdatumAufzeichnungBedarf) into the year row.
+bool SetCreationDate(TADOModConnection &connection, int farm, int year, const QDate &date);
+
 // Whether the fertilization year has a nitrate-area page (years after 2020).
 bool HasNitrateAreaPage(int year);
 
