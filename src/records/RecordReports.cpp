@@ -201,14 +201,15 @@ void drawDetailPage(TPDFDruckausgabe &r, const PageContext &ctx, Scope scope, co
     r.TextCentered(nitrate ? QStringLiteral("Betriebsflächen im Nitratgebiet") : QStringLiteral("Gesamtbetrieb"), 0,
                    20);
 
+    // The address ends before the centred section heading of the same lines.
     r.SetFont(7, 0, Qt::black, kFont, 0, 0);
-    r.TextAt(fitted(r, ctx.farm.name, 195), 0, 0, 26, 15);
+    r.TextAt(fitted(r, ctx.farm.name, 100), 0, 0, 26, 15);
     r.TextSameLine(QStringLiteral("Erstellungsdatum:"), 212);
     r.TextSameLineRight(dateText(ctx.creationDate), 246);
     r.NextLine();
-    r.TextAt(fitted(r, ctx.farm.street, 195), 0, 0, r.CurrentY(), 15);
+    r.TextAt(fitted(r, ctx.farm.street, 100), 0, 0, r.CurrentY(), 15);
     r.NextLine();
-    r.TextAt(fitted(r, ctx.farm.postcodeLine, 195), 0, 0, r.CurrentY(), 15);
+    r.TextAt(fitted(r, ctx.farm.postcodeLine, 100), 0, 0, r.CurrentY(), 15);
     r.TextSameLine(QStringLiteral("EU-BetriebsNr:"), 212);
     r.TextSameLineRight(ctx.farm.euNummer, 246);
 
