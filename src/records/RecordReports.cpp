@@ -292,8 +292,10 @@ FarmLines ReadFarm(TADOModConnection &connection, int farm)
     if (q.step()) {
         f.name = q.value(0).toString().trimmed();
         f.street = q.value(1).toString().trimmed();
-        f.postcodeLine = q.value(2).toString().trimmed() + QLatin1Char(' ') + q.value(3).toString().trimmed() +
-                         QStringLiteral(" / ") + q.value(4).toString().trimmed();
+        f.postcodeLine = (q.value(2).toString().trimmed() + QLatin1Char(' ') + q.value(3).toString().trimmed()).trimmed();
+        // A farm without district keeps its place line free of a lone separator.
+        if (const QString district = q.value(4).toString().trimmed(); !district.isEmpty())
+            f.postcodeLine += QStringLiteral(" / ") + district;
         f.euNummer = q.value(5).toString().trimmed();
     }
     return f;
@@ -524,7 +526,7 @@ FieldHead fieldHead(const RecordQueries::RecordRow &r)
     FieldHead h;
     h.parzelle = QString::number(r.Parzelle);
     h.feldblock = r.Feldblock;
-    h.schlagNr = QString::number(r.SchlagNr);
+    h.schlagNr = r.SchlagNr != 0 ? QString::number(r.SchlagNr) : QString();
     h.schlagName = r.SchlagName;
     h.groesse = r.Groesse.value_or(0);
     h.nitratgebiet = r.Nitratgebiet();

@@ -266,6 +266,9 @@ TEST_F(RecordsWindow, printButtonsHandTheReportsToThePreview)
             for (const auto &t : r.Texts(page))
                 texts << t.text;
         shown.push_back({r.PageCount(), r.Landscape(), texts});
+        const QByteArray shots = qgetenv("NIVARO_SCREENSHOTS");
+        if (!shots.isEmpty())
+            r.SavePdf(QStringLiteral("%1/aufzeichnung-%2.pdf").arg(QString::fromLocal8Bit(shots)).arg(shown.size()));
     });
 
     form.fields().Locate(QStringLiteral("Parzelle"), {2});
@@ -282,6 +285,7 @@ TEST_F(RecordsWindow, printButtonsHandTheReportsToThePreview)
     EXPECT_TRUE(shown[0].texts.contains(QStringLiteral("0,300")));
     EXPECT_TRUE(shown[0].texts.contains(QStringLiteral("Weide")));
     EXPECT_TRUE(shown[0].texts.contains(QStringLiteral("Summe:")));
+    EXPECT_FALSE(shown[0].texts.contains(QStringLiteral("/"))) << "a farm without address prints no lone separator";
 
     // Every field with records of the year on its own page; the selection stays.
     click(form, "alle drucken");
