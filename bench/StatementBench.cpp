@@ -45,10 +45,10 @@ struct Farm
         for (int i = 0; i < kRecords; ++i) {
             const int p = 1 + i % kFields;
             const int kategorie = 1 + i % 5;
-            const QString date = i % 10 == 9   ? QStringLiteral("'2025-01-15 00:00:00'")
-                                 : i % 97 == 0 ? QStringLiteral("NULL")
-                                               : QStringLiteral("'2024-%1-10 00:00:00'").arg(1 + i % 12, 2, 10,
-                                                                                               QLatin1Char('0'));
+            const QString date = i % 10 == 9 ? QStringLiteral("'2025-01-15 00:00:00'")
+                                 : i % 97 == 0
+                                     ? QStringLiteral("NULL")
+                                     : QStringLiteral("'2024-%1-10 00:00:00'").arg(1 + i % 12, 2, 10, QLatin1Char('0'));
             c.Execute(QStringLiteral("INSERT INTO Dung (BetriebsNr, Jahr, Parzelle, ProbenID, Datum, Kategorie, "
                                      "TaVerfNr, DngGrpNummer, Menge, NT, NH4N, P, Nges, Nverf, Pges) VALUES "
                                      "(2, 2024, %1, %1, %2, %3, %4, %5, 10, 4, 2, 1, 40, 20, 10)")

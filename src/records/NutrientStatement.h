@@ -61,7 +61,7 @@ struct Statement
     double NSumme_Verf = 0; // the same value as NSummeOhneLegumWeideVerf
     double NSumme = 0;
     double NSummeVerf = 0;
-    double NSumme_ha = 0;    // the figure of the 170-kg limit (page 1); N per ha of the nitrate area (page 2)
+    double NSumme_ha = 0; // the figure of the 170-kg limit (page 1); N per ha of the nitrate area (page 2)
     double NSumme_haVerf = 0;
 
     // Phosphorus applied (kg P; P2O5 = P x 2.2914).

@@ -196,15 +196,16 @@ QString yearStart(int year)
 
 std::vector<RecordRow> FieldRecords(TADOModConnection &c, int farm, int year)
 {
-    std::vector<RecordRow> rows = run(c,
-               QLatin1String(kSelect) +
-                   QStringLiteral(" AND ((D.Kategorie = 3 AND D.Jahr = :j) OR (IFNULL(D.Kategorie, 0) <> 3 "
-                                  "AND D.Datum >= :von AND D.Datum < :bis)) "
-                                  "ORDER BY D.Datum, D.Kategorie, D.DngGrpNummer, D.ID"),
-               {{QStringLiteral(":f"), farm},
-                {QStringLiteral(":j"), year},
-                {QStringLiteral(":von"), yearStart(year)},
-                {QStringLiteral(":bis"), yearStart(year + 1)}});
+    std::vector<RecordRow> rows =
+        run(c,
+            QLatin1String(kSelect) +
+                QStringLiteral(" AND ((D.Kategorie = 3 AND D.Jahr = :j) OR (IFNULL(D.Kategorie, 0) <> 3 "
+                               "AND D.Datum >= :von AND D.Datum < :bis)) "
+                               "ORDER BY D.Datum, D.Kategorie, D.DngGrpNummer, D.ID"),
+            {{QStringLiteral(":f"), farm},
+             {QStringLiteral(":j"), year},
+             {QStringLiteral(":von"), yearStart(year)},
+             {QStringLiteral(":bis"), yearStart(year + 1)}});
     // Field names in German order (umlauts with their base letter); each distinct name is compared once
     // rather than every record pair.
     QStringList names;
@@ -313,32 +314,14 @@ QString Assignment(int kategorie, int dngGrpNummer)
 
 QString OrganicKindLabel(int taVerfNr)
 {
-    static const char *const labels[] = {"Gülle Rind",
-                                         "Gülle Schwein",
-                                         "Gülle Geflügel",
-                                         "Festmist Rind",
-                                         "Festmist Schwein",
-                                         "Festmist Geflügel",
-                                         "Festmist Andere",
-                                         "Jauche Rind",
-                                         "Jauche Schwein",
-                                         "Jauche Geflügel",
-                                         "Geflügelkot (trocken)",
-                                         "Geflügelkot (flüssig)",
-                                         "Gärr. fl. pflanzl.",
-                                         "Klärschlamm flüssig",
-                                         "Klärschlammkompost",
-                                         "Frischkomposte",
-                                         "Bioabfallkompost",
-                                         "Fertigkompost",
-                                         "alle anderen",
-                                         "Grünschnittkompost",
-                                         "Gärr. fl. tierisch",
-                                         "Gärr. fest tierisch",
-                                         "Gärr. fl. sonstige",
-                                         "Gärr. fest sonstige",
-                                         "Gärr. fest pflanzl.",
-                                         "Klärschlamm fest"};
+    static const char *const labels[] = {
+        "Gülle Rind",          "Gülle Schwein",       "Gülle Geflügel",        "Festmist Rind",
+        "Festmist Schwein",    "Festmist Geflügel",   "Festmist Andere",       "Jauche Rind",
+        "Jauche Schwein",      "Jauche Geflügel",     "Geflügelkot (trocken)", "Geflügelkot (flüssig)",
+        "Gärr. fl. pflanzl.",  "Klärschlamm flüssig", "Klärschlammkompost",    "Frischkomposte",
+        "Bioabfallkompost",    "Fertigkompost",       "alle anderen",          "Grünschnittkompost",
+        "Gärr. fl. tierisch",  "Gärr. fest tierisch", "Gärr. fl. sonstige",    "Gärr. fest sonstige",
+        "Gärr. fest pflanzl.", "Klärschlamm fest"};
     if (taVerfNr < 1 || taVerfNr > int(std::size(labels)))
         return QString();
     return QString::fromUtf8(labels[taVerfNr - 1]);

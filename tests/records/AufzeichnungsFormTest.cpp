@@ -11,8 +11,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
-#include <QTableWidget>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QTest>
 
 namespace {
@@ -110,6 +110,8 @@ TEST_F(RecordsWindow, listsTheRecordsOfAFieldAndMarksTheFollowingYear)
     EXPECT_NE(next.recordGrid()->model()->index(0, 0).data(Qt::BackgroundRole).value<QColor>(), QColor(120, 160, 99));
     TAufzeichnungsForm old(c, 2, 2019, QStringLiteral("Hof Süd"));
     EXPECT_FALSE(old.pages()->isTabVisible(2)) << "no nitrate-area balance up to 2020";
+    EXPECT_FALSE(old.showBalancePage(2));
+    EXPECT_NE(old.pages()->currentIndex(), 2);
 }
 
 TEST_F(RecordsWindow, addingThroughThePanelComputesOnSaving)

@@ -123,7 +123,8 @@ TAufzeichnungsForm::TAufzeichnungsForm(TADOModConnection &connection, int farm, 
     auto *outer = new QVBoxLayout(this);
     m_pages = new THPageControl(this);
     m_pages->addTab(buildRecordPage(), QStringLiteral("Aufzeichnungspflicht"));
-    m_balanceFarm = new TNaehrstoffeinsatzSeite(connection, farm, year, NutrientStatement::Scope::Gesamtbetrieb, m_pages);
+    m_balanceFarm =
+        new TNaehrstoffeinsatzSeite(connection, farm, year, NutrientStatement::Scope::Gesamtbetrieb, m_pages);
     m_balanceRed = new TNaehrstoffeinsatzSeite(connection, farm, year, NutrientStatement::Scope::Nitratgebiet, m_pages);
     for (TNaehrstoffeinsatzSeite *page : {m_balanceFarm, m_balanceRed})
         connect(page->printButton(), &QPushButton::clicked, this, [this, page] { printStatement(page->scope()); });
@@ -772,7 +773,7 @@ bool TAufzeichnungsForm::eventFilter(QObject *watched, QEvent *event)
 bool TAufzeichnungsForm::showBalancePage(int index)
 {
     TNaehrstoffeinsatzSeite *page = balancePage(index);
-    if (!page)
+    if (!page || (index == 2 && !NutrientStatement::HasNitrateAreaPage(m_year)))
         return false;
     if (m_pages->currentIndex() != index) {
         const QSignalBlocker blocker(m_pages);

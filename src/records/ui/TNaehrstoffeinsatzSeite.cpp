@@ -239,8 +239,7 @@ void TNaehrstoffeinsatzSeite::fill()
                                 ? s.ErstellungsdatumAufzeichnungBedarf.toString(QStringLiteral("dd.MM.yyyy"))
                                 : QString());
     for (const HeaderLine &line : headerLines(m_scope)) {
-        m_edits[QString::fromLatin1(line.figure)]->setText(
-            FormatFixed(decimalsOf(line.unit), valueOf(s, line.figure)));
+        m_edits[QString::fromLatin1(line.figure)]->setText(FormatFixed(decimalsOf(line.unit), valueOf(s, line.figure)));
         if (line.second)
             m_edits[QString::fromLatin1(line.second)]->setText(
                 FormatFixed(decimalsOf(line.secondUnit), valueOf(s, line.second)));
