@@ -2,8 +2,8 @@
 
 #include "RecordQueries.h"
 #include "ReportFooter.h"
-#include "SqlValue.h"
 #include "SqlStatement.h"
+#include "SqlValue.h"
 #include "TADOModConnection.h"
 #include "TPDFDruckausgabe.h"
 #include "TextHelpers.h"
@@ -158,8 +158,8 @@ struct StatementRow
     bool bold = false;
 };
 
-void statementValues(TPDFDruckausgabe &r, double y, const QString &nTotal, const QString &nAvailable,
-                     const QString &p, const QString &p2o5)
+void statementValues(TPDFDruckausgabe &r, double y, const QString &nTotal, const QString &nAvailable, const QString &p,
+                     const QString &p2o5)
 {
     r.TextRightAt(nTotal, 0, 0, y, 132);
     r.TextSameLineRight(nAvailable, 153);
@@ -183,8 +183,8 @@ void statementLabel(TPDFDruckausgabe &r, double y, const QString &number, const 
 
 // ---- Detail lists
 
-void drawDetailPage(TPDFDruckausgabe &r, const PageContext &ctx, Scope scope, const DetailSection &section,
-                    size_t from, size_t to, bool last)
+void drawDetailPage(TPDFDruckausgabe &r, const PageContext &ctx, Scope scope, const DetailSection &section, size_t from,
+                    size_t to, bool last)
 {
     const bool nitrate = scope == Scope::Nitratgebiet;
     r.SetFont(10, 0, Qt::black, kFont, 0, 0);
@@ -292,7 +292,8 @@ FarmLines ReadFarm(TADOModConnection &connection, int farm)
     if (q.step()) {
         f.name = q.value(0).toString().trimmed();
         f.street = q.value(1).toString().trimmed();
-        f.postcodeLine = (q.value(2).toString().trimmed() + QLatin1Char(' ') + q.value(3).toString().trimmed()).trimmed();
+        f.postcodeLine =
+            (q.value(2).toString().trimmed() + QLatin1Char(' ') + q.value(3).toString().trimmed()).trimmed();
         // A farm without district keeps its place line free of a lone separator.
         if (const QString district = q.value(4).toString().trimmed(); !district.isEmpty())
             f.postcodeLine += QStringLiteral(" / ") + district;
@@ -389,9 +390,8 @@ void DrawStatement(TPDFDruckausgabe &r, const PageContext &ctx, const NutrientSt
         r.TextAt(QStringLiteral("Düngebedarf abzüglich 20% (kg N):"), 0, 0, r.CurrentY(), 23);
         r.TextSameLineRight(whole(f.NBedarfRot), 102);
         r.TextSameLine(QStringLiteral("Gesamt-N-Einsatz Nitratgebiet (kg N/kgN/ha):"), 105);
-        r.TextSameLineRight(whole(f.NSummeOhneLegumWeide) + QLatin1Char('/') +
-                                whole(SafeDivide(area, f.NSummeOhneLegumWeide)),
-                            197);
+        r.TextSameLineRight(
+            whole(f.NSummeOhneLegumWeide) + QLatin1Char('/') + whole(SafeDivide(area, f.NSummeOhneLegumWeide)), 197);
         r.NextLine();
         r.TextAt(QStringLiteral("Flächen im Nitratgebiet (ha LF):"), 0, 0, r.CurrentY(), 105);
         r.TextSameLineRight(FormatFixed1(area), 197);
@@ -497,9 +497,12 @@ QString DetailAmount(const DetailLine &l)
         [[fallthrough]];
     case 1:
     case 2:
-    case 5: return l.menge.isNull() ? QString() : FormatFixed1(l.menge.toDouble());
-    case 4: return wholeOrEmpty(l.weideTiere) + QLatin1Char('/') + wholeOrEmpty(l.weideTage);
-    default: return QString();
+    case 5:
+        return l.menge.isNull() ? QString() : FormatFixed1(l.menge.toDouble());
+    case 4:
+        return wholeOrEmpty(l.weideTiere) + QLatin1Char('/') + wholeOrEmpty(l.weideTage);
+    default:
+        return QString();
     }
 }
 
@@ -615,8 +618,7 @@ QString DrawStatementReport(TADOModConnection &connection, TPDFDruckausgabe &rep
     return QString();
 }
 
-bool DrawDetailReport(TADOModConnection &connection, TPDFDruckausgabe &report, const PageContext &context,
-                      Scope scope)
+bool DrawDetailReport(TADOModConnection &connection, TPDFDruckausgabe &report, const PageContext &context, Scope scope)
 {
     const std::vector<RecordQueries::RecordRow> rows = RecordQueries::DetailRecords(connection, context.farmNr);
     std::vector<DetailSection> sections;

@@ -6,7 +6,6 @@
 #include <QDate>
 #include <QString>
 #include <QVariant>
-
 #include <optional>
 #include <vector>
 
@@ -106,7 +105,6 @@ int DrawFieldRecords(TADOModConnection &connection, TPDFDruckausgabe &report, co
 QString DrawStatementReport(TADOModConnection &connection, TPDFDruckausgabe &report, const PageContext &context,
                             Scope scope);
 // The detail lists of the year; answers whether any section had records.
-bool DrawDetailReport(TADOModConnection &connection, TPDFDruckausgabe &report, const PageContext &context,
-                      Scope scope);
+bool DrawDetailReport(TADOModConnection &connection, TPDFDruckausgabe &report, const PageContext &context, Scope scope);
 
 } // namespace RecordReports

@@ -4,8 +4,8 @@
 #include "ScriptedDialogs.h"
 #include "TAufzeichnungsForm.h"
 #include "TDBGridMod.h"
-#include "TPDFDruckausgabe.h"
 #include "TNaehrstoffeinsatzSeite.h"
+#include "TPDFDruckausgabe.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -307,8 +307,9 @@ TEST_F(RecordsWindow, printButtonsHandTheReportsToThePreview)
     EXPECT_EQ(shown[2].pages, 1);
     EXPECT_TRUE(shown[2].texts.contains(QStringLiteral("Gesamtbetrieb")));
     EXPECT_TRUE(shown[3].landscape);
-    for (const char *heading : {"Mineralische Düngemittel", "Wirtschaftsdünger tierischer Herkunft",
-                                "Stickstoffbindung Leguminosen", "Weidehaltung", "Sonstige Stoffe, Substrate, Hilfsmittel"})
+    for (const char *heading :
+         {"Mineralische Düngemittel", "Wirtschaftsdünger tierischer Herkunft", "Stickstoffbindung Leguminosen",
+          "Weidehaltung", "Sonstige Stoffe, Substrate, Hilfsmittel"})
         EXPECT_TRUE(shown[3].texts.contains(QString::fromUtf8(heading))) << heading;
     EXPECT_TRUE(shown[3].texts.contains(QStringLiteral("20/30")));
     EXPECT_TRUE(shown[3].texts.contains(QStringLiteral("3,0")));

@@ -20,15 +20,16 @@ struct CliRun
 CliRun report(const QString &dir, const QStringList &args)
 {
     QProcess p;
-    p.start(QStringLiteral(NIVARO_CLI), QStringList{QStringLiteral("--datadir"), dir, QStringLiteral("bericht")} + args);
+    p.start(QStringLiteral(NIVARO_CLI),
+            QStringList{QStringLiteral("--datadir"), dir, QStringLiteral("bericht")} + args);
     p.waitForFinished(120000);
     return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
 }
 
 QStringList farmYear(const char *kind, const char *year, const QString &file)
 {
-    return {QString::fromUtf8(kind), QStringLiteral("--betrieb"), QStringLiteral("2"), QStringLiteral("--jahr"),
-            QString::fromUtf8(year), file};
+    return {QString::fromUtf8(kind),  QStringLiteral("--betrieb"), QStringLiteral("2"),
+            QStringLiteral("--jahr"), QString::fromUtf8(year),     file};
 }
 } // namespace
 
@@ -38,9 +39,11 @@ TEST(CliRecordReports, writesEachReportAndLeavesNoFileWhenThereIsNothingToPrint)
     {
         TempDatabase db(TempDatabase::NewDatabase);
         auto &c = db.connection();
-        c.Execute(QStringLiteral("INSERT INTO Betriebe (ID, Betriebsname, EU_NUMMER) VALUES (2, 'Hof Süd', '276000000001')"));
-        c.Execute(QStringLiteral("INSERT INTO DuengeJahr (BetriebsNr, Duengejahr, Betriebsgroesse, Flaeche170kg) VALUES "
-                                 "(2, 2023, 8, 8), (2, 2024, 8, 8), (2, 2020, 0, 0)"));
+        c.Execute(
+            QStringLiteral("INSERT INTO Betriebe (ID, Betriebsname, EU_NUMMER) VALUES (2, 'Hof Süd', '276000000001')"));
+        c.Execute(
+            QStringLiteral("INSERT INTO DuengeJahr (BetriebsNr, Duengejahr, Betriebsgroesse, Flaeche170kg) VALUES "
+                           "(2, 2023, 8, 8), (2, 2024, 8, 8), (2, 2020, 0, 0)"));
         c.Execute(QStringLiteral("INSERT INTO Schlag (BetriebsNr, Jahr, Parzelle, SchlagName, Groesse, "
                                  "BewirtschaftungsAuflagen, Kultur_ID) VALUES (2, 2023, 1, 'Am Weg', 5, 2, 101), "
                                  "(2, 2023, 2, 'Hinterm Hof', 3, 1, 102), (2, 2024, 1, 'Am Weg', 5, 1, 0)"));

@@ -1,12 +1,12 @@
 #include "RecordReports.h"
+
 #include "TPDFDruckausgabe.h"
 
 #include <QFile>
 #include <QTextStream>
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <cmath>
+#include <gtest/gtest.h>
 #include <map>
 
 using namespace RecordReports;
@@ -76,9 +76,14 @@ const TPDFDruckausgabe::PlacedText *find(const TPDFDruckausgabe &r, int page, co
 
 TEST(RecordReports, fieldRecordOfTwentyRecordsSpansTwoPagesWithOneSumRow)
 {
-    FieldHead field{QStringLiteral("7"), QStringLiteral("DEBBLI0261001234"), QStringLiteral("12"),
-                    QStringLiteral("Hinter der alten Schäferei am Mühlenweg bis zur Gemarkungsgrenze"), 12.35,
-                    QStringLiteral("Ja"), QStringLiteral("Nein"), QStringLiteral("Nein")};
+    FieldHead field{QStringLiteral("7"),
+                    QStringLiteral("DEBBLI0261001234"),
+                    QStringLiteral("12"),
+                    QStringLiteral("Hinter der alten Schäferei am Mühlenweg bis zur Gemarkungsgrenze"),
+                    12.35,
+                    QStringLiteral("Ja"),
+                    QStringLiteral("Nein"),
+                    QStringLiteral("Nein")};
     std::vector<FieldRecordLine> lines;
     for (int i = 0; i < 20; ++i) {
         FieldRecordLine l;
@@ -189,8 +194,8 @@ TEST(RecordReports, detailAmountsBySection)
         const char *amount;
     };
     const Case cases[] = {
-        {1, 0, 3.0, {}, {}, "3,0"},         {2, 0, 25.04, {}, {}, "25,0"}, {5, 0, 1.25, {}, {}, "1,3"},
-        {3, 1, 40.0, {}, {}, ""},           {3, 0, 40.0, {}, {}, "40,0"},  {4, 0, {}, 20.0, 30, "20/30"},
+        {1, 0, 3.0, {}, {}, "3,0"},      {2, 0, 25.04, {}, {}, "25,0"}, {5, 0, 1.25, {}, {}, "1,3"},
+        {3, 1, 40.0, {}, {}, ""},        {3, 0, 40.0, {}, {}, "40,0"},  {4, 0, {}, 20.0, 30, "20/30"},
         {4, 0, {}, 12.5, 30.0, "12/30"},
     };
     for (const Case &c : cases) {

@@ -8,13 +8,13 @@
 #include "Dialogs.h"
 #include "Edits.h"
 #include "Panels.h"
+#include "RecordReports.h"
 #include "TADOModConnection.h"
 #include "TDBGridMod.h"
 #include "TNaehrstoffeinsatzSeite.h"
+#include "TPDFDruckausgabe.h"
 #include "TVorauswahlForm.h"
 #include "TextHelpers.h"
-#include "RecordReports.h"
-#include "TPDFDruckausgabe.h"
 
 #include <QEvent>
 #include <QFileInfo>
@@ -198,10 +198,12 @@ QWidget *TAufzeichnungsForm::buildRecordPage()
         auto *b = new QPushButton(text, page);
         b->setAutoDefault(false);
         if (text == QLatin1String("drucken") || text == QLatin1String("alle drucken"))
-            connect(b, &QPushButton::clicked, this, [this, text] { printFieldRecords(text != QLatin1String("drucken")); });
-        else
             connect(b, &QPushButton::clicked, this,
-                    [] { ShowInfo(QStringLiteral("Diese Funktion ist in dieser Programmversion noch nicht verfügbar.")); });
+                    [this, text] { printFieldRecords(text != QLatin1String("drucken")); });
+        else
+            connect(b, &QPushButton::clicked, this, [] {
+                ShowInfo(QStringLiteral("Diese Funktion ist in dieser Programmversion noch nicht verfügbar."));
+            });
         bar->addWidget(b);
         m_buttons[text] = b;
     }
