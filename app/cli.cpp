@@ -7,6 +7,7 @@
 #include "CliRequirementExports.h"
 #include "CliSupport.h"
 #include "CliRecords.h"
+#include "CliRecordReports.h"
 #include "CliBackup.h"
 #include "CliExchange.h"
 #include "CliShapeImport.h"
@@ -61,6 +62,8 @@ const CommandLine kCommands[] = {
      "die Liste einer Bedarfsseite oder die Schlagaufzeichnungen als CSV-Datei oder Arbeitsmappe schreiben"},
     {"meldedatei", "duengungen|anl5|anl5ng --betrieb NR --jahr JAHR ORDNER",
      "eine Meldedatei (Duengungen_, Anl5_, Anl5NG_) in den Ordner schreiben"},
+    {"bericht", "schlagkartei|bilanz|bilanz-nitratgebiet|einzelnachweise --betrieb NR --jahr JAHR [--parzelle P] DATEI.pdf",
+     "Schlagkartei, Nährstoffbilanz oder Einzelnachweise als PDF-Datei schreiben"},
 };
 
 void err(const QString &text)
@@ -270,6 +273,8 @@ int main(int argc, char **argv)
                        : CliRequirementExport(options);
         if (command == QLatin1String("meldedatei"))
             return CliReportingFile(options);
+        if (command == QLatin1String("bericht") && IsRecordReportKind(options.positional.value(1)))
+            return CliRecordReport(options);
     } catch (const EUnansweredQuestion &q) {
         err(QStringLiteral("Rückfrage ohne Antwort (%1): %2").arg(q.howToAnswer(), q.question()));
         return 3;

@@ -1,6 +1,7 @@
 #include "FarmListReport.h"
 
 #include "FarmYear.h"
+#include "ReportFooter.h"
 #include "SqlStatement.h"
 #include "TADOModConnection.h"
 #include "TPDFDruckausgabe.h"
@@ -67,14 +68,14 @@ void drawPage(TPDFDruckausgabe &r, const QList<QStringList> &rows, int page, con
     }
 
     r.SetFont(8, 0, Qt::black, QStringLiteral("Tahoma"), 0, 0);
-    r.TextAt(QStringLiteral("Nivaro2026 Version 4 Datenbankversion 7.0 Talmark, Stand Dezember 2025"), 0, 0, 198, 10);
+    r.TextAt(ReportFooter::VersionLine(), 0, 0, 198, 10);
     r.TextRightAt(QStringLiteral("Seite %1").arg(page), 0, 0, 198, 287);
 }
 } // namespace
 
 QString LogoFile(const QString &programFolder)
 {
-    return QDir(programFolder).filePath(QStringLiteral("src/Logo.bmp"));
+    return ReportFooter::LogoFile(programFolder);
 }
 
 void Draw(TADOModConnection &connection, TPDFDruckausgabe &report, const QString &programFolder, const QDate &today)

@@ -5,6 +5,7 @@
 #include "TAufzeichnungsForm.h"
 #include "TDBGridMod.h"
 #include "TNaehrstoffeinsatzSeite.h"
+#include "TPDFDruckausgabe.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -249,6 +250,75 @@ TEST_F(RecordsWindow, legumesDeletingAndCopying)
     form.close();
     EXPECT_DOUBLE_EQ(
         c.ScalarValue(QStringLiteral("SELECT Nges FROM Dung WHERE Kategorie = 3 AND ProbenID = 104")).toDouble(), 40);
+}
+
+TEST_F(RecordsWindow, printButtonsHandTheReportsToThePreview)
+{
+    TAufzeichnungsForm form(c, 2, 2023, QStringLiteral("Hof Süd"));
+    struct Document
+    {
+        int pages;
+        bool landscape;
+        QStringList texts;
+    };
+    std::vector<Document> shown;
+    TPDFDruckausgabe::setFinishHandler([&](TPDFDruckausgabe &r) {
+        QStringList texts;
+        for (int page = 0; page < r.PageCount(); ++page)
+            for (const auto &t : r.Texts(page))
+                texts << t.text;
+        shown.push_back({r.PageCount(), r.Landscape(), texts});
+        const QByteArray shots = qgetenv("NIVARO_SCREENSHOTS");
+        if (!shots.isEmpty())
+            r.SavePdf(QStringLiteral("%1/aufzeichnung-%2.pdf").arg(QString::fromLocal8Bit(shots)).arg(shown.size()));
+    });
+
+    form.fields().Locate(QStringLiteral("Parzelle"), {2});
+    click(form, "drucken");
+    EXPECT_TRUE(shown.empty());
+    EXPECT_TRUE(dialogs->texts().contains(QStringLiteral("Keine druckbaren Elemente vorhanden.")));
+
+    form.fields().Locate(QStringLiteral("Parzelle"), {1});
+    click(form, "drucken");
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].pages, 1);
+    EXPECT_FALSE(shown[0].landscape);
+    // 3 dt/ha of mineral fertilizer are 0,3 t/ha; the grazing record shows its days and animals.
+    EXPECT_TRUE(shown[0].texts.contains(QStringLiteral("0,300")));
+    EXPECT_TRUE(shown[0].texts.contains(QStringLiteral("Weide")));
+    EXPECT_TRUE(shown[0].texts.contains(QStringLiteral("Summe:")));
+    EXPECT_FALSE(shown[0].texts.contains(QStringLiteral("/"))) << "a farm without address prints no lone separator";
+
+    // Every field with records of the year on its own page; the selection stays.
+    click(form, "alle drucken");
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[1].pages, 2);
+    EXPECT_EQ(shown[1].texts.count(QStringLiteral("Summe:")), 2);
+    EXPECT_EQ(form.fields().FieldByName(QStringLiteral("Parzelle"))->AsInteger(), 1);
+
+    // The statement needs the farm areas; then it is followed by the detail lists in landscape.
+    dialogs->clear();
+    form.printStatement(RecordReports::Scope::Gesamtbetrieb);
+    EXPECT_EQ(dialogs->texts(), QStringList{QStringLiteral("Bitte Betriebsflächen vollständig eingeben")});
+    EXPECT_EQ(shown.size(), 2u);
+    c.Execute(QStringLiteral("UPDATE DuengeJahr SET Betriebsgroesse = 8, Flaeche170kg = 8 WHERE BetriebsNr = 2"));
+    form.balancePage(1)->printButton()->click();
+    ASSERT_EQ(shown.size(), 4u);
+    EXPECT_EQ(shown[2].pages, 1);
+    EXPECT_TRUE(shown[2].texts.contains(QStringLiteral("Gesamtbetrieb")));
+    EXPECT_TRUE(shown[3].landscape);
+    for (const char *heading :
+         {"Mineralische Düngemittel", "Wirtschaftsdünger tierischer Herkunft", "Stickstoffbindung Leguminosen",
+          "Weidehaltung", "Sonstige Stoffe, Substrate, Hilfsmittel"})
+        EXPECT_TRUE(shown[3].texts.contains(QString::fromUtf8(heading))) << heading;
+    EXPECT_TRUE(shown[3].texts.contains(QStringLiteral("20/30")));
+    EXPECT_TRUE(shown[3].texts.contains(QStringLiteral("3,0")));
+    // From the nitrate-area page only the nitrate-area fields (none here): the statement and an empty list.
+    form.balancePage(2)->printButton()->click();
+    ASSERT_EQ(shown.size(), 6u);
+    EXPECT_TRUE(shown[4].texts.contains(QStringLiteral("Betriebsflächen im Nitratgebiet")));
+    EXPECT_TRUE(shown[5].texts.isEmpty());
+    TPDFDruckausgabe::setFinishHandler(nullptr);
 }
 
 TEST_F(RecordsWindow, balancePagesShowTheStatement)

@@ -8,11 +8,13 @@
 #include "Dialogs.h"
 #include "Edits.h"
 #include "Panels.h"
+#include "RecordReports.h"
 #include "TADOModConnection.h"
 #include "TDBGridMod.h"
 #include "RecordExports.h"
 #include "THF1Book.h"
 #include "TNaehrstoffeinsatzSeite.h"
+#include "TPDFDruckausgabe.h"
 #include "TVorauswahlForm.h"
 #include "TextHelpers.h"
 
@@ -128,6 +130,8 @@ TAufzeichnungsForm::TAufzeichnungsForm(TADOModConnection &connection, int farm, 
     m_balanceFarm =
         new TNaehrstoffeinsatzSeite(connection, farm, year, NutrientStatement::Scope::Gesamtbetrieb, m_pages);
     m_balanceRed = new TNaehrstoffeinsatzSeite(connection, farm, year, NutrientStatement::Scope::Nitratgebiet, m_pages);
+    for (TNaehrstoffeinsatzSeite *page : {m_balanceFarm, m_balanceRed})
+        connect(page->printButton(), &QPushButton::clicked, this, [this, page] { printStatement(page->scope()); });
     m_pages->addTab(m_balanceFarm, QStringLiteral("Betrieblicher Nährstoffeinsatz Gesamtbetrieb"));
     m_pages->addTab(m_balanceRed, QStringLiteral("Betrieblicher Nährstoffeinsatz Nitratgebiet"));
     m_pages->setTabVisible(2, NutrientStatement::HasNitrateAreaPage(year));
@@ -196,14 +200,20 @@ QWidget *TAufzeichnungsForm::buildRecordPage()
     auto *layout = new QVBoxLayout(page);
 
     auto *bar = new QHBoxLayout;
-    // Printing and exporting the records follow with the reports.
+    // Exporting the records follows with the exports.
     for (const char *caption : {"drucken", "alle drucken", "Excel-Export", "CSV-Export     "}) {
-        auto *b = new QPushButton(QString::fromUtf8(caption), page);
+        const QString text = QString::fromUtf8(caption);
+        auto *b = new QPushButton(text, page);
         b->setAutoDefault(false);
-        connect(b, &QPushButton::clicked, this,
-                [] { ShowInfo(QStringLiteral("Diese Funktion ist in dieser Programmversion noch nicht verfügbar.")); });
+        if (text == QLatin1String("drucken") || text == QLatin1String("alle drucken"))
+            connect(b, &QPushButton::clicked, this,
+                    [this, text] { printFieldRecords(text != QLatin1String("drucken")); });
+        else
+            connect(b, &QPushButton::clicked, this, [] {
+                ShowInfo(QStringLiteral("Diese Funktion ist in dieser Programmversion noch nicht verfügbar."));
+            });
         bar->addWidget(b);
-        m_buttons[QString::fromUtf8(caption)] = b;
+        m_buttons[text] = b;
     }
     m_buttons[QStringLiteral("Excel-Export")]->disconnect();
     connect(m_buttons[QStringLiteral("Excel-Export")], &QPushButton::clicked, this, [this] { exportWorkbook(); });
@@ -877,4 +887,60 @@ QString TAufzeichnungsForm::exportReportingFile(const QString &prefix)
     if (!file.isEmpty() && isVisible())
         ShowInfo(QStringLiteral("Fertig"));
     return file;
+}
+
+bool TAufzeichnungsForm::postPendingRecord()
+{
+    try {
+        PostIfEditing(m_dsDung);
+        return true;
+    } catch (const EDatabaseError &) {
+    } catch (const EAbort &) {
+    }
+    ShowInfo(QStringLiteral("Speichern fehlgeschlagen"));
+    return false;
+}
+
+RecordReports::PageContext TAufzeichnungsForm::reportContext()
+{
+    // The logo lies below the program folder, which holds the database.
+    return RecordReports::ReadContext(m_connection, m_farm, m_year,
+                                      QFileInfo(m_connection.DatenbankName()).absolutePath(), QDate::currentDate());
+}
+
+void TAufzeichnungsForm::printFieldRecords(bool all)
+{
+    if (!postPendingRecord())
+        return;
+    TPDFDruckausgabe report(this, 0);
+    report.SetOrientation(0);
+    const int fields = RecordReports::DrawFieldRecords(m_connection, report, reportContext(),
+                                                       all ? std::nullopt : std::optional<int>(currentParzelle()));
+    if (!all && fields == 0) {
+        ShowInfo(QStringLiteral("Keine druckbaren Elemente vorhanden."));
+        return;
+    }
+    report.Finish();
+}
+
+void TAufzeichnungsForm::printStatement(RecordReports::Scope scope)
+{
+    if (!postPendingRecord())
+        return;
+    const RecordReports::PageContext context = reportContext();
+    {
+        TPDFDruckausgabe report(this, 0);
+        report.SetOrientation(0);
+        const QString problem = RecordReports::DrawStatementReport(m_connection, report, context, scope);
+        if (!problem.isEmpty()) {
+            ShowInfo(problem);
+            return;
+        }
+        report.Finish();
+    }
+    // The detail lists follow as a document of their own once the statement's preview is closed.
+    TPDFDruckausgabe details(this, 1);
+    details.SetOrientation(1);
+    RecordReports::DrawDetailReport(m_connection, details, context, scope);
+    details.Finish();
 }

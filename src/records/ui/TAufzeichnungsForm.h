@@ -1,6 +1,7 @@
 // Window "Düngungsaufzeichnung": the application records of a farm and year, field by field.
 #pragma once
 
+#include "RecordReports.h"
 #include "TADODataSetMod.h"
 
 #include <QDialog>
@@ -68,6 +69,10 @@ public:
     // The hidden "Datenexport" buttons: a reporting file ("Duengungen_", "Anl5_", "Anl5NG_") into the
     // folder "Meldepflichten_<year>/B_<EU number>" of the program folder. Answers the file, or empty.
     QString exportReportingFile(const QString &prefix);
+    // "drucken" (the selected field) and "alle drucken"; each report ends in the preview.
+    void printFieldRecords(bool all);
+    // "ausdrucken" of the statement pages: the statement, then the detail lists.
+    void printStatement(RecordReports::Scope scope);
     void done(int result) override;
 
 protected:
@@ -86,6 +91,8 @@ private:
     int currentParzelle() const;
     int currentKulturId() const;
     int fieldYear() const;
+    bool postPendingRecord();
+    RecordReports::PageContext reportContext();
 
     TADOModConnection &m_connection;
     int m_farm;

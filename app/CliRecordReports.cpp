@@ -1,0 +1,96 @@
+#include "CliRecordReports.h"
+
+#include "AppOptions.h"
+#include "CliSupport.h"
+#include "RecordReports.h"
+#include "TADOModConnection.h"
+#include "TPDFDruckausgabe.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <cstdio>
+
+using namespace CliSupport;
+
+namespace {
+const QStringList kKinds = {QStringLiteral("schlagkartei"), QStringLiteral("bilanz"),
+                            QStringLiteral("bilanz-nitratgebiet"), QStringLiteral("einzelnachweise")};
+
+QString usageText()
+{
+    return QStringLiteral("Aufruf: bericht schlagkartei|bilanz|bilanz-nitratgebiet|einzelnachweise --betrieb NR "
+                          "--jahr JAHR [--parzelle P] DATEI.pdf");
+}
+} // namespace
+
+bool IsRecordReportKind(const QString &kind)
+{
+    return kKinds.contains(kind);
+}
+
+int CliRecordReport(const AppOptions &options)
+{
+    const QStringList rest = options.positional.mid(1);
+    const Arguments a = parse(rest, {QStringLiteral("betrieb"), QStringLiteral("jahr"), QStringLiteral("parzelle")});
+    const QString kind = options.positional.value(1);
+    const auto farm = integer(a, QStringLiteral("betrieb"));
+    const auto year = integer(a, QStringLiteral("jahr"));
+    const auto parzelle = integer(a, QStringLiteral("parzelle"));
+    if (!IsRecordReportKind(kind) || !farm || !year || !a.unknown.isEmpty() || a.words.size() != 1 ||
+        (a.named.contains(QStringLiteral("parzelle")) && (!parzelle || kind != QLatin1String("schlagkartei")))) {
+        err(usageText());
+        return 2;
+    }
+    const QString file = a.words.first();
+    if (!file.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive)) {
+        err(QStringLiteral("Bitte eine PDF-Datei angeben (DATEI.pdf)."));
+        return 2;
+    }
+    const QFileInfo info(file);
+    if (!info.absoluteDir().exists() || info.isDir()) {
+        err(QStringLiteral("Die Datei \"%1\" kann nicht geschrieben werden: der Ordner fehlt oder es ist ein Ordner.")
+                .arg(file));
+        return 1;
+    }
+    TADOModConnection c;
+    if (!open(options, c))
+        return 1;
+    if (!farmExists(c, *farm)) {
+        err(QStringLiteral("Den Betrieb %1 gibt es nicht.").arg(*farm));
+        return 2;
+    }
+    if (!yearExists(c, *farm, *year)) {
+        err(QStringLiteral("Der Betrieb %1 hat kein Jahr %2.").arg(*farm).arg(*year));
+        return 2;
+    }
+
+    using namespace RecordReports;
+    const PageContext context = ReadContext(c, *farm, *year, options.folder.path, QDate::currentDate());
+    const bool landscape = kind == QLatin1String("einzelnachweise");
+    TPDFDruckausgabe report(nullptr, landscape ? 1 : 0);
+    report.SetOrientation(landscape ? 1 : 0);
+    QString nothing;
+    if (kind == QLatin1String("schlagkartei")) {
+        if (DrawFieldRecords(c, report, context, parzelle) == 0)
+            nothing = QStringLiteral("Keine druckbaren Elemente vorhanden.");
+    } else if (kind == QLatin1String("einzelnachweise")) {
+        if (!DrawDetailReport(c, report, context, Scope::Gesamtbetrieb))
+            nothing = QStringLiteral("Keine druckbaren Elemente vorhanden.");
+    } else {
+        nothing = DrawStatementReport(c, report, context,
+                                      kind == QLatin1String("bilanz") ? Scope::Gesamtbetrieb : Scope::Nitratgebiet);
+    }
+    c.Close();
+    if (!nothing.isEmpty()) {
+        err(nothing);
+        return 1;
+    }
+    if (!report.SavePdf(file)) {
+        QFile::remove(file);
+        err(QStringLiteral("Die Datei \"%1\" konnte nicht geschrieben werden.").arg(file));
+        return 1;
+    }
+    std::printf("%s: %s (%d %s)\n", kind.toUtf8().constData(), QFileInfo(file).absoluteFilePath().toUtf8().constData(),
+                report.PageCount(), report.PageCount() == 1 ? "Seite" : "Seiten");
+    return 0;
+}
