@@ -61,6 +61,15 @@ struct Columns
     }
 };
 
+// The dBASE table beside a shape file; the file systems here tell ".dbf" from ".DBF".
+QString AttributeTableOf(const QString &base)
+{
+    for (const char *suffix : {".dbf", ".DBF", ".Dbf"})
+        if (QFileInfo::exists(base + QLatin1String(suffix)))
+            return base + QLatin1String(suffix);
+    return base + QStringLiteral(".dbf");
+}
+
 bool IsFlagged(const QString &text)
 {
     const QString t = text.trimmed();
@@ -134,7 +143,7 @@ int ReadAttributeTable(TADOModConnection &c, int farm, const QString &fileName, 
     if (!IsPartAreaFile(fileName))
         throw EDatabaseError(QStringLiteral("Bitte ..._teilflaechen.dbf auswählen"));
     const QFileInfo info(fileName);
-    const QString dbfName = info.dir().filePath(info.completeBaseName() + QStringLiteral(".dbf"));
+    const QString dbfName = AttributeTableOf(info.dir().filePath(info.completeBaseName()));
     const DbfTable table = ReadDbfTable(dbfName);
     const Columns cols{table};
     const int nummer = cols.find("NUMMER");
@@ -192,8 +201,9 @@ int ReadAttributeTable(TADOModConnection &c, int farm, const QString &fileName, 
     }
 
     // Parcel names from the parcels table beside the part areas.
-    const QString parcelsName = QString(dbfName).replace(QLatin1String("_teilflaechen.dbf"), QLatin1String("_parzellen.dbf"),
-                                                         Qt::CaseInsensitive);
+    QString parcelsBase = info.dir().filePath(info.completeBaseName());
+    parcelsBase.replace(QLatin1String("_teilflaechen"), QLatin1String("_parzellen"), Qt::CaseInsensitive);
+    const QString parcelsName = AttributeTableOf(parcelsBase);
     if ((state == 12 || options.year >= 2018) && parcelsName != dbfName && QFileInfo::exists(parcelsName)) {
         const DbfTable parcels = ReadDbfTable(parcelsName);
         const Columns pc{parcels};

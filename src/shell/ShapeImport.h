@@ -30,6 +30,9 @@ struct Options
     int year = 0;                  // not positive: taken from ANTRAGSJAH of the table
     bool betriebNeu = false;       // "Betrieb neu anlegen"
     bool keineAktuellenFruechte = false; // "aktuelleFrüchte nicht einlesen"
+    // Where the file dialog starts and the remembered sheet lies: the program folder (the current
+    // folder when empty).
+    QString folder;
     // "Kultur-Vorauswahl": the crop list, which also decides which proposals are found when reading.
     KulturVorauswahl kulturVorauswahl = KulturVorauswahl::ZuInvekos;
 };

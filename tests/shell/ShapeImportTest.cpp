@@ -428,19 +428,26 @@ TEST(ShapeImportCommandLine, listsUnmappedRowsOrPrintsTheCreatedFields)
 TEST_F(ShapeImportFixture, windowReadsRemembersSetsAndCreates)
 {
     WriteDbf(file, kParts);
-    const QString previous = QDir::currentPath();
-    QDir::setCurrent(db.dir()); // the remembered sheet lies in the current folder
+    // Chosen as the shape file; its table is written with the upper-case extension.
+    ASSERT_TRUE(QFile::rename(file, QDir(db.dir()).filePath(QStringLiteral("Antrag_teilflaechen.DBF"))));
     Options options;
     options.euNumber = QStringLiteral("276120000001");
     options.year = 2025;
+    options.folder = db.dir(); // the remembered sheet lies in the program folder
     {
         TShapeForm form(c, 2, options, false);
         EXPECT_FALSE(form.button(QStringLiteral("Setzen"))->isEnabled());
         EXPECT_FALSE(form.button(QStringLiteral("Schläge anlegen"))->isEnabled());
-        form.btnShapeEinlesenClick(QDir(db.dir()).filePath(QStringLiteral("antrag.dbf")));
+        QString chosen; // cancelled
+        form.setFileChooser([&] { return chosen; });
+        form.btnShapeEinlesenClick();
+        EXPECT_TRUE(dialogs->texts().isEmpty());
+        chosen = QDir(db.dir()).filePath(QStringLiteral("antrag.dbf"));
+        form.btnShapeEinlesenClick();
         EXPECT_EQ(dialogs->texts().value(0), QStringLiteral("Bitte ..._teilflaechen.dbf auswählen"));
         dialogs->clear();
-        form.btnShapeEinlesenClick(file);
+        chosen = QDir(db.dir()).filePath(QStringLiteral("Antrag_teilflaechen.shp"));
+        form.btnShapeEinlesenClick();
         EXPECT_TRUE(dialogs->texts().value(0).startsWith(QStringLiteral("Import abgeschlossen.")));
         EXPECT_TRUE(form.button(QStringLiteral("Merken"))->isEnabled());
         EXPECT_EQ(form.sheet()->ReadCell(ColKulturNr, 3), QStringLiteral("224101"));
@@ -489,7 +496,6 @@ TEST_F(ShapeImportFixture, windowReadsRemembersSetsAndCreates)
     EXPECT_EQ(value(QStringLiteral("SELECT SchlagName FROM Schlag WHERE Parzelle = 2")), QStringLiteral("Große Wiese"));
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Schlag")), 5);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Dung WHERE Kategorie = 3 AND N_Bindung_ha = 105")), 1);
-    QDir::setCurrent(previous);
 }
 
 TEST_F(ShapeImportFixture, windowTypingListsAndRowNavigation)

@@ -67,8 +67,9 @@ TEST(ShapeSheetInput, eachColumnTakesItsKeys)
     for (const KeyCase &c : cases) {
         const KeyReaction r = TypedKey(c.col, QChar(c.key), QString::fromUtf8(c.cell));
         EXPECT_EQ(r.kind, c.kind) << "column " << c.col << " key " << QString(QChar(c.key)).toStdString();
-        if (c.kind == K::SetCell)
+        if (c.kind == K::SetCell) {
             EXPECT_EQ(r.text, QString::fromUtf8(c.text)) << "column " << c.col;
+        }
     }
     EXPECT_EQ(TypedKey(ColVorfrucht, u'W', QString()).list, ChoiceList::Vorfrucht);
     EXPECT_EQ(TypedKey(ColZwischenfrucht, u'l', QString()).list, ChoiceList::Zwischenfrucht);

@@ -96,6 +96,7 @@ TMainForm::TMainForm(const ProgramFolder &folder, QWidget *parent)
                                .toString()
                                .trimmed();
         options.year = year;
+        options.folder = m_folder.path;
         options.keineAktuellenFruechte = noCrops;
         // The second action choice creates fields without this year's crops: the crop list starts
         // with the crops chosen in the pre-selection just before.

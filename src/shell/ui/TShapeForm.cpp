@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -208,6 +209,12 @@ TShapeForm::TShapeForm(TADOModConnection &connection, int farm, const ShapeImpor
     });
     connect(m_cbNurVorausgewaehlt, &QCheckBox::toggled, this, [this] { loadPreviousCropList(); });
 
+    m_fileChooser = [this] {
+        // Both spellings of the extensions: the file systems here tell them apart.
+        return QFileDialog::getOpenFileName(this, QStringLiteral("Bitte Shape-Datei aus Nutzungsnachweis zum Import auswählen"),
+                                            folder(),
+                                            QStringLiteral("dBase-Dateien (*.DBF) (*.dbf *.DBF);;Shapes (*.SHP) (*.shp *.SHP)"));
+    };
     m_btnSchlaegeAnlegen->setEnabled(false);
     m_btnUebersicht->setEnabled(false);
     m_btnMerken->setEnabled(false);
@@ -225,11 +232,16 @@ QPushButton *TShapeForm::button(const QString &caption) const
     return nullptr;
 }
 
+QString TShapeForm::folder() const
+{
+    return m_options.folder.isEmpty() ? QDir::currentPath() : m_options.folder;
+}
+
 QString TShapeForm::savedSheetFile() const
 {
     // The sheet is remembered in the current folder under the digits of the EU number only, so that no
     // typed character can lead the file elsewhere.
-    return SavedSheetFileName(QDir::currentPath(), m_options.euNumber);
+    return SavedSheetFileName(folder(), m_options.euNumber);
 }
 
 void TShapeForm::loadCropList()
@@ -417,15 +429,9 @@ void TShapeForm::btnNaechsterClick()
 
 void TShapeForm::btnShapeEinlesenClick(const QString &chosen)
 {
-    QString fileName = chosen;
-    if (fileName.isEmpty()) {
-        QString filter;
-        fileName = SheetHooks::FileDialogHook()(false, QStringLiteral("dBase-Dateien (*.DBF) (*.dbf);;Shapes (*.SHP) (*.shp)"),
-                                                QStringLiteral("Bitte Shape-Datei aus Nutzungsnachweis zum Import auswählen"),
-                                                &filter);
-        if (fileName.isEmpty())
-            return;
-    }
+    const QString fileName = chosen.isEmpty() ? m_fileChooser() : chosen;
+    if (fileName.isEmpty())
+        return;
     if (!IsPartAreaFile(fileName)) {
         ShowInfo(QStringLiteral("Bitte ..._teilflaechen.dbf auswählen"));
         return;

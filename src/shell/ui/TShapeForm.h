@@ -48,12 +48,15 @@ public:
     void btnNaechsterClick();
     // The remembered sheet of the farm ("" when the EU number has no digit).
     QString savedSheetFile() const;
+    QString folder() const;
     // Double click (or Enter) on a list entry: writes it into the selected data row.
     void choose(ShapeImport::ChoiceList which, QListWidgetItem *item);
 
     // Opened after the fields were created (the yield window) and by "Vorauswahl".
     void setYieldWindowHook(std::function<void(int, int)> hook) { m_yieldWindow = std::move(hook); }
     void setPreSelectionHook(std::function<void(int, int)> hook) { m_preSelection = std::move(hook); }
+    // "Shape einlesen"'s file dialog; answers the chosen file, "" when cancelled.
+    void setFileChooser(std::function<QString()> chooser) { m_fileChooser = std::move(chooser); }
     // The main window re-reads its year list and selects the year once the fields exist.
     void setYearListRefreshHook(std::function<void(int, int)> hook) { m_yearListRefresh = std::move(hook); }
 
@@ -95,4 +98,5 @@ private:
     std::function<void(int, int)> m_yieldWindow;
     std::function<void(int, int)> m_preSelection;
     std::function<void(int, int)> m_yearListRefresh;
+    std::function<QString()> m_fileChooser;
 };
