@@ -621,3 +621,27 @@ TEST_F(ShapeImportFixture, windowTypingListsAndRowNavigation)
     if (!shots.isEmpty())
         form.grab().save(QString::fromUtf8(shots) + QStringLiteral("/shape-import-lists.png"));
 }
+
+// The second action choice: fields without this year's crops; with no crop to give yields for, the
+// yield window does not come.
+TEST_F(ShapeImportFixture, fieldsWithoutCropsSkipTheYieldWindow)
+{
+    WriteDbf(file, kParts);
+    c.Execute(QStringLiteral("UPDATE S_KulturenNP SET Auswahl = 0 WHERE BetriebsNr = 2"));
+    Options options;
+    options.year = 2025;
+    options.keineAktuellenFruechte = true;
+    options.kulturVorauswahl = KulturVorauswahl::NurAusgewaehlte;
+    TShapeForm form(c, 2, options, false);
+    form.btnShapeEinlesenClick(file);
+    EXPECT_EQ(form.sheet()->ReadCell(ColNutzungText, 3), QString());
+    EXPECT_EQ(form.sheet()->ReadCell(ColKeineBerechnung, 3), QString());
+    EXPECT_EQ(form.cropList()->count(), 0);
+    int yieldWindows = 0;
+    form.setYieldWindowHook([&](int, int) { ++yieldWindows; });
+    dialogs->answer(true);
+    form.btnSchlaegeAnlegenClick();
+    EXPECT_EQ(dialogs->texts().last(), QStringLiteral("Fertig"));
+    EXPECT_EQ(yieldWindows, 0);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Schlag WHERE HauptfruchtNummer IS NULL AND KeineDuengung = 0")), 5);
+}

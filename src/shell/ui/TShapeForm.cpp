@@ -10,6 +10,7 @@
 #include "TE4StringGrid.h"
 #include "THF1Book.h"
 #include "TextHelpers.h"
+#include "Yields.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -485,7 +486,9 @@ void TShapeForm::btnSchlaegeAnlegenClick()
         return;
     }
     // The rule groups come after the yield window, so that the yields entered there reach the crops.
-    if (m_yieldWindow)
+    // The yield window only comes when the farm has crops to give yields for.
+    if (m_yieldWindow &&
+        m_connection.ScalarValue(QStringLiteral("SELECT COUNT(*) FROM (%1)").arg(Yields::ListQuery(m_farm))).toInt() > 0)
         m_yieldWindow(m_farm, m_options.year);
     try {
         WaitCursor wait;
