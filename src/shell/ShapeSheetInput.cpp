@@ -15,8 +15,14 @@ bool IsAsciiLetter(QChar c)
 {
     return (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) || (c >= QLatin1Char('a') && c <= QLatin1Char('z'));
 }
-bool IsDigit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
-bool IsErase(QChar c) { return c == QLatin1Char('\b') || c == QChar(0x7F); }
+bool IsDigit(QChar c)
+{
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+}
+bool IsErase(QChar c)
+{
+    return c == QLatin1Char('\b') || c == QChar(0x7F);
+}
 
 KeyReaction React(KeyReaction::Kind kind, const QString &text = QString())
 {
@@ -26,10 +32,16 @@ KeyReaction React(KeyReaction::Kind kind, const QString &text = QString())
     return r;
 }
 
-KeyReaction PassIf(bool allowed) { return React(allowed ? KeyReaction::Pass : KeyReaction::Refuse); }
+KeyReaction PassIf(bool allowed)
+{
+    return React(allowed ? KeyReaction::Pass : KeyReaction::Refuse);
+}
 } // namespace
 
-bool IsSelectableColumn(int col) { return col >= 1 && col <= LastInputCol; }
+bool IsSelectableColumn(int col)
+{
+    return col >= 1 && col <= LastInputCol;
+}
 
 bool IsTypedColumn(int col)
 {
@@ -89,8 +101,7 @@ KeyReaction TypedKey(int col, QChar key, const QString &cell)
     case ColAckerzahl:
         return PassIf(IsDigit(key) || IsErase(key));
     case ColSchlagName:
-        return PassIf(IsAsciiLetter(key) || IsErase(key) ||
-                      QStringLiteral("ÄÖÜäöüß $%&()-./:_").contains(key));
+        return PassIf(IsAsciiLetter(key) || IsErase(key) || QStringLiteral("ÄÖÜäöüß $%&()-./:_").contains(key));
     case ColGroesse:
     case ColPGehalt:
         if (key == QLatin1Char('?'))
@@ -143,15 +154,30 @@ std::pair<int, int> CellAfterEnter(int col, int row)
     return {col + 1, row};
 }
 
-int PreviousRow(int row) { return std::max(FirstDataRow, row - 1); }
+int PreviousRow(int row)
+{
+    return std::max(FirstDataRow, row - 1);
+}
 
-int NextRow(int row) { return std::min(kSheetRows, row + 1); }
+int NextRow(int row)
+{
+    return std::min(kSheetRows, row + 1);
+}
 
-int ListNameColumn(ChoiceList list) { return ColKultur + int(list); }
+int ListNameColumn(ChoiceList list)
+{
+    return ColKultur + int(list);
+}
 
-int ListKeyColumn(ChoiceList list) { return ColKulturNr + int(list); }
+int ListKeyColumn(ChoiceList list)
+{
+    return ColKulturNr + int(list);
+}
 
-QString AnalysisDateMask() { return QStringLiteral("!90/90/0000;1;_"); }
+QString AnalysisDateMask()
+{
+    return QStringLiteral("!90/90/0000;1;_");
+}
 
 std::optional<QDate> AnalysisDate(const QString &text)
 {
@@ -185,10 +211,11 @@ QList<CropChoice> CropListRows(TADOModConnection &c, int farm, KulturVorauswahl 
                              "Ertragsniveau > 0 AND FRU_ARTGRNR <> 750 AND Kultur IS NOT NULL ORDER BY Kultur")
                   .arg(state == 12 ? QStringLiteral("V_Nutzung_BB") : QStringLiteral("V_Nutzung_ST"));
     } else {
-        sql = QStringLiteral("SELECT Kultur, FA_NR, NULL, IFNULL(Auswahl, 0) FROM S_KulturenNP WHERE BetriebsNr = :f AND "
-                             "Ertragsniveau > 0 AND Kultur IS NOT NULL%1 AND FRU_ARTGRNR <> 750 ORDER BY Kultur")
-                  .arg(item == KulturVorauswahl::NurAusgewaehlte ? QStringLiteral(" AND IFNULL(Auswahl, 0) <> 0")
-                                                                 : QString());
+        sql =
+            QStringLiteral("SELECT Kultur, FA_NR, NULL, IFNULL(Auswahl, 0) FROM S_KulturenNP WHERE BetriebsNr = :f AND "
+                           "Ertragsniveau > 0 AND Kultur IS NOT NULL%1 AND FRU_ARTGRNR <> 750 ORDER BY Kultur")
+                .arg(item == KulturVorauswahl::NurAusgewaehlte ? QStringLiteral(" AND IFNULL(Auswahl, 0) <> 0")
+                                                               : QString());
     }
     QList<CropChoice> rows;
     SqlStatement q(c.handle(), sql);
@@ -202,13 +229,15 @@ QList<CropChoice> CropListRows(TADOModConnection &c, int farm, KulturVorauswahl 
 QList<CropChoice> PreviousCropRows(TADOModConnection &c, int farm, bool chosenOnly)
 {
     QList<CropChoice> rows;
-    SqlStatement q(c.handle(),
-                   QStringLiteral("SELECT Kultur, FA_NR, IFNULL(Auswahl, 0) FROM S_KulturenNP WHERE BetriebsNr = :f AND "
-                                  "Ertragsniveau > 0 AND Kultur IS NOT NULL%1 ORDER BY Kultur")
-                       .arg(chosenOnly ? QStringLiteral(" AND IFNULL(Auswahl, 0) <> 0") : QString()));
+    SqlStatement q(
+        c.handle(),
+        QStringLiteral("SELECT Kultur, FA_NR, IFNULL(Auswahl, 0) FROM S_KulturenNP WHERE BetriebsNr = :f AND "
+                       "Ertragsniveau > 0 AND Kultur IS NOT NULL%1 ORDER BY Kultur")
+            .arg(chosenOnly ? QStringLiteral(" AND IFNULL(Auswahl, 0) <> 0") : QString()));
     q.bind({{QStringLiteral(":f"), farm}});
     while (q.step())
-        rows.push_back(CropChoice{q.value(0).toString().trimmed(), q.value(1).toInt(), QString(), q.value(2).toInt() != 0});
+        rows.push_back(
+            CropChoice{q.value(0).toString().trimmed(), q.value(1).toInt(), QString(), q.value(2).toInt() != 0});
     return rows;
 }
 

@@ -1,5 +1,6 @@
-#include "ShapeImport.h"
 #include "ShapeSheetInput.h"
+
+#include "ShapeImport.h"
 
 #include <gtest/gtest.h>
 
@@ -95,8 +96,12 @@ TEST(ShapeSheetInput, enterAndTheRowButtonsMoveThroughTheInputColumns)
 TEST(ShapeSheetInput, analysisDatesReadBothYearForms)
 {
     const std::pair<const char *, QDate> cases[] = {
-        {"12.03.2024", QDate(2024, 3, 12)}, {"12.03.24", QDate(2024, 3, 12)}, {"1.3.99", QDate(1999, 3, 1)},
-        {"31.02.2024", QDate()},            {"", QDate()},                    {"..", QDate()},
+        {"12.03.2024", QDate(2024, 3, 12)},
+        {"12.03.24", QDate(2024, 3, 12)},
+        {"1.3.99", QDate(1999, 3, 1)},
+        {"31.02.2024", QDate()},
+        {"", QDate()},
+        {"..", QDate()},
         {"2024-03-12", QDate()},
     };
     for (const auto &[text, date] : cases)

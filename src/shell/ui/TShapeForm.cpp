@@ -64,8 +64,8 @@ QListWidgetItem *ItemWithKey(QListWidget *list, const QString &key)
 }
 } // namespace
 
-TShapeForm::TShapeForm(TADOModConnection &connection, int farm, const ShapeImport::Options &options, bool fromMainWindow,
-                       QWidget *parent)
+TShapeForm::TShapeForm(TADOModConnection &connection, int farm, const ShapeImport::Options &options,
+                       bool fromMainWindow, QWidget *parent)
     : QDialog(parent), m_connection(connection), m_farm(farm), m_options(options)
 {
     setWindowTitle(QStringLiteral("Shape-Import"));
@@ -81,14 +81,15 @@ TShapeForm::TShapeForm(TADOModConnection &connection, int farm, const ShapeImpor
             connect(b, &QPushButton::clicked, this, slot);
         return b;
     };
-    m_btnShapeEinlesen = add(QStringLiteral("Shape einlesen"),
-                             QStringLiteral("Einlesen der zum Shape des elektronischen Agrarantrages gehörenden DBF-Datei."),
-                             nullptr);
+    m_btnShapeEinlesen =
+        add(QStringLiteral("Shape einlesen"),
+            QStringLiteral("Einlesen der zum Shape des elektronischen Agrarantrages gehörenden DBF-Datei."), nullptr);
     connect(m_btnShapeEinlesen, &QPushButton::clicked, this, [this] { btnShapeEinlesenClick(); });
-    m_btnSchlaegeAnlegen = add(QStringLiteral("Schläge anlegen"),
-                               QStringLiteral("Anlegen der Schläge mit allen bisher zur Verfügung stehenden Daten aus den hier "
-                                              "getätigten Eingaben."),
-                               &TShapeForm::btnSchlaegeAnlegenClick);
+    m_btnSchlaegeAnlegen =
+        add(QStringLiteral("Schläge anlegen"),
+            QStringLiteral("Anlegen der Schläge mit allen bisher zur Verfügung stehenden Daten aus den hier "
+                           "getätigten Eingaben."),
+            &TShapeForm::btnSchlaegeAnlegenClick);
     m_btnUebersicht = add(QStringLiteral("Übersicht/Detail"), QString(), nullptr);
     m_btnVorauswahl = add(QStringLiteral("Vorauswahl"), QStringLiteral("Vorauswahl der benötigten Kulturen."), nullptr);
     connect(m_btnVorauswahl, &QPushButton::clicked, this, [this] {
@@ -98,8 +99,10 @@ TShapeForm::TShapeForm(TADOModConnection &connection, int farm, const ShapeImpor
         loadCropList();
         loadPreviousCropList();
     });
-    m_btnMerken = add(QStringLiteral("Merken"), QStringLiteral("einen erreichten Zwischenstand sichern"), &TShapeForm::btnMerkenClick);
-    m_btnSetzen = add(QStringLiteral("Setzen"), QStringLiteral("einen gesicherten Zwischenstand laden"), &TShapeForm::btnSetzenClick);
+    m_btnMerken = add(QStringLiteral("Merken"), QStringLiteral("einen erreichten Zwischenstand sichern"),
+                      &TShapeForm::btnMerkenClick);
+    m_btnSetzen = add(QStringLiteral("Setzen"), QStringLiteral("einen gesicherten Zwischenstand laden"),
+                      &TShapeForm::btnSetzenClick);
     buttons->addWidget(new TPrintBitBtn(QStringLiteral("Bildschirmdruck"), this));
     buttons->addStretch();
     auto *fields = new QFormLayout;
@@ -148,13 +151,15 @@ TShapeForm::TShapeForm(TADOModConnection &connection, int farm, const ShapeImpor
         box->addWidget(new QLabel(caption, m_pnlListen));
         auto *w = new QListWidget(m_pnlListen);
         w->installEventFilter(this);
-        connect(w, &QListWidget::itemDoubleClicked, this, [this, which](QListWidgetItem *item) { choose(which, item); });
+        connect(w, &QListWidget::itemDoubleClicked, this,
+                [this, which](QListWidgetItem *item) { choose(which, item); });
         box->addWidget(w, 1);
         m_lists[int(which)] = w;
     };
     auto *choiceBox = new QVBoxLayout;
     m_rgKulturVorauswahl = new THRadioGroup(QStringLiteral("Kultur-Vorauswahl"), m_pnlListen);
-    m_rgKulturVorauswahl->setItems({QStringLiteral("Zu InVeKoS passende Kulturen"), QStringLiteral("nur ausgewählte Kulturen"),
+    m_rgKulturVorauswahl->setItems({QStringLiteral("Zu InVeKoS passende Kulturen"),
+                                    QStringLiteral("nur ausgewählte Kulturen"),
                                     QStringLiteral("alle Kulturen anzeigen")});
     m_rgKulturVorauswahl->setItemIndex(int(m_options.kulturVorauswahl));
     choiceBox->addWidget(m_rgKulturVorauswahl);
@@ -197,7 +202,8 @@ TShapeForm::TShapeForm(TADOModConnection &connection, int farm, const ShapeImpor
     layout->addWidget(m_pnlDetail);
     m_pnlDetail->setFixedHeight(230);
     m_pnlDetail->hide();
-    connect(m_btnUebersicht, &QPushButton::clicked, this, [this] { m_pnlDetail->setVisible(!m_pnlDetail->isVisible()); });
+    connect(m_btnUebersicht, &QPushButton::clicked, this,
+            [this] { m_pnlDetail->setVisible(!m_pnlDetail->isVisible()); });
 
     loadCropList();
     loadPreviousCropList();
@@ -212,9 +218,9 @@ TShapeForm::TShapeForm(TADOModConnection &connection, int farm, const ShapeImpor
 
     m_fileChooser = [this] {
         // Both spellings of the extensions: the file systems here tell them apart.
-        return QFileDialog::getOpenFileName(this, QStringLiteral("Bitte Shape-Datei aus Nutzungsnachweis zum Import auswählen"),
-                                            folder(),
-                                            QStringLiteral("dBase-Dateien (*.DBF) (*.dbf *.DBF);;Shapes (*.SHP) (*.shp *.SHP)"));
+        return QFileDialog::getOpenFileName(
+            this, QStringLiteral("Bitte Shape-Datei aus Nutzungsnachweis zum Import auswählen"), folder(),
+            QStringLiteral("dBase-Dateien (*.DBF) (*.dbf *.DBF);;Shapes (*.SHP) (*.shp *.SHP)"));
     };
     m_btnSchlaegeAnlegen->setEnabled(false);
     m_btnUebersicht->setEnabled(false);
@@ -253,7 +259,8 @@ void TShapeForm::loadCropList()
 
 void TShapeForm::loadPreviousCropList()
 {
-    Fill(m_lists[int(ChoiceList::Vorfrucht)], PreviousCropRows(m_connection, m_farm, m_cbNurVorausgewaehlt->isChecked()));
+    Fill(m_lists[int(ChoiceList::Vorfrucht)],
+         PreviousCropRows(m_connection, m_farm, m_cbNurVorausgewaehlt->isChecked()));
     positionLists(m_sheet->SelectedRow());
 }
 
@@ -274,8 +281,8 @@ void TShapeForm::positionLists(int row)
         return;
     // The crop list offers what fits the row's declared use (or the chosen crops), each crop once.
     QListWidget *crops = m_lists[int(ChoiceList::Kultur)];
-    const CropFilter filter =
-        CropListFilter(m_options.kulturVorauswahl, m_sheet->ReadCell(ColNutzungCode, row), m_options.keineAktuellenFruechte);
+    const CropFilter filter = CropListFilter(m_options.kulturVorauswahl, m_sheet->ReadCell(ColNutzungCode, row),
+                                             m_options.keineAktuellenFruechte);
     QSet<int> shown;
     for (int i = 0; i < crops->count(); ++i) {
         QListWidgetItem *item = crops->item(i);
@@ -449,8 +456,9 @@ void TShapeForm::btnShapeEinlesenClick(const QString &chosen)
     m_edtEuNummer->setText(m_options.euNumber);
     m_edtJahr->setText(m_options.year > 0 ? QString::number(m_options.year) : QString());
     afterSheetLoaded();
-    ShowInfo(QStringLiteral("Import abgeschlossen. Bitte Schlaginformationen eintragen, Zuordnung der Kulturen prüfen bzw. "
-                            "fehlende Daten ergänzen. Danach weiter mit Button \"Schläge anlegen\"."));
+    ShowInfo(
+        QStringLiteral("Import abgeschlossen. Bitte Schlaginformationen eintragen, Zuordnung der Kulturen prüfen bzw. "
+                       "fehlende Daten ergänzen. Danach weiter mit Button \"Schläge anlegen\"."));
 }
 
 void TShapeForm::afterSheetLoaded()
@@ -488,7 +496,8 @@ void TShapeForm::btnSchlaegeAnlegenClick()
     // The rule groups come after the yield window, so that the yields entered there reach the crops.
     // The yield window only comes when the farm has crops to give yields for.
     if (m_yieldWindow &&
-        m_connection.ScalarValue(QStringLiteral("SELECT COUNT(*) FROM (%1)").arg(Yields::ListQuery(m_farm))).toInt() > 0)
+        m_connection.ScalarValue(QStringLiteral("SELECT COUNT(*) FROM (%1)").arg(Yields::ListQuery(m_farm))).toInt() >
+            0)
         m_yieldWindow(m_farm, m_options.year);
     try {
         WaitCursor wait;
@@ -518,7 +527,8 @@ void TShapeForm::btnSetzenClick()
 {
     const QString file = savedSheetFile();
     if (file.isEmpty() || !QFileInfo::exists(file)) {
-        ShowInfo(QStringLiteral("Für die EU-Betriebsnummer %1 ist kein Zwischenstand gesichert.").arg(m_options.euNumber));
+        ShowInfo(
+            QStringLiteral("Für die EU-Betriebsnummer %1 ist kein Zwischenstand gesichert.").arg(m_options.euNumber));
         return;
     }
     if (m_sheet->LoadTextFile(file))
