@@ -150,7 +150,7 @@ QVariant TSheetModel::headerData(int section, Qt::Orientation orientation, int r
 Qt::ItemFlags TSheetModel::flags(const QModelIndex &index) const
 {
     Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-    if (m_editable && index.isValid())
+    if (m_editable && index.isValid() && (!CellEditable || CellEditable(index.column() + 1, index.row() + 1)))
         f |= Qt::ItemIsEditable;
     return f;
 }
@@ -161,9 +161,13 @@ QString EditMaskToInputMask(const QString &mask)
     QString body = parts.value(0);
     if (body.startsWith(QLatin1Char('!')))
         body.remove(0, 1);
+    // "/" stands for the date separator of the regional settings, which the program requires to be German.
     QString out;
     for (QChar c : body)
-        out += c == QLatin1Char('0') ? QLatin1Char('9') : c == QLatin1Char('9') ? QLatin1Char('0') : c;
+        out += c == QLatin1Char('0')   ? QLatin1Char('9')
+               : c == QLatin1Char('9') ? QLatin1Char('0')
+               : c == QLatin1Char('/') ? QLatin1Char('.')
+                                       : c;
     const QString blank = parts.value(2);
     if (!out.isEmpty() && !blank.isEmpty())
         out += QLatin1Char(';') + blank.left(1);

@@ -34,6 +34,9 @@ public:
     TKopfZeileHalten KopfZeileHalten() const { return m_kopf; }
     void setKopfZeileHalten(TKopfZeileHalten mode);
     void setEditable(bool on) { m_editable = on; }
+    // Cells a window keeps out of the cell editor (set by single keys or chosen from lists); when unset,
+    // every cell of an editable sheet opens its editor.
+    std::function<bool(int col, int row)> CellEditable;
     // Tells the views that many cells changed at once (after loads, pastes, clearing).
     void resetAll();
     void cellChanged(int col, int row);

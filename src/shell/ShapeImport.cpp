@@ -61,6 +61,15 @@ struct Columns
     }
 };
 
+// The dBASE table beside a shape file; the file systems here tell ".dbf" from ".DBF".
+QString AttributeTableOf(const QString &base)
+{
+    for (const char *suffix : {".dbf", ".DBF", ".Dbf"})
+        if (QFileInfo::exists(base + QLatin1String(suffix)))
+            return base + QLatin1String(suffix);
+    return base + QStringLiteral(".dbf");
+}
+
 bool IsFlagged(const QString &text)
 {
     const QString t = text.trimmed();
@@ -134,7 +143,7 @@ int ReadAttributeTable(TADOModConnection &c, int farm, const QString &fileName, 
     if (!IsPartAreaFile(fileName))
         throw EDatabaseError(QStringLiteral("Bitte ..._teilflaechen.dbf auswählen"));
     const QFileInfo info(fileName);
-    const QString dbfName = info.dir().filePath(info.completeBaseName() + QStringLiteral(".dbf"));
+    const QString dbfName = AttributeTableOf(info.dir().filePath(info.completeBaseName()));
     const DbfTable table = ReadDbfTable(dbfName);
     const Columns cols{table};
     const int nummer = cols.find("NUMMER");
@@ -192,8 +201,9 @@ int ReadAttributeTable(TADOModConnection &c, int farm, const QString &fileName, 
     }
 
     // Parcel names from the parcels table beside the part areas.
-    const QString parcelsName = QString(dbfName).replace(QLatin1String("_teilflaechen.dbf"), QLatin1String("_parzellen.dbf"),
-                                                         Qt::CaseInsensitive);
+    QString parcelsBase = info.dir().filePath(info.completeBaseName());
+    parcelsBase.replace(QLatin1String("_teilflaechen"), QLatin1String("_parzellen"), Qt::CaseInsensitive);
+    const QString parcelsName = AttributeTableOf(parcelsBase);
     if ((state == 12 || options.year >= 2018) && parcelsName != dbfName && QFileInfo::exists(parcelsName)) {
         const DbfTable parcels = ReadDbfTable(parcelsName);
         const Columns pc{parcels};
@@ -215,8 +225,10 @@ int ReadAttributeTable(TADOModConnection &c, int farm, const QString &fileName, 
     const QString view = state == 12 ? QStringLiteral("V_Nutzung_BB") : QStringLiteral("V_Nutzung_ST");
     QHash<QString, int> useToCrop;
     QHash<int, QString> listedCrops;
+    for (const CropChoice &crop : CropListRows(c, farm, options.kulturVorauswahl))
+        listedCrops.insert(crop.faNr, crop.kultur);
     {
-        SqlStatement q(c.handle(), QStringLiteral("SELECT NU_Code, FA_NR, Kultur, FRU_ARTGRNR FROM %1 WHERE BetriebsNr = :f AND "
+        SqlStatement q(c.handle(), QStringLiteral("SELECT NU_Code, FA_NR FROM %1 WHERE BetriebsNr = :f AND "
                                                   "Ertragsniveau > 0 AND Kultur IS NOT NULL ORDER BY FA_NR")
                                        .arg(view));
         q.bind({{QStringLiteral(":f"), farm}});
@@ -224,8 +236,6 @@ int ReadAttributeTable(TADOModConnection &c, int farm, const QString &fileName, 
             const QString useCode = q.value(0).toString().trimmed();
             if (!useToCrop.contains(useCode))
                 useToCrop.insert(useCode, q.value(1).toInt());
-            if (q.value(3).toInt() != 750)
-                listedCrops.insert(q.value(1).toInt(), q.value(2).toString().trimmed());
         }
     }
     for (Row &row : rows) {
@@ -336,9 +346,7 @@ SqlParams FieldParams(int farm, int year, const SheetCells &cells, int r, int bk
     const QString bgText = cells.ReadCell(ColBodengruppe, r);
     const int bg = Integer(bgText).value_or(0);
     const auto pGehalt = Number(cells.ReadCell(ColPGehalt, r));
-    QDate date = QDate::fromString(cells.ReadCell(ColPDatum, r), QStringLiteral("dd.MM.yyyy"));
-    if (!date.isValid())
-        date = QDate::fromString(cells.ReadCell(ColPDatum, r), QStringLiteral("dd.MM.yy"));
+    const std::optional<QDate> date = AnalysisDate(cells.ReadCell(ColPDatum, r));
     const QString method = cells.ReadCell(ColPMethode, r).toUpper();
     return SqlParams{
         {QStringLiteral(":f"), farm},
@@ -369,7 +377,7 @@ SqlParams FieldParams(int farm, int year, const SheetCells &cells, int r, int bk
         {QStringLiteral(":zf"), IntOrNull(cells.ReadCell(ColZwischenfruchtNr, r))},
         {QStringLiteral(":pgehalt"), pGehalt ? QVariant(*pGehalt) : QVariant()},
         {QStringLiteral(":p2o5"), pGehalt ? QVariant(*pGehalt * 2.2914) : QVariant()},
-        {QStringLiteral(":pdatum"), date.isValid() ? QVariant(date) : QVariant()},
+        {QStringLiteral(":pdatum"), date ? QVariant(*date) : QVariant()},
         {QStringLiteral(":pmethode"), method == QLatin1String("C") ? 1 : method == QLatin1String("D") ? 2 : 0},
     };
 }
@@ -423,7 +431,16 @@ private:
 };
 } // namespace
 
-CreateResult CreateFields(TADOModConnection &c, int farm, int year, const SheetCells &cells)
+void RunRuleGroupsAfterImport(TADOModConnection &c, int farm, int year)
+{
+    // The rule commands report their own failures and go on; inside one transaction they cost no
+    // commit per statement.
+    TransactionScope transaction(c);
+    RuleCommands::RunCommandGroups(c, RuleGroupsAfterImport(), RuleCommands::Target::FarmYear(farm, year));
+    transaction.commit();
+}
+
+CreateResult CreateFields(TADOModConnection &c, int farm, int year, const SheetCells &cells, bool runRules)
 {
     CreateResult result;
     const SqlParams fy{{QStringLiteral(":f"), farm}, {QStringLiteral(":j"), year}};
@@ -528,7 +545,8 @@ CreateResult CreateFields(TADOModConnection &c, int farm, int year, const SheetC
         FieldsAndCrops::RefreshFieldCropReferences(c, farm, year);
         // The rule commands report their own failures and go on; inside the transaction they cost no
         // commit per statement.
-        RuleCommands::RunCommandGroups(c, RuleGroupsAfterImport(), RuleCommands::Target::FarmYear(farm, year));
+        if (runRules)
+            RuleCommands::RunCommandGroups(c, RuleGroupsAfterImport(), RuleCommands::Target::FarmYear(farm, year));
         transaction.commit();
     } catch (const EDatabaseError &e) {
         result.message = e.message();

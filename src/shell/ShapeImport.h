@@ -2,6 +2,8 @@
 // reading it into the import sheet, the checks, creating fields and crops, remembering the sheet.
 #pragma once
 
+#include "ShapeSheetInput.h"
+
 #include <QList>
 #include <QString>
 
@@ -28,6 +30,11 @@ struct Options
     int year = 0;                  // not positive: taken from ANTRAGSJAH of the table
     bool betriebNeu = false;       // "Betrieb neu anlegen"
     bool keineAktuellenFruechte = false; // "aktuelleFrüchte nicht einlesen"
+    // Where the file dialog starts and the remembered sheet lies: the program folder (the current
+    // folder when empty).
+    QString folder;
+    // "Kultur-Vorauswahl": the crop list, which also decides which proposals are found when reading.
+    KulturVorauswahl kulturVorauswahl = KulturVorauswahl::ZuInvekos;
 };
 
 // The two heading rows.
@@ -69,12 +76,14 @@ struct CreateResult
     QList<CreatedField> fields;
 };
 // "Schläge anlegen": the fields of the sheet, their main-crop and catch-crop rows and legume records in
-// one transaction (nothing is kept when a step fails), then the rule groups of the year. A field that
-// already has its crop rows keeps them (a second run does not double them).
-CreateResult CreateFields(TADOModConnection &connection, int farm, int year, const SheetCells &cells);
+// one transaction (nothing is kept when a step fails), then (with `runRules`) the rule groups of the
+// year. A field that already has its crop rows keeps them (a second run does not double them).
+CreateResult CreateFields(TADOModConnection &connection, int farm, int year, const SheetCells &cells, bool runRules = true);
 
 // The rule groups run for the whole year after the fields were created.
 QList<int> RuleGroupsAfterImport();
+// Runs them in one transaction (the window does so after the yield window, whose yields they take).
+void RunRuleGroupsAfterImport(TADOModConnection &connection, int farm, int year);
 
 // "Merken"/"Setzen": "Shape" + the digits of the EU number + ".TXT" in the folder; empty when the
 // number has no digit (nothing can be remembered then).

@@ -177,3 +177,23 @@ TEST(MainForm, recordsButtonOpensTheRecordsWindowOfTheFarmAndYear)
     EXPECT_TRUE(dialogs->texts().isEmpty()) << dialogs->texts().join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(opened, QStringLiteral("Düngungsaufzeichnung:  Hof / 2024"));
 }
+
+TEST(MainForm, showYearReReadsTheYearListOfTheCurrentFarm)
+{
+    QTemporaryDir dir;
+    ScriptedDialogsGuard dialogs;
+    TMainForm form(ProgramFolder{dir.path()});
+    acceptDisclaimer(form);
+    ASSERT_TRUE(form.StartUp());
+    auto &c = form.conDaten();
+    c.Execute(QStringLiteral("insert into Betriebe (ID, Betriebsname) values (2, 'Hof')"));
+    form.dsBetriebe().Requery();
+    ASSERT_EQ(form.currentFarm(), 2);
+    // As the shape import leaves it: a year and its fields written behind the year list.
+    c.Execute(QStringLiteral("insert into DuengeJahr (BetriebsNr, Duengejahr) values (2, 2025), (2, 2026)"));
+    form.showYear(3, 2025);
+    EXPECT_EQ(form.currentYear(), 0);
+    form.showYear(2, 2025);
+    EXPECT_EQ(form.currentYear(), 2025);
+    EXPECT_EQ(form.grdJahre()->model()->rowCount(), 2);
+}

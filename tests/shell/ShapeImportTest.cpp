@@ -1,9 +1,12 @@
+#include "ControlHooks.h"
+#include "Choices.h"
 #include "FarmMasterData.h"
 #include "ScriptedDialogs.h"
 #include "ShapeImport.h"
 #include "DatabaseError.h"
 #include "TempDatabase.h"
 #include "THF1Book.h"
+#include "TE4StringGrid.h"
 #include "TShapeForm.h"
 #include "Win1252.h"
 #include "sheet/SheetCells.h"
@@ -12,7 +15,12 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QCheckBox>
+#include <QRadioButton>
+#include <QTest>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -420,19 +428,26 @@ TEST(ShapeImportCommandLine, listsUnmappedRowsOrPrintsTheCreatedFields)
 TEST_F(ShapeImportFixture, windowReadsRemembersSetsAndCreates)
 {
     WriteDbf(file, kParts);
-    const QString previous = QDir::currentPath();
-    QDir::setCurrent(db.dir()); // the remembered sheet lies in the current folder
+    // Chosen as the shape file; its table is written with the upper-case extension.
+    ASSERT_TRUE(QFile::rename(file, QDir(db.dir()).filePath(QStringLiteral("Antrag_teilflaechen.DBF"))));
     Options options;
     options.euNumber = QStringLiteral("276120000001");
     options.year = 2025;
+    options.folder = db.dir(); // the remembered sheet lies in the program folder
     {
         TShapeForm form(c, 2, options, false);
         EXPECT_FALSE(form.button(QStringLiteral("Setzen"))->isEnabled());
         EXPECT_FALSE(form.button(QStringLiteral("Schläge anlegen"))->isEnabled());
-        form.btnShapeEinlesenClick(QDir(db.dir()).filePath(QStringLiteral("antrag.dbf")));
+        QString chosen; // cancelled
+        form.setFileChooser([&] { return chosen; });
+        form.btnShapeEinlesenClick();
+        EXPECT_TRUE(dialogs->texts().isEmpty());
+        chosen = QDir(db.dir()).filePath(QStringLiteral("antrag.dbf"));
+        form.btnShapeEinlesenClick();
         EXPECT_EQ(dialogs->texts().value(0), QStringLiteral("Bitte ..._teilflaechen.dbf auswählen"));
         dialogs->clear();
-        form.btnShapeEinlesenClick(file);
+        chosen = QDir(db.dir()).filePath(QStringLiteral("Antrag_teilflaechen.shp"));
+        form.btnShapeEinlesenClick();
         EXPECT_TRUE(dialogs->texts().value(0).startsWith(QStringLiteral("Import abgeschlossen.")));
         EXPECT_TRUE(form.button(QStringLiteral("Merken"))->isEnabled());
         EXPECT_EQ(form.sheet()->ReadCell(ColKulturNr, 3), QStringLiteral("224101"));
@@ -459,16 +474,174 @@ TEST_F(ShapeImportFixture, windowReadsRemembersSetsAndCreates)
     ASSERT_EQ(legume.size(), 1);
     emit catchCrops->itemDoubleClicked(legume.first());
     EXPECT_EQ(form.sheet()->ReadCell(ColZwischenfruchtNr, 3), QStringLiteral("10"));
-    QStringList yields;
-    form.setYieldWindowHook([&](int f, int y) { yields << QStringLiteral("%1/%2").arg(f).arg(y); });
+    // The yield window comes before the rule groups, which take its yields into the crops; the main
+    // window's year list is re-read before "Fertig".
+    QStringList steps;
+    form.setYieldWindowHook([&](int f, int y) {
+        steps << QStringLiteral("Erträge %1/%2").arg(f).arg(y);
+        c.Execute(QStringLiteral("UPDATE S_KulturenNP SET TatsErtrag = 87 WHERE BetriebsNr = 2 AND FA_NR = 224101"));
+    });
+    form.setYearListRefreshHook([&](int f, int y) {
+        steps << QStringLiteral("Jahre %1/%2").arg(f).arg(y) + (dialogs->texts().contains(QStringLiteral("Fertig"))
+                                                                     ? QStringLiteral(" nach Fertig")
+                                                                     : QString());
+    });
     dialogs->clear();
     dialogs->answer(true);
     form.btnSchlaegeAnlegenClick();
     EXPECT_EQ(dialogs->texts().last(), QStringLiteral("Fertig"));
     EXPECT_EQ(form.result(), QDialog::Accepted);
-    EXPECT_EQ(yields, QStringList{QStringLiteral("2/2025")});
+    EXPECT_EQ(steps, (QStringList{QStringLiteral("Erträge 2/2025"), QStringLiteral("Jahre 2/2025")}));
+    EXPECT_EQ(value(QStringLiteral("SELECT TatsErtrag FROM Anbau WHERE Parzelle = 1 AND FruchtNr = 1")), QStringLiteral("87"));
     EXPECT_EQ(value(QStringLiteral("SELECT SchlagName FROM Schlag WHERE Parzelle = 2")), QStringLiteral("Große Wiese"));
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Schlag")), 5);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Dung WHERE Kategorie = 3 AND N_Bindung_ha = 105")), 1);
-    QDir::setCurrent(previous);
+}
+
+TEST_F(ShapeImportFixture, windowTypingListsAndRowNavigation)
+{
+    WriteDbf(file, kParts);
+    Options options;
+    options.euNumber = QStringLiteral("276120000001");
+    options.year = 2025;
+    TShapeForm form(c, 2, options, false);
+    form.show();
+    form.btnShapeEinlesenClick(file);
+    THF1Book *sheet = form.sheet();
+    TE4StringGrid *grid = sheet->Grid();
+    // Keys go to the open cell editor, otherwise to the grid.
+    auto press = [&](auto key) {
+        QWidget *target = grid;
+        for (QLineEdit *e : grid->viewport()->findChildren<QLineEdit *>())
+            if (e->isVisible())
+                target = e;
+        QTest::keyClick(target, key);
+    };
+    auto type = [&](int col, int row, const char *keys) {
+        sheet->SelectCell(col, row);
+        for (const char *k = keys; *k; ++k)
+            press(*k);
+        press(Qt::Key_Return);
+    };
+    auto visible = [](QListWidget *list) {
+        QStringList texts;
+        for (int i = 0; i < list->count(); ++i)
+            if (!list->item(i)->isHidden())
+                texts << list->item(i)->text();
+        return texts;
+    };
+
+    // Typing by column; Enter moves on.
+    type(ColSchlagNr, 3, "12a");
+    EXPECT_EQ(sheet->ReadCell(ColSchlagNr, 3), QStringLiteral("12"));
+    EXPECT_EQ(sheet->SelectedCol(), ColSchlagName);
+    type(ColKeineBerechnung, 3, "x");
+    EXPECT_EQ(sheet->ReadCell(ColKeineBerechnung, 3), QStringLiteral("x"));
+    type(ColKeineBerechnung, 3, "X");
+    EXPECT_EQ(sheet->ReadCell(ColKeineBerechnung, 3), QString());
+    type(ColBodengruppe, 3, "74");
+    EXPECT_EQ(sheet->ReadCell(ColBodengruppe, 3), QStringLiteral("4"));
+    type(ColPMethode, 3, "c");
+    EXPECT_EQ(sheet->ReadCell(ColPMethode, 3), QStringLiteral("C"));
+    type(ColPDatum, 4, "01022023");
+    EXPECT_EQ(sheet->ReadCell(ColPDatum, 4), QStringLiteral("01.02.2023"));
+    EXPECT_EQ(sheet->SelectedCol(), ColPGehalt);
+    type(ColParzelle, 3, "9");
+    EXPECT_EQ(sheet->ReadCell(ColParzelle, 3), QStringLiteral("1"));
+    EXPECT_EQ(sheet->SelectedCol(), ColSchlagNr);
+    {
+        const auto calculator = ControlHooks::CalculatorHook();
+        const auto picker = ControlHooks::DatePickerHook();
+        ControlHooks::CalculatorHook() = [] { return 12.3456; };
+        ControlHooks::DatePickerHook() = [](const QDate &) { return std::optional<QDate>(QDate(2024, 3, 12)); };
+        type(ColGroesse, 4, "?");
+        type(ColPDatum, 3, "?");
+        ControlHooks::CalculatorHook() = calculator;
+        ControlHooks::DatePickerHook() = picker;
+    }
+    EXPECT_EQ(sheet->ReadCell(ColGroesse, 4), QStringLiteral("12,346"));
+    EXPECT_EQ(sheet->ReadCell(ColPDatum, 3), QStringLiteral("12.03.2024"));
+
+    // Only the input columns can be selected; the row, its parcel and the column hint are shown.
+    sheet->SelectCell(ColSchlagNr, 4);
+    sheet->SelectCell(ColFlikVorsatz, 4);
+    EXPECT_EQ(sheet->SelectedCol(), ColSchlagNr);
+    EXPECT_EQ(form.edtZeile()->text(), QStringLiteral("4"));
+    EXPECT_EQ(form.edtParzelle()->text(), QStringLiteral("2"));
+    EXPECT_EQ(form.lblHinweis()->text(), QStringLiteral("betriebsinterne Schlagnummer"));
+
+    // The crop list offers the crops of the row's declared use and stands on the assigned crop.
+    QListWidget *crops = form.list(ChoiceList::Kultur);
+    sheet->SelectCell(ColKultur, 3);
+    ASSERT_NE(crops->currentItem(), nullptr);
+    EXPECT_EQ(crops->currentItem()->data(Qt::UserRole).toInt(), 224101);
+    EXPECT_TRUE(visible(crops).contains(sheet->ReadCell(ColKultur, 3)));
+    sheet->SelectCell(ColKultur, 6); // use code 999: nothing fits
+    EXPECT_TRUE(visible(crops).isEmpty());
+    for (QRadioButton *item : form.kulturVorauswahl()->findChildren<QRadioButton *>())
+        if (item->text() == QStringLiteral("alle Kulturen anzeigen"))
+            item->click();
+    sheet->SelectCell(ColKultur, 6);
+    EXPECT_GT(visible(crops).size(), 100);
+    // A letter in the crop column moves the list there; Enter in the list takes the crop and moves on.
+    press('w');
+    ASSERT_NE(crops->currentItem(), nullptr);
+    EXPECT_TRUE(crops->currentItem()->text().startsWith(QLatin1Char('W')));
+    EXPECT_EQ(form.focusWidget(), crops);
+    const QString wheat = crops->currentItem()->text();
+    QTest::keyClick(crops, Qt::Key_Return);
+    EXPECT_EQ(sheet->ReadCell(ColKultur, 6), wheat);
+    EXPECT_EQ(sheet->ReadCell(ColKulturNr, 6), crops->currentItem()->data(Qt::UserRole).toString());
+    EXPECT_EQ(sheet->SelectedCol(), ColVorfrucht);
+
+    // The previous-crop list: chosen crops only while the box is ticked; "Vorauswahl" re-reads it.
+    QListWidget *previous = form.list(ChoiceList::Vorfrucht);
+    const int chosen = previous->count();
+    form.setPreSelectionHook([&](int f, int) {
+        c.Execute(QStringLiteral("UPDATE S_KulturenNP SET Auswahl = 1 WHERE BetriebsNr = :f AND FA_NR = 224101"),
+                  {{QStringLiteral(":f"), f}});
+    });
+    form.button(QStringLiteral("Vorauswahl"))->click();
+    EXPECT_EQ(previous->count(), chosen + 1);
+    form.nurVorausgewaehlte()->setChecked(false);
+    EXPECT_GT(previous->count(), chosen + 1);
+
+    // Heading rows show no lists; "Voriger" stops at the first data row.
+    sheet->SelectCell(ColSchlagNr, 1);
+    EXPECT_FALSE(crops->isVisibleTo(&form));
+    sheet->SelectCell(ColSchlagNr, 4);
+    form.btnVorigerClick();
+    form.btnVorigerClick();
+    EXPECT_EQ(std::make_pair(sheet->SelectedCol(), sheet->SelectedRow()), std::make_pair(int(ColKultur), FirstDataRow));
+    EXPECT_TRUE(crops->isVisibleTo(&form));
+    form.btnNaechsterClick();
+    EXPECT_EQ(sheet->SelectedRow(), FirstDataRow + 1);
+    EXPECT_NE(form.button(QStringLiteral("Bildschirmdruck")), nullptr);
+    const QByteArray shots = qgetenv("NIVARO_SCREENSHOTS");
+    if (!shots.isEmpty())
+        form.grab().save(QString::fromUtf8(shots) + QStringLiteral("/shape-import-lists.png"));
+}
+
+// The second action choice: fields without this year's crops; with no crop to give yields for, the
+// yield window does not come.
+TEST_F(ShapeImportFixture, fieldsWithoutCropsSkipTheYieldWindow)
+{
+    WriteDbf(file, kParts);
+    c.Execute(QStringLiteral("UPDATE S_KulturenNP SET Auswahl = 0 WHERE BetriebsNr = 2"));
+    Options options;
+    options.year = 2025;
+    options.keineAktuellenFruechte = true;
+    options.kulturVorauswahl = KulturVorauswahl::NurAusgewaehlte;
+    TShapeForm form(c, 2, options, false);
+    form.btnShapeEinlesenClick(file);
+    EXPECT_EQ(form.sheet()->ReadCell(ColNutzungText, 3), QString());
+    EXPECT_EQ(form.sheet()->ReadCell(ColKeineBerechnung, 3), QString());
+    EXPECT_EQ(form.cropList()->count(), 0);
+    int yieldWindows = 0;
+    form.setYieldWindowHook([&](int, int) { ++yieldWindows; });
+    dialogs->answer(true);
+    form.btnSchlaegeAnlegenClick();
+    EXPECT_EQ(dialogs->texts().last(), QStringLiteral("Fertig"));
+    EXPECT_EQ(yieldWindows, 0);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Schlag WHERE HauptfruchtNummer IS NULL AND KeineDuengung = 0")), 5);
 }

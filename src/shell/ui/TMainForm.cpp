@@ -88,10 +88,8 @@ TMainForm::TMainForm(const ProgramFolder &folder, QWidget *parent)
         form.setPreSelectionHook(m_preSelectionHook);
         form.setShapeImportHook([this](int f, int year, bool noCrops) { m_shapeImportHook(f, year, false, noCrops); });
         form.exec();
-        if (form.appendedYear() > 0) {
-            farmChanged();
-            m_dsJahr.Locate(QStringLiteral("Duengejahr"), {form.appendedYear()});
-        }
+        if (form.appendedYear() > 0)
+            showYear(farm, form.appendedYear());
     };
     m_shapeImportHook = [this](int farm, int year, bool fromMainWindow, bool noCrops) {
         ShapeImport::Options options;
@@ -100,14 +98,17 @@ TMainForm::TMainForm(const ProgramFolder &folder, QWidget *parent)
                                .toString()
                                .trimmed();
         options.year = year;
+        options.folder = m_folder.path;
         options.keineAktuellenFruechte = noCrops;
+        // The second action choice creates fields without this year's crops: the crop list starts
+        // with the crops chosen in the pre-selection just before.
+        if (noCrops)
+            options.kulturVorauswahl = ShapeImport::KulturVorauswahl::NurAusgewaehlte;
         TShapeForm form(m_conDaten, farm, options, fromMainWindow, this);
         form.setYieldWindowHook(m_yieldWindowHook);
         form.setPreSelectionHook([this](int f, int y) { m_preSelectionHook(f, y, QString()); });
-        if (form.exec() == QDialog::Accepted && currentFarm() == farm) {
-            farmChanged();
-            m_dsJahr.Locate(QStringLiteral("Duengejahr"), {year});
-        }
+        form.setYearListRefreshHook([this](int f, int y) { showYear(f, y); });
+        form.exec();
     };
     m_yieldWindowHook = [this](int farm, int year) {
         TErtragsForm form(m_conDaten, farm, year, this);
@@ -361,6 +362,14 @@ void TMainForm::farmChanged()
     if (m_dsJahr.IsEmpty())
         yearChanged();
     updatePanels();
+}
+
+void TMainForm::showYear(int farm, int year)
+{
+    if (currentFarm() != farm)
+        return;
+    farmChanged();
+    m_dsJahr.Locate(QStringLiteral("Duengejahr"), {year});
 }
 
 void TMainForm::yearChanged()

@@ -66,6 +66,10 @@ public:
     void btnJahrAnhaengenClick();
     void btnJahrLoeschenClick();
 
+    // Re-reads the year list when `farm` is the current farm and selects `year` (after the action choice
+    // appended it and after the shape import created its fields).
+    void showYear(int farm, int year);
+
     // The current farm's ID, 0 without farm; the current year, 0 without year.
     int currentFarm() const;
     int currentYear() const;
