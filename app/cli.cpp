@@ -5,6 +5,7 @@
 #include "CliRecords.h"
 #include "CliBackup.h"
 #include "CliExchange.h"
+#include "CliReporting.h"
 #include "CliShapeImport.h"
 #include "DatabaseError.h"
 #include "FarmListReport.h"
@@ -49,6 +50,8 @@ const CommandLine kCommands[] = {
     {"shape-import", "--betrieb NR --jahr JAHR DATEI.dbf", "Schläge aus der Sachdatentabelle eines Shapes anlegen"},
     {"webkalmo", "--betrieb NR --jahr JAHR [ORDNER]", "die fünf Importdateien für webKALMO schreiben"},
     {"codeliste", "export|import NAME DATEI", "eine webKALMO-Codeliste ausgeben oder einlesen"},
+    {"pruefen", "--betrieb NR --jahr JAHR", "alle fehlenden oder unplausiblen Angaben vor der Meldung auflisten"},
+    {"meldepflichten", "--betrieb NR|--alle --jahr JAHR [ORDNER]", "die Meldedateien schreiben (mit --alle für jeden Betrieb des Jahres)"},
 };
 
 void err(const QString &text)
@@ -248,6 +251,10 @@ int main(int argc, char **argv)
             return CliAutumn(options);
         if (command == QLatin1String("shape-import"))
             return CliShapeImport(options);
+        if (command == QLatin1String("pruefen"))
+            return CliSubmissionCheck(options);
+        if (command == QLatin1String("meldepflichten"))
+            return CliReportingObligations(options);
     } catch (const EUnansweredQuestion &q) {
         err(QStringLiteral("Rückfrage ohne Antwort (%1): %2").arg(q.howToAnswer(), q.question()));
         return 3;
