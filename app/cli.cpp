@@ -2,6 +2,8 @@
 #include "AppOptions.h"
 #include "CliPhosphateAutumn.h"
 #include "CliRequirement.h"
+#include "CliBalance.h"
+#include "CliRecordExports.h"
 #include "CliRecords.h"
 #include "CliBackup.h"
 #include "CliExchange.h"
@@ -47,9 +49,14 @@ const CommandLine kCommands[] = {
     {"aufzeichnen", "--betrieb NR --jahr JAHR --parzelle P --art ART --nummer N --menge X --datum JJJJ-MM-TT",
      "eine Düngungsmaßnahme aufzeichnen (weitere Angaben: --frucht, --tiere, --tage)"},
     {"aufzeichnungen", "--betrieb NR --jahr JAHR", "die Düngungsmaßnahmen eines Jahres auflisten"},
+    {"bilanz", "--betrieb NR --jahr JAHR [--nitratgebiet]", "den betrieblichen Nährstoffeinsatz des Jahres ausgeben"},
     {"shape-import", "--betrieb NR --jahr JAHR DATEI.dbf", "Schläge aus der Sachdatentabelle eines Shapes anlegen"},
     {"webkalmo", "--betrieb NR --jahr JAHR [ORDNER]", "die fünf Importdateien für webKALMO schreiben"},
     {"codeliste", "export|import NAME DATEI", "eine webKALMO-Codeliste ausgeben oder einlesen"},
+    {"export", "aufzeichnung --betrieb NR --jahr JAHR --format csv|xlsx DATEI",
+     "die Schlagaufzeichnungen des Jahres als CSV-Liste oder Arbeitsmappe schreiben"},
+    {"meldedatei", "duengungen|anl5|anl5ng --betrieb NR --jahr JAHR ORDNER",
+     "eine Meldedatei (Duengungen_, Anl5_, Anl5NG_) in den Ordner schreiben"},
     {"pruefen", "--betrieb NR --jahr JAHR", "alle fehlenden oder unplausiblen Angaben vor der Meldung auflisten"},
     {"meldepflichten", "--betrieb NR|--alle --jahr JAHR [ORDNER]", "die Meldedateien schreiben (mit --alle für jeden Betrieb des Jahres)"},
 };
@@ -249,8 +256,14 @@ int main(int argc, char **argv)
             return CliPhosphate(options);
         if (command == QLatin1String("herbst"))
             return CliAutumn(options);
+        if (command == QLatin1String("bilanz"))
+            return CliBalance(options);
         if (command == QLatin1String("shape-import"))
             return CliShapeImport(options);
+        if (command == QLatin1String("export"))
+            return CliExportRecords(options);
+        if (command == QLatin1String("meldedatei"))
+            return CliReportingFile(options);
         if (command == QLatin1String("pruefen"))
             return CliSubmissionCheck(options);
         if (command == QLatin1String("meldepflichten"))

@@ -4,7 +4,7 @@ set -euo pipefail
 packages=(build-essential cmake ninja-build pkg-config ccache
           qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl1-mesa-dev
           libsqlcipher-dev libgtest-dev libgmock-dev libbenchmark-dev
-          libhyphen-dev hyphen-de libzip-dev libpugixml-dev libshp-dev
+          libhyphen-dev hyphen-de libzip-dev libpugixml-dev libshp-dev libxlsxwriter-dev
           qt6-translations-l10n)
 missing=()
 for p in "${packages[@]}"; do

@@ -1,6 +1,7 @@
 #include "ReportingExport.h"
 
 #include "DatabaseError.h"
+#include "RecordExports.h"
 #include "Dialogs.h"
 #include "TADODataSetMod.h"
 #include "TADOModConnection.h"
@@ -9,6 +10,8 @@
 #include "Yields.h"
 
 #include <QCoreApplication>
+#include <QDate>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -204,9 +207,32 @@ QString WriteRequirementFile(TADOModConnection &c, int farm, int year, const QSt
     }
 }
 
+namespace {
+// The statement files carry the creation date of the statement: the run stamps it with today, as
+// the records window does on a double click.
+void stampStatementDate(TADOModConnection &c, int farm, int year)
+{
+    c.Execute(QStringLiteral("update DuengeJahr set ErstellungsdatumAufzeichnungBedarf = :d where BetriebsNr = :f and "
+                             "Duengejahr = :j"),
+              {{QStringLiteral(":d"), QDateTime(QDate::currentDate(), QTime(0, 0))},
+               {QStringLiteral(":f"), farm},
+               {QStringLiteral(":j"), year}});
+    c.NotifyTableChanged(QStringLiteral("DuengeJahr"));
+}
+} // namespace
+
 std::vector<Step> Steps()
 {
     return {
+        {RecordExports::kStatementPrefix, [](TADOModConnection &c, int farm, int year, const QString &folder) {
+             stampStatementDate(c, farm, year);
+             return RecordExports::WriteStatementFile(c, farm, year, folder);
+         }},
+        {RecordExports::kApplicationsPrefix, RecordExports::WriteApplicationsFile},
+        {RecordExports::kNitrateStatementPrefix, [](TADOModConnection &c, int farm, int year, const QString &folder) {
+             stampStatementDate(c, farm, year);
+             return RecordExports::WriteNitrateStatementFile(c, farm, year, folder);
+         }},
         {QStringLiteral("Ertraege_"), [](TADOModConnection &c, int farm, int year, const QString &folder) {
              return Yields::WriteFile(c, farm, year, folder);
          }},

@@ -123,8 +123,10 @@ bool TExcelZugriff::OpenWorkbook(const QString &fileName)
     if (m_sheetPaths.empty())
         throw EDatabaseError(QStringLiteral("Die Datei \"%1\" ist keine Arbeitsmappe.").arg(fileName));
     m_file = fileName;
+    m_rowHint.reset();
     m_documents.clear();
     m_changed.clear();
+    m_sharedStrings.reset();
     m_shown = false;
     return true;
 }
@@ -154,9 +156,13 @@ void TExcelZugriff::setCell(const QString &sheet, const QString &column, int row
     pugi::xml_node data = doc.child("worksheet").child("sheetData");
     if (!data)
         data = doc.child("worksheet").append_child("sheetData");
-    // Rows and cells stay in ascending order.
+    // Rows and cells stay in ascending order. Lists are filled row by row, so the search starts at the
+    // row written last instead of the sheet's top.
     pugi::xml_node rowNode;
-    for (pugi::xml_node r : data.children("row")) {
+    pugi::xml_node start = data.child("row");
+    if (m_rowHint && *m_rowHint && m_rowHint->parent() == data && m_rowHint->attribute("r").as_int() <= row)
+        start = *m_rowHint;
+    for (pugi::xml_node r = start; r; r = r.next_sibling("row")) {
         const int n = r.attribute("r").as_int();
         if (n == row) {
             rowNode = r;
@@ -172,6 +178,9 @@ void TExcelZugriff::setCell(const QString &sheet, const QString &column, int row
         rowNode = data.append_child("row");
         rowNode.append_attribute("r") = row;
     }
+    if (!m_rowHint)
+        m_rowHint = std::make_unique<pugi::xml_node>();
+    *m_rowHint = rowNode;
     m_lastCell = column.trimmed().toUpper() + QString::number(row);
     const QByteArray ref = m_lastCell.toUtf8();
     pugi::xml_node cell;
@@ -204,6 +213,11 @@ void TExcelZugriff::setCell(const QString &sheet, const QString &column, int row
 void TExcelZugriff::SetCellText(const QString &sheet, const QString &column, const QString &text, int row)
 {
     setCell(sheet, column, row, [&](pugi::xml_node &cell) {
+        if (text.startsWith(QLatin1Char('='))) {
+            // No cached result: the spreadsheet program computes it on opening.
+            cell.append_child("f").text().set(text.mid(1).trimmed().toUtf8().constData());
+            return;
+        }
         cell.append_attribute("t") = "inlineStr";
         pugi::xml_node t = cell.append_child("is").append_child("t");
         t.append_attribute("xml:space") = "preserve";
@@ -222,23 +236,58 @@ void TExcelZugriff::SetCellInteger(const QString &sheet, const QString &column, 
             [&](pugi::xml_node &cell) { cell.append_child("v").text().set(QByteArray::number(value).constData()); });
 }
 
-QVariant TExcelZugriff::CellValue(const QString &sheet, const QString &column, int row) const
+pugi::xml_node TExcelZugriff::findCell(const QString &sheet, const QString &column, int row) const
 {
     const QByteArray ref = (column.trimmed().toUpper() + QString::number(row)).toUtf8();
     pugi::xml_document &doc = sheetDocument(sheet);
     for (pugi::xml_node r : doc.child("worksheet").child("sheetData").children("row")) {
         if (r.attribute("r").as_int() != row)
             continue;
-        for (pugi::xml_node c : r.children("c")) {
-            if (qstrcmp(c.attribute("r").value(), ref.constData()) != 0)
-                continue;
-            if (qstrcmp(c.attribute("t").value(), "inlineStr") == 0)
-                return QString::fromUtf8(c.child("is").child("t").text().get());
-            if (c.child("v"))
-                return c.child("v").text().as_double();
+        for (pugi::xml_node c : r.children("c"))
+            if (qstrcmp(c.attribute("r").value(), ref.constData()) == 0)
+                return c;
+    }
+    return pugi::xml_node();
+}
+
+QString TExcelZugriff::sharedString(int index) const
+{
+    if (!m_sharedStrings) {
+        m_sharedStrings = std::make_unique<QStringList>();
+        ZipHandle z = openZip(m_file, ZIP_RDONLY);
+        pugi::xml_document doc;
+        parse(doc, readEntry(z.get(), QStringLiteral("xl/sharedStrings.xml")));
+        for (pugi::xml_node si : doc.child("sst").children("si")) {
+            // A plain entry holds one text, a formatted one a run of texts.
+            QString text = QString::fromUtf8(si.child("t").text().get());
+            for (pugi::xml_node run : si.children("r"))
+                text += QString::fromUtf8(run.child("t").text().get());
+            *m_sharedStrings << text;
         }
     }
-    return QVariant();
+    return m_sharedStrings->value(index);
+}
+
+QVariant TExcelZugriff::CellValue(const QString &sheet, const QString &column, int row) const
+{
+    const pugi::xml_node c = findCell(sheet, column, row);
+    if (!c)
+        return QVariant();
+    if (qstrcmp(c.attribute("t").value(), "inlineStr") == 0)
+        return QString::fromUtf8(c.child("is").child("t").text().get());
+    if (!c.child("v"))
+        return QVariant();
+    if (qstrcmp(c.attribute("t").value(), "s") == 0)
+        return sharedString(c.child("v").text().as_int());
+    if (qstrcmp(c.attribute("t").value(), "str") == 0)
+        return QString::fromUtf8(c.child("v").text().get());
+    return c.child("v").text().as_double();
+}
+
+QString TExcelZugriff::CellFormula(const QString &sheet, const QString &column, int row) const
+{
+    const pugi::xml_node c = findCell(sheet, column, row);
+    return c && c.child("f") ? QLatin1Char('=') + QString::fromUtf8(c.child("f").text().get()) : QString();
 }
 
 void TExcelZugriff::Save()
@@ -256,6 +305,16 @@ void TExcelZugriff::Save()
                     c.remove_attribute("t");
                     m_changed[path] = true;
                 }
+    }
+    // The used range and the row spans of the template no longer fit the rows written; both are
+    // optional hints, so they go.
+    for (const auto &[path, changed] : m_changed) {
+        if (!changed)
+            continue;
+        pugi::xml_node sheet = m_documents.at(path)->child("worksheet");
+        sheet.remove_child("dimension");
+        for (pugi::xml_node r : sheet.child("sheetData").children("row"))
+            r.remove_attribute("spans");
     }
     ZipHandle z = openZip(m_file, 0);
     std::vector<std::string> buffers; // must live until the archive is written
@@ -299,6 +358,12 @@ void TExcelZugriff::Save()
         throw EDatabaseError(QStringLiteral("Die Arbeitsmappe \"%1\" kann nicht geschrieben werden.").arg(m_file));
     }
     m_changed.clear();
+}
+
+void TExcelZugriff::SaveOnly()
+{
+    Save();
+    m_shown = true;
 }
 
 void TExcelZugriff::Show()

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 #include <functional>
@@ -27,11 +28,14 @@ public:
     // A missing file is reported with ShowFileLocation and leaves no workbook open.
     bool OpenWorkbook(const QString &fileName);
     // Nothing happens for an empty column or a row below 1. A sheet that does not exist throws EDatabaseError.
+    // A text beginning with "=" becomes a formula ("= K9-M9" computes K9-M9).
     void SetCellText(const QString &sheet, const QString &column, const QString &text, int row);
     void SetCellNumber(const QString &sheet, const QString &column, double value, int row);
     void SetCellInteger(const QString &sheet, const QString &column, qint64 value, int row);
-    // The value of a cell as written (text or number; invalid when empty).
+    // The value of a cell as written (text or number; invalid when empty or a formula).
     QVariant CellValue(const QString &sheet, const QString &column, int row) const;
+    // The formula of a cell with its "=" ("=K9-M9"); empty when the cell holds none.
+    QString CellFormula(const QString &sheet, const QString &column, int row) const;
     // The last cell reference written ("A9").
     QString LastCell() const { return m_lastCell; }
 
@@ -39,11 +43,15 @@ public:
     void Save();
     // Saves and hands the file to the desktop's spreadsheet program (once).
     void Show();
+    // Saves without handing the file on (command line); releasing the object then shows nothing.
+    void SaveOnly();
     // What showing does; tests record the file instead.
     static void setShowHandler(std::function<void(const QString &)> handler);
 
 private:
     pugi::xml_document &sheetDocument(const QString &sheet) const;
+    pugi::xml_node findCell(const QString &sheet, const QString &column, int row) const;
+    QString sharedString(int index) const;
     void setCell(const QString &sheet, const QString &column, int row, const std::function<void(pugi::xml_node &cell)> &fill);
 
     QWidget *m_owner;
@@ -51,8 +59,10 @@ private:
     std::map<QString, QString> m_sheetPaths; // sheet name → entry in the file
     mutable std::map<QString, std::unique_ptr<pugi::xml_document>> m_documents;
     std::map<QString, bool> m_changed;
+    mutable std::unique_ptr<QStringList> m_sharedStrings; // read when first needed
     QString m_lastCell;
     bool m_shown = false;
+    std::unique_ptr<pugi::xml_node> m_rowHint; // the row written last
 };
 
 // Column letters → 1-based column number ("A" 1, "Z" 26, "AA" 27); 0 for anything else.

@@ -23,6 +23,9 @@ QString farmFolder(const TempDatabase &db)
 
 const QString kDbe = QStringLiteral("DBE_007_000276000123_2024.TXT");
 const QString kYields = QStringLiteral("Ertraege_007_000276000123_2024.TXT");
+// The whole set, by name.
+const QStringList kSet{QStringLiteral("Anl5NG_007_000276000123_2024.TXT"), QStringLiteral("Anl5_007_000276000123_2024.TXT"), kDbe,
+                       QStringLiteral("Duengungen_007_000276000123_2024.TXT"), kYields};
 
 // The files in a folder, sub-folders included, as paths below it.
 QStringList filesBelow(const QString &folder)
@@ -36,6 +39,7 @@ QStringList filesBelow(const QString &folder)
         else
             out << info.fileName();
     }
+    out.sort();
     return out;
 }
 } // namespace
@@ -95,7 +99,7 @@ TEST(ReportingExport, writesTheSetIntoTheFarmFolderAndTheGoldenRequirementFile)
     const ReportingExport::Result result = ReportingExport::Export(db.connection(), 2, 2024, db.dir());
     ASSERT_TRUE(result.ok) << result.problem.toStdString();
     EXPECT_EQ(result.folder, farmFolder(db));
-    EXPECT_EQ(filesBelow(result.folder), (QStringList{kDbe, kYields}));
+    EXPECT_EQ(filesBelow(result.folder), kSet);
     ASSERT_EQ(dialogs->shown().size(), 1u);
     EXPECT_EQ(dialogs->shown()[0].kind, QStringLiteral("location"));
     EXPECT_EQ(dialogs->shown()[0].text, ReportingExport::FinishedText(db.dir(), 2024));
@@ -179,7 +183,7 @@ TEST(ReportingExport, anInterruptedRunLeavesNoCompleteLookingSet)
     written = 0;
     stopped = ReportingExport::Run(db.connection(), 2, 2024, db.dir(), [&](const QString &) { return ++written < 2; });
     EXPECT_FALSE(stopped.ok);
-    EXPECT_EQ(filesBelow(folder), (QStringList{kDbe, kYields}));
+    EXPECT_EQ(filesBelow(folder), kSet);
     EXPECT_EQ(readAll(QDir(folder).filePath(kDbe)), dbe);
     EXPECT_EQ(readAll(QDir(folder).filePath(kYields)), yields);
 
@@ -192,7 +196,9 @@ TEST(ReportingExport, anInterruptedRunLeavesNoCompleteLookingSet)
     stopped = ReportingExport::Run(db.connection(), 2, 2024, db.dir());
     EXPECT_FALSE(stopped.ok);
     EXPECT_EQ(readAll(QDir(folder).filePath(kYields)), yields);
-    EXPECT_EQ(filesBelow(folder), (QStringList{kDbe + QStringLiteral("/inhalt"), kYields}));
+    QStringList withFolder = kSet;
+    withFolder.replace(withFolder.indexOf(kDbe), kDbe + QStringLiteral("/inhalt"));
+    EXPECT_EQ(filesBelow(folder), withFolder);
 
     // A run killed on the way leaves its temporary folder; the next run clears it.
     QDir(folder).removeRecursively();
@@ -201,6 +207,6 @@ TEST(ReportingExport, anInterruptedRunLeavesNoCompleteLookingSet)
     ASSERT_TRUE(leftover.open(QIODevice::WriteOnly));
     leftover.close();
     ASSERT_TRUE(ReportingExport::Run(db.connection(), 2, 2024, db.dir()).ok);
-    EXPECT_EQ(filesBelow(folder), (QStringList{kDbe, kYields}));
+    EXPECT_EQ(filesBelow(folder), kSet);
     EXPECT_NE(readAll(QDir(folder).filePath(kDbe)), dbe);
 }

@@ -1,3 +1,4 @@
+#include "ApplicationRecords.h"
 #include "TempDatabase.h"
 
 #include <QDir>
@@ -102,4 +103,65 @@ TEST(CliRecords, addsAndListsRecordsAndRefusesBadInput)
                                QStringLiteral("--jahr"), QStringLiteral("2023")})
                   .code,
               2);
+}
+
+TEST(CliRecords, balancePrintsTheStatementOfAPage)
+{
+    QTemporaryDir dir;
+    {
+        TempDatabase db(TempDatabase::NewDatabase);
+        auto &c = db.connection();
+        c.Execute(QStringLiteral("INSERT INTO Betriebe (ID, Betriebsname) VALUES (2, 'Hof Süd')"));
+        c.Execute(QStringLiteral("INSERT INTO DuengeJahr (BetriebsNr, Duengejahr, Betriebsgroesse, Flaeche170kg) "
+                                 "VALUES (2, 2023, 5, 5), (2, 2020, 5, 5), (2, 2024, 0, 0)"));
+        c.Execute(QStringLiteral("INSERT INTO Schlag (BetriebsNr, Jahr, Parzelle, Groesse, BewirtschaftungsAuflagen, "
+                                 "Kultur_ID) VALUES (2, 2023, 1, 2, 1, 101), (2, 2023, 2, 3, 2, 102)"));
+        c.Execute(QStringLiteral(
+            "INSERT INTO Anbau (ID, BetriebsNr, Jahr, Parzelle, FruchtNr, HauptfruchtNummer, Kultur, Duengebedarf) "
+            "VALUES (101, 2, 2023, 1, 1, 224101, 'Winterweizen', 200), (102, 2, 2023, 2, 1, 224101, 'Winterweizen', "
+            "150)"));
+        c.Execute(QStringLiteral(
+            "INSERT INTO S_OrgDung (BetriebsNr, OrgDngNummer, OrgDng, OrgDngGrpNummer, GruppeNr, TaVerfNr, NT, NH4, "
+            "P, Auswahl) VALUES (2, 29, 'Gülle Rind', 1, 1, 1, 5, 2.5, 1, 1)"));
+        for (int parzelle : {1, 2}) {
+            ApplicationRecords::NewRecord r;
+            r.farm = 2;
+            r.year = 2023;
+            r.parzelle = parzelle;
+            r.kategorie = ApplicationRecords::Organisch;
+            r.number = 29;
+            r.menge = 20;
+            r.datum = QDate(2023, 3, 1);
+            ASSERT_GT(ApplicationRecords::AddRecord(c, r).id, 0);
+        }
+        c.Close();
+        ASSERT_TRUE(QFile::copy(db.fileName(), QDir(dir.path()).filePath(QStringLiteral("Nivaro2021.mdb"))));
+    }
+    auto balance = [&](const QString &year, bool nitrateArea) {
+        QStringList args{QStringLiteral("bilanz"), QStringLiteral("--betrieb"), QStringLiteral("2"),
+                         QStringLiteral("--jahr"), year};
+        if (nitrateArea)
+            args.insert(1, QStringLiteral("--nitratgebiet"));
+        return cli(dir.path(), args);
+    };
+    const CliResult farm = balance(QStringLiteral("2023"), false);
+    ASSERT_EQ(farm.code, 0) << farm.err.toStdString();
+    const QStringList lines = farm.out.trimmed().split(QLatin1Char('\n'));
+    EXPECT_EQ(lines.value(0), QStringLiteral("Name;Wert"));
+    for (const char *line : {"Duengejahr;2023", "NBedarf;850", "NTierDung;500", "PTierDung;100", "NSumme_ha;100",
+                             "Flaeche170kg;5"})
+        EXPECT_TRUE(lines.contains(QString::fromLatin1(line))) << line;
+    EXPECT_FALSE(farm.out.contains(QStringLiteral("NBedarfRot"))) << "not a figure of the whole farm's page";
+
+    const CliResult red = balance(QStringLiteral("2023"), true);
+    ASSERT_EQ(red.code, 0) << red.err.toStdString();
+    for (const char *line : {"NBedarf;450", "NBedarfRot;360", "NTierDung;300", "FlaecheRotesGebiet;3", "NSumme_ha;100"})
+        EXPECT_TRUE(red.out.split(QLatin1Char('\n')).contains(QString::fromLatin1(line))) << line;
+
+    const CliResult before2021 = balance(QStringLiteral("2020"), true);
+    EXPECT_EQ(before2021.code, 2);
+    const CliResult noAreas = balance(QStringLiteral("2024"), false);
+    EXPECT_EQ(noAreas.code, 1);
+    EXPECT_TRUE(noAreas.err.contains(QStringLiteral("Bitte Betriebsflächen vollständig eingeben")));
+    EXPECT_EQ(balance(QStringLiteral("2019"), false).code, 2) << "unknown year";
 }

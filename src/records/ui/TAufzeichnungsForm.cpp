@@ -10,10 +10,15 @@
 #include "Panels.h"
 #include "TADOModConnection.h"
 #include "TDBGridMod.h"
+#include "RecordExports.h"
+#include "THF1Book.h"
 #include "TVorauswahlForm.h"
 #include "TextHelpers.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QEvent>
+#include <QFileInfo>
 #include <QFont>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -188,6 +193,17 @@ QWidget *TAufzeichnungsForm::buildRecordPage()
         bar->addWidget(b);
         m_buttons[QString::fromUtf8(caption)] = b;
     }
+    m_buttons[QStringLiteral("Excel-Export")]->disconnect();
+    connect(m_buttons[QStringLiteral("Excel-Export")], &QPushButton::clicked, this, [this] { exportWorkbook(); });
+    m_buttons[QStringLiteral("CSV-Export     ")]->disconnect();
+    connect(m_buttons[QStringLiteral("CSV-Export     ")], &QPushButton::clicked, this, [this] { exportCsv(); });
+    // The reporting-obligation export writes this file without the window; the button stays hidden.
+    auto *applications = new QPushButton(QStringLiteral("Datenexport Düngung"), page);
+    applications->setAutoDefault(false);
+    applications->setVisible(false);
+    connect(applications, &QPushButton::clicked, this, [this] { exportReportingFile(RecordExports::kApplicationsPrefix); });
+    bar->addWidget(applications);
+    m_buttons[applications->text()] = applications;
     bar->addSpacing(20);
     bar->addWidget(new QLabel(QStringLiteral("Suchen"), page));
     m_search = new TSuchEdit(page);
@@ -766,4 +782,59 @@ void TAufzeichnungsForm::done(int result)
         return;
     }
     QDialog::done(result);
+}
+
+QString TAufzeichnungsForm::programFolder() const
+{
+    return m_programFolder.isEmpty() ? QCoreApplication::applicationDirPath() : m_programFolder;
+}
+
+void TAufzeichnungsForm::exportWorkbook()
+{
+    if (m_dsSchlag.IsEmpty())
+        return;
+    PostIfEditing(m_dsDung);
+    QString filter;
+    QString file = SheetHooks::FileDialogHook()(true, QStringLiteral("Excel-Datei (*.XLSX)|*.xlsx|Excel-Datei (*.XLS)|*.xls"),
+                                                QDir(programFolder()).filePath(QString()), &filter);
+    if (file.isEmpty())
+        return;
+    if (QFileInfo(file).suffix().isEmpty())
+        file += filter.contains(QLatin1String("*.XLS)")) ? QStringLiteral(".xls") : QStringLiteral(".xlsx");
+    if (RecordExports::WriteRecordsWorkbook(m_connection, m_farm, m_year, file, programFolder(), true))
+        ShowInfo(QStringLiteral("Fertig, bitte vor Weiterarbeit im Nivaro unbedingt erst Excel schließen."));
+}
+
+void TAufzeichnungsForm::exportCsv()
+{
+    if (m_dsSchlag.IsEmpty())
+        return;
+    PostIfEditing(m_dsDung);
+    QString file = SheetHooks::FileDialogHook()(true, QStringLiteral("CSVdateien (*.CSV)|*.csv"),
+                                                QDir(programFolder()).filePath(QString()), nullptr);
+    if (file.isEmpty())
+        return;
+    if (!RecordExports::WriteRecordsCsv(m_connection, m_farm, m_year, file).isEmpty())
+        ShowInfo(QStringLiteral("Fertig"));
+}
+
+QString TAufzeichnungsForm::exportReportingFile(const QString &prefix)
+{
+    PostIfEditing(m_dsDung);
+    const QString eu = m_connection.ScalarValue(QStringLiteral("select EU_NUMMER from Betriebe where ID = :f"),
+                                                {{QStringLiteral(":f"), m_farm}}).toString();
+    const QString folder = FarmExportFolder(programFolder(), QStringLiteral("Meldepflichten_"), m_year, eu);
+    QString file;
+    if (prefix == RecordExports::kApplicationsPrefix) {
+        file = RecordExports::WriteApplicationsFile(m_connection, m_farm, m_year, folder);
+        if (!file.isEmpty() && isVisible())
+            accept();
+        return file;
+    }
+    file = prefix == RecordExports::kNitrateStatementPrefix
+               ? RecordExports::WriteNitrateStatementFile(m_connection, m_farm, m_year, folder)
+               : RecordExports::WriteStatementFile(m_connection, m_farm, m_year, folder);
+    if (!file.isEmpty() && isVisible())
+        ShowInfo(QStringLiteral("Fertig"));
+    return file;
 }

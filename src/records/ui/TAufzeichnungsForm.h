@@ -28,6 +28,8 @@ public:
 
     // Replaces the pre-selection window (tests).
     void setPreSelectionHook(std::function<void()> hook) { m_preSelectionHook = std::move(hook); }
+    // Where the save dialogs start, the templates lie and the reporting files go (default: the executable's folder).
+    void setProgramFolder(const QString &folder) { m_programFolder = folder; }
 
     TADODataSetMod &fields() { return m_dsSchlag; }
     TADODataSetMod &records() { return m_dsDung; }
@@ -54,6 +56,12 @@ public:
     // Takes a row of the current page's master list (picked by the user, or the first on entry).
     void takeMasterRow(int number, bool picked);
     void takeTargetCrop(int cropId);
+    // "Excel-Export" and "CSV-Export     ": the field records of the year into a file the user chooses.
+    void exportWorkbook();
+    void exportCsv();
+    // The hidden "Datenexport" buttons: a reporting file ("Duengungen_", "Anl5_", "Anl5NG_") into the
+    // folder "Meldepflichten_<year>/B_<EU number>" of the program folder. Answers the file, or empty.
+    QString exportReportingFile(const QString &prefix);
     void done(int result) override;
 
 protected:
@@ -96,4 +104,6 @@ private:
     int m_allProbenId = 0;
     bool m_checkingDate = false;
     std::function<void()> m_preSelectionHook;
+    QString m_programFolder;
+    QString programFolder() const;
 };

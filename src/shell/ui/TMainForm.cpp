@@ -271,6 +271,7 @@ void TMainForm::buildLayout()
         PostIfEditing(m_dsJahr);
         TAufzeichnungsForm form(m_conDaten, currentFarm(), currentYear(),
                                 m_dsBetriebe.FieldByName(QStringLiteral("Betriebsname"))->AsString(), this);
+        form.setProgramFolder(m_folder.path);
         form.exec();
     });
     addButton(functions, QStringLiteral("Aufzeichnung tabellarisch"), [this] {

@@ -1,0 +1,51 @@
+#include "CliBalance.h"
+
+#include "AppOptions.h"
+#include "CliSupport.h"
+#include "NutrientStatement.h"
+#include "TADOModConnection.h"
+
+using namespace CliSupport;
+using namespace NutrientStatement;
+
+int CliBalance(const AppOptions &options)
+{
+    // The flag takes no value; it is taken out before the named pairs are read.
+    QStringList positional = options.positional;
+    const bool nitrateArea = positional.removeAll(QStringLiteral("--nitratgebiet")) > 0;
+    const Arguments a = parse(positional, {QStringLiteral("betrieb"), QStringLiteral("jahr")});
+    const auto farm = integer(a, QStringLiteral("betrieb"));
+    const auto year = integer(a, QStringLiteral("jahr"));
+    if (!farm || !year || !a.unknown.isEmpty() || !a.words.isEmpty()) {
+        err(QStringLiteral("Aufruf: bilanz --betrieb NR --jahr JAHR [--nitratgebiet]"));
+        return 2;
+    }
+    TADOModConnection c;
+    if (!open(options, c))
+        return 1;
+    if (!farmExists(c, *farm)) {
+        err(QStringLiteral("Den Betrieb %1 gibt es nicht.").arg(*farm));
+        return 2;
+    }
+    if (!yearExists(c, *farm, *year)) {
+        err(QStringLiteral("Der Betrieb %1 hat kein Jahr %2.").arg(*farm).arg(*year));
+        return 2;
+    }
+    if (nitrateArea && !HasNitrateAreaPage(*year)) {
+        err(QStringLiteral("Den Nährstoffeinsatz im Nitratgebiet gibt es erst ab dem Düngejahr 2021."));
+        return 2;
+    }
+    const Scope scope = nitrateArea ? Scope::Nitratgebiet : Scope::Gesamtbetrieb;
+    const Statement s = ComputeStatement(c, *farm, *year, scope);
+    if (const QString missing = MissingAreasMessage(s); !missing.isEmpty()) {
+        err(missing);
+        return 1;
+    }
+    printLine(QStringLiteral("Name;Wert"));
+    printLine(QStringLiteral("Duengejahr;%1").arg(*year));
+    printLine(QStringLiteral("ErstellungsdatumAufzeichnungBedarf;%1")
+                  .arg(s.ErstellungsdatumAufzeichnungBedarf.toString(Qt::ISODate)));
+    for (const Figure &f : PageFigures(scope))
+        printLine(QStringLiteral("%1;%2").arg(QLatin1String(f.name), number(s.*(f.value))));
+    return 0;
+}

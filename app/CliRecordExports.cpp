@@ -1,0 +1,94 @@
+#include "CliRecordExports.h"
+
+#include "AppOptions.h"
+#include "CliSupport.h"
+#include "RecordExports.h"
+#include "TADOModConnection.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <cstdio>
+#include <optional>
+
+using namespace CliSupport;
+
+namespace {
+
+// Opens the database and checks farm and year; the exit code when that fails.
+std::optional<int> openFarmYear(const AppOptions &options, TADOModConnection &c, int farm, int year)
+{
+    if (!open(options, c))
+        return 1;
+    if (!farmExists(c, farm)) {
+        err(QStringLiteral("Den Betrieb %1 gibt es nicht.").arg(farm));
+        return 2;
+    }
+    if (!yearExists(c, farm, year)) {
+        err(QStringLiteral("Der Betrieb %1 hat kein Jahr %2.").arg(farm).arg(year));
+        return 2;
+    }
+    return std::nullopt;
+}
+
+void written(const QString &file)
+{
+    std::printf("%s\n", QDir::toNativeSeparators(QFileInfo(file).absoluteFilePath()).toUtf8().constData());
+}
+
+} // namespace
+
+int CliExportRecords(const AppOptions &options)
+{
+    const Arguments a =
+        parse(options.positional, {QStringLiteral("betrieb"), QStringLiteral("jahr"), QStringLiteral("format")});
+    const auto farm = integer(a, QStringLiteral("betrieb"));
+    const auto year = integer(a, QStringLiteral("jahr"));
+    const QString format = a.named.value(QStringLiteral("format")).toLower();
+    if (!farm || !year || !a.unknown.isEmpty() || a.words.size() != 2 || a.words.at(0) != QLatin1String("aufzeichnung") ||
+        (format != QLatin1String("csv") && format != QLatin1String("xlsx"))) {
+        err(QStringLiteral("Aufruf: export aufzeichnung --betrieb NR --jahr JAHR --format csv|xlsx DATEI"));
+        return 2;
+    }
+    const QString file = QFileInfo(a.words.at(1)).absoluteFilePath();
+    TADOModConnection c;
+    if (const auto failed = openFarmYear(options, c, *farm, *year))
+        return *failed;
+    int result = 1;
+    if (format == QLatin1String("csv")) {
+        const QString target = RecordExports::WriteRecordsCsv(c, *farm, *year, file);
+        if (!target.isEmpty()) {
+            written(target);
+            result = 0;
+        }
+    } else if (RecordExports::WriteRecordsWorkbook(c, *farm, *year, file, options.folder.path, false)) {
+        written(file);
+        result = 0;
+    }
+    c.Close();
+    return result;
+}
+
+int CliReportingFile(const AppOptions &options)
+{
+    const Arguments a = parse(options.positional, {QStringLiteral("betrieb"), QStringLiteral("jahr")});
+    const auto farm = integer(a, QStringLiteral("betrieb"));
+    const auto year = integer(a, QStringLiteral("jahr"));
+    const QString kind = a.words.value(0).toLower();
+    if (!farm || !year || !a.unknown.isEmpty() || a.words.size() != 2 ||
+        (kind != QLatin1String("duengungen") && kind != QLatin1String("anl5") && kind != QLatin1String("anl5ng"))) {
+        err(QStringLiteral("Aufruf: meldedatei duengungen|anl5|anl5ng --betrieb NR --jahr JAHR ORDNER"));
+        return 2;
+    }
+    const QString folder = QFileInfo(a.words.at(1)).absoluteFilePath();
+    TADOModConnection c;
+    if (const auto failed = openFarmYear(options, c, *farm, *year))
+        return *failed;
+    const QString file = kind == QLatin1String("duengungen") ? RecordExports::WriteApplicationsFile(c, *farm, *year, folder)
+                         : kind == QLatin1String("anl5")     ? RecordExports::WriteStatementFile(c, *farm, *year, folder)
+                                                             : RecordExports::WriteNitrateStatementFile(c, *farm, *year, folder);
+    c.Close();
+    if (file.isEmpty())
+        return 1;
+    written(file);
+    return 0;
+}

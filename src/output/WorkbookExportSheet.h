@@ -1,0 +1,29 @@
+// A list written into the sheet "Tabelle1" of a copy of a template workbook.
+#pragma once
+
+#include "ExportSheet.h"
+#include "TExcelZugriff.h"
+
+class WorkbookExportSheet : public ExportSheet
+{
+public:
+    bool IsCsv() const override { return false; }
+    // Copies the template to the target and opens the copy. An existing target is deleted first; when it
+    // stays (still open elsewhere) the message is shown and false answered. A missing template is
+    // reported when the copy is opened, and the first cell written then throws.
+    bool Open(const QString &templateFile, const QString &targetFile);
+    // Cell failures throw EDatabaseError (sheet missing, no workbook opened).
+    void Text(int col, int row, const QString &text) override;
+    void Number(int col, int row, double value) override;
+    void Integer(int col, int row, qint64 value) override;
+    // Writes the workbook and hands it to the spreadsheet program, or only writes it.
+    void Finish(bool show);
+
+    TExcelZugriff &Excel() { return m_excel; }
+
+private:
+    TExcelZugriff m_excel;
+};
+
+// "A" for 1, "Z" for 26, "AA" for 27.
+QString ColumnLetters(int col);

@@ -1,0 +1,375 @@
+#include "NutrientStatement.h"
+
+#include "ApplicationRecords.h"
+#include "SqlStatement.h"
+#include "SqlValue.h"
+#include "TADOModConnection.h"
+
+#include <cmath>
+
+namespace NutrientStatement {
+
+using namespace ApplicationRecords;
+
+namespace {
+constexpr int NitrateArea = 2;
+constexpr int NoRestriction = 1;
+
+// A farm manure of animal origin (kinds 1 to 12) or another organic fertilizer (13 to 26).
+bool isAnimalManure(int taVerfNr)
+{
+    return taVerfNr >= 1 && taVerfNr <= 12;
+}
+bool isOtherOrganic(int taVerfNr)
+{
+    return taVerfNr >= 13 && taVerfNr <= 26;
+}
+
+double perHectare(double kg, double area)
+{
+    return area > 0 ? kg / area : 0.0;
+}
+
+// The records of the farm that count in the year, summed per kind of input: by date for every category but
+// the legumes, by crop year for the legumes. A record may count both ways (a dated legume record).
+struct RecordGroup
+{
+    int kategorie = 0, taVerfNr = 0, dngGrpNummer = 0;
+    bool nitrateArea = false, dated = false, cropYear = false;
+    double n = 0, nverf = 0, p = 0; // kg
+};
+
+std::vector<RecordGroup> recordGroups(TADOModConnection &c, int farm, int year)
+{
+    const QString from = QStringLiteral("%1-01-01").arg(year, 4, 10, QLatin1Char('0'));
+    const QString to = QStringLiteral("%1-01-01").arg(year + 1, 4, 10, QLatin1Char('0'));
+    SqlStatement stmt(
+        c.handle(),
+        QStringLiteral(
+            "SELECT IFNULL(Kategorie, 0), IFNULL(TaVerfNr, 0), IFNULL(DngGrpNummer, 0), "
+            "CASE WHEN BewirtschaftungsAuflagen = 2 THEN 1 ELSE 0 END, "
+            "CASE WHEN Datum >= :von AND Datum < :bis THEN 1 ELSE 0 END, "
+            "CASE WHEN Kategorie = 3 AND Jahr = :j THEN 1 ELSE 0 END, "
+            "total(Nges * Flaeche), total(Nverf * Flaeche), total(Pges * Flaeche) "
+            "FROM DungMitFlaeche WHERE BetriebsNr = :f AND ((Datum >= :von AND Datum < :bis) "
+            "OR (Kategorie = 3 AND Jahr = :j)) GROUP BY 1, 2, 3, 4, 5, 6"));
+    stmt.bind({{QStringLiteral(":f"), farm},
+               {QStringLiteral(":j"), year},
+               {QStringLiteral(":von"), from},
+               {QStringLiteral(":bis"), to}});
+    std::vector<RecordGroup> groups;
+    while (stmt.step()) {
+        RecordGroup g;
+        g.kategorie = stmt.value(0).toInt();
+        g.taVerfNr = stmt.value(1).toInt();
+        g.dngGrpNummer = stmt.value(2).toInt();
+        g.nitrateArea = stmt.value(3).toInt() != 0;
+        g.dated = stmt.value(4).toInt() != 0;
+        g.cropYear = stmt.value(5).toInt() != 0;
+        g.n = stmt.value(6).toDouble();
+        g.nverf = stmt.value(7).toDouble();
+        g.p = stmt.value(8).toDouble();
+        groups.push_back(g);
+    }
+    return groups;
+}
+
+void addApplied(Statement &s, const RecordGroup &g)
+{
+    if (g.cropYear) {
+        s.NLegum += g.n;
+        s.NSumme += g.n;
+        s.PSumme += g.p;
+    }
+    if (!g.dated)
+        return;
+    s.NSummeVerf += g.nverf;
+    const int k = g.kategorie;
+    if (k == Mineral || k == Organisch || k == Beweidung || k == AndereStoffe) {
+        s.NSumme += g.n;
+        s.PSumme += g.p;
+    }
+    if (k == Mineral || k == Organisch || k == AndereStoffe) {
+        s.NSummeOhneLegumWeide += g.n;
+        s.NSummeOhneLegumWeideVerf += g.nverf;
+        s.PSummeOhneWeide += g.p;
+    }
+    switch (k) {
+    case Mineral:
+        s.NMinDung += g.n;
+        s.PMinDung += g.p;
+        break;
+    case Organisch:
+        if (isAnimalManure(g.taVerfNr)) {
+            s.NTierDung += g.n;
+            s.NVerfN += g.nverf;
+            s.PTierDung += g.p;
+        } else if (isOtherOrganic(g.taVerfNr)) {
+            s.NSonstDung += g.n;
+            s.NVerfSonstDung += g.nverf;
+            s.PSonstDung += g.p;
+        }
+        if (g.dngGrpNummer == 6)
+            s.PSonstige += g.p;
+        break;
+    case Beweidung:
+        s.NWeide += g.n;
+        s.PWeide += g.p;
+        break;
+    case AndereStoffe:
+        switch (g.taVerfNr) {
+        case 1:
+            s.NPflanzenHilf += g.n;
+            s.NPflanzenHilfVerf += g.nverf;
+            s.PPflanzenHilf += g.p;
+            break;
+        case 2:
+            s.NKulturSubstrat += g.n;
+            s.NKulturSubstratVerf += g.nverf;
+            s.PKulturSubstrat += g.p;
+            break;
+        case 3:
+            s.NBodenHilf += g.n;
+            s.NBodenHilfVerf += g.nverf;
+            s.PBodenHilf += g.p;
+            break;
+        case 4:
+            s.NAbfall += g.n;
+            s.NAbfallVerf += g.nverf;
+            s.PAbfall += g.p;
+            break;
+        default:
+            break;
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+struct Requirement
+{
+    int crops = 0;
+    double cropsNoRestriction = 0, cropsNitrateArea = 0; // Σ Duengebedarf x Flaeche
+    int fields = 0;
+    double autumn = 0, autumnNitrateArea = 0;            // Σ HD_DNG x Groesse, Σ HD_DNG_RG x Groesse
+    double p = 0, p2o5 = 0, pNitrateArea = 0, p2o5NitrateArea = 0;
+    double nitrateArea = 0; // ha
+};
+
+Requirement requirement(TADOModConnection &c, int farm, int year)
+{
+    const SqlParams keys{{QStringLiteral(":f"), farm}, {QStringLiteral(":j"), year}};
+    Requirement r;
+    {
+        SqlStatement stmt(c.handle(),
+                          QStringLiteral("SELECT IFNULL(BewirtschaftungsAuflagen, 0), COUNT(*), "
+                                         "total(Duengebedarf * Flaeche) FROM AnbauMitRG "
+                                         "WHERE BetriebsNr = :f AND Jahr = :j GROUP BY 1"));
+        stmt.bind(keys);
+        while (stmt.step()) {
+            r.crops += stmt.value(1).toInt();
+            const int restriction = stmt.value(0).toInt();
+            // Fields with any other restriction code carry no requirement into the statement.
+            if (restriction == NoRestriction)
+                r.cropsNoRestriction += stmt.value(2).toDouble();
+            else if (restriction == NitrateArea)
+                r.cropsNitrateArea += stmt.value(2).toDouble();
+        }
+    }
+    SqlStatement stmt(
+        c.handle(),
+        QStringLiteral("SELECT COUNT(*), "
+                       "total(CASE WHEN BewirtschaftungsAuflagen = 1 THEN HD_DNG * Groesse END), "
+                       "total(CASE WHEN BewirtschaftungsAuflagen = 2 THEN HD_DNG_RG * Groesse END), "
+                       "total(P_DuengeBedarf * Groesse), total(P2O5_DuengeBedarf * Groesse), "
+                       "total(CASE WHEN BewirtschaftungsAuflagen = 2 THEN P_DuengeBedarf * Groesse END), "
+                       "total(CASE WHEN BewirtschaftungsAuflagen = 2 THEN P2O5_DuengeBedarf * Groesse END), "
+                       "total(CASE WHEN BewirtschaftungsAuflagen = 2 THEN Groesse END) "
+                       "FROM Schlag WHERE BetriebsNr = :f AND Jahr = :j"));
+    stmt.bind(keys);
+    if (stmt.step()) {
+        r.fields = stmt.value(0).toInt();
+        r.autumn = stmt.value(1).toDouble();
+        r.autumnNitrateArea = stmt.value(2).toDouble();
+        r.p = stmt.value(3).toDouble();
+        r.p2o5 = stmt.value(4).toDouble();
+        r.pNitrateArea = stmt.value(5).toDouble();
+        r.p2o5NitrateArea = stmt.value(6).toDouble();
+        r.nitrateArea = stmt.value(7).toDouble();
+    }
+    return r;
+}
+} // namespace
+
+QString MissingAreasMessage(const Statement &s)
+{
+    // The default rounding mode rounds halves to the even neighbour.
+    if (std::nearbyint(s.Betriebsgroesse) > 0 && std::nearbyint(s.Flaeche170kg) > 0)
+        return QString();
+    return QStringLiteral("Bitte Betriebsflächen vollständig eingeben");
+}
+
+bool HasNitrateAreaPage(int year)
+{
+    return year > 2020;
+}
+
+Statement ComputeStatement(TADOModConnection &c, int farm, int year, Scope scope)
+{
+    Statement s;
+    s.farm = farm;
+    s.year = year;
+    s.scope = scope;
+    {
+        SqlStatement stmt(c.handle(), QStringLiteral("SELECT Betriebsgroesse, Flaeche170kg, "
+                                                     "ErstellungsdatumAufzeichnungBedarf FROM DuengeJahr "
+                                                     "WHERE BetriebsNr = :f AND Duengejahr = :j"));
+        stmt.bind({{QStringLiteral(":f"), farm}, {QStringLiteral(":j"), year}});
+        if (stmt.step()) {
+            s.Betriebsgroesse = stmt.value(0).toDouble();
+            s.Flaeche170kg = stmt.value(1).toDouble();
+            const QVariant created = stmt.value(2);
+            s.ErstellungsdatumAufzeichnungBedarf = created.typeId() == QMetaType::QDateTime
+                                                       ? created.toDateTime().date()
+                                                       : ParseSqlDate(created.toString()).date();
+        }
+    }
+    const Requirement r = requirement(c, farm, year);
+    s.hasCrops = r.crops > 0;
+    if (!s.hasCrops)
+        return s;
+
+    const bool nitrateOnly = scope == Scope::Nitratgebiet;
+    for (const RecordGroup &g : recordGroups(c, farm, year)) {
+        if (g.dated && g.nitrateArea) {
+            if (g.kategorie == Mineral)
+                s.NMinDungRG += g.n;
+            if (g.kategorie == Mineral || g.kategorie == Organisch || g.kategorie == AndereStoffe)
+                s.NSummeRGOhneLWT += g.n;
+        }
+        if (!nitrateOnly || g.nitrateArea)
+            addApplied(s, g);
+    }
+    s.NVerfNTier = s.NVerfN;
+    s.NSumme_Verf = s.NSummeOhneLegumWeideVerf;
+
+    s.FlaecheRotesGebiet = r.nitrateArea;
+    s.NMinDungRG_ha = perHectare(s.NMinDungRG, r.nitrateArea);
+    s.NSummeRGOhneLWT_ha = perHectare(s.NSummeRGOhneLWT, r.nitrateArea);
+
+    if (nitrateOnly) {
+        s.NBedarf = r.cropsNitrateArea + r.autumnNitrateArea;
+        // Nitrate areas must stay 20 % below the crops' requirement; the autumn requirement is not reduced.
+        s.NBedarfRot = 0.8 * r.cropsNitrateArea + r.autumnNitrateArea;
+        s.NBedarfHD = r.autumnNitrateArea;
+        s.PBedarf = r.pNitrateArea;
+        s.P2O5Bedarf = r.p2o5NitrateArea;
+        s.NSumme_ha = perHectare(s.NSumme, r.nitrateArea);
+        s.NSumme_haVerf = s.NSumme_ha;
+    } else {
+        s.NBedarf = r.cropsNoRestriction + r.cropsNitrateArea + r.autumn + r.autumnNitrateArea;
+        s.NBedarfRot = r.cropsNitrateArea + r.autumnNitrateArea;
+        s.NBedarfHD = r.autumn + r.autumnNitrateArea;
+        s.PBedarf = r.p;
+        s.P2O5Bedarf = r.p2o5;
+        // The 170-kg limit covers organic fertilizers, other substances and grazing: mineral N is taken out again.
+        s.NSumme_ha = perHectare(s.NWeide + s.NSummeOhneLegumWeide - s.NMinDung, s.Flaeche170kg);
+        s.NSumme_haVerf =
+            r.fields > 0 ? perHectare(s.NSummeOhneLegumWeideVerf - s.NMinDung, s.Flaeche170kg) : 0.0;
+    }
+    return s;
+}
+
+const std::vector<Figure> &Figures()
+{
+#define NIVARO_FIGURE(name) Figure{#name, &Statement::name}
+    static const std::vector<Figure> figures{
+        NIVARO_FIGURE(NBedarf),
+        NIVARO_FIGURE(NBedarfRot),
+        NIVARO_FIGURE(NBedarfHD),
+        NIVARO_FIGURE(PBedarf),
+        NIVARO_FIGURE(P2O5Bedarf),
+        NIVARO_FIGURE(Betriebsgroesse),
+        NIVARO_FIGURE(Flaeche170kg),
+        NIVARO_FIGURE(NMinDung),
+        NIVARO_FIGURE(NTierDung),
+        NIVARO_FIGURE(NVerfN),
+        NIVARO_FIGURE(NVerfNTier),
+        NIVARO_FIGURE(NWeide),
+        NIVARO_FIGURE(NSonstDung),
+        NIVARO_FIGURE(NVerfSonstDung),
+        NIVARO_FIGURE(NBodenHilf),
+        NIVARO_FIGURE(NBodenHilfVerf),
+        NIVARO_FIGURE(NKulturSubstrat),
+        NIVARO_FIGURE(NKulturSubstratVerf),
+        NIVARO_FIGURE(NPflanzenHilf),
+        NIVARO_FIGURE(NPflanzenHilfVerf),
+        NIVARO_FIGURE(NAbfall),
+        NIVARO_FIGURE(NAbfallVerf),
+        NIVARO_FIGURE(NLegum),
+        NIVARO_FIGURE(NSummeOhneLegumWeide),
+        NIVARO_FIGURE(NSummeOhneLegumWeideVerf),
+        NIVARO_FIGURE(NSumme_Verf),
+        NIVARO_FIGURE(NSumme),
+        NIVARO_FIGURE(NSummeVerf),
+        NIVARO_FIGURE(NSumme_ha),
+        NIVARO_FIGURE(NSumme_haVerf),
+        NIVARO_FIGURE(PMinDung),
+        NIVARO_FIGURE(PTierDung),
+        NIVARO_FIGURE(PWeide),
+        NIVARO_FIGURE(PSonstDung),
+        NIVARO_FIGURE(PBodenHilf),
+        NIVARO_FIGURE(PKulturSubstrat),
+        NIVARO_FIGURE(PPflanzenHilf),
+        NIVARO_FIGURE(PAbfall),
+        NIVARO_FIGURE(PSonstige),
+        NIVARO_FIGURE(PSummeOhneWeide),
+        NIVARO_FIGURE(PSumme),
+        NIVARO_FIGURE(NMinDungRG),
+        NIVARO_FIGURE(NSummeRGOhneLWT),
+        NIVARO_FIGURE(FlaecheRotesGebiet),
+        NIVARO_FIGURE(NMinDungRG_ha),
+        NIVARO_FIGURE(NSummeRGOhneLWT_ha),
+    };
+    return figures;
+}
+
+const std::vector<Figure> &PageFigures(Scope scope)
+{
+    // Rows 1 to 16 of the statement grid, N before P.
+#define NIVARO_GRID                                                                                                  \
+    NIVARO_FIGURE(NMinDung), NIVARO_FIGURE(PMinDung), NIVARO_FIGURE(NTierDung), NIVARO_FIGURE(PTierDung),           \
+        NIVARO_FIGURE(NVerfN), NIVARO_FIGURE(NWeide), NIVARO_FIGURE(PWeide), NIVARO_FIGURE(NSonstDung),             \
+        NIVARO_FIGURE(PSonstDung), NIVARO_FIGURE(NVerfSonstDung), NIVARO_FIGURE(NBodenHilf),                        \
+        NIVARO_FIGURE(PBodenHilf), NIVARO_FIGURE(NKulturSubstrat), NIVARO_FIGURE(PKulturSubstrat),                  \
+        NIVARO_FIGURE(NPflanzenHilf), NIVARO_FIGURE(PPflanzenHilf), NIVARO_FIGURE(NAbfall), NIVARO_FIGURE(PAbfall), \
+        NIVARO_FIGURE(NLegum), NIVARO_FIGURE(NSummeOhneLegumWeide), NIVARO_FIGURE(PSummeOhneWeide),                 \
+        NIVARO_FIGURE(NSumme), NIVARO_FIGURE(PSumme), NIVARO_FIGURE(NSumme_ha), NIVARO_FIGURE(NSummeVerf)
+    static const std::vector<Figure> farm{NIVARO_FIGURE(NBedarf),         NIVARO_FIGURE(PBedarf),
+                                          NIVARO_FIGURE(P2O5Bedarf),      NIVARO_FIGURE(Betriebsgroesse),
+                                          NIVARO_FIGURE(Flaeche170kg),    NIVARO_GRID};
+    static const std::vector<Figure> nitrateArea{NIVARO_FIGURE(NBedarf),
+                                                 NIVARO_FIGURE(NBedarfRot),
+                                                 NIVARO_FIGURE(FlaecheRotesGebiet),
+                                                 NIVARO_FIGURE(PBedarf),
+                                                 NIVARO_FIGURE(P2O5Bedarf),
+                                                 NIVARO_FIGURE(NMinDungRG),
+                                                 NIVARO_FIGURE(NMinDungRG_ha),
+                                                 NIVARO_FIGURE(NSummeRGOhneLWT),
+                                                 NIVARO_FIGURE(NSummeRGOhneLWT_ha),
+                                                 NIVARO_GRID};
+#undef NIVARO_GRID
+#undef NIVARO_FIGURE
+    return scope == Scope::Nitratgebiet ? nitrateArea : farm;
+}
+
+const Figure *FindFigure(const QString &name)
+{
+    for (const Figure &f : Figures())
+        if (name == QLatin1String(f.name))
+            return &f;
+    return nullptr;
+}
+
+} // namespace NutrientStatement
