@@ -8,14 +8,6 @@ namespace {
 const QString kSheet = QStringLiteral("Tabelle1");
 }
 
-QString ColumnLetters(int col)
-{
-    QString letters;
-    for (; col > 0; col = (col - 1) / 26)
-        letters.prepend(QChar(u'A' + (col - 1) % 26));
-    return letters;
-}
-
 bool WorkbookExportSheet::Open(const QString &templateFile, const QString &targetFile)
 {
     if (QFile::exists(targetFile)) {

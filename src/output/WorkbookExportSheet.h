@@ -3,6 +3,7 @@
 
 #include "ExportSheet.h"
 #include "TExcelZugriff.h"
+#include "sheet/SheetFormat.h" // ColumnLetters
 
 class WorkbookExportSheet : public ExportSheet
 {
@@ -24,6 +25,3 @@ public:
 private:
     TExcelZugriff m_excel;
 };
-
-// "A" for 1, "Z" for 26, "AA" for 27.
-QString ColumnLetters(int col);

@@ -3,8 +3,8 @@
 #include "FieldsAndCrops.h"
 #include "RecordsFixture.h"
 #include "ScriptedDialogs.h"
-#include "SheetCells.h"
-#include "SheetFiles.h"
+#include "sheet/SheetCells.h"
+#include "sheet/SheetFiles.h"
 #include "TAufzeichnungsForm.h"
 #include "TExcelZugriff.h"
 #include "THF1Book.h"
@@ -83,7 +83,6 @@ protected:
                                  "BewirtschaftungsAuflagen = CASE WHEN Parzelle = 4 THEN 2 ELSE 1 END WHERE BetriebsNr = 2"));
         c.Execute(QStringLiteral("UPDATE Anbau SET Duengebedarf = 180 WHERE BetriebsNr = 2"));
         c.Execute(QStringLiteral("UPDATE S_MinDung SET Duengemittel = 'KAS; \"27\"' WHERE BetriebsNr = 2 AND DuengeMittelNr = 25"));
-        c.Execute(QStringLiteral("UPDATE S_AndereStoffe SET Auswahl = 1 WHERE BetriebsNr = 2"));
         c.Execute(QStringLiteral(
             "UPDATE Anbau SET IsLegum = 1, Leguminosenanteil = 20, N_Bindung_ha = 60, N_Bindung_ha_gr10P = 90, "
             "N_Bindung_dt_FM = 0.5, N_Bindung_dt_FM_gr10P = 0.8, HauptfruchtNummer = 311101, "
@@ -299,8 +298,9 @@ TEST_F(RecordExportsDb, commandLineWritesTheSameFiles)
     for (const Call &call : calls) {
         const auto [code, err] = cli(call.args);
         EXPECT_EQ(code, call.code) << call.args.join(QLatin1Char(' ')).toStdString() << "\n" << err.toStdString();
-        if (!call.file.isEmpty())
+        if (!call.file.isEmpty()) {
             EXPECT_TRUE(QFile::exists(call.file)) << call.file.toStdString();
+        }
     }
     // The command line writes what the window writes.
     expectGolden(out.filePath(QStringLiteral("Meldungen/Duengungen_007_000000001234_2023.TXT")),
