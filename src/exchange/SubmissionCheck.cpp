@@ -1,6 +1,7 @@
 #include "SubmissionCheck.h"
 
 #include "ApplicationRecords.h"
+#include "NutrientStatement.h"
 #include "SqlStatement.h"
 #include "TADOModConnection.h"
 #include "TextHelpers.h"
@@ -16,6 +17,7 @@ namespace SubmissionCheck {
 namespace {
 
 constexpr int kFeldblockLength = 16;
+constexpr double kLimitNPerHa = 170;
 
 void eachRow(TADOModConnection &c, const QString &sql, int farm, int year, const std::function<void(const SqlRow &)> &visit)
 {
@@ -195,6 +197,16 @@ std::vector<Finding> Check(TADOModConnection &c, int farm, int year)
                     add(Severity::Fehler, p, QStringLiteral("Die Düngung \"%1\" hat keine Menge.").arg(what), Place::Aufzeichnung);
                 }
             });
+
+    // The 170-kg limit: N of organic and organic-mineral fertilizers and grazing per ha of the farm.
+    const NutrientStatement::Statement statement =
+        NutrientStatement::ComputeStatement(c, farm, year, NutrientStatement::Scope::Gesamtbetrieb);
+    if (NutrientStatement::MissingAreasMessage(statement).isEmpty() && statement.NSumme_ha > kLimitNPerHa)
+        add(Severity::Fehler, 0,
+            QStringLiteral("Die 170-kg-Grenze ist überschritten: %1 kg N/ha aus organischen Düngern und Beweidung im "
+                           "Betriebsdurchschnitt.")
+                .arg(FormatFixed1(statement.NSumme_ha)),
+            Place::Aufzeichnung);
 
     std::stable_sort(out.begin(), out.end(), [](const Finding &a, const Finding &b) {
         if (a.severity != b.severity)

@@ -64,11 +64,11 @@ void CreateReportingFarm(TADOModConnection &c, int farm, int fields)
                           "224101, 'Winterweizen A, B', 14, 130, 600, 580, 30, 30, 4, 7, 20, 120.04, 0, '2024-02-22 00:00:00')"),
                       p);
         c.Execute(QStringLiteral("insert into Dung (BetriebsNr, Jahr, Parzelle, ProbenID, Datum, Kategorie, DngNummer, Dng, "
-                                 "Menge, NT, NH4N, P) select :f, 2024, :p, ID, '2024-03-15 00:00:00', 2, 29, 'Gülle Rind', 20, "
-                                 "3.8, 1.9, 0.66 from Anbau where BetriebsNr = :f and Jahr = 2024 and Parzelle = :p;"
+                                 "Menge, NT, NH4N, P, TaVerfNr, Nges, Nverf, Pges) select :f, 2024, :p, ID, '2024-03-15 00:00:00', 2, 29, "
+                                 "'Gülle Rind', 20, 3.8, 1.9, 0.66, 1, 76, 38, 13.2 from Anbau where BetriebsNr = :f and Jahr = 2024 and Parzelle = :p;"
                                  "insert into Dung (BetriebsNr, Jahr, Parzelle, ProbenID, Datum, Kategorie, DngNummer, Dng, "
-                                 "Menge, NT, NH4N, P) select :f, 2024, :p, ID, '2024-04-02 00:00:00', 1, 1, 'KAS', 2.5, 27, "
-                                 "13.5, 0 from Anbau where BetriebsNr = :f and Jahr = 2024 and Parzelle = :p"),
+                                 "Menge, NT, NH4N, P, Nges, Nverf, Pges) select :f, 2024, :p, ID, '2024-04-02 00:00:00', 1, 1, "
+                                 "'KAS', 2.5, 27, 13.5, 0, 67.5, 33.75, 0 from Anbau where BetriebsNr = :f and Jahr = 2024 and Parzelle = :p"),
                   p);
     }
 }

@@ -60,6 +60,11 @@ TEST(SubmissionCheck, eachMissingOrImplausibleInputIsOneFinding)
         {"update Anbau set Nmin = null where Parzelle = 3", "Fehler;3;Der Nmin-Wert von \"Möhren\" fehlt.", P::Kultur},
         {"update Dung set Datum = null where Parzelle = 1 and Kategorie = 1", "Fehler;1;Die Düngung \"KAS\" hat kein Datum.",
          P::Aufzeichnung},
+        // 3 fields x 76 kg N/ha of slurry on 3.75 ha = 285 kg N
+        {"update DuengeJahr set Flaeche170kg = 1.6", "Fehler;0;Die 170-kg-Grenze ist überschritten: 178,1 kg N/ha aus "
+                                                     "organischen Düngern und Beweidung im Betriebsdurchschnitt.",
+         P::Aufzeichnung},
+        {"update DuengeJahr set Flaeche170kg = 1.7", "", P::Aufzeichnung},
         {"update Dung set Menge = 0 where Parzelle = 2 and Kategorie = 2", "Fehler;2;Die Düngung \"Gülle Rind\" hat keine Menge.",
          P::Aufzeichnung},
     };
@@ -69,6 +74,10 @@ TEST(SubmissionCheck, eachMissingOrImplausibleInputIsOneFinding)
         db.connection().Execute(QStringLiteral("update Betriebe set EU_NUMMER = '276000000123'"));
         db.connection().Execute(QString::fromUtf8(k.change));
         const auto findings = SubmissionCheck::Check(db.connection(), 2, 2024);
+        if (!*k.expected) {
+            EXPECT_EQ(lines(findings), QStringList()) << k.change;
+            continue;
+        }
         ASSERT_EQ(lines(findings), QStringList{QString::fromUtf8(k.expected)}) << k.change;
         EXPECT_EQ(findings[0].place, k.place) << k.change;
         EXPECT_EQ(SubmissionCheck::HasErrors(findings), findings[0].severity == Severity::Fehler) << k.change;
