@@ -41,7 +41,8 @@ TPruefListeForm::TPruefListeForm(std::vector<SubmissionCheck::Finding> findings,
     m_grdBefunde->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     m_grdBefunde->horizontalHeader()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
     m_grdBefunde->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);
-    m_grdBefunde->resizeRowsToContents();
+    // Rows follow the wrapped text at the width the window gives the column.
+    m_grdBefunde->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     layout->addWidget(m_grdBefunde, 1);
 
     auto *buttons = new QHBoxLayout;
