@@ -11,6 +11,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 static void BM_MeldepflichtenAlle100Farms(benchmark::State &state)
 {
@@ -29,6 +30,13 @@ static void BM_MeldepflichtenAlle100Farms(benchmark::State &state)
         c.Close();
     }
     int exitCode = -1;
+    // The machine may be shared: the command's own processor time is reported beside the wall time.
+    auto childSeconds = [] {
+        rusage u{};
+        getrusage(RUSAGE_CHILDREN, &u);
+        return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+    };
+    const double cpuBefore = childSeconds();
     for (auto _ : state) {
         QElapsedTimer t;
         t.start();
@@ -41,6 +49,7 @@ static void BM_MeldepflichtenAlle100Farms(benchmark::State &state)
         if (exitCode != 0)
             state.SkipWithError(p.readAllStandardError().constData());
     }
+    state.counters["CPU_s_je_Lauf"] = (childSeconds() - cpuBefore) / double(state.iterations());
     state.counters["Betriebe"] = 100;
     state.counters["Schlaege"] = 5000;
     state.counters["Exit"] = exitCode;
