@@ -44,7 +44,8 @@ int CliExportRecords(const AppOptions &options)
     const auto farm = integer(a, QStringLiteral("betrieb"));
     const auto year = integer(a, QStringLiteral("jahr"));
     const QString format = a.named.value(QStringLiteral("format")).toLower();
-    if (!farm || !year || !a.unknown.isEmpty() || a.words.size() != 2 || a.words.at(0) != QLatin1String("aufzeichnung") ||
+    if (!farm || !year || !a.unknown.isEmpty() || a.words.size() != 2 ||
+        a.words.at(0) != QLatin1String("aufzeichnung") ||
         (format != QLatin1String("csv") && format != QLatin1String("xlsx"))) {
         err(QStringLiteral("Aufruf: export aufzeichnung --betrieb NR --jahr JAHR --format csv|xlsx DATEI"));
         return 2;
@@ -83,9 +84,10 @@ int CliReportingFile(const AppOptions &options)
     TADOModConnection c;
     if (const auto failed = openFarmYear(options, c, *farm, *year))
         return *failed;
-    const QString file = kind == QLatin1String("duengungen") ? RecordExports::WriteApplicationsFile(c, *farm, *year, folder)
-                         : kind == QLatin1String("anl5")     ? RecordExports::WriteStatementFile(c, *farm, *year, folder)
-                                                             : RecordExports::WriteNitrateStatementFile(c, *farm, *year, folder);
+    const QString file =
+        kind == QLatin1String("duengungen") ? RecordExports::WriteApplicationsFile(c, *farm, *year, folder)
+        : kind == QLatin1String("anl5")     ? RecordExports::WriteStatementFile(c, *farm, *year, folder)
+                                            : RecordExports::WriteNitrateStatementFile(c, *farm, *year, folder);
     c.Close();
     if (file.isEmpty())
         return 1;

@@ -4,6 +4,8 @@
 #include "CliRequirement.h"
 #include "CliBalance.h"
 #include "CliRecordExports.h"
+#include "CliRequirementExports.h"
+#include "CliSupport.h"
 #include "CliRecords.h"
 #include "CliBackup.h"
 #include "CliExchange.h"
@@ -53,8 +55,8 @@ const CommandLine kCommands[] = {
     {"shape-import", "--betrieb NR --jahr JAHR DATEI.dbf", "Schläge aus der Sachdatentabelle eines Shapes anlegen"},
     {"webkalmo", "--betrieb NR --jahr JAHR [ORDNER]", "die fünf Importdateien für webKALMO schreiben"},
     {"codeliste", "export|import NAME DATEI", "eine webKALMO-Codeliste ausgeben oder einlesen"},
-    {"export", "aufzeichnung --betrieb NR --jahr JAHR --format csv|xlsx DATEI",
-     "die Schlagaufzeichnungen des Jahres als CSV-Liste oder Arbeitsmappe schreiben"},
+    {"export", "stickstoff|phosphor|herbst|herbst-nitratgebiet|aufzeichnung --betrieb NR --jahr JAHR --format csv|xlsx DATEI",
+     "die Liste einer Bedarfsseite oder die Schlagaufzeichnungen als CSV-Datei oder Arbeitsmappe schreiben"},
     {"meldedatei", "duengungen|anl5|anl5ng --betrieb NR --jahr JAHR ORDNER",
      "eine Meldedatei (Duengungen_, Anl5_, Anl5NG_) in den Ordner schreiben"},
     {"pruefen", "--betrieb NR --jahr JAHR", "alle fehlenden oder unplausiblen Angaben vor der Meldung auflisten"},
@@ -261,7 +263,9 @@ int main(int argc, char **argv)
         if (command == QLatin1String("shape-import"))
             return CliShapeImport(options);
         if (command == QLatin1String("export"))
-            return CliExportRecords(options);
+            return CliSupport::parse(options.positional, {}).words.value(0) == QLatin1String("aufzeichnung")
+                       ? CliExportRecords(options)
+                       : CliRequirementExport(options);
         if (command == QLatin1String("meldedatei"))
             return CliReportingFile(options);
         if (command == QLatin1String("pruefen"))

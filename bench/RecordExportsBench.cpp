@@ -2,6 +2,7 @@
 // reporting file below 1 s, the workbook below 3 s.
 #include "DatabaseSettings.h"
 #include "RecordExports.h"
+#include "RecordQueries.h"
 #include "Schema.h"
 #include "TADOModConnection.h"
 
@@ -9,7 +10,6 @@
 #include <QGuiApplication>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
-
 #include <memory>
 
 namespace {
@@ -41,8 +41,10 @@ struct Fixture
             "SELECT 10000 + i, 2, 2024, i, 1, 224101, 'Winterweizen A, B', 180 FROM n"));
         c.Execute(QStringLiteral(
             "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 9999) "
-            "INSERT INTO Dung (BetriebsNr, Jahr, Parzelle, ProbenID, Datum, Kategorie, DngNummer, Dng, Menge, NT, NH4N, P, "
-            "Nges, Nverf, Pges, DngGrpNummer, GruppeNr, TaVerfNr, Herkunft_Nr, IstHerbstDuengung, WeideTiere, WeideTage) "
+            "INSERT INTO Dung (BetriebsNr, Jahr, Parzelle, ProbenID, Datum, Kategorie, DngNummer, Dng, Menge, NT, "
+            "NH4N, P, "
+            "Nges, Nverf, Pges, DngGrpNummer, GruppeNr, TaVerfNr, Herkunft_Nr, IstHerbstDuengung, WeideTiere, "
+            "WeideTage) "
             "SELECT 2, 2024, 1 + i % 1000, 10001 + i % 1000, date('2024-02-01', '+' || (i % 300) || ' days'), "
             "CASE i % 4 WHEN 0 THEN 1 WHEN 1 THEN 2 WHEN 2 THEN 4 ELSE 5 END, 25, 'Dünger ' || (i % 40), 1 + i % 20, "
             "3.8, 1.9, 0.66, 40, 20, 8, 1, 1, 1 + i % 26, 1, 0, CASE i % 4 WHEN 2 THEN 20 END, "
@@ -57,8 +59,7 @@ Fixture &fixture()
     return f;
 }
 
-template <typename Write>
-void run(benchmark::State &state, Write write)
+template <typename Write> void run(benchmark::State &state, Write write)
 {
     Fixture &f = fixture();
     for (auto _ : state)
@@ -66,6 +67,15 @@ void run(benchmark::State &state, Write write)
             state.SkipWithError("nothing written");
 }
 } // namespace
+
+// The share of the record queries in the exports above.
+static void BM_FieldRecordQuery(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(RecordQueries::FieldRecords(f.connection, 2, 2024));
+}
+BENCHMARK(BM_FieldRecordQuery)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 static void BM_RecordsCsv(benchmark::State &state)
 {
@@ -89,7 +99,8 @@ BENCHMARK(BM_StatementFile)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 static void BM_NitrateStatementFile(benchmark::State &state)
 {
-    run(state, [](Fixture &f) { return RecordExports::WriteNitrateStatementFile(f.connection, 2, 2024, f.dir.path()); });
+    run(state,
+        [](Fixture &f) { return RecordExports::WriteNitrateStatementFile(f.connection, 2, 2024, f.dir.path()); });
 }
 BENCHMARK(BM_NitrateStatementFile)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -97,7 +108,8 @@ static void BM_RecordsWorkbook(benchmark::State &state)
 {
     run(state, [](Fixture &f) {
         const QString target = f.dir.filePath(QStringLiteral("Liste.xlsx"));
-        return RecordExports::WriteRecordsWorkbook(f.connection, 2, 2024, target, f.dir.path(), false) ? target : QString();
+        return RecordExports::WriteRecordsWorkbook(f.connection, 2, 2024, target, f.dir.path(), false) ? target
+                                                                                                       : QString();
     });
 }
 BENCHMARK(BM_RecordsWorkbook)->Unit(benchmark::kMillisecond)->UseRealTime();

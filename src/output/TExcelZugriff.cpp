@@ -123,7 +123,6 @@ bool TExcelZugriff::OpenWorkbook(const QString &fileName)
     if (m_sheetPaths.empty())
         throw EDatabaseError(QStringLiteral("Die Datei \"%1\" ist keine Arbeitsmappe.").arg(fileName));
     m_file = fileName;
-    m_rowHint.reset();
     m_documents.clear();
     m_changed.clear();
     m_sharedStrings.reset();
@@ -156,45 +155,44 @@ void TExcelZugriff::setCell(const QString &sheet, const QString &column, int row
     pugi::xml_node data = doc.child("worksheet").child("sheetData");
     if (!data)
         data = doc.child("worksheet").append_child("sheetData");
-    // Rows and cells stay in ascending order. Lists are filled row by row, so the search starts at the
-    // row written last instead of the sheet's top.
+    // Rows and cells stay in ascending order. Lists are written row after row and cell after cell, so
+    // the last row and cell are looked at first and a new one goes to the end without a walk.
     pugi::xml_node rowNode;
-    pugi::xml_node start = data.child("row");
-    if (m_rowHint && *m_rowHint && m_rowHint->parent() == data && m_rowHint->attribute("r").as_int() <= row)
-        start = *m_rowHint;
-    for (pugi::xml_node r = start; r; r = r.next_sibling("row")) {
-        const int n = r.attribute("r").as_int();
-        if (n == row) {
-            rowNode = r;
-            break;
-        }
-        if (n > row) {
-            rowNode = data.insert_child_before("row", r);
-            rowNode.append_attribute("r") = row;
-            break;
+    const pugi::xml_node lastRow = data.last_child();
+    if (lastRow && lastRow.attribute("r").as_int() >= row) {
+        for (pugi::xml_node r = lastRow.attribute("r").as_int() == row ? lastRow : data.first_child(); r; r = r.next_sibling()) {
+            const int n = r.attribute("r").as_int();
+            if (n == row) {
+                rowNode = r;
+                break;
+            }
+            if (n > row) {
+                rowNode = data.insert_child_before("row", r);
+                rowNode.append_attribute("r") = row;
+                break;
+            }
         }
     }
     if (!rowNode) {
         rowNode = data.append_child("row");
         rowNode.append_attribute("r") = row;
     }
-    if (!m_rowHint)
-        m_rowHint = std::make_unique<pugi::xml_node>();
-    *m_rowHint = rowNode;
     m_lastCell = column.trimmed().toUpper() + QString::number(row);
     const QByteArray ref = m_lastCell.toUtf8();
     pugi::xml_node cell;
-    for (pugi::xml_node c : rowNode.children("c")) {
-        const auto [cCol, cRow] = splitReference(c.attribute("r").value());
-        Q_UNUSED(cRow);
-        if (cCol == col) {
-            cell = c;
-            break;
-        }
-        if (cCol > col) {
-            cell = rowNode.insert_child_before("c", c);
-            cell.append_attribute("r") = ref.constData();
-            break;
+    const pugi::xml_node lastCell = rowNode.last_child();
+    if (lastCell && splitReference(lastCell.attribute("r").value()).first >= col) {
+        for (pugi::xml_node c = rowNode.first_child(); c; c = c.next_sibling()) {
+            const int cCol = splitReference(c.attribute("r").value()).first;
+            if (cCol == col) {
+                cell = c;
+                break;
+            }
+            if (cCol > col) {
+                cell = rowNode.insert_child_before("c", c);
+                cell.append_attribute("r") = ref.constData();
+                break;
+            }
         }
     }
     if (!cell) {

@@ -62,7 +62,6 @@ private:
     mutable std::unique_ptr<QStringList> m_sharedStrings; // read when first needed
     QString m_lastCell;
     bool m_shown = false;
-    std::unique_ptr<pugi::xml_node> m_rowHint; // the row written last
 };
 
 // Column letters → 1-based column number ("A" 1, "Z" 26, "AA" 27); 0 for anything else.

@@ -43,16 +43,14 @@ std::vector<RecordGroup> recordGroups(TADOModConnection &c, int farm, int year)
 {
     const QString from = QStringLiteral("%1-01-01").arg(year, 4, 10, QLatin1Char('0'));
     const QString to = QStringLiteral("%1-01-01").arg(year + 1, 4, 10, QLatin1Char('0'));
-    SqlStatement stmt(
-        c.handle(),
-        QStringLiteral(
-            "SELECT IFNULL(Kategorie, 0), IFNULL(TaVerfNr, 0), IFNULL(DngGrpNummer, 0), "
-            "CASE WHEN BewirtschaftungsAuflagen = 2 THEN 1 ELSE 0 END, "
-            "CASE WHEN Datum >= :von AND Datum < :bis THEN 1 ELSE 0 END, "
-            "CASE WHEN Kategorie = 3 AND Jahr = :j THEN 1 ELSE 0 END, "
-            "total(Nges * Flaeche), total(Nverf * Flaeche), total(Pges * Flaeche) "
-            "FROM DungMitFlaeche WHERE BetriebsNr = :f AND ((Datum >= :von AND Datum < :bis) "
-            "OR (Kategorie = 3 AND Jahr = :j)) GROUP BY 1, 2, 3, 4, 5, 6"));
+    SqlStatement stmt(c.handle(),
+                      QStringLiteral("SELECT IFNULL(Kategorie, 0), IFNULL(TaVerfNr, 0), IFNULL(DngGrpNummer, 0), "
+                                     "CASE WHEN BewirtschaftungsAuflagen = 2 THEN 1 ELSE 0 END, "
+                                     "CASE WHEN Datum >= :von AND Datum < :bis THEN 1 ELSE 0 END, "
+                                     "CASE WHEN Kategorie = 3 AND Jahr = :j THEN 1 ELSE 0 END, "
+                                     "total(Nges * Flaeche), total(Nverf * Flaeche), total(Pges * Flaeche) "
+                                     "FROM DungMitFlaeche WHERE BetriebsNr = :f AND ((Datum >= :von AND Datum < :bis) "
+                                     "OR (Kategorie = 3 AND Jahr = :j)) GROUP BY 1, 2, 3, 4, 5, 6"));
     stmt.bind({{QStringLiteral(":f"), farm},
                {QStringLiteral(":j"), year},
                {QStringLiteral(":von"), from},
@@ -152,7 +150,7 @@ struct Requirement
     int crops = 0;
     double cropsNoRestriction = 0, cropsNitrateArea = 0; // Σ Duengebedarf x Flaeche
     int fields = 0;
-    double autumn = 0, autumnNitrateArea = 0;            // Σ HD_DNG x Groesse, Σ HD_DNG_RG x Groesse
+    double autumn = 0, autumnNitrateArea = 0; // Σ HD_DNG x Groesse, Σ HD_DNG_RG x Groesse
     double p = 0, p2o5 = 0, pNitrateArea = 0, p2o5NitrateArea = 0;
     double nitrateArea = 0; // ha
 };
@@ -162,10 +160,9 @@ Requirement requirement(TADOModConnection &c, int farm, int year)
     const SqlParams keys{{QStringLiteral(":f"), farm}, {QStringLiteral(":j"), year}};
     Requirement r;
     {
-        SqlStatement stmt(c.handle(),
-                          QStringLiteral("SELECT IFNULL(BewirtschaftungsAuflagen, 0), COUNT(*), "
-                                         "total(Duengebedarf * Flaeche) FROM AnbauMitRG "
-                                         "WHERE BetriebsNr = :f AND Jahr = :j GROUP BY 1"));
+        SqlStatement stmt(c.handle(), QStringLiteral("SELECT IFNULL(BewirtschaftungsAuflagen, 0), COUNT(*), "
+                                                     "total(Duengebedarf * Flaeche) FROM AnbauMitRG "
+                                                     "WHERE BetriebsNr = :f AND Jahr = :j GROUP BY 1"));
         stmt.bind(keys);
         while (stmt.step()) {
             r.crops += stmt.value(1).toInt();
@@ -208,6 +205,16 @@ QString MissingAreasMessage(const Statement &s)
     if (std::nearbyint(s.Betriebsgroesse) > 0 && std::nearbyint(s.Flaeche170kg) > 0)
         return QString();
     return QStringLiteral("Bitte Betriebsflächen vollständig eingeben");
+}
+
+bool SetCreationDate(TADOModConnection &c, int farm, int year, const QDate &date)
+{
+    return c.ExecSQL(QStringLiteral("UPDATE DuengeJahr SET ErstellungsdatumAufzeichnungBedarf = :d "
+                                    "WHERE BetriebsNr = :f AND Duengejahr = :j"),
+                     {{QStringLiteral(":d"), QDateTime(date, QTime(0, 0))},
+                      {QStringLiteral(":f"), farm},
+                      {QStringLiteral(":j"), year}}) &&
+           c.changes() > 0;
 }
 
 bool HasNitrateAreaPage(int year)
@@ -275,15 +282,18 @@ Statement ComputeStatement(TADOModConnection &c, int farm, int year, Scope scope
         s.P2O5Bedarf = r.p2o5;
         // The 170-kg limit covers organic fertilizers, other substances and grazing: mineral N is taken out again.
         s.NSumme_ha = perHectare(s.NWeide + s.NSummeOhneLegumWeide - s.NMinDung, s.Flaeche170kg);
-        s.NSumme_haVerf =
-            r.fields > 0 ? perHectare(s.NSummeOhneLegumWeideVerf - s.NMinDung, s.Flaeche170kg) : 0.0;
+        s.NSumme_haVerf = r.fields > 0 ? perHectare(s.NSummeOhneLegumWeideVerf - s.NMinDung, s.Flaeche170kg) : 0.0;
     }
     return s;
 }
 
 const std::vector<Figure> &Figures()
 {
-#define NIVARO_FIGURE(name) Figure{#name, &Statement::name}
+#define NIVARO_FIGURE(name)                                                                                            \
+    Figure                                                                                                             \
+    {                                                                                                                  \
+#name, &Statement::name                                                                                        \
+    }
     static const std::vector<Figure> figures{
         NIVARO_FIGURE(NBedarf),
         NIVARO_FIGURE(NBedarfRot),
@@ -338,17 +348,17 @@ const std::vector<Figure> &Figures()
 const std::vector<Figure> &PageFigures(Scope scope)
 {
     // Rows 1 to 16 of the statement grid, N before P.
-#define NIVARO_GRID                                                                                                  \
-    NIVARO_FIGURE(NMinDung), NIVARO_FIGURE(PMinDung), NIVARO_FIGURE(NTierDung), NIVARO_FIGURE(PTierDung),           \
-        NIVARO_FIGURE(NVerfN), NIVARO_FIGURE(NWeide), NIVARO_FIGURE(PWeide), NIVARO_FIGURE(NSonstDung),             \
-        NIVARO_FIGURE(PSonstDung), NIVARO_FIGURE(NVerfSonstDung), NIVARO_FIGURE(NBodenHilf),                        \
-        NIVARO_FIGURE(PBodenHilf), NIVARO_FIGURE(NKulturSubstrat), NIVARO_FIGURE(PKulturSubstrat),                  \
-        NIVARO_FIGURE(NPflanzenHilf), NIVARO_FIGURE(PPflanzenHilf), NIVARO_FIGURE(NAbfall), NIVARO_FIGURE(PAbfall), \
-        NIVARO_FIGURE(NLegum), NIVARO_FIGURE(NSummeOhneLegumWeide), NIVARO_FIGURE(PSummeOhneWeide),                 \
+#define NIVARO_GRID                                                                                                    \
+    NIVARO_FIGURE(NMinDung), NIVARO_FIGURE(PMinDung), NIVARO_FIGURE(NTierDung), NIVARO_FIGURE(PTierDung),              \
+        NIVARO_FIGURE(NVerfN), NIVARO_FIGURE(NWeide), NIVARO_FIGURE(PWeide), NIVARO_FIGURE(NSonstDung),                \
+        NIVARO_FIGURE(PSonstDung), NIVARO_FIGURE(NVerfSonstDung), NIVARO_FIGURE(NBodenHilf),                           \
+        NIVARO_FIGURE(PBodenHilf), NIVARO_FIGURE(NKulturSubstrat), NIVARO_FIGURE(PKulturSubstrat),                     \
+        NIVARO_FIGURE(NPflanzenHilf), NIVARO_FIGURE(PPflanzenHilf), NIVARO_FIGURE(NAbfall), NIVARO_FIGURE(PAbfall),    \
+        NIVARO_FIGURE(NLegum), NIVARO_FIGURE(NSummeOhneLegumWeide), NIVARO_FIGURE(PSummeOhneWeide),                    \
         NIVARO_FIGURE(NSumme), NIVARO_FIGURE(PSumme), NIVARO_FIGURE(NSumme_ha), NIVARO_FIGURE(NSummeVerf)
-    static const std::vector<Figure> farm{NIVARO_FIGURE(NBedarf),         NIVARO_FIGURE(PBedarf),
-                                          NIVARO_FIGURE(P2O5Bedarf),      NIVARO_FIGURE(Betriebsgroesse),
-                                          NIVARO_FIGURE(Flaeche170kg),    NIVARO_GRID};
+    static const std::vector<Figure> farm{NIVARO_FIGURE(NBedarf),      NIVARO_FIGURE(PBedarf),
+                                          NIVARO_FIGURE(P2O5Bedarf),   NIVARO_FIGURE(Betriebsgroesse),
+                                          NIVARO_FIGURE(Flaeche170kg), NIVARO_GRID};
     static const std::vector<Figure> nitrateArea{NIVARO_FIGURE(NBedarf),
                                                  NIVARO_FIGURE(NBedarfRot),
                                                  NIVARO_FIGURE(FlaecheRotesGebiet),

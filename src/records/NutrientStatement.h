@@ -61,7 +61,7 @@ struct Statement
     double NSumme_Verf = 0; // the same value as NSummeOhneLegumWeideVerf
     double NSumme = 0;
     double NSummeVerf = 0;
-    double NSumme_ha = 0;    // the figure of the 170-kg limit (page 1); N per ha of the nitrate area (page 2)
+    double NSumme_ha = 0; // the figure of the 170-kg limit (page 1); N per ha of the nitrate area (page 2)
     double NSumme_haVerf = 0;
 
     // Phosphorus applied (kg P; P2O5 = P x 2.2914).
@@ -106,6 +106,9 @@ Statement ComputeStatement(TADOModConnection &connection, int farm, int year, Sc
 // "Bitte Betriebsflächen vollständig eingeben" when the year's farm area or 170-kg area, rounded to a whole
 // number, is not above 0 (the statement is not shown then); else empty.
 QString MissingAreasMessage(const Statement &statement);
+
+// Writes the creation date of the statement (ErstellungsdatumAufzeichnungBedarf) into the year row.
+bool SetCreationDate(TADOModConnection &connection, int farm, int year, const QDate &date);
 
 // Whether the fertilization year has a nitrate-area page (years after 2020).
 bool HasNitrateAreaPage(int year);

@@ -1,17 +1,17 @@
 #include "RecordExports.h"
 
+#include "CsvExportSheet.h"
 #include "DatabaseError.h"
 #include "Dialogs.h"
+#include "ExportSheet.h"
 #include "NutrientStatement.h"
 #include "RecordQueries.h"
-#include "CsvExportSheet.h"
-#include "ExportSheet.h"
-#include "WorkbookExportSheet.h"
-#include "sheet/SheetFiles.h"
 #include "TADODataSetMod.h"
 #include "TADOModConnection.h"
 #include "TextHelpers.h"
 #include "Win1252.h"
+#include "WorkbookExportSheet.h"
+#include "sheet/SheetFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -45,8 +45,9 @@ struct Farm
     // The nine leading columns of every reporting file: trimmed, BKR as stored.
     QStringList cells() const
     {
-        return {betriebsname.trimmed(), euNummer.trimmed(), sitzStrasse.trimmed(), sitzPLZ.trimmed(), sitzOrt.trimmed(),
-                sitzOrtsTeil.trimmed(), kreisNr.trimmed(), kreis.trimmed(), bkr};
+        return {betriebsname.trimmed(), euNummer.trimmed(), sitzStrasse.trimmed(),
+                sitzPLZ.trimmed(),      sitzOrt.trimmed(),  sitzOrtsTeil.trimmed(),
+                kreisNr.trimmed(),      kreis.trimmed(),    bkr};
     }
 };
 
@@ -58,7 +59,7 @@ Farm readFarm(TADOModConnection &c, int farm)
         throw EDatabaseError(QStringLiteral("Der Betrieb %1 wurde nicht gefunden.").arg(farm));
     auto text = [&f](const char *col) { return f.FieldByName(QString::fromLatin1(col))->AsString(); };
     return {text("Betriebsname"), text("EU_NUMMER"), text("SitzStrasse"), text("SitzPLZ"), text("SitzOrt"),
-            text("SitzOrtsTeil"), text("KreisNr"), text("Kreis"), text("BKR")};
+            text("SitzOrtsTeil"), text("KreisNr"),   text("Kreis"),       text("BKR")};
 }
 
 struct Year
@@ -73,9 +74,13 @@ Year readYear(TADOModConnection &c, int farm, int year)
     TADODataSetMod y(&c);
     y.OpenSQL(QStringLiteral("select * from DuengeJahr where BetriebsNr = %1 and Duengejahr = %2").arg(farm).arg(year));
     if (y.IsEmpty())
-        throw EDatabaseError(QStringLiteral("Das Düngejahr %1 des Betriebes %2 wurde nicht gefunden.").arg(year).arg(farm));
+        throw EDatabaseError(
+            QStringLiteral("Das Düngejahr %1 des Betriebes %2 wurde nicht gefunden.").arg(year).arg(farm));
     auto num = [&y](const char *col) { return y.FieldByName(QString::fromLatin1(col))->AsFloat(); };
-    return {num("Ackerland"), num("Gruenland"), num("Betriebsgroesse"), num("Flaeche170kg"),
+    return {num("Ackerland"),
+            num("Gruenland"),
+            num("Betriebsgroesse"),
+            num("Flaeche170kg"),
             y.FieldByName(QStringLiteral("IsOeko"))->AsBoolean(),
             dateText(y.FieldByName(QStringLiteral("ErstellungsdatumAufzeichnungBedarf"))->Value())};
 }
@@ -84,7 +89,8 @@ Year readYear(TADOModConnection &c, int farm, int year)
 class ReportingFile
 {
 public:
-    ReportingFile(const QString &folder, const QString &name) : m_file(QDir(folder).filePath(name)), m_out(m_file), m_writer(m_out)
+    ReportingFile(const QString &folder, const QString &name)
+        : m_file(QDir(folder).filePath(name)), m_out(m_file), m_writer(m_out)
     {
         if (!QDir().mkpath(folder) || !m_out.open(QIODevice::WriteOnly | QIODevice::Truncate))
             throw EDatabaseError(QStringLiteral("Die Datei \"%1\" kann nicht geschrieben werden: %2")
@@ -95,8 +101,8 @@ public:
     {
         m_out.close();
         if (!m_writer.ok() || m_out.error() != QFileDevice::NoError || !AppendCheckLine(m_file))
-            throw EDatabaseError(
-                QStringLiteral("Die Datei \"%1\" konnte nicht vollständig geschrieben werden.").arg(QDir::toNativeSeparators(m_file)));
+            throw EDatabaseError(QStringLiteral("Die Datei \"%1\" konnte nicht vollständig geschrieben werden.")
+                                     .arg(QDir::toNativeSeparators(m_file)));
         return m_file;
     }
 
@@ -111,8 +117,7 @@ QString fixed1(double v)
     return FormatFixed1(std::isfinite(v) ? v : 0.0);
 }
 
-template <typename Work>
-QString reported(Work work)
+template <typename Work> QString reported(Work work)
 {
     try {
         return work();
@@ -130,15 +135,18 @@ QString writeStatement(TADOModConnection &c, int farm, int year, const QString &
     const Statement s = NutrientStatement::ComputeStatement(
         c, farm, year, nitrateArea ? NutrientStatement::Scope::Nitratgebiet : NutrientStatement::Scope::Gesamtbetrieb);
 
-    QStringList names{QStringLiteral("Betriebsname"), QStringLiteral("EU_NUMMER"), QStringLiteral("SitzStrasse"),
-                      QStringLiteral("SitzPLZ"), QStringLiteral("SitzOrt"), QStringLiteral("SitzOrtsTeil"),
-                      QStringLiteral("KreisNr"), QStringLiteral("Kreis"), QStringLiteral("BKR"),
-                      QStringLiteral("ErstellungsdatumAufzeichnungBedarf"), QStringLiteral("Duengejahr"),
-                      QStringLiteral("Ackerland"), QStringLiteral("Gruenland"), QStringLiteral("Betriebsgroesse"),
+    QStringList names{QStringLiteral("Betriebsname"), QStringLiteral("EU_NUMMER"),
+                      QStringLiteral("SitzStrasse"),  QStringLiteral("SitzPLZ"),
+                      QStringLiteral("SitzOrt"),      QStringLiteral("SitzOrtsTeil"),
+                      QStringLiteral("KreisNr"),      QStringLiteral("Kreis"),
+                      QStringLiteral("BKR"),          QStringLiteral("ErstellungsdatumAufzeichnungBedarf"),
+                      QStringLiteral("Duengejahr"),   QStringLiteral("Ackerland"),
+                      QStringLiteral("Gruenland"),    QStringLiteral("Betriebsgroesse"),
                       QStringLiteral("Flaeche170kg"), QStringLiteral("Bewirtschaftung")};
     QStringList values = f.cells();
     values << y.erstellungsdatum << QString::number(year) << fixed1(y.ackerland) << fixed1(y.gruenland)
-           << fixed1(y.betriebsgroesse) << fixed1(y.flaeche170kg) << (y.oeko ? QStringLiteral("o") : QStringLiteral("k"));
+           << fixed1(y.betriebsgroesse) << fixed1(y.flaeche170kg)
+           << (y.oeko ? QStringLiteral("o") : QStringLiteral("k"));
     auto add = [&](const char *name, double value) {
         names << QString::fromLatin1(name);
         values << fixed1(value);
@@ -170,11 +178,16 @@ QString writeStatement(TADOModConnection &c, int farm, int year, const QString &
     add("NSumme", s.NSumme);
     add("NSumme_ha", s.NSumme_ha);
     add("NSummeVerf", s.NSummeVerf);
-    const std::pair<const char *, double> phosphate[] = {
-        {"MinDung", s.PMinDung},         {"TierDung", s.PTierDung},   {"Weide", s.PWeide},
-        {"SonstDung", s.PSonstDung},     {"BodenHilf", s.PBodenHilf}, {"KulturSubstrat", s.PKulturSubstrat},
-        {"PflanzenHilf", s.PPflanzenHilf}, {"Abfall", s.PAbfall},     {"SummeOhneWeide", s.PSummeOhneWeide},
-        {"Summe", s.PSumme}};
+    const std::pair<const char *, double> phosphate[] = {{"MinDung", s.PMinDung},
+                                                         {"TierDung", s.PTierDung},
+                                                         {"Weide", s.PWeide},
+                                                         {"SonstDung", s.PSonstDung},
+                                                         {"BodenHilf", s.PBodenHilf},
+                                                         {"KulturSubstrat", s.PKulturSubstrat},
+                                                         {"PflanzenHilf", s.PPflanzenHilf},
+                                                         {"Abfall", s.PAbfall},
+                                                         {"SummeOhneWeide", s.PSummeOhneWeide},
+                                                         {"Summe", s.PSumme}};
     for (const auto &[stem, value] : phosphate)
         add((QByteArray("P") + stem).constData(), value);
     for (const auto &[stem, value] : phosphate)
@@ -194,8 +207,9 @@ void fillList(ExportSheet &sheet, TADOModConnection &c, int farm, int year, cons
     WriteFarmBlock(sheet, FarmBlock::Read(c, farm), 15, year, today);
     if (sheet.IsCsv()) {
         sheet.Text(1, 5, QStringLiteral("Aufzeichnung Düngungsmaßnahmen nach DüV"));
-        const char *heads[] = {"Schlag-Nr.", "Schlagname", "Größe", "Nitrat-gebiet", "Kultur", "Datum Düngung", "Kategorie",
-                               "Bezeichnung", "Menge", "Weide-tage", "Anzahl Tiere", "Nges.", "Nverf.", "P", "P2O5"};
+        const char *heads[] = {"Schlag-Nr.", "Schlagname",  "Größe", "Nitrat-gebiet", "Kultur",       "Datum Düngung",
+                               "Kategorie",  "Bezeichnung", "Menge", "Weide-tage",    "Anzahl Tiere", "Nges.",
+                               "Nverf.",     "P",           "P2O5"};
         for (int col = 1; col <= 15; ++col)
             sheet.Text(col, 7, QString::fromUtf8(heads[col - 1]));
         sheet.Text(3, 8, QStringLiteral("ha"));
@@ -238,7 +252,8 @@ std::unordered_map<int, StoredColumns> storedColumns(TADOModConnection &c, int f
     q.OpenSQL(QStringLiteral("select ID, WeideTage, DngGrpNummer, GruppeNr, TaVerfNr from Dung where BetriebsNr = ") +
               QString::number(farm));
     const TField *id = q.FieldByName(QStringLiteral("ID")), *tage = q.FieldByName(QStringLiteral("WeideTage")),
-                 *dngGrp = q.FieldByName(QStringLiteral("DngGrpNummer")), *gruppe = q.FieldByName(QStringLiteral("GruppeNr")),
+                 *dngGrp = q.FieldByName(QStringLiteral("DngGrpNummer")),
+                 *gruppe = q.FieldByName(QStringLiteral("GruppeNr")),
                  *taVerf = q.FieldByName(QStringLiteral("TaVerfNr"));
     for (q.First(); !q.Eof(); q.Next())
         columns[id->AsInteger()] = {tage->AsString(), dngGrp->AsString(), gruppe->AsString(), taVerf->AsString()};
@@ -268,17 +283,43 @@ QString WriteApplicationsFile(TADOModConnection &c, int farm, int year, const QS
     return reported([&] {
         const Farm f = readFarm(c, farm);
         ReportingFile file(folder, ReportingFileName(kApplicationsPrefix, f.kreisNr, f.euNummer, year));
-        file.line({QStringLiteral("Betriebsname"), QStringLiteral("EU_NUMMER"), QStringLiteral("SitzStrasse"),
-                   QStringLiteral("SitzPLZ"), QStringLiteral("SitzOrt"), QStringLiteral("SitzOrtsTeil"),
-                   QStringLiteral("KreisNr"), QStringLiteral("Kreis"), QStringLiteral("BKR"), QStringLiteral("Duengejahr"),
-                   QStringLiteral("Feldblock_ID"), QStringLiteral("Parzelle"), QStringLiteral("Schlagname"),
-                   QStringLiteral("Groesse"), QStringLiteral("NG"), QStringLiteral("HF"), QStringLiteral("HF_Nr"),
-                   QStringLiteral("Zuordnung"), QStringLiteral("Kategorie"), QStringLiteral("Bezeichnung"),
-                   QStringLiteral("Datum"), QStringLiteral("Menge"), QStringLiteral("NT"), QStringLiteral("NH4N"),
-                   QStringLiteral("P"), QStringLiteral("Menge_N"), QStringLiteral("Menge_NVerf"), QStringLiteral("P_Menge"),
-                   QStringLiteral("Menge_N_ha"), QStringLiteral("Menge_NVerf_ha"), QStringLiteral("P_Menge_ha"),
-                   QStringLiteral("IstHerbstDuengung"), QStringLiteral("Datenherkunft"), QStringLiteral("Weidetiere"),
-                   QStringLiteral("Weidetage"), QStringLiteral("DngGrpNummer"), QStringLiteral("GruppeNr"),
+        file.line({QStringLiteral("Betriebsname"),
+                   QStringLiteral("EU_NUMMER"),
+                   QStringLiteral("SitzStrasse"),
+                   QStringLiteral("SitzPLZ"),
+                   QStringLiteral("SitzOrt"),
+                   QStringLiteral("SitzOrtsTeil"),
+                   QStringLiteral("KreisNr"),
+                   QStringLiteral("Kreis"),
+                   QStringLiteral("BKR"),
+                   QStringLiteral("Duengejahr"),
+                   QStringLiteral("Feldblock_ID"),
+                   QStringLiteral("Parzelle"),
+                   QStringLiteral("Schlagname"),
+                   QStringLiteral("Groesse"),
+                   QStringLiteral("NG"),
+                   QStringLiteral("HF"),
+                   QStringLiteral("HF_Nr"),
+                   QStringLiteral("Zuordnung"),
+                   QStringLiteral("Kategorie"),
+                   QStringLiteral("Bezeichnung"),
+                   QStringLiteral("Datum"),
+                   QStringLiteral("Menge"),
+                   QStringLiteral("NT"),
+                   QStringLiteral("NH4N"),
+                   QStringLiteral("P"),
+                   QStringLiteral("Menge_N"),
+                   QStringLiteral("Menge_NVerf"),
+                   QStringLiteral("P_Menge"),
+                   QStringLiteral("Menge_N_ha"),
+                   QStringLiteral("Menge_NVerf_ha"),
+                   QStringLiteral("P_Menge_ha"),
+                   QStringLiteral("IstHerbstDuengung"),
+                   QStringLiteral("Datenherkunft"),
+                   QStringLiteral("Weidetiere"),
+                   QStringLiteral("Weidetage"),
+                   QStringLiteral("DngGrpNummer"),
+                   QStringLiteral("GruppeNr"),
                    QStringLiteral("TaVerfNr")});
         const QStringList farmCells = f.cells();
         const QString yearText = QString::number(year);
@@ -290,15 +331,15 @@ QString WriteApplicationsFile(TADOModConnection &c, int farm, int year, const QS
             const auto raw = stored.find(r.ID);
             const StoredColumns as = raw == stored.end() ? StoredColumns{} : raw->second;
             QStringList cells = farmCells;
-            cells << yearText << r.Feldblock << QString::number(r.Parzelle) << r.SchlagName << fixed1(g) << r.Nitratgebiet()
-                  << r.Kultur << QString::number(r.HauptfruchtNummer) << RecordQueries::Assignment(r.Kategorie, r.DngGrpNummer)
-                  << RecordQueries::KindCode(r) << r.Dng
+            cells << yearText << r.Feldblock << QString::number(r.Parzelle) << r.SchlagName << fixed1(g)
+                  << r.Nitratgebiet() << r.Kultur << QString::number(r.HauptfruchtNummer)
+                  << RecordQueries::Assignment(r.Kategorie, r.DngGrpNummer) << RecordQueries::KindCode(r) << r.Dng
                   << (r.Datum.isValid() ? r.Datum.toString(QStringLiteral("dd.MM.yyyy")) : QString()) << fixed1(r.Menge)
-                  << fixed1(r.NT) << fixed1(r.NH4N) << fixed1(r.P) << fixed1(r.figures.MengeN) << fixed1(r.figures.MengeNH4N)
-                  << fixed1(r.figures.P_Menge) << fixed1(r.figures.MengeN_ha) << fixed1(r.figures.MengeNH4N_ha)
-                  << fixed1(SafeDivide(g, r.figures.P_Menge)) << yesNo(r.IstHerbstDuengung)
-                  << RecordQueries::SourceText(r.Herkunft_Nr) << fixed1(r.WeideTiere) << as.weideTage << as.dngGrpNummer
-                  << as.gruppeNr << as.taVerfNr;
+                  << fixed1(r.NT) << fixed1(r.NH4N) << fixed1(r.P) << fixed1(r.figures.MengeN)
+                  << fixed1(r.figures.MengeNH4N) << fixed1(r.figures.P_Menge) << fixed1(r.figures.MengeN_ha)
+                  << fixed1(r.figures.MengeNH4N_ha) << fixed1(SafeDivide(g, r.figures.P_Menge))
+                  << yesNo(r.IstHerbstDuengung) << RecordQueries::SourceText(r.Herkunft_Nr) << fixed1(r.WeideTiere)
+                  << as.weideTage << as.dngGrpNummer << as.gruppeNr << as.taVerfNr;
             file.line(cells);
         }
         return file.finish();
@@ -318,8 +359,8 @@ QString WriteRecordsCsv(TADOModConnection &c, int farm, int year, const QString 
     });
 }
 
-bool WriteRecordsWorkbook(TADOModConnection &c, int farm, int year, const QString &fileName, const QString &programFolder,
-                          bool show, const QDate &today)
+bool WriteRecordsWorkbook(TADOModConnection &c, int farm, int year, const QString &fileName,
+                          const QString &programFolder, bool show, const QDate &today)
 {
     WorkbookExportSheet sheet;
     if (!sheet.Open(TemplateWorkbook(programFolder, QStringLiteral("ListeDuengung"), fileName), fileName))
@@ -329,8 +370,9 @@ bool WriteRecordsWorkbook(TADOModConnection &c, int farm, int year, const QStrin
         sheet.Finish(show);
         return true;
     } catch (const EDatabaseError &) {
-        ShowInfo(QStringLiteral("Excelausgabe wird auf ihrem Rechner möglicherweise nicht unterstützt oder Excel war ist "
-                                "offen, bitte vor Weiterarbeit im Nivaro unbedingt erst Excel schließen."));
+        ShowInfo(
+            QStringLiteral("Excelausgabe wird auf ihrem Rechner möglicherweise nicht unterstützt oder Excel war ist "
+                           "offen, bitte vor Weiterarbeit im Nivaro unbedingt erst Excel schließen."));
         return false;
     }
 }

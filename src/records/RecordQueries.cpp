@@ -6,6 +6,10 @@
 #include "SqlValue.h"
 #include "TADOModConnection.h"
 
+#include <QHash>
+#include <QStringList>
+#include <algorithm>
+
 namespace RecordQueries {
 
 using namespace ApplicationRecords;
@@ -84,7 +88,10 @@ QDate dateOf(const QVariant &v)
         return v.toDateTime().date();
     if (v.typeId() == QMetaType::QDate)
         return v.toDate();
-    return ParseSqlDate(v.toString()).date();
+    // The stored form begins with the ISO date; reading only that spares a time-zone lookup per row.
+    const QString text = v.toString();
+    const QDate date = QDate::fromString(text.left(10), Qt::ISODate);
+    return date.isValid() ? date : ParseSqlDate(text).date();
 }
 
 const char *const kSelect =
@@ -189,15 +196,31 @@ QString yearStart(int year)
 
 std::vector<RecordRow> FieldRecords(TADOModConnection &c, int farm, int year)
 {
-    return run(c,
-               QLatin1String(kSelect) +
-                   QStringLiteral(" AND ((D.Kategorie = 3 AND D.Jahr = :j) OR (IFNULL(D.Kategorie, 0) <> 3 "
-                                  "AND D.Datum >= :von AND D.Datum < :bis)) "
-                                  "ORDER BY S.SchlagName COLLATE DE, D.Datum, D.Kategorie, D.DngGrpNummer, D.ID"),
-               {{QStringLiteral(":f"), farm},
-                {QStringLiteral(":j"), year},
-                {QStringLiteral(":von"), yearStart(year)},
-                {QStringLiteral(":bis"), yearStart(year + 1)}});
+    std::vector<RecordRow> rows =
+        run(c,
+            QLatin1String(kSelect) +
+                QStringLiteral(" AND ((D.Kategorie = 3 AND D.Jahr = :j) OR (IFNULL(D.Kategorie, 0) <> 3 "
+                               "AND D.Datum >= :von AND D.Datum < :bis)) "
+                               "ORDER BY D.Datum, D.Kategorie, D.DngGrpNummer, D.ID"),
+            {{QStringLiteral(":f"), farm},
+             {QStringLiteral(":j"), year},
+             {QStringLiteral(":von"), yearStart(year)},
+             {QStringLiteral(":bis"), yearStart(year + 1)}});
+    // Field names in German order (umlauts with their base letter); each distinct name is compared once
+    // rather than every record pair.
+    QStringList names;
+    for (const RecordRow &r : rows)
+        names << r.SchlagName;
+    names.removeDuplicates();
+    std::sort(names.begin(), names.end(),
+              [](const QString &a, const QString &b) { return GermanNameCompare(a, b) < 0; });
+    QHash<QString, qsizetype> rank;
+    for (qsizetype i = 0; i < names.size(); ++i)
+        rank.insert(names[i], i);
+    std::stable_sort(rows.begin(), rows.end(), [&](const RecordRow &a, const RecordRow &b) {
+        return rank.value(a.SchlagName) < rank.value(b.SchlagName);
+    });
+    return rows;
 }
 
 std::vector<RecordRow> DetailRecords(TADOModConnection &c, int farm)
@@ -291,32 +314,14 @@ QString Assignment(int kategorie, int dngGrpNummer)
 
 QString OrganicKindLabel(int taVerfNr)
 {
-    static const char *const labels[] = {"Gülle Rind",
-                                         "Gülle Schwein",
-                                         "Gülle Geflügel",
-                                         "Festmist Rind",
-                                         "Festmist Schwein",
-                                         "Festmist Geflügel",
-                                         "Festmist Andere",
-                                         "Jauche Rind",
-                                         "Jauche Schwein",
-                                         "Jauche Geflügel",
-                                         "Geflügelkot (trocken)",
-                                         "Geflügelkot (flüssig)",
-                                         "Gärr. fl. pflanzl.",
-                                         "Klärschlamm flüssig",
-                                         "Klärschlammkompost",
-                                         "Frischkomposte",
-                                         "Bioabfallkompost",
-                                         "Fertigkompost",
-                                         "alle anderen",
-                                         "Grünschnittkompost",
-                                         "Gärr. fl. tierisch",
-                                         "Gärr. fest tierisch",
-                                         "Gärr. fl. sonstige",
-                                         "Gärr. fest sonstige",
-                                         "Gärr. fest pflanzl.",
-                                         "Klärschlamm fest"};
+    static const char *const labels[] = {
+        "Gülle Rind",          "Gülle Schwein",       "Gülle Geflügel",        "Festmist Rind",
+        "Festmist Schwein",    "Festmist Geflügel",   "Festmist Andere",       "Jauche Rind",
+        "Jauche Schwein",      "Jauche Geflügel",     "Geflügelkot (trocken)", "Geflügelkot (flüssig)",
+        "Gärr. fl. pflanzl.",  "Klärschlamm flüssig", "Klärschlammkompost",    "Frischkomposte",
+        "Bioabfallkompost",    "Fertigkompost",       "alle anderen",          "Grünschnittkompost",
+        "Gärr. fl. tierisch",  "Gärr. fest tierisch", "Gärr. fl. sonstige",    "Gärr. fest sonstige",
+        "Gärr. fest pflanzl.", "Klärschlamm fest"};
     if (taVerfNr < 1 || taVerfNr > int(std::size(labels)))
         return QString();
     return QString::fromUtf8(labels[taVerfNr - 1]);

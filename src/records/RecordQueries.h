@@ -83,8 +83,8 @@ struct RecordRow
     double P_Menge_Ha = 0;              // kg P per ha of G
     double P2O5_Menge_Ha = 0;
 
-    QString Nitratgebiet() const;   // "Ja" / "Nein"
-    QString PhosphatgebietText() const; // "Ja" / "Nein"
+    QString Nitratgebiet() const;                   // "Ja" / "Nein"
+    QString PhosphatgebietText() const;             // "Ja" / "Nein"
     QString SonstigDuengebeschraenkungText() const; // "Ja" / "Nein"
 };
 

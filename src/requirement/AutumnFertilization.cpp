@@ -73,6 +73,40 @@ QList<QPair<int, QString>> PrecedingCropCaptions()
             qMakePair(8, QStringLiteral("alle anderen Vorfrüchte"))};
 }
 
+QString ReportCropText(int hdFa, int year, bool nitrateArea)
+{
+    if (hdFa <= 0)
+        return QString();
+    const bool nitrate = year > 2020 && nitrateArea;
+    if (nitrate) {
+        switch (hdFa) {
+        case 1:
+            return QStringLiteral("ZF, Leguminosenanteil 0 bis 75%; Aussaat bis 15.09. mit Futternutzung");
+        case 3:
+            return QStringLiteral("Winterraps nach anderen VF; Aussaat bis 15.09., Nmin <= 45 kg/ha");
+        case 7:
+            return QStringLiteral("Feldfutter nach anderen VF als Getreide; Aussaat ab 01.09. bis 15.10.");
+        case 9:
+            return QStringLiteral("Sonstige (kein N-Düngebedarf)");
+        }
+    } else {
+        switch (hdFa) {
+        case 1:
+            return QStringLiteral("ZF, Leguminosenanteil 0 bis 75%; Aussaat bis 15.09.");
+        case 5:
+            return QStringLiteral("Feldfutter nach anderen Vorfrüchten als Getreide; Aussaat bis 31.08.");
+        case 7:
+            return QStringLiteral("Feldfutter nach anderen VF als Getreide; Aussaat ab 01.09. bis 15.09.");
+        }
+    }
+    // Code 8 is not offered in nitrate areas; a stored one keeps the first page's caption.
+    for (Page page : {nitrate ? Page::HerbstduengungNitratgebiet : Page::Herbstduengung, Page::Herbstduengung})
+        for (const auto &[code, caption] : CropCaptions(page))
+            if (code == hdFa)
+                return caption;
+    return QString();
+}
+
 void Calculate(TADODataSetMod &field, Page page)
 {
     if (!field.Active() || field.IsEmpty())

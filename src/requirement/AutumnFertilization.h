@@ -28,6 +28,9 @@ QString ResultColumn(Page page);
 QList<QPair<int, QString>> CropCaptions(Page page);
 QList<QPair<int, QString>> PrecedingCropCaptions();
 
+// The crop sown as the autumn report and the autumn lists name it: empty for no code; nitrate-area fields of
+// years after 2020 take the texts of the nitrate-area page.
+QString ReportCropText(int hdFa, int year, bool nitrateArea);
 // "Berechnen" on the page for the field row being edited: the result from its HD_FA, HD_VF and HD_LOD.
 void Calculate(TADODataSetMod &field, Page page);
 // A changed input empties both results, so no stale figure stands beside it.

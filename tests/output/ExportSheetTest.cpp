@@ -2,6 +2,7 @@
 #include "ScriptedDialogs.h"
 #include "WorkbookExportSheet.h"
 #include "sheet/SheetFiles.h"
+#include "sheet/SheetFormat.h"
 
 #include <QDir>
 #include <QFile>

@@ -4,11 +4,14 @@
 #include "ScriptedDialogs.h"
 #include "TAufzeichnungsForm.h"
 #include "TDBGridMod.h"
+#include "TNaehrstoffeinsatzSeite.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QTest>
 
 namespace {
@@ -106,6 +109,8 @@ TEST_F(RecordsWindow, listsTheRecordsOfAFieldAndMarksTheFollowingYear)
     EXPECT_NE(next.recordGrid()->model()->index(0, 0).data(Qt::BackgroundRole).value<QColor>(), QColor(120, 160, 99));
     TAufzeichnungsForm old(c, 2, 2019, QStringLiteral("Hof Süd"));
     EXPECT_FALSE(old.pages()->isTabVisible(2)) << "no nitrate-area balance up to 2020";
+    EXPECT_FALSE(old.showBalancePage(2));
+    EXPECT_NE(old.pages()->currentIndex(), 2);
 }
 
 TEST_F(RecordsWindow, addingThroughThePanelComputesOnSaving)
@@ -244,4 +249,79 @@ TEST_F(RecordsWindow, legumesDeletingAndCopying)
     form.close();
     EXPECT_DOUBLE_EQ(
         c.ScalarValue(QStringLiteral("SELECT Nges FROM Dung WHERE Kategorie = 3 AND ProbenID = 104")).toDouble(), 40);
+}
+
+TEST_F(RecordsWindow, balancePagesShowTheStatement)
+{
+    {
+        // Without the farm areas the statement means nothing: the window closes so they can be entered.
+        TAufzeichnungsForm form(c, 2, 2023, QStringLiteral("Hof Süd"));
+        form.show();
+        form.pages()->setCurrentIndex(1);
+        QApplication::processEvents();
+        EXPECT_EQ(dialogs->texts(), QStringList{QStringLiteral("Bitte Betriebsflächen vollständig eingeben")});
+        EXPECT_FALSE(form.isVisible());
+        dialogs->clear();
+    }
+    c.Execute(QStringLiteral("UPDATE DuengeJahr SET Betriebsgroesse = 8, Flaeche170kg = 8 WHERE Duengejahr = 2023"));
+    c.Execute(QStringLiteral("UPDATE Schlag SET BewirtschaftungsAuflagen = 1"));
+    c.Execute(QStringLiteral("UPDATE Schlag SET BewirtschaftungsAuflagen = 2 WHERE Parzelle = 4"));
+    c.Execute(QStringLiteral("UPDATE Anbau SET Duengebedarf = 150 WHERE FruchtNr = 1"));
+    TAufzeichnungsForm form(c, 2, 2023, QStringLiteral("Hof Süd"));
+    form.resize(1180, 768);
+    form.show();
+    form.pages()->setCurrentIndex(1);
+    QApplication::processEvents();
+    EXPECT_TRUE(dialogs->shown().empty());
+    TNaehrstoffeinsatzSeite *page = form.balancePage(1);
+    QTableWidget *grid = page->grid();
+    auto cell = [&](int r, int col) { return grid->item(r, col)->text(); };
+    EXPECT_EQ(grid->rowCount(), 17);
+    EXPECT_EQ(cell(0, 1), QStringLiteral("Stickstoff"));
+    EXPECT_EQ(cell(0, 5), QStringLiteral("kg P2O5"));
+    EXPECT_EQ(cell(12, 0), QStringLiteral("12"));
+    EXPECT_EQ(cell(13, 0), QString()) << "the sum without grazing and legumes has no number";
+    EXPECT_EQ(cell(14, 0), QStringLiteral("13"));
+    EXPECT_EQ(cell(15, 1), QStringLiteral("Summe Gesamt-N in kg N/ha LF nach § 6(4) DüV (170 kg-N-Grenze)"));
+    EXPECT_EQ(cell(1, 1), QStringLiteral("Mineralische Düngemittel"));
+    EXPECT_EQ(cell(1, 2), QStringLiteral("405,0")) << "3 dt of 27 % on 5 ha";
+    // 20 m³ and, for the following year's crop but applied this year, 15 m³ of slurry with 3.8 kg N on 5 ha.
+    EXPECT_EQ(cell(2, 2), QStringLiteral("665,0"));
+    EXPECT_EQ(cell(2, 4), QStringLiteral("115,5"));
+    EXPECT_EQ(cell(2, 5), QStringLiteral("264,7"));
+    EXPECT_EQ(cell(11, 3), QString()) << "no phosphate by legumes";
+    // Main crops of the year on 5 + 0 + 3 ha; the following year's crop is not part of it.
+    EXPECT_EQ(page->headerEdit(QStringLiteral("NBedarf"))->text(), QStringLiteral("1200"));
+    EXPECT_EQ(page->headerEdit(QStringLiteral("Flaeche170kg"))->text(), QStringLiteral("8,00"));
+    EXPECT_FALSE(page->limitExceeded());
+    EXPECT_FALSE(grid->item(TNaehrstoffeinsatzSeite::LimitRow, 2)->font().bold());
+    EXPECT_FALSE(page->exportButton()->isVisible());
+    EXPECT_TRUE(page->printButton()->isVisible());
+
+    // A double click on the creation date writes today's date into the year row.
+    QTest::mouseDClick(page->headerEdit(QStringLiteral("ErstellungsdatumAufzeichnungBedarf")), Qt::LeftButton);
+    EXPECT_EQ(page->headerEdit(QStringLiteral("ErstellungsdatumAufzeichnungBedarf"))->text(),
+              QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")));
+    EXPECT_EQ(c.ScalarValue(QStringLiteral("SELECT substr(ErstellungsdatumAufzeichnungBedarf, 1, 10) FROM "
+                                           "DuengeJahr WHERE BetriebsNr = 2 AND Duengejahr = 2023"))
+                  .toString(),
+              QDate::currentDate().toString(Qt::ISODate));
+
+    // Over the limit: the 170-kg figure stands out.
+    c.Execute(QStringLiteral("UPDATE DuengeJahr SET Flaeche170kg = 1 WHERE Duengejahr = 2023"));
+    form.pages()->setCurrentIndex(0);
+    form.pages()->setCurrentIndex(1);
+    QApplication::processEvents();
+    EXPECT_TRUE(page->limitExceeded());
+    EXPECT_TRUE(grid->item(TNaehrstoffeinsatzSeite::LimitRow, 2)->font().bold());
+    saveScreenshot(form, "naehrstoffeinsatz-gesamtbetrieb");
+
+    form.pages()->setCurrentIndex(2);
+    QApplication::processEvents();
+    TNaehrstoffeinsatzSeite *red = form.balancePage(2);
+    EXPECT_EQ(red->grid()->item(15, 1)->text(), QStringLiteral("Summe Gesamtstickstoff in kg N/ha im Nitratgebiet"));
+    EXPECT_EQ(red->headerEdit(QStringLiteral("NBedarf"))->text(), QStringLiteral("450"));
+    EXPECT_EQ(red->headerEdit(QStringLiteral("NBedarfRot"))->text(), QStringLiteral("360"));
+    EXPECT_EQ(red->headerEdit(QStringLiteral("FlaecheRotesGebiet"))->text(), QStringLiteral("3,00"));
+    saveScreenshot(form, "naehrstoffeinsatz-nitratgebiet");
 }

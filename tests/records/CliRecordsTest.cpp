@@ -148,8 +148,8 @@ TEST(CliRecords, balancePrintsTheStatementOfAPage)
     ASSERT_EQ(farm.code, 0) << farm.err.toStdString();
     const QStringList lines = farm.out.trimmed().split(QLatin1Char('\n'));
     EXPECT_EQ(lines.value(0), QStringLiteral("Name;Wert"));
-    for (const char *line : {"Duengejahr;2023", "NBedarf;850", "NTierDung;500", "PTierDung;100", "NSumme_ha;100",
-                             "Flaeche170kg;5"})
+    for (const char *line :
+         {"Duengejahr;2023", "NBedarf;850", "NTierDung;500", "PTierDung;100", "NSumme_ha;100", "Flaeche170kg;5"})
         EXPECT_TRUE(lines.contains(QString::fromLatin1(line))) << line;
     EXPECT_FALSE(farm.out.contains(QStringLiteral("NBedarfRot"))) << "not a figure of the whole farm's page";
 

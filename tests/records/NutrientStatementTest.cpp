@@ -232,11 +232,11 @@ TEST(NutrientStatement, edgeCases)
              f.year(2023, 8);
              f.field(2023, 1, 5, 1);
              f.field(2023, 2, 3, 2);
-             f.add(Mineral, 25, 3, april, 1);         // 405 kg N
-             f.add(Mineral, 25, 2, april, 2);         // 162 kg N in the nitrate area
-             f.add(Beweidung, 41, 0, april, 1);       // grazing
-             f.add(AndereStoffe, 1, 10, april, 2);    // culture substrate: 60 kg N, 30 available, 15 kg P
-             f.add(AndereStoffe, 2, 10, april, 1);    // waste: 150 kg N, 50 available, 50 kg P
+             f.add(Mineral, 25, 3, april, 1);      // 405 kg N
+             f.add(Mineral, 25, 2, april, 2);      // 162 kg N in the nitrate area
+             f.add(Beweidung, 41, 0, april, 1);    // grazing
+             f.add(AndereStoffe, 1, 10, april, 2); // culture substrate: 60 kg N, 30 available, 15 kg P
+             f.add(AndereStoffe, 2, 10, april, 1); // waste: 150 kg N, 50 available, 50 kg P
          },
          2023,
          Scope::Gesamtbetrieb,

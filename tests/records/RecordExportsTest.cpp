@@ -3,20 +3,19 @@
 #include "FieldsAndCrops.h"
 #include "RecordsFixture.h"
 #include "ScriptedDialogs.h"
-#include "sheet/SheetCells.h"
-#include "sheet/SheetFiles.h"
 #include "TAufzeichnungsForm.h"
 #include "TExcelZugriff.h"
 #include "THF1Book.h"
 #include "TextHelpers.h"
 #include "Win1252.h"
+#include "sheet/SheetCells.h"
+#include "sheet/SheetFiles.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
-
 
 namespace {
 
@@ -63,7 +62,8 @@ QList<QStringList> tabLines(const QByteArray &bytes)
 }
 
 // The farm of the records fixture with its seat and district, a nitrate-area field and records of
-// four categories in 2023, one of them named with a semicolon and quotes; one record of 2024.
+// four categories in 2023, one of them named with a semicolon and quotes, one on a field without size;
+// one record of 2024.
 class RecordExportsDb : public RecordsDb
 {
 protected:
@@ -72,24 +72,29 @@ protected:
     void SetUp() override
     {
         RecordsDb::SetUp();
-        c.Execute(QStringLiteral("UPDATE Betriebe SET Betriebsname = :n, EU_NUMMER = ' 1234 ', SitzStrasse = 'Feldweg 1', "
-                                 "SitzPLZ = '12345', SitzOrt = 'Heide', SitzOrtsTeil = 'Nord', KreisNr = 7, "
-                                 "Kreis = ' Landkreis ', BKR = 104 WHERE ID = 2"),
-                  {{QStringLiteral(":n"), kFarmName}});
+        c.Execute(
+            QStringLiteral("UPDATE Betriebe SET Betriebsname = :n, EU_NUMMER = ' 1234 ', SitzStrasse = :s, "
+                           "SitzPLZ = '12345', SitzOrt = 'Heide', SitzOrtsTeil = 'Nord', KreisNr = 7, "
+                           "Kreis = ' Landkreis ', BKR = 104 WHERE ID = 2"),
+            {{QStringLiteral(":n"), kFarmName}, {QStringLiteral(":s"), QStringLiteral("Feldweg 1\r\nHof 2")}});
         c.Execute(QStringLiteral("UPDATE DuengeJahr SET Ackerland = 8, Gruenland = 2.25, Betriebsgroesse = 10.25, "
                                  "Flaeche170kg = 10, IsOeko = 0, ErstellungsdatumAufzeichnungBedarf = '2024-01-15' "
                                  "WHERE BetriebsNr = 2 AND Duengejahr = 2023"));
-        c.Execute(QStringLiteral("UPDATE Schlag SET Feldblock = 'DEBBLI0000001', SchlagNr = Parzelle + 10, "
-                                 "BewirtschaftungsAuflagen = CASE WHEN Parzelle = 4 THEN 2 ELSE 1 END WHERE BetriebsNr = 2"));
+        c.Execute(
+            QStringLiteral("UPDATE Schlag SET Feldblock = 'DEBBLI0000001', SchlagNr = Parzelle + 10, "
+                           "BewirtschaftungsAuflagen = CASE WHEN Parzelle = 4 THEN 2 ELSE 1 END WHERE BetriebsNr = 2"));
         c.Execute(QStringLiteral("UPDATE Anbau SET Duengebedarf = 180 WHERE BetriebsNr = 2"));
-        c.Execute(QStringLiteral("UPDATE S_MinDung SET Duengemittel = 'KAS; \"27\"' WHERE BetriebsNr = 2 AND DuengeMittelNr = 25"));
+        c.Execute(QStringLiteral(
+            "UPDATE S_MinDung SET Duengemittel = 'KAS; \"27\"' WHERE BetriebsNr = 2 AND DuengeMittelNr = 25"));
         c.Execute(QStringLiteral(
             "UPDATE Anbau SET IsLegum = 1, Leguminosenanteil = 20, N_Bindung_ha = 60, N_Bindung_ha_gr10P = 90, "
             "N_Bindung_dt_FM = 0.5, N_Bindung_dt_FM_gr10P = 0.8, HauptfruchtNummer = 311101, "
             "Kultur = 'Kleegras' WHERE ID = 104"));
         FieldsAndCrops::UpdateLegumeRecords(c, 104);
-        for (const NewRecord &r : {input(Mineral, 25, 3, QDate(2023, 4, 1), 1), input(Organisch, 29, 20, QDate(2023, 3, 15), 4),
-                                   input(AndereStoffe, 1, 10, QDate(2023, 5, 2), 4), input(Mineral, 25, 2, QDate(2024, 2, 1), 1)}) {
+        for (const NewRecord &r :
+             {input(Mineral, 25, 3, QDate(2023, 4, 1), 1), input(Organisch, 29, 20, QDate(2023, 3, 15), 4),
+              input(AndereStoffe, 1, 10, QDate(2023, 5, 2), 4), input(Mineral, 25, 2, QDate(2024, 2, 1), 1),
+              input(Organisch, 40, 15, QDate(2023, 7, 1), 3)}) {
             const AddResult added = AddRecord(c, r);
             ASSERT_GT(added.id, 0) << added.message.toStdString();
         }
@@ -127,7 +132,8 @@ TEST_F(RecordExportsDb, filesMatchTheirGoldenCopies)
     const QString applications = RecordExports::WriteApplicationsFile(c, 2, 2023, folder);
     const QString statement = RecordExports::WriteStatementFile(c, 2, 2023, folder);
     const QString nitrate = RecordExports::WriteNitrateStatementFile(c, 2, 2023, folder);
-    const QString csv = RecordExports::WriteRecordsCsv(c, 2, 2023, out.filePath(QStringLiteral("Liste.txt")), QDate(2024, 3, 1));
+    const QString csv =
+        RecordExports::WriteRecordsCsv(c, 2, 2023, out.filePath(QStringLiteral("Liste.txt")), QDate(2024, 3, 1));
     EXPECT_TRUE(dialogs->texts().isEmpty()) << dialogs->texts().join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(applications, QDir(folder).filePath(QStringLiteral("Duengungen_007_000000001234_2023.TXT")));
     EXPECT_EQ(csv, out.filePath(QStringLiteral("Liste.CSV")));
@@ -152,9 +158,10 @@ TEST_F(RecordExportsDb, filesMatchTheirGoldenCopies)
     SheetCells sheet;
     LoadSheetCsvFile(sheet, csv);
     EXPECT_EQ(sheet.RawCell(1, 1), flatName);
+    EXPECT_EQ(sheet.RawCell(1, 2), QStringLiteral("Feldweg 1  Hof 2")) << "a line break stays within its line";
     EXPECT_EQ(sheet.RawCell(1, 3), QStringLiteral("12345 Heide Ortsteil Nord"));
     EXPECT_EQ(sheet.RawCell(15, 2), QStringLiteral("01.03.2024"));
-    EXPECT_EQ(sheet.LastUsedRow(), 9 + 3) << "four records of 2023 from row 9";
+    EXPECT_EQ(sheet.LastUsedRow(), 9 + 5) << "the six records of 2023 from row 9";
     bool named = false;
     for (int row = 9; row <= sheet.LastUsedRow(); ++row)
         named = named || sheet.RawCell(8, row) == QStringLiteral("KAS; \"27\"");
@@ -171,7 +178,8 @@ TEST_F(RecordExportsDb, aYearWithoutRecordsWritesTheHeadsOnly)
     EXPECT_EQ(lines[0].size(), 38);
     expectCheckLine(readBytes(applications));
 
-    const QString csv = RecordExports::WriteRecordsCsv(c, 2, 2023, out.filePath(QStringLiteral("leer.csv")), QDate(2024, 3, 1));
+    const QString csv =
+        RecordExports::WriteRecordsCsv(c, 2, 2023, out.filePath(QStringLiteral("leer.csv")), QDate(2024, 3, 1));
     const QByteArray bytes = readBytes(csv);
     EXPECT_EQ(bytes.count("\r\n"), 8);
     EXPECT_TRUE(bytes.endsWith("ha;j/n;;;;;t/m\xB3/ha;zu je 24 h;;kg/ha;kg/ha;kg/ha;kg/ha\r\n"));
@@ -192,7 +200,9 @@ TEST_F(RecordExportsDb, workbookCellsReadBack)
     TExcelZugriff::setShowHandler([](const QString &) {});
     TExcelZugriff book;
     ASSERT_TRUE(book.OpenWorkbook(target));
-    auto cell = [&](const char *col, int row) { return book.CellValue(QStringLiteral("Tabelle1"), QString::fromLatin1(col), row); };
+    auto cell = [&](const char *col, int row) {
+        return book.CellValue(QStringLiteral("Tabelle1"), QString::fromLatin1(col), row);
+    };
     EXPECT_EQ(cell("A", 1).toString(), kFarmName);
     EXPECT_EQ(cell("O", 1).toString(), QStringLiteral("Datum"));
     EXPECT_EQ(cell("O", 2).toString(), QStringLiteral("01.03.2024"));
@@ -211,7 +221,7 @@ TEST_F(RecordExportsDb, workbookCellsReadBack)
     EXPECT_DOUBLE_EQ(cell("J", 10).toDouble(), 30);
     EXPECT_DOUBLE_EQ(cell("K", 10).toDouble(), 20);
     EXPECT_EQ(cell("D", 11).toString(), QStringLiteral("Ja"));
-    EXPECT_FALSE(cell("A", 13).isValid()) << "the 2024 record is not listed";
+    EXPECT_FALSE(cell("A", 15).isValid()) << "the 2024 record is not listed";
     TExcelZugriff::setShowHandler(nullptr);
     book.SaveOnly();
 
@@ -244,15 +254,28 @@ TEST_F(RecordExportsDb, windowButtonsWriteTheChosenFile)
         EXPECT_TRUE(hidden->isHidden());
 
         form.button(QStringLiteral("CSV-Export     "))->click();
-        EXPECT_EQ(asked, (QStringList{QStringLiteral("CSVdateien (*.CSV)|*.csv"), QDir(out.path()).filePath(QString())}));
+        EXPECT_EQ(asked,
+                  (QStringList{QStringLiteral("CSVdateien (*.CSV)|*.csv"), QDir(out.path()).filePath(QString())}));
         EXPECT_TRUE(dialogs->texts().isEmpty()) << "a cancelled dialog writes nothing";
         answer = out.filePath(QStringLiteral("Aufzeichnung"));
         form.button(QStringLiteral("CSV-Export     "))->click();
         EXPECT_TRUE(QFile::exists(out.filePath(QStringLiteral("Aufzeichnung.CSV"))));
         EXPECT_EQ(dialogs->texts(), QStringList{QStringLiteral("Fertig")});
 
+        // The hidden "Datenexport" buttons of the two statement pages.
+        int statements = 0;
+        for (QPushButton *b : form.findChildren<QPushButton *>())
+            if (b->text() == QLatin1String("Datenexport") && b->isHidden()) {
+                b->click();
+                ++statements;
+            }
+        EXPECT_EQ(statements, 2);
         hidden->click();
-        EXPECT_TRUE(QFile::exists(out.filePath(QStringLiteral("Meldepflichten_2023/B_000000001234/Duengungen_007_000000001234_2023.TXT"))));
+        for (const char *name : {"Duengungen_007_000000001234_2023.TXT", "Anl5_007_000000001234_2023.TXT",
+                                 "Anl5NG_007_000000001234_2023.TXT"})
+            EXPECT_TRUE(QFile::exists(out.filePath(QStringLiteral("Meldepflichten_2023/B_000000001234/") +
+                                                   QString::fromLatin1(name))))
+                << name;
     }
     SheetHooks::FileDialogHook() = previous;
 }
@@ -267,7 +290,8 @@ TEST_F(RecordExportsDb, commandLineWritesTheSameFiles)
         p.waitForFinished(60000);
         return std::pair{p.exitCode(), QString::fromUtf8(p.readAllStandardError())};
     };
-    const QStringList farmYear{QStringLiteral("--betrieb"), QStringLiteral("2"), QStringLiteral("--jahr"), QStringLiteral("2023")};
+    const QStringList farmYear{QStringLiteral("--betrieb"), QStringLiteral("2"), QStringLiteral("--jahr"),
+                               QStringLiteral("2023")};
     const QString folder = out.filePath(QStringLiteral("Meldungen"));
     struct Call
     {
@@ -287,12 +311,13 @@ TEST_F(RecordExportsDb, commandLineWritesTheSameFiles)
         {QStringList{QStringLiteral("export"), QStringLiteral("aufzeichnung")} + farmYear +
              QStringList{QStringLiteral("--format"), QStringLiteral("xlsx"), out.filePath(QStringLiteral("cli.xlsx"))},
          0, out.filePath(QStringLiteral("cli.xlsx"))},
-        {QStringList{QStringLiteral("meldedatei"), QStringLiteral("bilanz")} + farmYear + QStringList{folder}, 2, QString()},
+        {QStringList{QStringLiteral("meldedatei"), QStringLiteral("bilanz")} + farmYear + QStringList{folder}, 2,
+         QString()},
         {QStringList{QStringLiteral("export"), QStringLiteral("aufzeichnung")} + farmYear +
              QStringList{QStringLiteral("--format"), QStringLiteral("ods"), out.filePath(QStringLiteral("x.ods"))},
          2, QString()},
-        {QStringList{QStringLiteral("meldedatei"), QStringLiteral("anl5"), QStringLiteral("--betrieb"), QStringLiteral("9"),
-                     QStringLiteral("--jahr"), QStringLiteral("2023"), folder},
+        {QStringList{QStringLiteral("meldedatei"), QStringLiteral("anl5"), QStringLiteral("--betrieb"),
+                     QStringLiteral("9"), QStringLiteral("--jahr"), QStringLiteral("2023"), folder},
          2, QString()},
     };
     for (const Call &call : calls) {

@@ -5,9 +5,15 @@
 #include "ScriptedDialogs.h"
 #include "THerbstSeite.h"
 #include "TPhosphorSeite.h"
+#include "RequirementExports.h"
+#include "TExcelZugriff.h"
+#include "THF1Book.h"
+#include "TStickstoffSeite.h"
 #include "TempDatabase.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QPushButton>
 #include <QLabel>
 #include <QRadioButton>
 #include <gtest/gtest.h>
@@ -113,4 +119,63 @@ TEST_F(Pages, herbstPagesListTheirFieldsAndAChangedInputEmptiesTheResult)
     EXPECT_FALSE(nitrate.btnSetzen()->isEnabled());
     nitrate.show();
     saveScreenshot(nitrate, "herbst_nitratgebiet");
+}
+
+TEST_F(Pages, exportButtonsAskForTheFileAndReportTheEnd)
+{
+    QStringList shown;
+    TExcelZugriff::setShowHandler([&](const QString &f) { shown << f; });
+    QString answer; // the file the save dialog answers ("" = cancelled)
+    QString filter = QStringLiteral("Excel-Datei (*.XLSX) (*.xlsx)");
+    auto previous = SheetHooks::FileDialogHook();
+    SheetHooks::FileDialogHook() = [&](bool save, const QString &, const QString &start, QString *selected) {
+        EXPECT_TRUE(save);
+        EXPECT_EQ(start, db.dir());
+        *selected = filter;
+        return answer;
+    };
+    auto click = [](QWidget &page, const char *name) {
+        auto *b = page.findChild<QPushButton *>(QString::fromLatin1(name));
+        ASSERT_NE(b, nullptr) << name;
+        b->click();
+    };
+
+    TPhosphorSeite phosphor(c, 2, 2024);
+    phosphor.Enter(2);
+    click(phosphor, "btnPhosphorExcel"); // cancelled: the final message all the same
+    EXPECT_EQ(dialogs->texts(), QStringList{RequirementExports::WorkbookDoneMessage()});
+    EXPECT_EQ(phosphor.dsSchlag().FieldByName(QStringLiteral("Parzelle"))->AsInteger(), 2);
+    dialogs->clear();
+    answer = db.dir() + QStringLiteral("/phosphor");
+    click(phosphor, "btnPhosphorExcel");
+    EXPECT_EQ(shown, QStringList{answer + QStringLiteral(".xlsx")});
+    answer = db.dir() + QStringLiteral("/phosphor.txt");
+    click(phosphor, "btnPhosphorCsv");
+    EXPECT_TRUE(QFile::exists(db.dir() + QStringLiteral("/phosphor.CSV")));
+    EXPECT_EQ(dialogs->texts(), (QStringList{RequirementExports::WorkbookDoneMessage(), QStringLiteral("Fertig")}));
+    EXPECT_EQ(phosphor.dsSchlag().FieldByName(QStringLiteral("Parzelle"))->AsInteger(), 2);
+
+    dialogs->clear();
+    THerbstSeite nitrate(c, 2, 2024, FieldsAndCrops::Page::HerbstduengungNitratgebiet);
+    nitrate.Enter(0);
+    answer.clear();
+    click(nitrate, "btnHerbstCsv"); // a cancelled CSV export says nothing
+    EXPECT_TRUE(dialogs->texts().isEmpty());
+    answer = db.dir() + QStringLiteral("/herbst");
+    filter = QStringLiteral("Excel-Datei (*.XLS) (*.xls)");
+    click(nitrate, "btnHerbstExcel");
+    EXPECT_EQ(shown.value(1), db.dir() + QStringLiteral("/herbst.xls"));
+
+    dialogs->clear();
+    TStickstoffSeite nitrogen(c, 2, 2024);
+    nitrogen.Enter(1);
+    answer = db.dir() + QStringLiteral("/stickstoff.csv");
+    click(nitrogen, "btnCsvExport");
+    EXPECT_EQ(dialogs->texts(), QStringList{QStringLiteral("Fertig")});
+    QFile csv(db.dir() + QStringLiteral("/stickstoff.CSV"));
+    ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
+    EXPECT_EQ(csv.readAll().count("\r\n"), 10) << "farm block, title, headings and one row per crop";
+
+    SheetHooks::FileDialogHook() = previous;
+    TExcelZugriff::setShowHandler(nullptr);
 }

@@ -40,7 +40,7 @@ const std::vector<Template> &templates()
           {"Größe", "ha", 8, true},
           {"Nitrat-gebiet", "j/n", 8, false},
           {"Kultur", "", 22, false},
-          {"verwendetes Ertrags- Niveau", "dt/ha; dt TM/ha", 11, true},
+          {"verwendetes Ertrags- Niveau", "dt/ha; dt TM/ha", 15, true},
           {"Nmin kg/ha", "0-30 cm", 8, true},
           {"", "30-60 cm", 8, true},
           {"", "60-90 cm", 8, true},
@@ -48,7 +48,7 @@ const std::vector<Template> &templates()
           {"Dünge- bedarf nach DüV", "kg N/ha", 10, true},
           {"Düngebedarf Nitratgebiet abzüglich 20 %", "kg N/ha", 13, true},
           {"bereits gedüngt", "kg N/ha", 10, true},
-          {"verbleibende Menge", "kg N/ha", 11, true}},
+          {"verbleibende Menge", "kg N/ha", 12, true}},
          {{6, 8, "Nmin kg/ha"}}},
         {"ListeP",
          "Schlagübersicht Phosphor-Düngebedarfsermittlung",
@@ -57,14 +57,14 @@ const std::vector<Template> &templates()
           {"Größe", "ha", 8, true},
           {"Nutzungs-art", "", 11, false},
           {"Nitrat-gebiet", "j/n", 8, false},
-          {"Betrachtungs-zeitraum", "", 12, false},
+          {"Betrachtungs-zeitraum", "", 14, false},
           {"Kultur Anbau-jahr", "", 20, false},
-          {"verwen- detes Ertrags- Niveau", "dt/ha; dt TM/ha", 11, true},
+          {"verwen- detes Ertrags- Niveau", "dt/ha; dt TM/ha", 15, true},
           {"Analyse-Datum", "", 11, false},
-          {"Ergebnis Phosphat Boden-untersuchung", "mg P2O5/100 g", 13, true},
-          {"Einstufung Boden-Gehaltsklasse", "", 12, false},
-          {"Düngebedarf nach DüV", "kg P/ha", 11, true},
-          {"Düngebedarf nach DüV", "kg P2O5/ha", 11, true},
+          {"Ergebnis Phosphat Boden-untersuchung", "mg P2O5/100 g", 14, true},
+          {"Einstufung Boden-Gehaltsklasse", "", 14, false},
+          {"Düngebedarf nach DüV", "kg P/ha", 13, true},
+          {"Düngebedarf nach DüV", "kg P2O5/ha", 13, true},
           {"Düngebedarf  Empfehlung Fachbehörde", "kg P/ha", 13, true},
           {"im Betrachtungs-zeitraum gedüngt", "kg P/ha", 13, true},
           {"verbleibende maximal zu düngende Menge", "kg P/ha", 14, true}},
@@ -148,7 +148,7 @@ bool write(const Template &t, const std::string &file)
     if (t.title[0])
         worksheet_write_string(sheet, 4, 0, t.title, title);
     worksheet_write_string(sheet, 5, 0, "Jahr", year);
-    worksheet_set_row(sheet, 6, 54, nullptr);
+    worksheet_set_row(sheet, 6, 68, nullptr);
     for (int c = 0; c <= last; ++c) {
         worksheet_write_string(sheet, 6, lxw_col_t(c), t.columns[c].heading, heading);
         worksheet_write_string(sheet, 7, lxw_col_t(c), t.columns[c].unit, unit);

@@ -12,6 +12,7 @@
 #include "TDBGridMod.h"
 #include "RecordExports.h"
 #include "THF1Book.h"
+#include "TNaehrstoffeinsatzSeite.h"
 #include "TVorauswahlForm.h"
 #include "TextHelpers.h"
 
@@ -124,11 +125,22 @@ TAufzeichnungsForm::TAufzeichnungsForm(TADOModConnection &connection, int farm, 
     auto *outer = new QVBoxLayout(this);
     m_pages = new THPageControl(this);
     m_pages->addTab(buildRecordPage(), QStringLiteral("Aufzeichnungspflicht"));
-    // The farm balances of pages 2 and 3 are built on these places.
-    m_pages->addTab(new QWidget(m_pages), QStringLiteral("Betrieblicher Nährstoffeinsatz Gesamtbetrieb"));
-    m_pages->addTab(new QWidget(m_pages), QStringLiteral("Betrieblicher Nährstoffeinsatz Nitratgebiet"));
-    m_pages->setTabVisible(2, year > 2020);
+    m_balanceFarm =
+        new TNaehrstoffeinsatzSeite(connection, farm, year, NutrientStatement::Scope::Gesamtbetrieb, m_pages);
+    m_balanceRed = new TNaehrstoffeinsatzSeite(connection, farm, year, NutrientStatement::Scope::Nitratgebiet, m_pages);
+    m_pages->addTab(m_balanceFarm, QStringLiteral("Betrieblicher Nährstoffeinsatz Gesamtbetrieb"));
+    m_pages->addTab(m_balanceRed, QStringLiteral("Betrieblicher Nährstoffeinsatz Nitratgebiet"));
+    m_pages->setTabVisible(2, NutrientStatement::HasNitrateAreaPage(year));
     m_pages->setCurrentIndex(0);
+    connect(m_balanceFarm->exportButton(), &QPushButton::clicked, this,
+            [this] { exportReportingFile(RecordExports::kStatementPrefix); });
+    connect(m_balanceRed->exportButton(), &QPushButton::clicked, this,
+            [this] { exportReportingFile(RecordExports::kNitrateStatementPrefix); });
+    // The statement is recomputed whenever its page is shown; records may have changed on page 0.
+    connect(m_pages, &QTabWidget::currentChanged, this, [this](int index) {
+        if (index == 1 || index == 2)
+            showBalancePage(index);
+    });
     outer->addWidget(m_pages, 1);
 
     auto *bottom = new QHBoxLayout;
@@ -767,6 +779,34 @@ bool TAufzeichnungsForm::eventFilter(QObject *watched, QEvent *event)
     if (event->type() == QEvent::FocusOut && watched == entry(Leguminosen, QStringLiteral("IsLegumPauschal")))
         showLegumeAmount();
     return QDialog::eventFilter(watched, event);
+}
+
+bool TAufzeichnungsForm::showBalancePage(int index)
+{
+    TNaehrstoffeinsatzSeite *page = balancePage(index);
+    if (!page || (index == 2 && !NutrientStatement::HasNitrateAreaPage(m_year)))
+        return false;
+    if (m_pages->currentIndex() != index) {
+        const QSignalBlocker blocker(m_pages);
+        m_pages->setCurrentIndex(index);
+    }
+    // A record still being edited belongs in the statement; one that cannot be saved keeps page 0 in front.
+    try {
+        PostIfEditing(m_dsDung);
+    } catch (const EDatabaseError &) {
+        ShowInfo(QStringLiteral("Speichern fehlgeschlagen"));
+        m_pages->setCurrentIndex(0);
+        return false;
+    } catch (const EAbort &) {
+        ShowInfo(QStringLiteral("Speichern fehlgeschlagen"));
+        m_pages->setCurrentIndex(0);
+        return false;
+    }
+    if (page->refresh())
+        return true;
+    // The areas are entered in the main window; the statement means nothing without them.
+    QTimer::singleShot(0, this, [this] { reject(); });
+    return false;
 }
 
 void TAufzeichnungsForm::done(int result)

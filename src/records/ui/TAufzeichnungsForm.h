@@ -17,6 +17,7 @@ class TDBGridMod;
 class THDBComboBox;
 class THDBLookUpComboBox;
 class THPageControl;
+class TNaehrstoffeinsatzSeite;
 class TSuchEdit;
 
 class TAufzeichnungsForm : public QDialog
@@ -37,6 +38,11 @@ public:
     TDBGridMod *recordGrid() const { return m_grdDung; }
     THPageControl *pages() const { return m_pages; }
     THPageControl *entryPages() const { return m_entry; }
+    // Page 1 (whole farm) or 2 (nitrate area).
+    TNaehrstoffeinsatzSeite *balancePage(int index) const { return index == 2 ? m_balanceRed : m_balanceFarm; }
+    // Shows page 1 or 2 with its statement computed; false (after the message, the window closing) when the
+    // year's farm areas are missing.
+    bool showBalancePage(int index);
     QPushButton *button(const QString &caption) const { return m_buttons.value(caption); }
     // Entry controls by page and field ("1/Datum", "4/DngNummer", "3/IsLegumPauschal").
     QWidget *entry(int kategorie, const QString &field) const
@@ -90,6 +96,8 @@ private:
 
     THPageControl *m_pages = nullptr;
     THPageControl *m_entry = nullptr;
+    TNaehrstoffeinsatzSeite *m_balanceFarm = nullptr;
+    TNaehrstoffeinsatzSeite *m_balanceRed = nullptr;
     TDBGridMod *m_grdSchlag = nullptr;
     TDBGridMod *m_grdDung = nullptr;
     TSuchEdit *m_search = nullptr;

@@ -1,4 +1,6 @@
 #include "TPhosphorSeite.h"
+
+#include "RequirementExportActions.h"
 #include "PageEventAction.h"
 
 #include "Choices.h"
@@ -87,6 +89,10 @@ TPhosphorSeite::TPhosphorSeite(TADOModConnection &connection, int farm, int year
     connect(rechnen, &QPushButton::clicked, this, [this] { Berechnen(true); });
     connect(excel, &QPushButton::clicked, this, &TPhosphorSeite::exportExcel);
     connect(csv, &QPushButton::clicked, this, &TPhosphorSeite::exportCsv);
+    connect(this, &TPhosphorSeite::exportExcel, this,
+            [this] { RequirementExportActions::ExcelExport(m_c, RequirementExports::List::Phosphor, m_farm, m_year, m_ds); });
+    connect(this, &TPhosphorSeite::exportCsv, this,
+            [this] { RequirementExportActions::CsvExport(m_c, RequirementExports::List::Phosphor, m_farm, m_year, m_ds); });
     connect(merken, &QPushButton::clicked, this, [this] { DatumMethodeMerken(); });
     connect(m_btnSetzen, &QPushButton::clicked, this, [this] { DatumMethodeSetzen(); });
     connect(drucken, &QPushButton::clicked, this, &TPhosphorSeite::printResult);

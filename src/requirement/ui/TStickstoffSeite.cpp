@@ -1,4 +1,6 @@
 #include "TStickstoffSeite.h"
+
+#include "RequirementExportActions.h"
 #include "PageEventAction.h"
 
 #include "Choices.h"
@@ -88,6 +90,10 @@ TStickstoffSeite::TStickstoffSeite(TADOModConnection &connection, int farm, int 
     connect(rechnen, &QPushButton::clicked, this, [this] { Berechnen(); });
     connect(excel, &QPushButton::clicked, this, &TStickstoffSeite::exportExcel);
     connect(csv, &QPushButton::clicked, this, &TStickstoffSeite::exportCsv);
+    connect(this, &TStickstoffSeite::exportExcel, this,
+            [this] { RequirementExportActions::ExcelExport(m_c, RequirementExports::List::Stickstoff, m_farm, m_year, m_ds); });
+    connect(this, &TStickstoffSeite::exportCsv, this,
+            [this] { RequirementExportActions::CsvExport(m_c, RequirementExports::List::Stickstoff, m_farm, m_year, m_ds); });
     connect(prior, &QPushButton::clicked, this, [this] {
         PostIfEditing(m_ds);
         m_ds.Prior();

@@ -1,0 +1,73 @@
+#include "CliRequirementExports.h"
+
+#include "AppOptions.h"
+#include "CliSupport.h"
+#include "RequirementExports.h"
+#include "TADOModConnection.h"
+
+#include <QDate>
+
+#include <optional>
+
+using namespace CliSupport;
+using RequirementExports::List;
+
+namespace {
+std::optional<List> listOf(const QString &kind)
+{
+    if (kind == QLatin1String("stickstoff"))
+        return List::Stickstoff;
+    if (kind == QLatin1String("phosphor"))
+        return List::Phosphor;
+    if (kind == QLatin1String("herbst"))
+        return List::Herbst;
+    if (kind == QLatin1String("herbst-nitratgebiet"))
+        return List::HerbstNitratgebiet;
+    return std::nullopt;
+}
+} // namespace
+
+int CliRequirementExport(const AppOptions &options)
+{
+    const Arguments a = parse(options.positional, {QStringLiteral("betrieb"), QStringLiteral("jahr"), QStringLiteral("format")});
+    const auto f = integer(a, QStringLiteral("betrieb"));
+    const auto y = integer(a, QStringLiteral("jahr"));
+    const QString format = a.named.value(QStringLiteral("format")).toLower();
+    const auto list = listOf(a.words.value(0));
+    if (!f || !y || !list || a.words.size() != 2 || !a.unknown.isEmpty() ||
+        (format != QLatin1String("csv") && format != QLatin1String("xlsx"))) {
+        err(QStringLiteral("Aufruf: export stickstoff|phosphor|herbst|herbst-nitratgebiet --betrieb NR --jahr JAHR "
+                           "--format csv|xlsx DATEI"));
+        return 2;
+    }
+    TADOModConnection c;
+    if (!open(options, c))
+        return 1;
+    if (!farmExists(c, *f)) {
+        err(QStringLiteral("Den Betrieb %1 gibt es nicht.").arg(*f));
+        return 2;
+    }
+    if (!yearExists(c, *f, *y)) {
+        err(QStringLiteral("Der Betrieb %1 hat kein Jahr %2.").arg(*f).arg(*y));
+        return 2;
+    }
+    // As on the page: without a field in the page's list nothing is written.
+    if (!RequirementExports::HasFields(c, *list, *f, *y)) {
+        err(QStringLiteral("Die Schlagliste ist leer; es wurde nichts geschrieben."));
+        return 1;
+    }
+    RequirementExports::Prepare(c, *list, *f, *y);
+    const QString file = a.words.value(1);
+    if (format == QLatin1String("csv")) {
+        QString written;
+        if (!RequirementExports::WriteCsv(c, *list, *f, *y, file, QDate::currentDate(), &written))
+            return 1;
+        err(QStringLiteral("Geschrieben: %1").arg(written));
+        return 0;
+    }
+    if (RequirementExports::WriteWorkbook(c, *list, *f, *y, file, options.folder.path, false, QDate::currentDate()) !=
+        RequirementExports::WorkbookResult::Written)
+        return 1;
+    err(QStringLiteral("Geschrieben: %1").arg(file));
+    return 0;
+}
