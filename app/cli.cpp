@@ -10,6 +10,7 @@
 #include "CliRecordReports.h"
 #include "CliBackup.h"
 #include "CliExchange.h"
+#include "CliReporting.h"
 #include "CliShapeImport.h"
 #include "CliQuickRecording.h"
 #include "DatabaseError.h"
@@ -64,6 +65,8 @@ const CommandLine kCommands[] = {
      "eine Meldedatei (Duengungen_, Anl5_, Anl5NG_) in den Ordner schreiben"},
     {"bericht", "schlagkartei|bilanz|bilanz-nitratgebiet|einzelnachweise --betrieb NR --jahr JAHR [--parzelle P] DATEI.pdf",
      "Schlagkartei, Nährstoffbilanz oder Einzelnachweise als PDF-Datei schreiben"},
+    {"pruefen", "--betrieb NR --jahr JAHR", "alle fehlenden oder unplausiblen Angaben vor der Meldung auflisten"},
+    {"meldepflichten", "--betrieb NR|--alle --jahr JAHR [ORDNER]", "die Meldedateien schreiben (mit --alle für jeden Betrieb des Jahres)"},
 };
 
 void err(const QString &text)
@@ -275,6 +278,10 @@ int main(int argc, char **argv)
             return CliReportingFile(options);
         if (command == QLatin1String("bericht") && IsRecordReportKind(options.positional.value(1)))
             return CliRecordReport(options);
+        if (command == QLatin1String("pruefen"))
+            return CliSubmissionCheck(options);
+        if (command == QLatin1String("meldepflichten"))
+            return CliReportingObligations(options);
     } catch (const EUnansweredQuestion &q) {
         err(QStringLiteral("Rückfrage ohne Antwort (%1): %2").arg(q.howToAnswer(), q.question()));
         return 3;

@@ -46,7 +46,8 @@ TEST(MainForm, firstStartInAnEmptyFolder)
     EXPECT_EQ(form.windowTitle(), QStringLiteral("Exportmodul webKALMO"));
     form.show();
     saveScreenshot(form, "hauptfenster-leer");
-    for (const char *caption : {"Vorauswahl", "Düngebedarfsermittlung", "Aufzeichnungspflicht", "Jahr anhängen", "Export webKALMO"}) {
+    for (const char *caption :
+         {"Vorauswahl", "Düngebedarfsermittlung", "Aufzeichnungspflicht", "Jahr anhängen", "Export webKALMO", "Meldepflichten"}) {
         dialogs->clear();
         form.button(QString::fromUtf8(caption))->click();
         EXPECT_EQ(dialogs->texts(), QStringList{QStringLiteral("Bitte erst einen Betrieb anlegen.")}) << caption;
@@ -150,6 +151,7 @@ TEST(MainForm, disclaimerWindowNeedsTheTick)
 }
 
 #include <QTimer>
+#include "ReportingFarm.h"
 
 TEST(MainForm, recordsButtonOpensTheRecordsWindowOfTheFarmAndYear)
 {
@@ -196,4 +198,56 @@ TEST(MainForm, showYearReReadsTheYearListOfTheCurrentFarm)
     form.showYear(2, 2025);
     EXPECT_EQ(form.currentYear(), 2025);
     EXPECT_EQ(form.grdJahre()->model()->rowCount(), 2);
+}
+
+TEST(MainForm, meldepflichtenShowsTheCheckListFirstThenWritesTheFiles)
+{
+    QTemporaryDir dir;
+    ScriptedDialogsGuard dialogs;
+    {
+        TMainForm form(ProgramFolder{dir.path()});
+        acceptDisclaimer(form);
+        ASSERT_TRUE(form.StartUp());
+        CreateReportingFarm(form.conDaten());
+        form.conDaten().Execute(QStringLiteral("update Anbau set Nmin = null where Parzelle = 1"));
+    }
+    TMainForm form(ProgramFolder{dir.path()});
+    acceptDisclaimer(form);
+    ASSERT_TRUE(form.StartUp());
+    ASSERT_EQ(form.currentFarm(), 2);
+    const QString folder = dir.filePath(QStringLiteral("Meldepflichten_2024/B_000276000123"));
+
+    std::vector<SubmissionCheck::Finding> listed;
+    TMainForm::CheckListAnswer answer;
+    form.setCheckListHook([&](const std::vector<SubmissionCheck::Finding> &findings) {
+        listed = findings;
+        return answer;
+    });
+    std::optional<SubmissionCheck::Finding> opened;
+    form.setFindingWindowHook([&](int farm, int year, const SubmissionCheck::Finding &f) {
+        EXPECT_EQ(farm, 2);
+        EXPECT_EQ(year, 2024);
+        opened = f;
+    });
+
+    // "Zum Schlag": the window of the finding opens, nothing is written.
+    answer = {false, std::nullopt};
+    form.button(QStringLiteral("Meldepflichten"))->click();
+    ASSERT_EQ(listed.size(), 2u);
+    EXPECT_EQ(listed[0].parzelle, 1);
+    EXPECT_EQ(listed[0].place, SubmissionCheck::Place::Kultur);
+    answer = {false, listed[0]};
+    form.button(QStringLiteral("Meldepflichten"))->click();
+    ASSERT_TRUE(opened.has_value());
+    EXPECT_EQ(opened->parzelle, 1);
+    EXPECT_FALSE(QFileInfo::exists(folder));
+    EXPECT_EQ(dialogs->texts(), QStringList());
+
+    // Passing the list: the export's own checks, then the files and the folder message.
+    answer = {true, std::nullopt};
+    form.button(QStringLiteral("Meldepflichten"))->click();
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files).size(), 5);
+    ASSERT_EQ(dialogs->shown().size(), 1u);
+    EXPECT_EQ(dialogs->shown()[0].kind, QStringLiteral("location"));
+    EXPECT_TRUE(dialogs->shown()[0].text.endsWith(QStringLiteral("Meldepflichten_2024")));
 }

@@ -15,6 +15,8 @@
 #include "TBedarfForm.h"
 #include "KalmoReadIn.h"
 #include "TKalmoExportForm.h"
+#include "ReportingExport.h"
+#include "TPruefListeForm.h"
 #include "TVorauswahlForm.h"
 #include "FarmListReport.h"
 #include "TPDFDruckausgabe.h"
@@ -119,6 +121,36 @@ TMainForm::TMainForm(const ProgramFolder &folder, QWidget *parent)
         PostIfEditing(m_dsBetriebe);
         TBedarfForm form(m_conDaten, farm, year, this);
         form.exec();
+    };
+    m_checkListHook = [this](const std::vector<SubmissionCheck::Finding> &findings) {
+        TPruefListeForm form(findings, this);
+        form.exec();
+        return CheckListAnswer{form.choice() == TPruefListeForm::Choice::Weiter, form.chosenFinding()};
+    };
+    m_findingWindowHook = [this](int farm, int year, const SubmissionCheck::Finding &finding) {
+        using Place = SubmissionCheck::Place;
+        switch (finding.place) {
+        case Place::Betrieb:
+        case Place::Jahr:
+            if (QWidget *w = control(finding.place == Place::Betrieb ? QStringLiteral("EU_NUMMER") : QStringLiteral("Ackerland")))
+                w->setFocus();
+            break;
+        case Place::Ertraege: m_yieldWindowHook(farm, year); break;
+        case Place::Aufzeichnung: {
+            TAufzeichnungsForm form(m_conDaten, farm, year, m_dsBetriebe.FieldByName(QStringLiteral("Betriebsname"))->AsString(),
+                                    this);
+            form.fields().Locate(QStringLiteral("Parzelle"), {finding.parzelle});
+            form.exec();
+            break;
+        }
+        case Place::Schlag:
+        case Place::Kultur: {
+            TBedarfForm form(m_conDaten, farm, year, this);
+            form.dsSchlag().Locate(QStringLiteral("Parzelle"), {finding.parzelle});
+            form.exec();
+            break;
+        }
+        }
     };
     m_preSelectionHook = [this](int farm, int year, const QString &caption) {
         TVorauswahlForm form(m_conDaten, farm, year, this);
@@ -253,7 +285,7 @@ void TMainForm::buildLayout()
         TSchnellaufzeichnungForm form(m_conDaten, currentFarm(), currentYear(), this);
         form.exec();
     });
-    addButton(functions, QStringLiteral("Meldepflichten"), [this] { notAvailable(); });
+    addButton(functions, QStringLiteral("Meldepflichten   "), [this] { btnMeldepflichtenClick(); });
     addButton(functions, QStringLiteral("Export webKALMO"), [this] {
         const QString problem = KalmoReadIn::OpeningProblem(m_conDaten, currentFarm(), currentYear());
         if (!problem.isEmpty()) {
@@ -419,6 +451,40 @@ bool TMainForm::requireYear()
         return true;
     ShowInfo(QString::fromUtf8(kNeedYear));
     return false;
+}
+
+void TMainForm::btnMeldepflichtenClick()
+{
+    // The files are written from the stored rows: pending edits of the panels first.
+    PostIfEditing(m_dsBetriebe);
+    PostIfEditing(m_dsJahr);
+    const int farm = currentFarm(), year = currentYear();
+    // Without farm or year the export's own checks give their messages.
+    if (farm > 1 && year > 0) {
+        const std::vector<SubmissionCheck::Finding> findings = SubmissionCheck::Check(m_conDaten, farm, year);
+        if (!findings.empty()) {
+            const CheckListAnswer answer = m_checkListHook(findings);
+            if (answer.openAt) {
+                m_findingWindowHook(farm, year, *answer.openAt);
+                return;
+            }
+            if (!answer.proceed)
+                return;
+        }
+    }
+    ReportingExport::Result result;
+    {
+        struct WaitCursor
+        {
+            WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+            ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+        } wait;
+        result = ReportingExport::Run(m_conDaten, farm, year, m_folder.path);
+    }
+    if (!result.ok)
+        ShowInfo(result.problem);
+    else
+        ShowFileLocation(ReportingExport::FinishedText(m_folder.path, year));
 }
 
 bool TMainForm::requireOwnOrganicComplete()

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "ProgramFolder.h"
+#include "SubmissionCheck.h"
 #include "Startup.h"
 #include "TADODataSetMod.h"
 #include "TADOModConnection.h"
@@ -9,6 +10,8 @@
 #include <QMainWindow>
 #include <functional>
 #include <map>
+#include <optional>
+#include <vector>
 
 class QLabel;
 class QLineEdit;
@@ -42,6 +45,24 @@ public:
     }
     // Shows the requirement window for (farm, year).
     void setRequirementWindowHook(std::function<void(int farm, int year)> hook) { m_requirementWindowHook = std::move(hook); }
+    // The check list before the reporting files: answers whether to go on with the export, or the finding
+    // whose field is to be opened instead (tests answer it themselves).
+    struct CheckListAnswer
+    {
+        bool proceed = false;
+        std::optional<SubmissionCheck::Finding> openAt;
+    };
+    void setCheckListHook(std::function<CheckListAnswer(const std::vector<SubmissionCheck::Finding> &)> hook)
+    {
+        m_checkListHook = std::move(hook);
+    }
+    // Opens the window in which the input of a finding is entered, on its field.
+    void setFindingWindowHook(std::function<void(int farm, int year, const SubmissionCheck::Finding &)> hook)
+    {
+        m_findingWindowHook = std::move(hook);
+    }
+    // "Meldepflichten": the check list first, then the reporting files of the current farm and year.
+    void btnMeldepflichtenClick();
     // Runs the start-up; false when the program has to end.
     bool StartUp();
 
@@ -112,6 +133,8 @@ private:
     std::function<void(int, int, bool, bool)> m_shapeImportHook;
     std::function<void(int, int, const QString &)> m_preSelectionHook;
     std::function<void(int, int)> m_requirementWindowHook;
+    std::function<CheckListAnswer(const std::vector<SubmissionCheck::Finding> &)> m_checkListHook;
+    std::function<void(int, int, const SubmissionCheck::Finding &)> m_findingWindowHook;
     bool m_farmWasNew = false;
     bool m_started = false;
     bool m_shutDown = false;
