@@ -2,6 +2,7 @@
 #include "AppOptions.h"
 #include "CliPhosphateAutumn.h"
 #include "CliRequirement.h"
+#include "CliRequirementReports.h"
 #include "CliRecords.h"
 #include "CliBackup.h"
 #include "CliExchange.h"
@@ -49,6 +50,8 @@ const CommandLine kCommands[] = {
     {"shape-import", "--betrieb NR --jahr JAHR DATEI.dbf", "Schläge aus der Sachdatentabelle eines Shapes anlegen"},
     {"webkalmo", "--betrieb NR --jahr JAHR [ORDNER]", "die fünf Importdateien für webKALMO schreiben"},
     {"codeliste", "export|import NAME DATEI", "eine webKALMO-Codeliste ausgeben oder einlesen"},
+    {"bericht", "stickstoff|phosphor|herbst|herbst-nitratgebiet --betrieb NR --jahr JAHR [--parzelle P] DATEI.pdf",
+     "die Berichte der Düngebedarfsermittlung als PDF-Datei schreiben"},
 };
 
 void err(const QString &text)
@@ -248,6 +251,8 @@ int main(int argc, char **argv)
             return CliAutumn(options);
         if (command == QLatin1String("shape-import"))
             return CliShapeImport(options);
+        if (command == QLatin1String("bericht"))
+            return CliRequirementReport(options);
     } catch (const EUnansweredQuestion &q) {
         err(QStringLiteral("Rückfrage ohne Antwort (%1): %2").arg(q.howToAnswer(), q.question()));
         return 3;

@@ -3,6 +3,7 @@
 #include "Hyphenator.h"
 
 #include <QFile>
+#include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QImage>
 #include <QPageLayout>
@@ -148,6 +149,13 @@ std::vector<TextBoxPiece> BreakTextBox(const QString &text, bool hyphenate, doub
 
 TPDFDruckausgabe::TPDFDruckausgabe(QWidget *owner, int landscape) : m_owner(owner), m_landscape(landscape != 0)
 {
+    // The reports are laid out for "Tahoma"; where it is missing, a narrow face keeps the texts in their columns.
+    static const bool substituted = [] {
+        if (!QFontDatabase::hasFamily(QStringLiteral("Tahoma")))
+            QFont::insertSubstitution(QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans Condensed"));
+        return true;
+    }();
+    Q_UNUSED(substituted);
     m_font.setFamily(QStringLiteral("Arial"));
     SetFont(12, 0, Qt::black, QStringLiteral("Arial"), 0, 0);
     m_pen = QPen(Qt::black, 1);
@@ -300,6 +308,11 @@ void TPDFDruckausgabe::drawTextAt(const QString &text, double xMm, double yMm)
 QString TPDFDruckausgabe::fitPrefix(const QString &text, double widthMm) const
 {
     return text.left(fittingLength(text, widthMm, [this](const QString &t) { return TextWidthMm(t); }));
+}
+
+QString TPDFDruckausgabe::FittedText(const QString &text, double widthMm) const
+{
+    return cleaned(fitPrefix(cleaned(text), widthMm));
 }
 
 void TPDFDruckausgabe::printCurrent(const QString &raw)

@@ -67,6 +67,9 @@ public:
     void DrawBitmapFile(const QString &fileName, double width, double y, double x);
 
     double TextWidthMm(const QString &text) const;
+    // The longest beginning of the text (blanks at its ends removed) that is at most `widthMm` wide in the
+    // current font; cells cut with it never run into their neighbours.
+    QString FittedText(const QString &text, double widthMm) const;
     double CurrentX() const { return m_x; }
     double CurrentY() const { return m_y; }
 

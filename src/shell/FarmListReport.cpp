@@ -1,6 +1,7 @@
 #include "FarmListReport.h"
 
 #include "FarmYear.h"
+#include "ReportFooter.h"
 #include "SqlStatement.h"
 #include "TADOModConnection.h"
 #include "TPDFDruckausgabe.h"
@@ -21,13 +22,10 @@ constexpr Column kColumns[] = {{"Betriebsname", 22.5}, {"EU_NUMMER", 76},   {"Si
                                {"SitzOrt", 152},       {"SitzTelefon", 186}, {"SitzEmail", 214}};
 constexpr double kTableLeft = 20, kTableRight = 287, kHeadTop = 62, kFirstRow = 76, kRowStep = 10;
 
-// The longest beginning of the text that fits the width (cells must not run into their neighbours).
+// Cells must not run into their neighbours.
 QString fitted(TPDFDruckausgabe &r, const QString &text, double width)
 {
-    QString t = text.simplified();
-    while (!t.isEmpty() && r.TextWidthMm(t) > width)
-        t.chop(1);
-    return t;
+    return r.FittedText(text.simplified(), width);
 }
 
 void drawPage(TPDFDruckausgabe &r, const QList<QStringList> &rows, int page, const QString &programFolder, const QDate &today)
@@ -66,15 +64,14 @@ void drawPage(TPDFDruckausgabe &r, const QList<QStringList> &rows, int page, con
         }
     }
 
-    r.SetFont(8, 0, Qt::black, QStringLiteral("Tahoma"), 0, 0);
-    r.TextAt(QStringLiteral("Nivaro2026 Version 4 Datenbankversion 7.0 Talmark, Stand Dezember 2025"), 0, 0, 198, 10);
+    ReportFooter::DrawVersionLine(r, 198, 10);
     r.TextRightAt(QStringLiteral("Seite %1").arg(page), 0, 0, 198, 287);
 }
 } // namespace
 
 QString LogoFile(const QString &programFolder)
 {
-    return QDir(programFolder).filePath(QStringLiteral("src/Logo.bmp"));
+    return ReportFooter::LogoFile(programFolder);
 }
 
 void Draw(TADOModConnection &connection, TPDFDruckausgabe &report, const QString &programFolder, const QDate &today)

@@ -34,18 +34,8 @@
 using namespace FieldsAndCrops;
 
 namespace {
-const QStringList kSoilGroups{QStringLiteral("1 - Sand"),
-                              QStringLiteral("2 - schwach lehmiger Sand"),
-                              QStringLiteral("3 - stark lehmiger Sand"),
-                              QStringLiteral("4 - sandiger/ schluffiger Lehm"),
-                              QStringLiteral("5 - toniger Lehm bis Ton"),
-                              QStringLiteral("6 - Anmoor/ Niedermoor")};
-const QStringList kGrasslandSoils{QStringLiteral("sehr schwach bis stark humose Grünlandböden  < 8 % org.Substanz"),
-                                  QStringLiteral("stark bis sehr stark humose Grünlandböden  8 % - < 15 % org.Substanz"),
-                                  QStringLiteral("anmoorige Grünlandböden  15 % - < 30 % org.Substanz"),
-                                  QStringLiteral("Hochmoor "),
-                                  QStringLiteral("Niedermoor"),
-                                  QStringLiteral("Ackergras, Klee und Luzerne in Reinkultur, Klee- und Luzernegras")};
+const QStringList kSoilGroups = FieldsAndCrops::SoilGroupTexts();
+const QStringList kGrasslandSoils = FieldsAndCrops::GrasslandSoilTexts();
 
 // Background of the crop panel by crop group, as the nitrogen panels of the same group.
 constexpr unsigned kArableColour = 0xF5EBC8;    // (245, 235, 200)
