@@ -294,7 +294,7 @@ void TPDFDruckausgabe::setPosition(double maxWidth, double lineHeight, double y,
 
 void TPDFDruckausgabe::drawTextAt(const QString &text, double xMm, double yMm)
 {
-    m_pages.back().texts.push_back({text, xMm, yMm});
+    m_pages.back().texts.push_back({text, xMm, yMm, TextWidthMm(text)});
     const QFont font = m_font;
     const QColor colour = m_fontColour;
     const double x = MmToUnits(xMm), y = MmToUnits(yMm);

@@ -90,6 +90,7 @@ public:
     {
         QString text;
         double x, y;
+        double width = 0; // mm in the font it was drawn with
     };
     int PageCount() const { return int(m_pages.size()); }
     const std::vector<PlacedText> &Texts(int page) const { return m_pages.at(size_t(page)).texts; }

@@ -13,6 +13,7 @@
 #include "TextHelpers.h"
 
 #include <QDate>
+#include <QFile>
 
 #include <algorithm>
 #include <cmath>
@@ -92,7 +93,27 @@ struct Page
 {
     TPDFDruckausgabe &r;
 
-    void font(int size, bool bold = false) { r.SetFont(size, bold ? 1 : 0, Qt::black, kFont, 0, 0); }
+    int size = 9;
+    bool bold = false;
+    void font(int points, bool isBold = false)
+    {
+        size = points;
+        bold = isBold;
+        r.SetFont(points, isBold ? 1 : 0, Qt::black, kFont, 0, 0);
+    }
+    // A caption that is too wide for its column is set up to two points smaller before it is cut.
+    void caption(const QString &t, double y, double x, double right)
+    {
+        const int normal = size;
+        for (int points = normal; points >= normal - 2; --points) {
+            r.SetFont(points, bold ? 1 : 0, Qt::black, kFont, 0, 0);
+            if (r.TextWidthMm(t) <= right - x || points == normal - 2) {
+                text(t, y, x, right);
+                break;
+            }
+        }
+        font(normal, bold);
+    }
     // A text from x, cut at `right`.
     void text(const QString &t, double y, double x, double right = 200)
     {
@@ -110,24 +131,34 @@ struct Page
         text(label, y, labelX, right);
         const double x = std::max(valueX, labelX + r.TextWidthMm(label) + 1.5);
         if (x < right)
-            text(value, y, x, right);
+            caption(value, y, x, right);
     }
-    // A caption and its value ending at `valueRight`.
+    // A caption and its value ending at `valueRight`; a pair too wide for its room is set up to two points
+    // smaller.
     void pairRight(const QString &label, double y, double labelX, const QString &value, double valueRight)
     {
+        const int normal = size;
+        for (int points = normal; points >= normal - 2; --points) {
+            font(points, bold);
+            if (r.TextWidthMm(label) + 0.8 + r.TextWidthMm(value) <= valueRight - labelX)
+                break;
+        }
         text(label, y, labelX, valueRight);
-        const double left = labelX + r.TextWidthMm(label) + 1.5;
+        const double left = labelX + r.TextWidthMm(label) + 0.8;
         rightText(value, y, valueRight, left);
+        font(normal, bold);
     }
     void grey(const QColor &colour, double top, double bottom, double left, double right)
     {
         r.SetBrush(colour, Qt::SolidPattern);
         r.FilledRectangle(bottom - top, right - left, top, left);
     }
-    void farmBlock(const SqlRow &farm, const QString &place, double x, double logoX)
+    void farmBlock(const SqlRow &farm, const QString &place, double x, double logoX, const QString &folder,
+                   double pageRight)
     {
         font(9);
-        const double right = logoX - 2;
+        // The lines end before the logo where there is one (the writer draws it from x less the left margin).
+        const double right = QFile::exists(ReportFooter::LogoFile(folder)) ? logoX - r.LeftMargin() - 2 : pageRight;
         text(textOf(farm, "Betriebsname"), 41, x, right);
         r.NextLine();
         text(textOf(farm, "SitzStrasse"), r.CurrentY(), x, right);
@@ -142,12 +173,13 @@ struct Page
         font(9);
         r.TextBox(QStringLiteral("Teilflächen: ") + teilflaechen.toString(), 1, 0, 14, 166, r.CurrentY(), x);
     }
+    // Lines of a note, one below the other; a line too wide for the page is set smaller.
     void lines(const QStringList &texts, double y, double x)
     {
-        text(texts.value(0), y, x);
+        caption(texts.value(0), y, x, 203);
         for (qsizetype i = 1; i < texts.size(); ++i) {
             r.NextLine();
-            text(texts.at(i), r.CurrentY(), x);
+            caption(texts.at(i), r.CurrentY(), x, 203);
         }
     }
 };
@@ -203,7 +235,7 @@ void tableRow(Page &p, double y, const QString &no, const QString &caption, cons
 {
     if (!no.isEmpty())
         p.r.TextRightAt(no, 0, 0, y, 35);
-    p.text(caption, y, 40, captionRight);
+    p.caption(caption, y, 40, captionRight);
     if (!value.isEmpty())
         p.rightText(value, y, valueRight, captionRight + 1);
 }
@@ -218,7 +250,7 @@ void drawArableNitrogen(TPDFDruckausgabe &r, const SqlRow &row, const QString &f
     p.font(11);
     r.TextCentered(QStringLiteral("Ermittlung des N-Düngebedarfs für Acker- und Gemüsebau nach § 4 Abs. 1 DüV"), 0, 25.8);
     ReportFooter::DrawLogo(r, folder, 35, 143);
-    p.farmBlock(row, v(row, "SitzPLZ") + QStringLiteral(" ") + v(row, "SitzOrtsTeil"), 30, 143);
+    p.farmBlock(row, v(row, "SitzPLZ") + QStringLiteral(" ") + v(row, "SitzOrtsTeil"), 30, 143, folder, 178);
 
     p.font(9);
     p.pair(QStringLiteral("Parzellen-Nr.:"), 60.5, 30, fieldNumber(val(row, "Parzelle")), 50, 71);
@@ -343,7 +375,7 @@ void drawArableNitrogen(TPDFDruckausgabe &r, const SqlRow &row, const QString &f
     p.text(QStringLiteral("Hinweis:"), 237, 30);
     for (const QString &h : hint) {
         r.NextLine();
-        p.text(h, r.CurrentY(), 30);
+        p.caption(h, r.CurrentY(), 30, 203);
     }
     r.NextLine();
     r.NextLine();
@@ -364,7 +396,7 @@ void drawGrasslandNitrogen(TPDFDruckausgabe &r, const SqlRow &row, const QString
     r.NextLine();
     r.TextSameLine(QStringLiteral("nach § 4 Abs. 2 DüV"), 80);
     ReportFooter::DrawLogo(r, folder, 42, 143);
-    p.farmBlock(row, v(row, "SitzPLZ") + QStringLiteral(" ") + v(row, "SitzOrtsTeil"), 30, 143);
+    p.farmBlock(row, v(row, "SitzPLZ") + QStringLiteral(" ") + v(row, "SitzOrtsTeil"), 30, 143, folder, 178);
 
     p.font(9);
     p.pair(QStringLiteral("Parzellen-Nr.:"), 68, 30, fieldNumber(val(row, "Parzelle")), 50, 73);
@@ -453,7 +485,7 @@ void drawGrasslandNitrogen(TPDFDruckausgabe &r, const SqlRow &row, const QString
     p.text(QStringLiteral("Hinweis:"), 238, 30);
     for (const QString &h : hint) {
         r.NextLine();
-        p.text(h, r.CurrentY(), 30);
+        p.caption(h, r.CurrentY(), 30, 203);
     }
     r.NextLine();
     r.NextLine();
@@ -543,7 +575,7 @@ void drawPhosphate(TADOModConnection &c, TPDFDruckausgabe &r, int fieldId, const
     r.TextCenteredAt(QStringLiteral("Ermittlung des Phosphor-Düngebedarfs für Acker- und Grünland"), 0, 25.8, 113);
     r.TextCenteredAt(QStringLiteral("nach § 3 Abs. 6 sowie § 4 Abs. 3 DüV"), 0, 30.8, 113);
     ReportFooter::DrawLogo(r, folder, 42, 163);
-    p.farmBlock(row, v(row, "SitzPLZ") + QStringLiteral(" ") + v(row, "SitzOrt"), 28, 163);
+    p.farmBlock(row, v(row, "SitzPLZ") + QStringLiteral(" ") + v(row, "SitzOrt"), 28, 163, folder, 198);
 
     p.font(9);
     p.pair(QStringLiteral("Parzellen-Nr.:"), 68, 28, fieldNumber(val(row, "Parzelle")), 50, 70);
@@ -555,7 +587,8 @@ void drawPhosphate(TADOModConnection &c, TPDFDruckausgabe &r, int fieldId, const
     r.HLine(170, 77, 28);
 
     const int method = val(row, "P_Methode").toInt();
-    const double step = 4.5;
+    // Six lines of field data and up to seven of crops fit between the rule and the table.
+    const double step = 4;
     double y = 80;
     auto line = [&](const QString &l1, const QString &v1, const QString &l2, const QString &v2) {
         p.pair(l1, y, 28, v1, 72, 132);
@@ -584,8 +617,15 @@ void drawPhosphate(TADOModConnection &c, TPDFDruckausgabe &r, int fieldId, const
                     const QString &byProduct) {
         p.pair(label, y, 28, name, 48, 132);
         p.pairRight(QStringLiteral("Ertrag:"), y, 134, whole(yield) + FieldsAndCrops::YieldUnit(cropNumber), 163);
-        if (!byProduct.isEmpty())
-            p.pair(QStringLiteral("Nebenprodukt:"), y, 165, byProduct, 187, 203);
+        if (!byProduct.isEmpty()) {
+            // The by-product begins at 187 mm unless the page ends first; the pair is set a point smaller
+            // so it fits in front of the page's edge.
+            p.font(8);
+            p.text(QStringLiteral("Nebenprodukt:"), y, 165, 203);
+            const double x = std::min(187.0, 203 - r.TextWidthMm(byProduct));
+            p.text(byProduct, y, std::max(x, 165 + r.TextWidthMm(QStringLiteral("Nebenprodukt:")) + 0.8), 203);
+            p.font(9);
+        }
         y += step;
     };
     auto byProduct = [](const QVariant &b) { return b.toBool() ? QStringLiteral("abgefahren") : QStringLiteral("verblieben"); };
@@ -629,7 +669,7 @@ void drawPhosphate(TADOModConnection &c, TPDFDruckausgabe &r, int fieldId, const
     auto tRow = [&](double ty, const QString &no, const QString &caption, const QStringList &values) {
         if (!no.isEmpty())
             p.text(no, ty, 30, 38);
-        p.text(caption, ty, 40, cap);
+        p.caption(caption, ty, 40, cap);
         for (int i = 0; i < 3 && i < values.size(); ++i)
             p.rightText(values.at(i), ty, cols[i], cols[i] - 19);
     };
@@ -766,7 +806,7 @@ void drawAutumn(TADOModConnection &c, TPDFDruckausgabe &r, int fieldId, const QS
     r.TextAt(QStringLiteral("Ermittlung des N-Düngebedarfs zur Herbstdüngung auf Ackerland nach § 6 (9) DüV"), 0, 0, 25.8, 42);
     ReportFooter::DrawLogo(r, folder, 35, 162);
     p.farmBlock(row, v(row, "SitzPLZ") + QStringLiteral(" ") + v(row, "SitzOrt") + QStringLiteral(" / ") + v(row, "SitzOrtsTeil"),
-                30, 162);
+                30, 162, folder, 197);
 
     p.font(9);
     p.pairRight(QStringLiteral("Parzellen-Nr.:"), 76, 30, fieldNumber(val(row, "Parzelle")), 60);
@@ -798,12 +838,12 @@ void drawAutumn(TADOModConnection &c, TPDFDruckausgabe &r, int fieldId, const QS
 
     p.grey(kGreyNitrogen, 118, 125, 28, 197);
     p.font(9, true);
-    p.text(QStringLiteral("Faktoren für die N-DBE Herbstdüngung"), 119.5, 40, 94);
-    p.rightText(QString::number(year), 119.5, 195, 96);
+    p.text(QStringLiteral("Faktoren für die N-DBE Herbstdüngung"), 119.5, 40, 180);
+    p.rightText(QString::number(year), 119.5, 195, 181);
     p.font(9);
     auto tRow = [&](double ty, const QString &no, const QString &caption, const QString &value) {
         p.r.TextRightAt(no, 0, 0, ty, 35);
-        p.text(caption, ty, 40, 94);
+        p.caption(caption, ty, 40, 94);
         p.rightText(value, ty, 195, 96);
     };
     QString precedingCrop;
@@ -825,8 +865,9 @@ void drawAutumn(TADOModConnection &c, TPDFDruckausgabe &r, int fieldId, const QS
     r.SetPen(Qt::black, Qt::SolidLine, 0.3);
     for (double h : {118.0, 125.0, 132.0, 140.5, 152.5, 163.0})
         r.HLine(169, h, 28);
-    for (double x : {28.0, 38.0, 95.0, 197.0})
+    for (double x : {28.0, 38.0, 197.0})
         r.VLine(163 - 118, 118, x);
+    r.VLine(163 - 125, 125, 95);
 
     p.font(8);
     p.text(QStringLiteral("Hinweis:"), 242, 30);

@@ -115,6 +115,7 @@ TMainForm::TMainForm(const ProgramFolder &folder, QWidget *parent)
         PostIfEditing(m_dsJahr);
         PostIfEditing(m_dsBetriebe);
         TBedarfForm form(m_conDaten, farm, year, this);
+        form.setProgramFolder(m_folder.path);
         form.exec();
     };
     m_preSelectionHook = [this](int farm, int year, const QString &caption) {
