@@ -302,10 +302,11 @@ TEST_F(BedarfForm, inputsFollowTheLandUseAndTheCropGroup)
 
 TEST_F(BedarfForm, printButtonsDrawThePagesAndOpenThePreview)
 {
-    // Crops 1 and 3 have what "Berechnen" needs; crop 2 has no calculation date and is not printed.
+    // Crops 1 and 2 have what "Berechnen" needs; crop 3 has no calculation date and is not printed.
     c.Execute(QStringLiteral("UPDATE Anbau SET Probenahmetiefe = 90, Nmin_0_30 = 20, Nmin_30_60 = 20, Nmin_60_90 = 0, "
                              "Quelle_0_30 = 1, Quelle_60_90 = 1, Nmin = 40, Zwischenfrucht = 14, "
-                             "BerechnungsDatum = '2024-03-01 00:00:00' WHERE Parzelle IN (1, 3)"));
+                             "BerechnungsDatum = '2024-03-01 00:00:00' WHERE Parzelle IN (1, 2)"));
+    c.Execute(QStringLiteral("UPDATE S_KulturenNP SET TatsErtragRG = 420 WHERE FA_NR = 244101"));
     std::vector<int> pages;
     QStringList firstTexts;
     TPDFDruckausgabe::setFinishHandler([&](TPDFDruckausgabe &report) {
