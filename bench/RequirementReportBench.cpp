@@ -22,7 +22,8 @@ struct Fixture
         c.Execute(QStringLiteral("INSERT INTO Betriebe (ID, Betriebsname, SitzStrasse, SitzPLZ, SitzOrtsTeil, BKR, "
                                  "Bundesland) VALUES (2, 'Hof', 'Weg 1', '39576', 'Stendal', 104, 12)"));
         FarmMasterData::SyncFarmMasterData(c, 2);
-        c.Execute(QStringLiteral("UPDATE S_KulturenNP SET TatsErtrag = Ertragsniveau + 5 WHERE BetriebsNr = 2"));
+        c.Execute(QStringLiteral("UPDATE S_KulturenNP SET TatsErtrag = Ertragsniveau + 5, "
+                                 "TatsErtragRG = Ertragsniveau WHERE BetriebsNr = 2"));
         c.Execute(QStringLiteral("INSERT INTO DuengeJahr (BetriebsNr, Duengejahr, Bundesland) VALUES (2, 2024, 12)"));
         TransactionScope tx(c);
         const int crops[] = {224101, 225101, 236101, 149301, 256201, 262101, 153301, 252201};
@@ -40,11 +41,12 @@ struct Fixture
             c.Execute(QStringLiteral(
                           "INSERT INTO Anbau (BetriebsNr, Jahr, Parzelle, FruchtNr, HauptfruchtNummer, KulturGruppe, "
                           "Probenahmetiefe, Kultur, Zwischenfrucht, Vorfrucht, Nmin_0_30, Nmin_30_60, Nmin_60_90, "
-                          "Quelle_0_30, Quelle_60_90, Nmin, BerechnungsDatum) SELECT 2, 2024, %1, 1, FA_NR, "
+                          "Quelle_0_30, Quelle_60_90, Nmin, BerechnungsDatum, RotesGebiet) SELECT 2, 2024, %1, 1, FA_NR, "
                           "Kulturgruppe, Probenahmetiefe, Kultur, 14, 224101, 20, 15, 5, 1, 1, 40, "
-                          "'2024-03-01 00:00:00' FROM S_KulturenNP WHERE BetriebsNr = 2 AND FA_NR = %2")
+                          "'2024-03-01 00:00:00', %3 FROM S_KulturenNP WHERE BetriebsNr = 2 AND FA_NR = %2")
                           .arg(p)
-                          .arg(crops[p % 8]));
+                          .arg(crops[p % 8])
+                          .arg(p % 5 == 0 ? 2 : 1));
         }
         tx.commit();
     }
@@ -68,21 +70,25 @@ static void BM_AllNitrogenPages1000Crops(benchmark::State &state)
     static Fixture f;
     QTemporaryDir dir;
     int pages = 0;
-    double seconds = 0;
+    double seconds = 0, prepare = 0, draw = 0;
     for (auto _ : state) {
         QElapsedTimer t;
         t.start();
         RequirementReports::PrepareNitrogen(f.c, 2, 2024);
+        prepare = t.nsecsElapsed() / 1e9;
         const QList<int> ids = RequirementReports::CalculatedRows(f.c, RequirementReports::Kind::Stickstoff, 2, 2024);
         TPDFDruckausgabe report(nullptr, 0);
         report.SetOrientation(0);
         RequirementReports::DrawPages(f.c, report, RequirementReports::Kind::Stickstoff, ids, dir.path());
+        draw = t.nsecsElapsed() / 1e9 - prepare;
         report.SavePdf(dir.filePath(QStringLiteral("stickstoff.pdf")));
         pages = report.PageCount();
         seconds = t.nsecsElapsed() / 1e9;
         state.SetIterationTime(seconds);
     }
     state.counters["Seiten"] = pages;
+    state.counters["Neuberechnung_s"] = prepare;
+    state.counters["Zeichnen_s"] = draw;
     state.counters["Seiten_pro_s"] = seconds > 0 ? pages / seconds : 0;
     state.counters["Spitze_MB"] = peakMegabytes();
 }

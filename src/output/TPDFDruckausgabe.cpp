@@ -255,6 +255,7 @@ void TPDFDruckausgabe::SetFont(int size, int bold, const QColor &colour, const Q
     m_font.setBold(bold != 0);
     m_font.setUnderline(underline != 0);
     m_font.setItalic(italic != 0);
+    m_metrics = QFontMetricsF(m_font);
     m_fontColour = colour;
 }
 
@@ -270,12 +271,12 @@ void TPDFDruckausgabe::SetBrush(const QColor &colour, Qt::BrushStyle style)
 
 double TPDFDruckausgabe::TextWidthMm(const QString &text) const
 {
-    return QFontMetricsF(m_font).horizontalAdvance(text) / 23.65;
+    return m_metrics.horizontalAdvance(text) / 23.65;
 }
 
 double TPDFDruckausgabe::textHeightMm() const
 {
-    return UnitsToMm(QFontMetricsF(m_font).height());
+    return UnitsToMm(m_metrics.height());
 }
 
 int TPDFDruckausgabe::defaultLineHeight() const
@@ -297,11 +298,11 @@ void TPDFDruckausgabe::drawTextAt(const QString &text, double xMm, double yMm)
     m_pages.back().texts.push_back({text, xMm, yMm, TextWidthMm(text)});
     const QFont font = m_font;
     const QColor colour = m_fontColour;
-    const double x = MmToUnits(xMm), y = MmToUnits(yMm);
+    const double x = MmToUnits(xMm), y = MmToUnits(yMm) + m_metrics.ascent();
     record([=](QPainter &p, bool) {
         p.setFont(font);
         p.setPen(colour);
-        p.drawText(QPointF(x, y + QFontMetricsF(font).ascent()), text);
+        p.drawText(QPointF(x, y), text);
     });
 }
 

@@ -4,6 +4,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QFontMetricsF>
 #include <QPen>
 #include <QString>
 
@@ -126,6 +127,8 @@ private:
     double m_x = 0, m_y = 0, m_maxWidth = 0;
     int m_lineHeight = 0;
     QFont m_font;
+    // The metrics of m_font, kept with it: measuring is the most frequent call while pages are drawn.
+    QFontMetricsF m_metrics{QFont()};
     QColor m_fontColour = Qt::black;
     QPen m_pen;
     QBrush m_brush;
