@@ -66,8 +66,8 @@ bool calculateAutumn(TADOModConnection &c, int id, int parzelle, Kind kind)
     field.setCommandText(QStringLiteral("SELECT * FROM Schlag WHERE ID = :id"));
     field.SetParam(QStringLiteral("id"), ParamType::Integer, id);
     field.Open();
-    if (field.FieldByName(QStringLiteral("HD_FA"))->AsInteger() <= 0
-        || field.FieldByName(QStringLiteral("HD_VF"))->AsInteger() <= 0) {
+    if (field.FieldByName(QStringLiteral("HD_FA"))->AsInteger() <= 0 ||
+        field.FieldByName(QStringLiteral("HD_VF"))->AsInteger() <= 0) {
         err(QStringLiteral("Schlag %1: Fruchtart und Vorfrucht der Herbstdüngung fehlen.").arg(parzelle));
         return false;
     }
@@ -96,15 +96,15 @@ bool save(const TPDFDruckausgabe &report, const QString &file)
 
 int CliRequirementReport(const AppOptions &options)
 {
-    const Arguments a = parse(options.positional,
-                              {QStringLiteral("betrieb"), QStringLiteral("jahr"), QStringLiteral("parzelle")});
+    const Arguments a =
+        parse(options.positional, {QStringLiteral("betrieb"), QStringLiteral("jahr"), QStringLiteral("parzelle")});
     const std::optional<Kind> kind = kindOf(a.words.value(0));
     const auto farm = integer(a, QStringLiteral("betrieb"));
     const auto year = integer(a, QStringLiteral("jahr"));
     const auto parzelle = integer(a, QStringLiteral("parzelle"));
     const QString file = a.words.value(1);
-    if (!kind || !farm || !year || (a.named.contains(QStringLiteral("parzelle")) && !parzelle) || !a.unknown.isEmpty()
-        || a.words.size() != 2 || file.isEmpty()) {
+    if (!kind || !farm || !year || (a.named.contains(QStringLiteral("parzelle")) && !parzelle) ||
+        !a.unknown.isEmpty() || a.words.size() != 2 || file.isEmpty()) {
         err(kUsage);
         return 2;
     }

@@ -38,15 +38,16 @@ struct Fixture
                           .arg(grass ? 2 : 1)
                           .arg(p % 6 + 1)
                           .arg(grass ? p % 5 + 1 : 0));
-            c.Execute(QStringLiteral(
-                          "INSERT INTO Anbau (BetriebsNr, Jahr, Parzelle, FruchtNr, HauptfruchtNummer, KulturGruppe, "
-                          "Probenahmetiefe, Kultur, Zwischenfrucht, Vorfrucht, Nmin_0_30, Nmin_30_60, Nmin_60_90, "
-                          "Quelle_0_30, Quelle_60_90, Nmin, BerechnungsDatum, RotesGebiet) SELECT 2, 2024, %1, 1, FA_NR, "
-                          "Kulturgruppe, Probenahmetiefe, Kultur, 14, 224101, 20, 15, 5, 1, 1, 40, "
-                          "'2024-03-01 00:00:00', %3 FROM S_KulturenNP WHERE BetriebsNr = 2 AND FA_NR = %2")
-                          .arg(p)
-                          .arg(crops[p % 8])
-                          .arg(p % 5 == 0 ? 2 : 1));
+            c.Execute(
+                QStringLiteral(
+                    "INSERT INTO Anbau (BetriebsNr, Jahr, Parzelle, FruchtNr, HauptfruchtNummer, KulturGruppe, "
+                    "Probenahmetiefe, Kultur, Zwischenfrucht, Vorfrucht, Nmin_0_30, Nmin_30_60, Nmin_60_90, "
+                    "Quelle_0_30, Quelle_60_90, Nmin, BerechnungsDatum, RotesGebiet) SELECT 2, 2024, %1, 1, FA_NR, "
+                    "Kulturgruppe, Probenahmetiefe, Kultur, 14, 224101, 20, 15, 5, 1, 1, 40, "
+                    "'2024-03-01 00:00:00', %3 FROM S_KulturenNP WHERE BetriebsNr = 2 AND FA_NR = %2")
+                    .arg(p)
+                    .arg(crops[p % 8])
+                    .arg(p % 5 == 0 ? 2 : 1));
         }
         tx.commit();
     }

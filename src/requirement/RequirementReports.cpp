@@ -14,7 +14,6 @@
 
 #include <QDate>
 #include <QFile>
-
 #include <algorithm>
 #include <cmath>
 
@@ -205,7 +204,8 @@ QVariant val(const SqlRow &row, const char *column)
 }
 
 const QStringList kHinweisStickstoff1{
-    QStringLiteral("Der oben berechnete Stickstoffdüngebedarf ist nach § 4 Abs. 1 DüV die standortbezogene Obergrenze."),
+    QStringLiteral(
+        "Der oben berechnete Stickstoffdüngebedarf ist nach § 4 Abs. 1 DüV die standortbezogene Obergrenze."),
     QStringLiteral("Sie darf nach § 3 Abs. 3 DüV nur im Fall von nachträglich eintretenden Umständen, insbesondere der "
                    "Bestandsentwicklung oder")};
 
@@ -230,8 +230,8 @@ QString cropName(const SqlRow &crop)
 }
 
 // One table row: number right-aligned at 35, caption from 40 (cut before the value column), value at 177.
-void tableRow(Page &p, double y, const QString &no, const QString &caption, const QString &value,
-              double captionRight, double valueRight = 177)
+void tableRow(Page &p, double y, const QString &no, const QString &caption, const QString &value, double captionRight,
+              double valueRight = 177)
 {
     if (!no.isEmpty())
         p.r.TextRightAt(no, 0, 0, y, 35);
@@ -248,7 +248,8 @@ void drawArableNitrogen(TPDFDruckausgabe &r, const SqlRow &row, const QString &f
     r.SetPen(Qt::black, Qt::SolidLine, 0.4);
     r.Rectangle(8, 150, 24, 28);
     p.font(11);
-    r.TextCentered(QStringLiteral("Ermittlung des N-Düngebedarfs für Acker- und Gemüsebau nach § 4 Abs. 1 DüV"), 0, 25.8);
+    r.TextCentered(QStringLiteral("Ermittlung des N-Düngebedarfs für Acker- und Gemüsebau nach § 4 Abs. 1 DüV"), 0,
+                   25.8);
     ReportFooter::DrawLogo(r, folder, 35, 143);
     p.farmBlock(row, v(row, "SitzPLZ") + QStringLiteral(" ") + v(row, "SitzOrtsTeil"), 30, 143, folder, 178);
 
@@ -274,19 +275,22 @@ void drawArableNitrogen(TPDFDruckausgabe &r, const SqlRow &row, const QString &f
     line(QStringLiteral("Steingehalt 0-90 cm:"), v(row, "SteingehaltKrume") + QStringLiteral(" %"),
          QStringLiteral("Zwischenfrucht:"), catchCrop);
     y += step;
-    line(QStringLiteral("Humusgehalt:"), val(row, "HumusGroesserVier").toBool() ? QStringLiteral("> 4 %") : QStringLiteral("<= 4 %"),
+    line(QStringLiteral("Humusgehalt:"),
+         val(row, "HumusGroesserVier").toBool() ? QStringLiteral("> 4 %") : QStringLiteral("<= 4 %"),
          QStringLiteral("Vorfrucht:"), v(row, "VorfruchtText"));
     y += step;
     line(QStringLiteral("Durchwurzelungstiefe:"), v(row, "Durchwurzelungstiefe") + QStringLiteral(" cm"),
          QStringLiteral("Bodengruppe:"), listText(FieldsAndCrops::SoilGroupTexts(), val(row, "BG").toInt()));
     y += step;
-    p.pair(QStringLiteral("Bodentiefe nach DüV:"), y, 30, whole(val(row, "Probenahmetiefe")) + QStringLiteral(" cm"), 64, 93);
+    p.pair(QStringLiteral("Bodentiefe nach DüV:"), y, 30, whole(val(row, "Probenahmetiefe")) + QStringLiteral(" cm"),
+           64, 93);
     p.pair(QStringLiteral("Ackerzahl:"), y, 95, v(row, "AZ"), 120, 128);
     p.pairRight(QStringLiteral("Bodenklimaraum:"), y, 130, v(row, "BKR"), 180);
     y += step;
     p.pair(QStringLiteral("Nitratgebiet:"), y, 30, yesNo(val(row, "BewirtschaftungsAuflagen").toInt() == 2), 64, 93);
     p.pair(QStringLiteral("Phosphatgebiet:"), y, 95, yesNo(val(row, "Phosphatgebiet").toInt() == 2), 120, 128);
-    p.pair(QStringLiteral("sonstige Düngebeschränkung:"), y, 130, yesNo(val(row, "SonstigDuengebeschraenkung").toBool()), 180, 200);
+    p.pair(QStringLiteral("sonstige Düngebeschränkung:"), y, 130,
+           yesNo(val(row, "SonstigDuengebeschraenkung").toBool()), 180, 200);
 
     // Table: grey bands, then the texts, then the grid.
     p.grey(kGreyNitrogen, 98, 105, 28, 178);
@@ -294,22 +298,26 @@ void drawArableNitrogen(TPDFDruckausgabe &r, const SqlRow &row, const QString &f
     p.grey(kGreyNitrogen, 209, 216, 28, 178);
     p.font(9);
     const double cap = 149; // captions end before the value column
-    tableRow(p, 99.5, QString(), QStringLiteral("Faktoren für die STICKSTOFF-Düngebedarfsermittlung für das Kalenderjahr"),
+    tableRow(p, 99.5, QString(),
+             QStringLiteral("Faktoren für die STICKSTOFF-Düngebedarfsermittlung für das Kalenderjahr"),
              QString::number(year), cap);
     tableRow(p, 106.5, QStringLiteral("1."), QStringLiteral("Kultur"), QString(), cap);
     p.rightText(cropName(row), 106.5, 177, 40 + r.TextWidthMm(QStringLiteral("Kultur")) + 3);
     tableRow(p, 113.5, QStringLiteral("2."), QStringLiteral("Stickstoffbedarfswert (kg N/ha)"),
              whole(val(row, "Stickstoffbedarfswert")), cap);
-    tableRow(p, 120.5, QStringLiteral("3."), QStringLiteral("Ertragsniveau laut Tabelle mit Stickstoffbedarfswerten (dt/ha)"),
+    tableRow(p, 120.5, QStringLiteral("3."),
+             QStringLiteral("Ertragsniveau laut Tabelle mit Stickstoffbedarfswerten (dt/ha)"),
              whole(val(row, "Ertragsniveau")), cap);
     tableRow(p, 127.5, QStringLiteral("4."),
-             year > 2020 ? QStringLiteral("Ertragsniveau grundsätzlich im Durchschnitt der relevanten fünf Jahre (dt/ha)")
-                         : QStringLiteral("Ertragsniveau grundsätzlich im Durchschnitt der letzten drei Jahre (dt/ha)"),
+             year > 2020
+                 ? QStringLiteral("Ertragsniveau grundsätzlich im Durchschnitt der relevanten fünf Jahre (dt/ha)")
+                 : QStringLiteral("Ertragsniveau grundsätzlich im Durchschnitt der letzten drei Jahre (dt/ha)"),
              whole(val(row, "TatsErtrag")), cap);
-    tableRow(p, 134.5, QStringLiteral("5."), QStringLiteral("Ertragsdifferenz (dt/ha)"), whole(val(row, "Ertragsdifferenz")), cap);
+    tableRow(p, 134.5, QStringLiteral("5."), QStringLiteral("Ertragsdifferenz (dt/ha)"),
+             whole(val(row, "Ertragsdifferenz")), cap);
     tableRow(p, 141.5, QString(), QStringLiteral("Zu- und Abschläge für:"), QStringLiteral("in kg N/ha"), cap);
-    tableRow(p, 147.7, QStringLiteral("6."), QStringLiteral("Im Boden verfügbare Stickstoffmenge (Nmin) in der Regel 0-90 cm"),
-             QString(), cap);
+    tableRow(p, 147.7, QStringLiteral("6."),
+             QStringLiteral("Im Boden verfügbare Stickstoffmenge (Nmin) in der Regel 0-90 cm"), QString(), cap);
     const struct
     {
         double y;
@@ -329,7 +337,8 @@ void drawArableNitrogen(TPDFDruckausgabe &r, const SqlRow &row, const QString &f
              FormatRounded(val(row, "ZuAbschlagErtrag").toDouble() - 0.0001), cap);
     tableRow(p, 175.5, QStringLiteral("8."), QStringLiteral("Stickstoffnachlieferung aus dem Bodenvorrat"),
              negated(val(row, "Stickstoffnachlieferung")), cap);
-    tableRow(p, 182.5, QStringLiteral("9.1"), QStringLiteral("Stickstoffnachlieferung aus der organischen Düngung des Vorjahres"),
+    tableRow(p, 182.5, QStringLiteral("9.1"),
+             QStringLiteral("Stickstoffnachlieferung aus der organischen Düngung des Vorjahres"),
              negated(val(row, "StickstoffnachlieferungOD")), cap);
     tableRow(p, 189.5, QStringLiteral("9.2"), QStringLiteral("verfügbarer Stickstoff aus Herbstdüngung des Vorjahres"),
              negated(val(row, "StickstoffnachlieferungWRWGH")), cap);
@@ -337,7 +346,8 @@ void drawArableNitrogen(TPDFDruckausgabe &r, const SqlRow &row, const QString &f
              val(row, "FarmBundesland").toInt() == 15 ? QStringLiteral("Vorfrucht bzw. Vorkultur (Ackerbau)")
                                                       : QStringLiteral("Vorfrucht bzw. Vorkultur (Ackerbau/Gemüse)"),
              negated(val(row, "VfAbschlag").toDouble() + val(row, "ZfAbschlag").toDouble()), cap);
-    tableRow(p, 203.5, QStringLiteral("11."), QStringLiteral("Zuschlag bei Abdeckung mit Folie oder Vlies zur Ernteverfrühung"),
+    tableRow(p, 203.5, QStringLiteral("11."),
+             QStringLiteral("Zuschlag bei Abdeckung mit Folie oder Vlies zur Ernteverfrühung"),
              whole(val(row, "ZuschlagFolie")), cap);
     p.font(9, true);
     tableRow(p, 210.5, QStringLiteral("12."), nitrogenResultCaption(nitrate),
@@ -363,14 +373,17 @@ void drawArableNitrogen(TPDFDruckausgabe &r, const SqlRow &row, const QString &f
     hint << QStringLiteral("Witterungsereignissen, überschritten werden. Derartige Korrekturen sind einschließlich der "
                            "Gründe für den höheren Düngebedarf")
          << QStringLiteral("gemäß § 10 Abs. 1 DüV unverzüglich nach der Überschreitung aufzuzeichnen.")
-         << QStringLiteral("Die standortbezogene N-Obergrenze gibt lediglich die gesetzlich zulässige Höchstmenge für die "
-                           "N-Düngung an. Ist aus")
-         << QStringLiteral("fachlicher Sicht eine niedrigere N-Düngung sinnvoll, sollten die ausgebrachten Düngermengen "
-                           "entsprechend reduziert werden.");
+         << QStringLiteral(
+                "Die standortbezogene N-Obergrenze gibt lediglich die gesetzlich zulässige Höchstmenge für die "
+                "N-Düngung an. Ist aus")
+         << QStringLiteral(
+                "fachlicher Sicht eine niedrigere N-Düngung sinnvoll, sollten die ausgebrachten Düngermengen "
+                "entsprechend reduziert werden.");
     static const QList<int> grainLegumes{262101, 263101, 264101, 265101, 302101, 366101};
     if (grainLegumes.contains(val(row, "HauptfruchtNummer").toInt()))
-        hint << QStringLiteral("Der berechnete Stickstoffdüngebedarf für Körnerleguminosen entspricht keiner in der DüV "
-                               "vorgegebenen Methodik,")
+        hint << QStringLiteral(
+                    "Der berechnete Stickstoffdüngebedarf für Körnerleguminosen entspricht keiner in der DüV "
+                    "vorgegebenen Methodik,")
              << QStringLiteral("sondern der Empfehlung der nach landesrecht zuständigen Behörde.");
     p.text(QStringLiteral("Hinweis:"), 237, 30);
     for (const QString &h : hint) {
@@ -392,7 +405,8 @@ void drawGrasslandNitrogen(TPDFDruckausgabe &r, const SqlRow &row, const QString
     r.SetPen(Qt::black, Qt::SolidLine, 0.4);
     r.Rectangle(13.5, 150, 24, 28);
     p.font(11);
-    r.TextAt(QStringLiteral("Ermittlung des N-Düngebedarfs für Grünland und mehrschnittigen Feldfutterbau"), 0, 0, 25.8, 35);
+    r.TextAt(QStringLiteral("Ermittlung des N-Düngebedarfs für Grünland und mehrschnittigen Feldfutterbau"), 0, 0, 25.8,
+             35);
     r.NextLine();
     r.TextSameLine(QStringLiteral("nach § 4 Abs. 2 DüV"), 80);
     ReportFooter::DrawLogo(r, folder, 42, 143);
@@ -416,45 +430,55 @@ void drawGrasslandNitrogen(TPDFDruckausgabe &r, const SqlRow &row, const QString
     const double y4 = 80 + 3 * step;
     p.pair(QStringLiteral("Nitratgebiet:"), y4, 30, yesNo(val(row, "BewirtschaftungsAuflagen").toInt() == 2), 52, 88);
     p.pair(QStringLiteral("Phosphatgebiet:"), y4, 90, yesNo(val(row, "Phosphatgebiet").toInt() == 2), 115, 126);
-    p.pairRight(QStringLiteral("sonstige Düngebeschränkung:"), y4, 128, yesNo(val(row, "SonstigDuengebeschraenkung").toBool()), 178);
+    p.pairRight(QStringLiteral("sonstige Düngebeschränkung:"), y4, 128,
+                yesNo(val(row, "SonstigDuengebeschraenkung").toBool()), 178);
 
     p.grey(kGreyNitrogen, 98, 105, 28, 178);
     p.grey(kGreyNitrogen, 165, 172, 28, 178);
     p.grey(kGreyNitrogen, 207, 214, 28, 178);
     p.font(9);
     const double cap = 154;
-    tableRow(p, 99.5, QString(), QStringLiteral("Faktoren für die STICKSTOFF-Düngebedarfsermittlung für das Kalenderjahr"),
+    tableRow(p, 99.5, QString(),
+             QStringLiteral("Faktoren für die STICKSTOFF-Düngebedarfsermittlung für das Kalenderjahr"),
              QString::number(year), cap);
     tableRow(p, 106.5, QStringLiteral("1."), QStringLiteral("Kultur"), QString(), cap);
     p.rightText(cropName(row), 106.5, 177, 40 + r.TextWidthMm(QStringLiteral("Kultur")) + 3);
     tableRow(p, 113.5, QStringLiteral("2."), QStringLiteral("Stickstoffbedarfswert (kg N/ha)"),
              whole(val(row, "Stickstoffbedarfswert")), cap);
-    tableRow(p, 120.5, QStringLiteral("3."), QStringLiteral("Ertragsniveau laut Stickstoffbedarfswerttabelle (dt TM/ha)"),
+    tableRow(p, 120.5, QStringLiteral("3."),
+             QStringLiteral("Ertragsniveau laut Stickstoffbedarfswerttabelle (dt TM/ha)"),
              whole(val(row, "Ertragsniveau")), cap);
-    tableRow(p, 127.5, QStringLiteral("4."), QStringLiteral("Rohproteingehalt laut Stickstoffbedarfswerttabelle (% RP i. d. TM)"),
+    tableRow(p, 127.5, QStringLiteral("4."),
+             QStringLiteral("Rohproteingehalt laut Stickstoffbedarfswerttabelle (% RP i. d. TM)"),
              oneDecimal(val(row, "Rohprotein")), cap);
     tableRow(p, 134.5, QStringLiteral("5."),
-             year > 2020 ? QStringLiteral("Ertragsniveau grundsätzlich im Durchschnitt der relevanten fünf Jahre (dt TM/ha)")
-                         : QStringLiteral("Ertragsniveau grundsätzlich im Durchschnitt der letzten drei Jahre (dt TM/ha)"),
+             year > 2020
+                 ? QStringLiteral("Ertragsniveau grundsätzlich im Durchschnitt der relevanten fünf Jahre (dt TM/ha)")
+                 : QStringLiteral("Ertragsniveau grundsätzlich im Durchschnitt der letzten drei Jahre (dt TM/ha)"),
              whole(val(row, "TatsErtrag")), cap);
-    tableRow(p, 141.5, QStringLiteral("6."), QStringLiteral("Gegebenenfalls Rohproteingehalt grundsätzlich im Durchschnitt der"),
+    tableRow(p, 141.5, QStringLiteral("6."),
+             QStringLiteral("Gegebenenfalls Rohproteingehalt grundsätzlich im Durchschnitt der"),
              isEmpty(val(row, "TatsRohprotein")) ? QString() : oneDecimal(val(row, "TatsRohprotein")), cap);
     r.NextLine();
     p.text(year > 2020 ? QStringLiteral("letzten fünf Jahre (% RP i. d. TM), soweit Werte vorliegen")
                        : QStringLiteral("letzten drei Jahre (% RP i. d. TM), soweit Werte vorliegen"),
            r.CurrentY(), 40, cap);
-    tableRow(p, 152.5, QStringLiteral("7."), QStringLiteral("Ertragsdifferenz (dt/ha)"), whole(val(row, "Ertragsdifferenz")), cap);
+    tableRow(p, 152.5, QStringLiteral("7."), QStringLiteral("Ertragsdifferenz (dt/ha)"),
+             whole(val(row, "Ertragsdifferenz")), cap);
     tableRow(p, 159.5, QStringLiteral("8."), QStringLiteral("Gegebenenfalls Rohproteindifferenz (% RP i. d. TM)"),
              oneDecimal(val(row, "RohproteinDifferenz")), cap);
     tableRow(p, 166.5, QString(), QStringLiteral("Zu- und Abschläge für:"), QStringLiteral("in kg N/ha"), cap);
-    tableRow(p, 173.5, QStringLiteral("9."), QStringLiteral("Stickstoffnachlieferung aus der organischen Düngung des Vorjahres"),
+    tableRow(p, 173.5, QStringLiteral("9."),
+             QStringLiteral("Stickstoffnachlieferung aus der organischen Düngung des Vorjahres"),
              negated(val(row, "StickstoffnachlieferungOD")), cap);
-    tableRow(p, 180.5, QStringLiteral("10."), QStringLiteral("Ertragsdifferenz"), whole(val(row, "ZuAbschlagErtrag")), cap);
+    tableRow(p, 180.5, QStringLiteral("10."), QStringLiteral("Ertragsdifferenz"), whole(val(row, "ZuAbschlagErtrag")),
+             cap);
     tableRow(p, 187.5, QStringLiteral("11."), QStringLiteral("Gegebenenfalls Rohproteindifferenz"),
              whole(val(row, "ZuAbschlagRohprotein")), cap);
     tableRow(p, 194.5, QStringLiteral("12."), QStringLiteral("Stickstoffnachlieferung aus dem Bodenvorrat"),
              negated(val(row, "Stickstoffnachlieferung")), cap);
-    tableRow(p, 201.5, QStringLiteral("13."), QStringLiteral("Stickstoffnachlieferung aus der Stickstoffbindung von Leguminosen"),
+    tableRow(p, 201.5, QStringLiteral("13."),
+             QStringLiteral("Stickstoffnachlieferung aus der Stickstoffbindung von Leguminosen"),
              negated(val(row, "StickstoffnachlieferungLegum")), cap);
     p.font(9, true);
     tableRow(p, 208.5, QStringLiteral("14."), nitrogenResultCaption(nitrate),
@@ -478,8 +502,9 @@ void drawGrasslandNitrogen(TPDFDruckausgabe &r, const SqlRow &row, const QString
     hint << QStringLiteral("Witterungsereignissen, überschritten werden. Derartige Korrekturen sind einschließlich der "
                            "Gründe für den höheren")
          << QStringLiteral("Düngebedarf gemäß § 10 Abs. 1 DüV unverzüglich nach der Überschreitung aufzuzeichnen.")
-         << QStringLiteral("Die standortbezogene N-Obergrenze gibt lediglich die gesetzlich zulässige Höchstmenge für die "
-                           "N-Düngung an.")
+         << QStringLiteral(
+                "Die standortbezogene N-Obergrenze gibt lediglich die gesetzlich zulässige Höchstmenge für die "
+                "N-Düngung an.")
          << QStringLiteral("Ist aus fachlicher Sicht eine niedrigere N-Düngung sinnvoll, sollten die ausgebrachten "
                            "Düngermengen entsprechend reduziert werden.");
     p.text(QStringLiteral("Hinweis:"), 238, 30);
@@ -499,14 +524,15 @@ void drawNitrogen(TADOModConnection &c, TPDFDruckausgabe &r, int cropId, const Q
 {
     const SqlRow row = (readRow(
         c,
-        QStringLiteral("SELECT A.*, S.SchlagNr AS SchlagNr, S.SchlagName AS SchlagName, S.Feldblock AS S_Feldblock, "
-                       "S.Groesse AS Groesse, S.BewirtschaftungsAuflagen AS BewirtschaftungsAuflagen, "
-                       "S.Phosphatgebiet AS Phosphatgebiet, S.SonstigDuengebeschraenkung AS SonstigDuengebeschraenkung, "
-                       "S.Teilflaechen AS Teilflaechen, S.ZwischenfruchtText AS S_ZwischenfruchtText, "
-                       "S.GL_Bodenart AS S_GL_Bodenart, %1 "
-                       "FROM Anbau A JOIN Schlag S ON S.BetriebsNr = A.BetriebsNr AND S.Jahr = A.Jahr AND S.Parzelle = A.Parzelle "
-                       "JOIN Betriebe B ON B.ID = A.BetriebsNr "
-                       "LEFT JOIN DuengeJahr J ON J.BetriebsNr = A.BetriebsNr AND J.Duengejahr = A.Jahr WHERE A.ID = :id")
+        QStringLiteral(
+            "SELECT A.*, S.SchlagNr AS SchlagNr, S.SchlagName AS SchlagName, S.Feldblock AS S_Feldblock, "
+            "S.Groesse AS Groesse, S.BewirtschaftungsAuflagen AS BewirtschaftungsAuflagen, "
+            "S.Phosphatgebiet AS Phosphatgebiet, S.SonstigDuengebeschraenkung AS SonstigDuengebeschraenkung, "
+            "S.Teilflaechen AS Teilflaechen, S.ZwischenfruchtText AS S_ZwischenfruchtText, "
+            "S.GL_Bodenart AS S_GL_Bodenart, %1 "
+            "FROM Anbau A JOIN Schlag S ON S.BetriebsNr = A.BetriebsNr AND S.Jahr = A.Jahr AND S.Parzelle = A.Parzelle "
+            "JOIN Betriebe B ON B.ID = A.BetriebsNr "
+            "LEFT JOIN DuengeJahr J ON J.BetriebsNr = A.BetriebsNr AND J.Duengejahr = A.Jahr WHERE A.ID = :id")
             .arg(kFarmColumns),
         cropId));
     if (row.empty())
@@ -552,12 +578,13 @@ QString landUse(int form)
 
 void drawPhosphate(TADOModConnection &c, TPDFDruckausgabe &r, int fieldId, const QString &folder)
 {
-    const SqlRow row = (readRow(
-        c,
-        QStringLiteral("SELECT S.*, %1 FROM Schlag S JOIN Betriebe B ON B.ID = S.BetriebsNr "
-                       "LEFT JOIN DuengeJahr J ON J.BetriebsNr = S.BetriebsNr AND J.Duengejahr = S.Jahr WHERE S.ID = :id")
-            .arg(kFarmColumns),
-        fieldId));
+    const SqlRow row =
+        (readRow(c,
+                 QStringLiteral(
+                     "SELECT S.*, %1 FROM Schlag S JOIN Betriebe B ON B.ID = S.BetriebsNr "
+                     "LEFT JOIN DuengeJahr J ON J.BetriebsNr = S.BetriebsNr AND J.Duengejahr = S.Jahr WHERE S.ID = :id")
+                     .arg(kFarmColumns),
+                 fieldId));
     if (row.empty())
         return;
     Page p{r};
@@ -628,11 +655,13 @@ void drawPhosphate(TADOModConnection &c, TPDFDruckausgabe &r, int fieldId, const
         }
         y += step;
     };
-    auto byProduct = [](const QVariant &b) { return b.toBool() ? QStringLiteral("abgefahren") : QStringLiteral("verblieben"); };
+    auto byProduct = [](const QVariant &b) {
+        return b.toBool() ? QStringLiteral("abgefahren") : QStringLiteral("verblieben");
+    };
     crop(QStringLiteral("Vorfrucht:"), v(row, "VF_Name"), val(row, "VFEinzelertrag"), val(row, "Vorfrucht").toInt(),
          byProduct(val(row, "NPVFAbgefahren")));
-    crop(QStringLiteral("Hauptfrucht:"), v(row, "HF_Name"), val(row, "HFEinzelertrag"), val(row, "HauptfruchtNummer").toInt(),
-         byProduct(val(row, "NPAbgefahren")));
+    crop(QStringLiteral("Hauptfrucht:"), v(row, "HF_Name"), val(row, "HFEinzelertrag"),
+         val(row, "HauptfruchtNummer").toInt(), byProduct(val(row, "NPAbgefahren")));
     if (ff1)
         crop(QStringLiteral("Folgefrucht 1:"), v(row, "FF1_Name"), val(row, "FF1Einzelertrag"),
              val(row, "Folgefrucht_1").toInt(), byProduct(val(row, "NPFF_1Abgefahren")));
@@ -682,7 +711,8 @@ void drawPhosphate(TADOModConnection &c, TPDFDruckausgabe &r, int fieldId, const
     tRow(155.5, QStringLiteral("2."), QStringLiteral("Entzug Kulturen bei gegebenem Ertragsniveau"),
          {pWithP2o5(d("PEntzugHF") + d("PEntzugZFP0")), ff1 ? pWithP2o5(d("PEntzugFF1") + d("PEntzugZFP1")) : QString(),
           ff2 ? pWithP2o5(d("PEntzugFF2") + d("PEntzugZFP2")) : QString()});
-    tRow(162.5, QStringLiteral("3."), QStringLiteral("Gehaltsklassenzuordnung des Bodens laut Untersuchungsergebnis"), {});
+    tRow(162.5, QStringLiteral("3."), QStringLiteral("Gehaltsklassenzuordnung des Bodens laut Untersuchungsergebnis"),
+         {});
     r.TextCenteredAt(klass, 0, 162.5, 165.8);
     p.text(QStringLiteral("Zu- und Abschläge für:"), 169.5, 40, cap);
     const double zuAb = d("P2O5_ZuAbBoden");
@@ -697,7 +727,8 @@ void drawPhosphate(TADOModConnection &c, TPDFDruckausgabe &r, int fieldId, const
     tRow(176.5, QStringLiteral("4."),
          classDE ? QStringLiteral("Einteilung in die entsprechende Gehaltsklasse *")
                  : QStringLiteral("Einteilung in die entsprechende Gehaltsklasse"),
-         {withoutAdjustment ? QStringLiteral("0") : pWithP2o5(ff1 ? zuAb / spread : zuAb), laterYear(ff1), laterYear(ff2)});
+         {withoutAdjustment ? QStringLiteral("0") : pWithP2o5(ff1 ? zuAb / spread : zuAb), laterYear(ff1),
+          laterYear(ff2)});
     tRow(183.5, QStringLiteral("5."), QStringLiteral("Nachlieferung aus Ernteresten der Vorfrucht"),
          {pWithP2o5(d("P2O5_AbVorFruchtNP")), ff1 ? pWithP2o5(d("P2O5_AbHauptFruchtNP")) : QString(),
           ff2 ? pWithP2o5(d("P2O5_AbFolgeFruchtNP")) : QString()});
@@ -719,29 +750,35 @@ void drawPhosphate(TADOModConnection &c, TPDFDruckausgabe &r, int fieldId, const
         r.VLine(196 - 147, 147, x);
 
     p.font(9);
-    p.lines({QStringLiteral("Hinweis:"),
-             QStringLiteral("Der oben berechnete Phosphordüngebedarf Zeile Nr. 7 entspricht nach § 3 Abs. 6 sowie § 4 Abs. 3 DüV der"),
-             QStringLiteral("maximal zulässigen zu düngenden Phosphormenge der Anbaujahre für den Einzelschlag. Die Ermittlung "),
-             QStringLiteral("des Düngebedarfes kann auch im Rahmen der Fruchtfolge erfolgen.")},
-            210, 28);
+    p.lines(
+        {QStringLiteral("Hinweis:"),
+         QStringLiteral(
+             "Der oben berechnete Phosphordüngebedarf Zeile Nr. 7 entspricht nach § 3 Abs. 6 sowie § 4 Abs. 3 DüV der"),
+         QStringLiteral(
+             "maximal zulässigen zu düngenden Phosphormenge der Anbaujahre für den Einzelschlag. Die Ermittlung "),
+         QStringLiteral("des Düngebedarfes kann auch im Rahmen der Fruchtfolge erfolgen.")},
+        210, 28);
     if (classDE)
-        p.lines({QStringLiteral("* Gemäß der fachlichen Düngeempfehlung der Fachbehörde ist bei einer Einstufung des "
-                                "Bodengehaltes in die Gehaltsklasse D"),
-                 QStringLiteral("eine reduzierte und in E keine Phosphordüngung vorzunehmen. Daher beträgt die Höhe der "
-                                "fachlich empfohlenen"),
-                 QStringLiteral("Phosphordüngung in diesem Fall %1 kg P/ha (%2 kg P2O5).")
-                     .arg(whole(val(row, "P_DuengeBedarfFachlich")), whole(val(row, "P2O5_DuengeBedarfFachlich")))},
-                230, 28);
+        p.lines(
+            {QStringLiteral("* Gemäß der fachlichen Düngeempfehlung der Fachbehörde ist bei einer Einstufung des "
+                            "Bodengehaltes in die Gehaltsklasse D"),
+             QStringLiteral("eine reduzierte und in E keine Phosphordüngung vorzunehmen. Daher beträgt die Höhe der "
+                            "fachlich empfohlenen"),
+             QStringLiteral("Phosphordüngung in diesem Fall %1 kg P/ha (%2 kg P2O5).")
+                 .arg(whole(val(row, "P_DuengeBedarfFachlich")), whole(val(row, "P2O5_DuengeBedarfFachlich")))},
+            230, 28);
     const double p2o5 = d("P2O5_Gehalt");
-    if ((method == PhosphateContentClass::MethodCAL && p2o5 > 20) || (method == PhosphateContentClass::MethodDL && p2o5 > 25))
-        p.lines({QStringLiteral("Da der eingegebene Phosphorgehalt laut Bodenuntersuchung den Grenzwert gemäß § 3 Abs. 6 "
-                                "DüV überschreitet, dürfen"),
-                 QStringLiteral("P-haltige Düngemittel höchstens bis in Höhe der voraussichtlichen Phosphorabfuhr "
-                                "aufgebracht werden. Im Rahmen"),
-                 QStringLiteral("einer Fruchtfolge kann  in diesem Fall die voraussichtliche Phosphorabfuhr für einen "
-                                "Zeitraum von höchstens drei Jahren"),
-                 QStringLiteral("zugrunde gelegt werden.")},
-                245, 28);
+    if ((method == PhosphateContentClass::MethodCAL && p2o5 > 20) ||
+        (method == PhosphateContentClass::MethodDL && p2o5 > 25))
+        p.lines(
+            {QStringLiteral("Da der eingegebene Phosphorgehalt laut Bodenuntersuchung den Grenzwert gemäß § 3 Abs. 6 "
+                            "DüV überschreitet, dürfen"),
+             QStringLiteral("P-haltige Düngemittel höchstens bis in Höhe der voraussichtlichen Phosphorabfuhr "
+                            "aufgebracht werden. Im Rahmen"),
+             QStringLiteral("einer Fruchtfolge kann  in diesem Fall die voraussichtliche Phosphorabfuhr für einen "
+                            "Zeitraum von höchstens drei Jahren"),
+             QStringLiteral("zugrunde gelegt werden.")},
+            245, 28);
     r.NextLine();
     p.partAreas(val(row, "Parzelle"), val(row, "Teilflaechen"), 28);
     r.SetPen(Qt::black, Qt::SolidLine, 0.3);
@@ -787,12 +824,13 @@ QString autumnCropText(int code, bool nitrateAfter2020)
 
 void drawAutumn(TADOModConnection &c, TPDFDruckausgabe &r, int fieldId, const QString &folder)
 {
-    const SqlRow row = (readRow(
-        c,
-        QStringLiteral("SELECT S.*, %1 FROM Schlag S JOIN Betriebe B ON B.ID = S.BetriebsNr "
-                       "LEFT JOIN DuengeJahr J ON J.BetriebsNr = S.BetriebsNr AND J.Duengejahr = S.Jahr WHERE S.ID = :id")
-            .arg(kFarmColumns),
-        fieldId));
+    const SqlRow row =
+        (readRow(c,
+                 QStringLiteral(
+                     "SELECT S.*, %1 FROM Schlag S JOIN Betriebe B ON B.ID = S.BetriebsNr "
+                     "LEFT JOIN DuengeJahr J ON J.BetriebsNr = S.BetriebsNr AND J.Duengejahr = S.Jahr WHERE S.ID = :id")
+                     .arg(kFarmColumns),
+                 fieldId));
     if (row.empty())
         return;
     Page p{r};
@@ -803,9 +841,12 @@ void drawAutumn(TADOModConnection &c, TPDFDruckausgabe &r, int fieldId, const QS
     r.SetPen(Qt::black, Qt::SolidLine, 0.4);
     r.Rectangle(8, 169, 24, 28);
     p.font(11);
-    r.TextAt(QStringLiteral("Ermittlung des N-Düngebedarfs zur Herbstdüngung auf Ackerland nach § 6 (9) DüV"), 0, 0, 25.8, 42);
+    r.TextAt(QStringLiteral("Ermittlung des N-Düngebedarfs zur Herbstdüngung auf Ackerland nach § 6 (9) DüV"), 0, 0,
+             25.8, 42);
     ReportFooter::DrawLogo(r, folder, 35, 162);
-    p.farmBlock(row, v(row, "SitzPLZ") + QStringLiteral(" ") + v(row, "SitzOrt") + QStringLiteral(" / ") + v(row, "SitzOrtsTeil"),
+    p.farmBlock(row,
+                v(row, "SitzPLZ") + QStringLiteral(" ") + v(row, "SitzOrt") + QStringLiteral(" / ") +
+                    v(row, "SitzOrtsTeil"),
                 30, 162, folder, 197);
 
     p.font(9);
@@ -825,11 +866,12 @@ void drawAutumn(TADOModConnection &c, TPDFDruckausgabe &r, int fieldId, const QS
         p.pair(l2, y, 85, v2, 105, 197);
         y += step;
     };
-    line(QStringLiteral("Schlaggröße:"), oneDecimal(val(row, "Groesse")) + QStringLiteral(" ha"), QStringLiteral("Vorfrucht:"),
-         v(row, "Kultur"));
-    line(QStringLiteral("Steingehalt 0-90 cm:"), v(row, "SteingehaltKrume") + QStringLiteral(" %"), QStringLiteral("Bodengruppe:"),
-         listText(FieldsAndCrops::SoilGroupTexts(), val(row, "BG").toInt()));
-    line(QStringLiteral("Humusgehalt:"), val(row, "HumusGroesserVier").toBool() ? QStringLiteral("> 4 %") : QStringLiteral("<= 4 %"),
+    line(QStringLiteral("Schlaggröße:"), oneDecimal(val(row, "Groesse")) + QStringLiteral(" ha"),
+         QStringLiteral("Vorfrucht:"), v(row, "Kultur"));
+    line(QStringLiteral("Steingehalt 0-90 cm:"), v(row, "SteingehaltKrume") + QStringLiteral(" %"),
+         QStringLiteral("Bodengruppe:"), listText(FieldsAndCrops::SoilGroupTexts(), val(row, "BG").toInt()));
+    line(QStringLiteral("Humusgehalt:"),
+         val(row, "HumusGroesserVier").toBool() ? QStringLiteral("> 4 %") : QStringLiteral("<= 4 %"),
          QStringLiteral("Bodenklimaraum:"), v(row, "BKR"));
     line(QStringLiteral("Durchwurzelungstiefe:"), v(row, "Durchwurzelungstiefe") + QStringLiteral(" cm"),
          QStringLiteral("Phosphatgebiet:"), yesNo(val(row, "Phosphatgebiet").toInt() == 2));
@@ -853,7 +895,8 @@ void drawAutumn(TADOModConnection &c, TPDFDruckausgabe &r, int fieldId, const QS
     tRow(126.5, QStringLiteral("1."), QStringLiteral("Vorfrucht"), precedingCrop);
     tRow(133.5, QStringLiteral("2."), QStringLiteral("Geplante/angebaute Fruchtart"),
          autumnCropText(val(row, "HD_FA").toInt(), nitrateAfter2020));
-    tRow(142, QStringLiteral("3."), QStringLiteral("Langjährig organisch gedüngte Fläche"), yesNo(val(row, "HD_LOD").toBool()));
+    tRow(142, QStringLiteral("3."), QStringLiteral("Langjährig organisch gedüngte Fläche"),
+         yesNo(val(row, "HD_LOD").toBool()));
     r.NextLine();
     p.text(QStringLiteral("(> 13 mg P-CAL/100 g Boden)"), r.CurrentY(), 40, 94);
     const QVariant requirement = nitrateAfter2020 ? val(row, "HD_DNG_RG") : val(row, "HD_DNG");
@@ -871,17 +914,20 @@ void drawAutumn(TADOModConnection &c, TPDFDruckausgabe &r, int fieldId, const QS
 
     p.font(8);
     p.text(QStringLiteral("Hinweis:"), 242, 30);
-    p.lines({QStringLiteral("Als \"langjährig organisch gedüngte Flächen\" gelten Flächen, die einen P-Bodengahalt von > 13 mg "
-                            "P/100 g Boden (CAL-Methode)"),
-             QStringLiteral("bzw. 16,3 mg P/100 g Boden (DL-Methode) aufweisen. Das Kriterium ist allein für diese "
-                            "STICKSTOFF-Düngebedarfsermittlung"),
-             QStringLiteral("im Herbst maßgebend. Sollte ein entsprechender Bodengehalt im Einzelfall auch ohne langjährige "
-                            "organische Düngung auftreten,"),
-             QStringLiteral("muss dies vom Landwirt plausibel nachgewiesen werden. Als Nachweis gilt insbesondere, wenn "
-                            "langjährig (mindestens 5 Jahre) im "),
-             QStringLiteral("Betriebsdurchschnitt maximal 120 kg N/ha und Jahr aus organischen und organisch-mineralischen "
-                            "Düngemitteln aufgebracht werden.")},
-            247.5, 30);
+    p.lines(
+        {QStringLiteral(
+             "Als \"langjährig organisch gedüngte Flächen\" gelten Flächen, die einen P-Bodengahalt von > 13 mg "
+             "P/100 g Boden (CAL-Methode)"),
+         QStringLiteral("bzw. 16,3 mg P/100 g Boden (DL-Methode) aufweisen. Das Kriterium ist allein für diese "
+                        "STICKSTOFF-Düngebedarfsermittlung"),
+         QStringLiteral(
+             "im Herbst maßgebend. Sollte ein entsprechender Bodengehalt im Einzelfall auch ohne langjährige "
+             "organische Düngung auftreten,"),
+         QStringLiteral("muss dies vom Landwirt plausibel nachgewiesen werden. Als Nachweis gilt insbesondere, wenn "
+                        "langjährig (mindestens 5 Jahre) im "),
+         QStringLiteral("Betriebsdurchschnitt maximal 120 kg N/ha und Jahr aus organischen und organisch-mineralischen "
+                        "Düngemitteln aufgebracht werden.")},
+        247.5, 30);
     r.NextLine();
     p.partAreas(val(row, "Parzelle"), val(row, "Teilflaechen"), 30);
     r.SetPen(Qt::black, Qt::SolidLine, 0.3);
@@ -899,11 +945,13 @@ SqlParams farmYear(int farm, int year)
 int PrepareNitrogen(TADOModConnection &c, int farm, int year)
 {
     using namespace RuleCommands;
-    const int failed = RunCommandGroups(c, {GroupAfterSaving, GroupOrganicResidual, GroupRequirement},
-                                        Target::FarmYear(farm, year));
-    c.ExecSQL(QStringLiteral("UPDATE Anbau SET Duengebedarf = NULL WHERE BetriebsNr = :f AND Jahr = :j AND Parzelle IN "
-                             "(SELECT Parzelle FROM Schlag WHERE BetriebsNr = :f AND Jahr = :j AND IFNULL(KeineDuengung, 0) <> 0)"),
-              farmYear(farm, year));
+    const int failed =
+        RunCommandGroups(c, {GroupAfterSaving, GroupOrganicResidual, GroupRequirement}, Target::FarmYear(farm, year));
+    c.ExecSQL(
+        QStringLiteral(
+            "UPDATE Anbau SET Duengebedarf = NULL WHERE BetriebsNr = :f AND Jahr = :j AND Parzelle IN "
+            "(SELECT Parzelle FROM Schlag WHERE BetriebsNr = :f AND Jahr = :j AND IFNULL(KeineDuengung, 0) <> 0)"),
+        farmYear(farm, year));
     c.ExecSQL(QStringLiteral("UPDATE Anbau SET Duengebedarf = NULL WHERE BetriebsNr = :f AND Jahr = :j AND "
                              "(IFNULL(TatsErtrag, 0) <= 0 OR BerechnungsDatum IS NULL OR BerechnungsDatum = '')"),
               farmYear(farm, year));
@@ -951,12 +999,13 @@ QList<int> CalculatedRows(TADOModConnection &c, Kind kind, int farm, int year, i
         const FieldsAndCrops::Page page = kind == Kind::Herbst ? FieldsAndCrops::Page::Herbstduengung
                                                                : FieldsAndCrops::Page::HerbstduengungNitratgebiet;
         const QString filter = FieldsAndCrops::FieldListFilter(page, year);
-        return readIds(c,
-                       QStringLiteral("SELECT ID FROM Schlag WHERE BetriebsNr = :f AND Jahr = :j%1 AND IFNULL(%2, 0) > 0%3 "
-                                      "ORDER BY Parzelle")
-                           .arg(filter.isEmpty() ? QString() : QStringLiteral(" AND ") + filter,
-                                AutumnFertilization::ResultColumn(page), onField),
-                       params);
+        return readIds(
+            c,
+            QStringLiteral("SELECT ID FROM Schlag WHERE BetriebsNr = :f AND Jahr = :j%1 AND IFNULL(%2, 0) > 0%3 "
+                           "ORDER BY Parzelle")
+                .arg(filter.isEmpty() ? QString() : QStringLiteral(" AND ") + filter,
+                     AutumnFertilization::ResultColumn(page), onField),
+            params);
     }
     }
     return {};

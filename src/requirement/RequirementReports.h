@@ -34,8 +34,7 @@ bool FieldOnPage(TADOModConnection &connection, Kind kind, int farm, int year, i
 
 // Draws the page of one row (a crop ID for nitrogen, a field ID otherwise) on the report's current page.
 // The logo is read below `programFolder` when it exists there.
-void DrawPage(TADOModConnection &connection, TPDFDruckausgabe &report, Kind kind, int id,
-              const QString &programFolder);
+void DrawPage(TADOModConnection &connection, TPDFDruckausgabe &report, Kind kind, int id, const QString &programFolder);
 // One page per row, a new page begun between two rows; answers the pages drawn.
 int DrawPages(TADOModConnection &connection, TPDFDruckausgabe &report, Kind kind, const QList<int> &ids,
               const QString &programFolder);

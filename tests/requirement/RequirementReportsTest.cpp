@@ -1,10 +1,11 @@
 // The requirement reports: the text of every page against expected files, cells that never run into
 // each other with long names, the rows "Alle berechneten drucken" prints, and the command bericht.
+#include "RequirementReports.h"
+
 #include "AutumnFertilization.h"
 #include "DatabaseSettings.h"
 #include "FarmMasterData.h"
 #include "PhosphateRequirement.h"
-#include "RequirementReports.h"
 #include "TPDFDruckausgabe.h"
 #include "TempDatabase.h"
 
@@ -40,12 +41,15 @@ struct ReportFarm
             "', 'Am langen Feldweg 12a', '39576', 'Stendal', 'Uchtspringe', 104, 15)"));
         FarmMasterData::SyncFarmMasterData(c, 2);
         c.Execute(QStringLiteral("INSERT INTO DuengeJahr (BetriebsNr, Duengejahr, Bundesland) VALUES (2, 2024, 15)"));
-        c.Execute(QStringLiteral("UPDATE S_KulturenNP SET TatsErtrag = 90, TatsErtragRG = 82, Auswahl = 1 WHERE BetriebsNr = 2 AND "
-                                 "FA_NR IN (%1, %2)")
-                      .arg(kWheat)
-                      .arg(kMeadow));
-        field(1, "BewirtschaftungsAuflagen = 2, SchlagName = 'Hinter der alten Schäferei am Mühlengraben links vom Bach', "
-                 "P_Gehalt = 6, P2O5_Gehalt = 13.7484, HD_FA = 3, HD_VF = 8");
+        c.Execute(
+            QStringLiteral(
+                "UPDATE S_KulturenNP SET TatsErtrag = 90, TatsErtragRG = 82, Auswahl = 1 WHERE BetriebsNr = 2 AND "
+                "FA_NR IN (%1, %2)")
+                .arg(kWheat)
+                .arg(kMeadow));
+        field(1,
+              "BewirtschaftungsAuflagen = 2, SchlagName = 'Hinter der alten Schäferei am Mühlengraben links vom Bach', "
+              "P_Gehalt = 6, P2O5_Gehalt = 13.7484, HD_FA = 3, HD_VF = 8");
         field(-2, "NutzungsForm = 2, GL_Bodenart = 2, SchlagName = 'Bachwiesen', Teilflaechen = "
                   "'DESTLI1234567892/1/3,4;DESTLI1234567893/1/0,3;DESTLI1234567894/7/1,1'");
         field(3, "SchlagName = 'Sandkoppel', P_Gehalt = 30, P2O5_Gehalt = 68.742, HD_FA = 1, HD_VF = 8");
@@ -60,36 +64,38 @@ struct ReportFarm
     }
     void field(int parzelle, const char *set)
     {
-        c.Execute(QStringLiteral(
-                      "INSERT INTO Schlag (BetriebsNr, Jahr, Parzelle, SchlagNr, Feldblock, Groesse, "
-                      "BewirtschaftungsAuflagen, Phosphatgebiet, NutzungsForm, BKR, AZ, BG, SteingehaltKrume, "
-                      "Durchwurzelungstiefe, P_Methode, P_AnalyseDatum, P_BerechnungsDatum, Vorfrucht, "
-                      "NPVFAbgefahren, HauptfruchtNummer, HFEinzelertrag, BerechnungsDatumHD, HF_Name, VF_Name, Kultur) "
-                      "VALUES (2, 2024, %1, %2, "
-                      "'DESTLI0000000001', 5.25, 1, 1, 1, 104, 50, 3, 1, 90, 1, '2022-03-01 00:00:00', "
-                      "'2024-03-01 00:00:00', %3, 1, %3, 60, '2024-09-01 00:00:00', 'Winterweizen A, B', "
-                      "'Winterweizen A, B', 'Winterweizen A, B')")
-                      .arg(parzelle)
-                      .arg(std::abs(parzelle))
-                      .arg(kWheat));
+        c.Execute(
+            QStringLiteral(
+                "INSERT INTO Schlag (BetriebsNr, Jahr, Parzelle, SchlagNr, Feldblock, Groesse, "
+                "BewirtschaftungsAuflagen, Phosphatgebiet, NutzungsForm, BKR, AZ, BG, SteingehaltKrume, "
+                "Durchwurzelungstiefe, P_Methode, P_AnalyseDatum, P_BerechnungsDatum, Vorfrucht, "
+                "NPVFAbgefahren, HauptfruchtNummer, HFEinzelertrag, BerechnungsDatumHD, HF_Name, VF_Name, Kultur) "
+                "VALUES (2, 2024, %1, %2, "
+                "'DESTLI0000000001', 5.25, 1, 1, 1, 104, 50, 3, 1, 90, 1, '2022-03-01 00:00:00', "
+                "'2024-03-01 00:00:00', %3, 1, %3, 60, '2024-09-01 00:00:00', 'Winterweizen A, B', "
+                "'Winterweizen A, B', 'Winterweizen A, B')")
+                .arg(parzelle)
+                .arg(std::abs(parzelle))
+                .arg(kWheat));
         c.Execute(QStringLiteral("UPDATE Schlag SET %1 WHERE BetriebsNr = 2 AND Parzelle = %2")
                       .arg(QString::fromUtf8(set))
                       .arg(parzelle));
     }
     void crop(int parzelle, int nr, int gruppe, const char *date)
     {
-        c.Execute(QStringLiteral(
-                      "INSERT INTO Anbau (BetriebsNr, Jahr, Parzelle, FruchtNr, HauptfruchtNummer, KulturGruppe, "
-                      "Probenahmetiefe, Kultur, Vorfrucht, VorfruchtText, Zwischenfrucht, Nmin_0_30, Nmin_30_60, "
-                      "Nmin_60_90, Quelle_0_30, Quelle_60_90, Nmin, BerechnungsDatum, Leguminosenanteil, RotesGebiet) "
-                      "SELECT 2, 2024, %1, 1, FA_NR, %2, 90, Kultur, %3, 'Winterweizen A, B', 14, 20, 20, 10, 1, 2, "
-                      "50, %4, 10, (SELECT BewirtschaftungsAuflagen FROM Schlag WHERE BetriebsNr = 2 AND Parzelle = %1) "
-                      "FROM S_KulturenNP WHERE BetriebsNr = 2 AND FA_NR = %5")
-                      .arg(parzelle)
-                      .arg(gruppe)
-                      .arg(kWheat)
-                      .arg(QString::fromLatin1(date))
-                      .arg(nr));
+        c.Execute(
+            QStringLiteral(
+                "INSERT INTO Anbau (BetriebsNr, Jahr, Parzelle, FruchtNr, HauptfruchtNummer, KulturGruppe, "
+                "Probenahmetiefe, Kultur, Vorfrucht, VorfruchtText, Zwischenfrucht, Nmin_0_30, Nmin_30_60, "
+                "Nmin_60_90, Quelle_0_30, Quelle_60_90, Nmin, BerechnungsDatum, Leguminosenanteil, RotesGebiet) "
+                "SELECT 2, 2024, %1, 1, FA_NR, %2, 90, Kultur, %3, 'Winterweizen A, B', 14, 20, 20, 10, 1, 2, "
+                "50, %4, 10, (SELECT BewirtschaftungsAuflagen FROM Schlag WHERE BetriebsNr = 2 AND Parzelle = %1) "
+                "FROM S_KulturenNP WHERE BetriebsNr = 2 AND FA_NR = %5")
+                .arg(parzelle)
+                .arg(gruppe)
+                .arg(kWheat)
+                .arg(QString::fromLatin1(date))
+                .arg(nr));
     }
 };
 
@@ -138,8 +144,8 @@ TEST(RequirementReports, pagesMatchTheExpectedTextsAndCellsNeverOverlap)
 
         // NIVARO_SCREENSHOTS=DIR keeps the PDFs there for a look at them.
         if (const QByteArray keep = qgetenv("NIVARO_SCREENSHOTS"); !keep.isEmpty())
-            report.SavePdf(QString::fromUtf8(keep) + QLatin1Char('/') + QString::fromLatin1(k.golden).replace(
-                                                                                 QStringLiteral(".txt"), QStringLiteral(".pdf")));
+            report.SavePdf(QString::fromUtf8(keep) + QLatin1Char('/') +
+                           QString::fromLatin1(k.golden).replace(QStringLiteral(".txt"), QStringLiteral(".pdf")));
         const QString text = pageTexts(report);
         QFile golden(QStringLiteral(GOLDEN_DIR "/") + QString::fromLatin1(k.golden));
         if (update) {
@@ -158,8 +164,8 @@ TEST(RequirementReports, pagesMatchTheExpectedTextsAndCellsNeverOverlap)
                 for (size_t j = i + 1; j < texts.size(); ++j) {
                     if (std::abs(texts[i].y - texts[j].y) > 0.01)
                         continue;
-                    const bool apart = texts[i].x + texts[i].width <= texts[j].x + 0.01
-                                       || texts[j].x + texts[j].width <= texts[i].x + 0.01;
+                    const bool apart = texts[i].x + texts[i].width <= texts[j].x + 0.01 ||
+                                       texts[j].x + texts[j].width <= texts[i].x + 0.01;
                     EXPECT_TRUE(apart) << "page " << page + 1 << ": \"" << texts[i].text.toStdString() << "\" and \""
                                        << texts[j].text.toStdString() << "\"";
                 }
@@ -175,9 +181,10 @@ TEST(RequirementReports, printedRowsFollowTheResults)
         QList<int> out;
         for (int id : RequirementReports::CalculatedRows(farm.c, kind, 2, 2024))
             out << farm.c
-                       .ScalarValue(QStringLiteral("SELECT Parzelle FROM %1 WHERE ID = %2")
-                                        .arg(kind == Kind::Stickstoff ? QStringLiteral("Anbau") : QStringLiteral("Schlag"))
-                                        .arg(id))
+                       .ScalarValue(
+                           QStringLiteral("SELECT Parzelle FROM %1 WHERE ID = %2")
+                               .arg(kind == Kind::Stickstoff ? QStringLiteral("Anbau") : QStringLiteral("Schlag"))
+                               .arg(id))
                        .toInt();
         return out;
     };
@@ -202,7 +209,8 @@ TEST(RequirementReports, commandLineWritesThePagesOrNothing)
     QFile::copy(farm.db.fileName(), dir.filePath(QStringLiteral("Nivaro2021.mdb")));
     const auto cli = [&](const QStringList &args) {
         QProcess p;
-        p.start(QStringLiteral(NIVARO_CLI), QStringList{QStringLiteral("--datadir"), dir.path(), QStringLiteral("bericht")} + args);
+        p.start(QStringLiteral(NIVARO_CLI),
+                QStringList{QStringLiteral("--datadir"), dir.path(), QStringLiteral("bericht")} + args);
         p.waitForFinished(120000);
         return std::make_tuple(p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
                                QString::fromUtf8(p.readAllStandardError()));
