@@ -6,6 +6,7 @@
 #include "CliRecordExports.h"
 #include "CliRequirementExports.h"
 #include "CliSupport.h"
+#include "CliRequirementReports.h"
 #include "CliRecords.h"
 #include "CliRecordReports.h"
 #include "CliBackup.h"
@@ -63,8 +64,8 @@ const CommandLine kCommands[] = {
      "die Liste einer Bedarfsseite oder die Schlagaufzeichnungen als CSV-Datei oder Arbeitsmappe schreiben"},
     {"meldedatei", "duengungen|anl5|anl5ng --betrieb NR --jahr JAHR ORDNER",
      "eine Meldedatei (Duengungen_, Anl5_, Anl5NG_) in den Ordner schreiben"},
-    {"bericht", "schlagkartei|bilanz|bilanz-nitratgebiet|einzelnachweise --betrieb NR --jahr JAHR [--parzelle P] DATEI.pdf",
-     "Schlagkartei, Nährstoffbilanz oder Einzelnachweise als PDF-Datei schreiben"},
+    {"bericht", "stickstoff|phosphor|herbst|herbst-nitratgebiet|schlagkartei|bilanz|bilanz-nitratgebiet|einzelnachweise --betrieb NR --jahr JAHR [--parzelle P] DATEI.pdf",
+     "einen Bericht (Düngebedarf, Schlagkartei, Nährstoffbilanz, Einzelnachweise) als PDF-Datei schreiben"},
     {"pruefen", "--betrieb NR --jahr JAHR", "alle fehlenden oder unplausiblen Angaben vor der Meldung auflisten"},
     {"meldepflichten", "--betrieb NR|--alle --jahr JAHR [ORDNER]", "die Meldedateien schreiben (mit --alle für jeden Betrieb des Jahres)"},
 };
@@ -282,6 +283,8 @@ int main(int argc, char **argv)
             return CliSubmissionCheck(options);
         if (command == QLatin1String("meldepflichten"))
             return CliReportingObligations(options);
+        if (command == QLatin1String("bericht"))
+            return CliRequirementReport(options);
     } catch (const EUnansweredQuestion &q) {
         err(QStringLiteral("Rückfrage ohne Antwort (%1): %2").arg(q.howToAnswer(), q.question()));
         return 3;

@@ -1,20 +1,20 @@
-// The pieces every printed page carries: the program's version line and the authority logo.
+// What every printed report carries besides its own content: the program's version line at the foot
+// of the page and the authority logo, read from the program folder when it is there.
 #pragma once
 
-#include <QDir>
 #include <QString>
+
+class TPDFDruckausgabe;
 
 namespace ReportFooter {
 
-inline QString VersionLine()
-{
-    return QStringLiteral("Nivaro2026 Version 4 Datenbankversion 7.0 Talmark, Stand Dezember 2025");
-}
-
-// The logo below the program folder; reports draw it only when the file exists.
-inline QString LogoFile(const QString &programFolder)
-{
-    return QDir(programFolder).filePath(QStringLiteral("src/Logo.bmp"));
-}
+// The program name with its version, the database version and the release month.
+QString VersionText();
+// The logo bitmap below the program folder ("src/Logo.bmp").
+QString LogoFile(const QString &programFolder);
+// The version line in 8 pt "Tahoma" with its top-left corner at (y, x) mm.
+void DrawVersionLine(TPDFDruckausgabe &report, double y, double x);
+// The logo `width` mm wide with its top-left corner at (y, x) mm; nothing when the file is missing.
+void DrawLogo(TPDFDruckausgabe &report, const QString &programFolder, double y, double x, double width = 35);
 
 } // namespace ReportFooter

@@ -3,6 +3,7 @@
 #include "Hyphenator.h"
 
 #include <QFile>
+#include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QImage>
 #include <QPageLayout>
@@ -148,6 +149,13 @@ std::vector<TextBoxPiece> BreakTextBox(const QString &text, bool hyphenate, doub
 
 TPDFDruckausgabe::TPDFDruckausgabe(QWidget *owner, int landscape) : m_owner(owner), m_landscape(landscape != 0)
 {
+    // The reports are laid out for "Tahoma"; where it is missing, a narrow face keeps the texts in their columns.
+    static const bool substituted = [] {
+        if (!QFontDatabase::hasFamily(QStringLiteral("Tahoma")))
+            QFont::insertSubstitution(QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans Condensed"));
+        return true;
+    }();
+    Q_UNUSED(substituted);
     m_font.setFamily(QStringLiteral("Arial"));
     SetFont(12, 0, Qt::black, QStringLiteral("Arial"), 0, 0);
     m_pen = QPen(Qt::black, 1);
@@ -247,6 +255,7 @@ void TPDFDruckausgabe::SetFont(int size, int bold, const QColor &colour, const Q
     m_font.setBold(bold != 0);
     m_font.setUnderline(underline != 0);
     m_font.setItalic(italic != 0);
+    m_metrics = QFontMetricsF(m_font);
     m_fontColour = colour;
 }
 
@@ -262,12 +271,12 @@ void TPDFDruckausgabe::SetBrush(const QColor &colour, Qt::BrushStyle style)
 
 double TPDFDruckausgabe::TextWidthMm(const QString &text) const
 {
-    return QFontMetricsF(m_font).horizontalAdvance(text) / 23.65;
+    return m_metrics.horizontalAdvance(text) / 23.65;
 }
 
 double TPDFDruckausgabe::textHeightMm() const
 {
-    return UnitsToMm(QFontMetricsF(m_font).height());
+    return UnitsToMm(m_metrics.height());
 }
 
 int TPDFDruckausgabe::defaultLineHeight() const
@@ -286,20 +295,25 @@ void TPDFDruckausgabe::setPosition(double maxWidth, double lineHeight, double y,
 
 void TPDFDruckausgabe::drawTextAt(const QString &text, double xMm, double yMm)
 {
-    m_pages.back().texts.push_back({text, xMm, yMm});
+    m_pages.back().texts.push_back({text, xMm, yMm, TextWidthMm(text)});
     const QFont font = m_font;
     const QColor colour = m_fontColour;
-    const double x = MmToUnits(xMm), y = MmToUnits(yMm);
+    const double x = MmToUnits(xMm), y = MmToUnits(yMm) + m_metrics.ascent();
     record([=](QPainter &p, bool) {
         p.setFont(font);
         p.setPen(colour);
-        p.drawText(QPointF(x, y + QFontMetricsF(font).ascent()), text);
+        p.drawText(QPointF(x, y), text);
     });
 }
 
 QString TPDFDruckausgabe::fitPrefix(const QString &text, double widthMm) const
 {
     return text.left(fittingLength(text, widthMm, [this](const QString &t) { return TextWidthMm(t); }));
+}
+
+QString TPDFDruckausgabe::FittedText(const QString &text, double widthMm) const
+{
+    return cleaned(fitPrefix(cleaned(text), widthMm));
 }
 
 void TPDFDruckausgabe::printCurrent(const QString &raw)

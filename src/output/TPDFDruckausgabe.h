@@ -4,6 +4,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QFontMetricsF>
 #include <QPen>
 #include <QString>
 
@@ -67,6 +68,9 @@ public:
     void DrawBitmapFile(const QString &fileName, double width, double y, double x);
 
     double TextWidthMm(const QString &text) const;
+    // The longest beginning of the text (blanks at its ends removed) that is at most `widthMm` wide in the
+    // current font; cells cut with it never run into their neighbours.
+    QString FittedText(const QString &text, double widthMm) const;
     double CurrentX() const { return m_x; }
     double CurrentY() const { return m_y; }
 
@@ -87,6 +91,7 @@ public:
     {
         QString text;
         double x, y;
+        double width = 0; // mm in the font it was drawn with
     };
     int PageCount() const { return int(m_pages.size()); }
     const std::vector<PlacedText> &Texts(int page) const { return m_pages.at(size_t(page)).texts; }
@@ -122,6 +127,8 @@ private:
     double m_x = 0, m_y = 0, m_maxWidth = 0;
     int m_lineHeight = 0;
     QFont m_font;
+    // The metrics of m_font, kept with it: measuring is the most frequent call while pages are drawn.
+    QFontMetricsF m_metrics{QFont()};
     QColor m_fontColour = Qt::black;
     QPen m_pen;
     QBrush m_brush;

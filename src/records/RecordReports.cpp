@@ -142,7 +142,7 @@ void drawFieldPage(TPDFDruckausgabe &r, const PageContext &ctx, const FieldHead 
     }
 
     r.SetFont(8, 0, Qt::black, kFont, 0, 0);
-    r.TextAt(ReportFooter::VersionLine(), 0, 0, 282, 20);
+    r.TextAt(ReportFooter::VersionText(), 0, 0, 282, 20);
     r.HLine(180, 280, 20);
     r.DrawBitmapFile(ctx.logoFile, 20, 23, 180);
 }
@@ -483,7 +483,7 @@ void DrawStatement(TPDFDruckausgabe &r, const PageContext &ctx, const NutrientSt
     r.TextAt(QStringLiteral("* verfügbarer Stickstoff oder Ammoniumstickstoff; bei mineralischen Düngemitteln: "
                             "Gesamt-N = verfügbarer N"),
              0, 0, 255, 23);
-    r.TextAt(nitrate ? QStringLiteral("Nivaro Version 3.0; Stand Dezember 2020") : ReportFooter::VersionLine(), 0, 0,
+    r.TextAt(nitrate ? QStringLiteral("Nivaro Version 3.0; Stand Dezember 2020") : ReportFooter::VersionText(), 0, 0,
              278, 23);
     r.DrawBitmapFile(ctx.logoFile, 40, 23, 158);
 }

@@ -16,6 +16,26 @@
 
 namespace FieldsAndCrops {
 
+QStringList SoilGroupTexts()
+{
+    return {QStringLiteral("1 - Sand"),
+                              QStringLiteral("2 - schwach lehmiger Sand"),
+                              QStringLiteral("3 - stark lehmiger Sand"),
+                              QStringLiteral("4 - sandiger/ schluffiger Lehm"),
+                              QStringLiteral("5 - toniger Lehm bis Ton"),
+                              QStringLiteral("6 - Anmoor/ Niedermoor")};
+}
+
+QStringList GrasslandSoilTexts()
+{
+    return {QStringLiteral("sehr schwach bis stark humose Grünlandböden  < 8 % org.Substanz"),
+                                  QStringLiteral("stark bis sehr stark humose Grünlandböden  8 % - < 15 % org.Substanz"),
+                                  QStringLiteral("anmoorige Grünlandböden  15 % - < 30 % org.Substanz"),
+                                  QStringLiteral("Hochmoor "),
+                                  QStringLiteral("Niedermoor"),
+                                  QStringLiteral("Ackergras, Klee und Luzerne in Reinkultur, Klee- und Luzernegras")};
+}
+
 namespace {
 SqlParams keys(int farm, int year, int parzelle)
 {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <functional>
 #include <optional>
@@ -17,6 +18,10 @@ enum class Page { Grunddaten, Anbau, Stickstoff, Phosphor, Herbstduengung, Herbs
 // The filter of the field list on a page: the autumn pages show the fields outside / inside nitrate
 // areas (none inside before 2021); every other page shows all fields.
 QString FieldListFilter(Page page, int year);
+
+// The display texts of the soil groups 1 to 6 (`BG`) and of the grassland soil types 1 to 6 (`GL_Bodenart`).
+QStringList SoilGroupTexts();
+QStringList GrasslandSoilTexts();
 
 constexpr int NoCatchCrop = 14; // "-------ohne-------" in S_Zwifru
 inline const char *const NoCatchCropText = "-------ohne-------";

@@ -420,4 +420,20 @@ bool DateOutsideYear(const QVariant &date, int year)
     return dt.isValid() && dt.date().year() != year;
 }
 
+QString OriginText(int code)
+{
+    switch (code) {
+    case 1:
+        return QStringLiteral("Bodenuntersuchung MIT Steingehalt");
+    case 4:
+        return QStringLiteral("Bodenuntersuchung OHNE Steingehalt");
+    case 2:
+        return QStringLiteral("Richtwerte Fachbehörde");
+    case 3:
+        return QStringLiteral("aus Schicht 1 und 2 berechnet");
+    default:
+        return QString();
+    }
+}
+
 } // namespace NitrogenRequirement

@@ -61,6 +61,9 @@ struct YearResult
 YearResult CalculateYear(TADOModConnection &connection, int farm, int year);
 
 // Nmin inputs.
+// The display text of a data origin (`Quelle_0_30`, `Quelle_60_90`): 1 analysis with stone content, 4 without,
+// 2 the authority's guide values, 3 estimated from layers 1 and 2; "" for any other code.
+QString OriginText(int code);
 // Leaving a layer input: the plain sum, empty layers counting 0.
 double PlainNminSum(const QVariant &layer1, const QVariant &layer2, const QVariant &layer3);
 // Leaving a data-origin box: the corrected layer-3 origin (an invalid QVariant = emptied), the

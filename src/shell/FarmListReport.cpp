@@ -22,13 +22,10 @@ constexpr Column kColumns[] = {{"Betriebsname", 22.5}, {"EU_NUMMER", 76},   {"Si
                                {"SitzOrt", 152},       {"SitzTelefon", 186}, {"SitzEmail", 214}};
 constexpr double kTableLeft = 20, kTableRight = 287, kHeadTop = 62, kFirstRow = 76, kRowStep = 10;
 
-// The longest beginning of the text that fits the width (cells must not run into their neighbours).
+// Cells must not run into their neighbours.
 QString fitted(TPDFDruckausgabe &r, const QString &text, double width)
 {
-    QString t = text.simplified();
-    while (!t.isEmpty() && r.TextWidthMm(t) > width)
-        t.chop(1);
-    return t;
+    return r.FittedText(text.simplified(), width);
 }
 
 void drawPage(TPDFDruckausgabe &r, const QList<QStringList> &rows, int page, const QString &programFolder, const QDate &today)
@@ -67,8 +64,7 @@ void drawPage(TPDFDruckausgabe &r, const QList<QStringList> &rows, int page, con
         }
     }
 
-    r.SetFont(8, 0, Qt::black, QStringLiteral("Tahoma"), 0, 0);
-    r.TextAt(ReportFooter::VersionLine(), 0, 0, 198, 10);
+    ReportFooter::DrawVersionLine(r, 198, 10);
     r.TextRightAt(QStringLiteral("Seite %1").arg(page), 0, 0, 198, 287);
 }
 } // namespace

@@ -6,6 +6,7 @@
 #include "TBedarfForm.h"
 #include "TStickstoffSeite.h"
 #include "TDBGridMod.h"
+#include "TPDFDruckausgabe.h"
 #include "TempDatabase.h"
 
 #include <QLineEdit>
@@ -297,4 +298,43 @@ TEST_F(BedarfForm, inputsFollowTheLandUseAndTheCropGroup)
     form.dsSchlag().Locate(QStringLiteral("Parzelle"), {2});
     EXPECT_FALSE(form.control(QStringLiteral("edtLeguminosenanteil"))->isVisible());
     saveScreenshot(form, "bedarf-anbau");
+}
+
+TEST_F(BedarfForm, printButtonsDrawThePagesAndOpenThePreview)
+{
+    // Crops 1 and 2 have what "Berechnen" needs; crop 3 has no calculation date and is not printed.
+    c.Execute(QStringLiteral("UPDATE Anbau SET Probenahmetiefe = 90, Nmin_0_30 = 20, Nmin_30_60 = 20, Nmin_60_90 = 0, "
+                             "Quelle_0_30 = 1, Quelle_60_90 = 1, Nmin = 40, Zwischenfrucht = 14, "
+                             "BerechnungsDatum = '2024-03-01 00:00:00' WHERE Parzelle IN (1, 2)"));
+    c.Execute(QStringLiteral("UPDATE S_KulturenNP SET TatsErtragRG = 420 WHERE FA_NR = 244101"));
+    std::vector<int> pages;
+    QStringList firstTexts;
+    TPDFDruckausgabe::setFinishHandler([&](TPDFDruckausgabe &report) {
+        pages.push_back(report.PageCount());
+        if (report.PageCount() > 0 && firstTexts.isEmpty())
+            for (const auto &t : report.Texts(0))
+                firstTexts << t.text;
+    });
+    TBedarfForm form(c, 2, 2024);
+    form.show();
+    form.showPage(TBedarfForm::Page::Stickstoff);
+    auto *nitrogen = form.pages()->widget(int(TBedarfForm::Page::Stickstoff))->findChild<TStickstoffSeite *>();
+    ASSERT_TRUE(nitrogen);
+    const auto press = [](QWidget *page, const char *name) {
+        auto *button = page->findChild<QPushButton *>(QString::fromLatin1(name));
+        ASSERT_TRUE(button) << name;
+        button->click();
+    };
+    press(nitrogen, "btnAlleDrucken");
+    press(nitrogen, "btnErgebnisDrucken");
+    EXPECT_EQ(pages, (std::vector<int>{2, 1}));
+    EXPECT_TRUE(firstTexts.contains(QStringLiteral("Hof Sonnenfeld")));
+    EXPECT_EQ(nitrogen->dsAlleAnbau().FieldByName(QStringLiteral("Parzelle"))->AsInteger(), 1) << "back on the crop";
+
+    // No autumn result: a message and no preview.
+    form.showPage(TBedarfForm::Page::Herbstduengung);
+    press(form.pages()->widget(int(TBedarfForm::Page::Herbstduengung)), "btnHerbstAlleDrucken");
+    EXPECT_EQ(pages.size(), 2u);
+    EXPECT_TRUE(dialogs->texts().join(QLatin1Char('\n')).contains(QStringLiteral("Herbstdüngung zum Drucken")));
+    TPDFDruckausgabe::setFinishHandler(nullptr);
 }

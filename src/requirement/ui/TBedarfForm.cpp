@@ -11,6 +11,8 @@
 #include "Panels.h"
 #include "TADOModConnection.h"
 #include "TDBGridMod.h"
+#include "RequirementReports.h"
+#include "TPDFDruckausgabe.h"
 #include "THerbstSeite.h"
 #include "TPhosphorSeite.h"
 #include "TStickstoffSeite.h"
@@ -34,18 +36,8 @@
 using namespace FieldsAndCrops;
 
 namespace {
-const QStringList kSoilGroups{QStringLiteral("1 - Sand"),
-                              QStringLiteral("2 - schwach lehmiger Sand"),
-                              QStringLiteral("3 - stark lehmiger Sand"),
-                              QStringLiteral("4 - sandiger/ schluffiger Lehm"),
-                              QStringLiteral("5 - toniger Lehm bis Ton"),
-                              QStringLiteral("6 - Anmoor/ Niedermoor")};
-const QStringList kGrasslandSoils{QStringLiteral("sehr schwach bis stark humose Grünlandböden  < 8 % org.Substanz"),
-                                  QStringLiteral("stark bis sehr stark humose Grünlandböden  8 % - < 15 % org.Substanz"),
-                                  QStringLiteral("anmoorige Grünlandböden  15 % - < 30 % org.Substanz"),
-                                  QStringLiteral("Hochmoor "),
-                                  QStringLiteral("Niedermoor"),
-                                  QStringLiteral("Ackergras, Klee und Luzerne in Reinkultur, Klee- und Luzernegras")};
+const QStringList kSoilGroups = FieldsAndCrops::SoilGroupTexts();
+const QStringList kGrasslandSoils = FieldsAndCrops::GrasslandSoilTexts();
 
 // Background of the crop panel by crop group, as the nitrogen panels of the same group.
 constexpr unsigned kArableColour = 0xF5EBC8;    // (245, 235, 200)
@@ -219,6 +211,7 @@ void TBedarfForm::hostFieldPages()
         *this, Page::Phosphor,
         [this, follow]() -> QWidget * {
             auto *phosphor = new TPhosphorSeite(m_connection, m_farm, m_year);
+            connectPhosphatePrinting(phosphor);
             connect(phosphor, &TPhosphorSeite::fieldSelected, this, follow);
             connect(phosphor, &TPhosphorSeite::fieldInputMissing, this, [this](int parzelle) {
                 m_parzelle = parzelle;
@@ -242,6 +235,7 @@ void TBedarfForm::hostFieldPages()
             *this, page,
             [this, follow, page]() -> QWidget * {
                 auto *autumn = new THerbstSeite(m_connection, m_farm, m_year, page);
+                connectAutumnPrinting(autumn);
                 connect(autumn, &THerbstSeite::fieldSelected, this, follow);
                 return autumn;
             },
@@ -255,6 +249,7 @@ void TBedarfForm::hostNitrogenPage()
         *this, Page::Stickstoff,
         [this]() -> QWidget * {
             auto *page = new TStickstoffSeite(m_connection, m_farm, m_year);
+            connectNitrogenPrinting(page);
             // The page moves the field list with its crops; the crop list of "Anbau" is not re-read meanwhile.
             connect(page, &TStickstoffSeite::fieldSelected, this, [this](int parzelle) {
                 const bool running = m_calculationRunning;
@@ -280,6 +275,109 @@ void TBedarfForm::hostNitrogenPage()
 }
 
 TBedarfForm::~TBedarfForm() = default;
+
+void TBedarfForm::printReport(int kind, const QList<int> &ids)
+{
+    const auto k = RequirementReports::Kind(kind);
+    if (ids.isEmpty()) {
+        ShowInfo(RequirementReports::NothingCalculatedMessage(k));
+        return;
+    }
+    // One writer per press, freed also when drawing fails.
+    TPDFDruckausgabe report(this, 0);
+    report.SetOrientation(0);
+    {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        struct Restore
+        {
+            ~Restore() { QApplication::restoreOverrideCursor(); }
+        } restore;
+        RequirementReports::DrawPages(m_connection, report, k, ids, m_programFolder);
+    }
+    report.Finish();
+}
+
+void TBedarfForm::connectNitrogenPrinting(TStickstoffSeite *page)
+{
+    using RequirementReports::Kind;
+    // Both buttons recompute every crop of the year first; the list is read again on the crop it stood on.
+    const auto prepare = [this, page]() {
+        TADODataSetMod &ds = page->dsAlleAnbau();
+        PostIfEditing(ds);
+        const int id = ds.Active() && !ds.IsEmpty() ? ds.FieldByName(QStringLiteral("ID"))->AsInteger() : 0;
+        const int parzelle = ds.Active() && !ds.IsEmpty() ? ds.FieldByName(QStringLiteral("Parzelle"))->AsInteger() : 0;
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        RequirementReports::PrepareNitrogen(m_connection, m_farm, m_year);
+        QApplication::restoreOverrideCursor();
+        page->Enter(parzelle);
+        if (id > 0)
+            ds.Locate(QStringLiteral("ID"), {id});
+        return id;
+    };
+    connect(page, &TStickstoffSeite::printResult, this, [this, prepare]() {
+        run([&] {
+            const int id = prepare();
+            if (id > 0)
+                printReport(int(Kind::Stickstoff), {id});
+        });
+    });
+    connect(page, &TStickstoffSeite::printAllCalculated, this, [this, prepare]() {
+        run([&] {
+            prepare();
+            printReport(int(Kind::Stickstoff), RequirementReports::CalculatedRows(m_connection, Kind::Stickstoff, m_farm, m_year));
+        });
+    });
+}
+
+void TBedarfForm::connectPhosphatePrinting(TPhosphorSeite *page)
+{
+    using RequirementReports::Kind;
+    connect(page, &TPhosphorSeite::printResult, this, [this, page]() {
+        run([&] {
+            if (page->Berechnen(false) != PhosphateRequirement::Outcome::Computed)
+                return;
+            TADODataSetMod &ds = page->dsSchlag();
+            if (ds.Active() && !ds.IsEmpty())
+                printReport(int(Kind::Phosphor), {ds.FieldByName(QStringLiteral("ID"))->AsInteger()});
+        });
+    });
+    connect(page, &TPhosphorSeite::printAllCalculated, this, [this, page]() {
+        run([&] {
+            TADODataSetMod &ds = page->dsSchlag();
+            PostIfEditing(ds);
+            const int parzelle = ds.Active() && !ds.IsEmpty() ? ds.FieldByName(QStringLiteral("Parzelle"))->AsInteger() : 0;
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+            RequirementReports::PreparePhosphate(m_connection, m_farm, m_year);
+            QApplication::restoreOverrideCursor();
+            page->Enter(parzelle);
+            printReport(int(Kind::Phosphor), RequirementReports::CalculatedRows(m_connection, Kind::Phosphor, m_farm, m_year));
+        });
+    });
+}
+
+void TBedarfForm::connectAutumnPrinting(THerbstSeite *page)
+{
+    using RequirementReports::Kind;
+    const Kind kind = page->page() == Page::Herbstduengung ? Kind::Herbst : Kind::HerbstNitratgebiet;
+    connect(page, &THerbstSeite::printResult, this, [this, page, kind]() {
+        run([&] {
+            if (!page->panel()->IsComplete()) {
+                ValidateAndFocus(page->panel());
+                return;
+            }
+            page->Berechnen();
+            TADODataSetMod &ds = page->dsSchlag();
+            if (ds.Active() && !ds.IsEmpty())
+                printReport(int(kind), {ds.FieldByName(QStringLiteral("ID"))->AsInteger()});
+        });
+    });
+    connect(page, &THerbstSeite::printAllCalculated, this, [this, page, kind]() {
+        run([&] {
+            PostIfEditing(page->dsSchlag());
+            printReport(int(kind), RequirementReports::CalculatedRows(m_connection, kind, m_farm, m_year));
+        });
+    });
+}
 
 void TBedarfForm::run(const std::function<void()> &action)
 {

@@ -18,6 +18,9 @@ class TADOPanel;
 class TDBGridMod;
 class THPageControl;
 class TStringEdit;
+class TStickstoffSeite;
+class TPhosphorSeite;
+class THerbstSeite;
 
 class TBedarfForm : public QDialog
 {
@@ -37,6 +40,8 @@ public:
     Page currentPage() const;
     void showPage(Page page);
     int rememberedParzelle() const { return m_parzelle; }
+    // The program folder, below which the reports find the authority logo.
+    void setProgramFolder(const QString &folder) { m_programFolder = folder; }
     // Suppresses the re-reading of the crop list while a calculation moves the field list.
     void setCalculationRunning(bool on) { m_calculationRunning = on; }
 
@@ -103,6 +108,11 @@ private:
     int currentParzelle() const;
     bool fieldIsNitrateArea() const;
     void run(const std::function<void()> &action);
+    // The report pages of the rows (crop IDs for nitrogen, field IDs otherwise), then the preview.
+    void printReport(int kind, const QList<int> &ids);
+    void connectNitrogenPrinting(TStickstoffSeite *page);
+    void connectPhosphatePrinting(TPhosphorSeite *page);
+    void connectAutumnPrinting(THerbstSeite *page);
     QPushButton *addButton(QWidget *parent, const QString &key, const QString &caption, const std::function<void()> &action);
     void registerControl(const QString &name, QWidget *w) { m_controls[name] = w; }
 
@@ -113,6 +123,7 @@ private:
         m_dsAuflagenP;
     FieldsAndCrops::Remembered m_remembered;
     int m_parzelle = 0;
+    QString m_programFolder;
     int m_page = 0;
     bool m_calculationRunning = false;
     bool m_insertingField = false;

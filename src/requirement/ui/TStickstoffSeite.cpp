@@ -242,9 +242,7 @@ TADOPanel *TStickstoffSeite::makePanel(int g)
         }
         layers->addStretch();
         grid->addLayout(layers, row++, 1);
-        const QStringList origins{QStringLiteral("Bodenuntersuchung MIT Steingehalt"),
-                                  QStringLiteral("Bodenuntersuchung OHNE Steingehalt"),
-                                  QStringLiteral("Richtwerte Fachbehörde")};
+        const QStringList origins{OriginText(1), OriginText(4), OriginText(2)};
         label(QStringLiteral("Datenherkunft Schicht 1 und 2 *"));
         auto *q1 = new THDBComboBox(panel);
         q1->setObjectName(QStringLiteral("Quelle_0_30") + suffix);
@@ -259,7 +257,7 @@ TADOPanel *TStickstoffSeite::makePanel(int g)
         q3layout->setContentsMargins(0, 0, 0, 0);
         auto *q3 = new THDBComboBox(panel);
         q3->setObjectName(QStringLiteral("Quelle_60_90") + suffix);
-        q3->AnzeigeListe = origins + QStringList{QStringLiteral("aus Schicht 1 und 2 berechnet")};
+        q3->AnzeigeListe = origins + QStringList{OriginText(3)};
         q3->setItems({QStringLiteral("1"), QStringLiteral("4"), QStringLiteral("2"), QStringLiteral("3")});
         q3->setDataSource(&m_ds, QStringLiteral("Quelle_60_90"));
         q3->Fehler_Faerben = TFehlerFaeben::cnstFaerbenWenn0orLeer;

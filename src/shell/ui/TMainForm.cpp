@@ -120,6 +120,7 @@ TMainForm::TMainForm(const ProgramFolder &folder, QWidget *parent)
         PostIfEditing(m_dsJahr);
         PostIfEditing(m_dsBetriebe);
         TBedarfForm form(m_conDaten, farm, year, this);
+        form.setProgramFolder(m_folder.path);
         form.exec();
     };
     m_checkListHook = [this](const std::vector<SubmissionCheck::Finding> &findings) {

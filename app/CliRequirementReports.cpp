@@ -1,0 +1,177 @@
+#include "CliRequirementReports.h"
+
+#include "AppOptions.h"
+#include "AutumnFertilization.h"
+#include "CliSupport.h"
+#include "PhosphateRequirement.h"
+#include "RequirementReports.h"
+#include "TADODataSetMod.h"
+#include "TADOModConnection.h"
+#include "TPDFDruckausgabe.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <cstdio>
+#include <optional>
+
+using namespace CliSupport;
+using RequirementReports::Kind;
+
+namespace {
+
+const QString kUsage = QStringLiteral(
+    "Aufruf: bericht stickstoff|phosphor|herbst|herbst-nitratgebiet --betrieb NR --jahr JAHR [--parzelle P] DATEI.pdf");
+
+std::optional<Kind> kindOf(const QString &word)
+{
+    if (word == QLatin1String("stickstoff"))
+        return Kind::Stickstoff;
+    if (word == QLatin1String("phosphor"))
+        return Kind::Phosphor;
+    if (word == QLatin1String("herbst"))
+        return Kind::Herbst;
+    if (word == QLatin1String("herbst-nitratgebiet"))
+        return Kind::HerbstNitratgebiet;
+    return std::nullopt;
+}
+
+int fieldId(TADOModConnection &c, int farm, int year, int parzelle)
+{
+    return c
+        .ScalarValue(QStringLiteral("SELECT ID FROM Schlag WHERE BetriebsNr = :f AND Jahr = :j AND Parzelle = :p"),
+                     {{QStringLiteral(":f"), farm}, {QStringLiteral(":j"), year}, {QStringLiteral(":p"), parzelle}})
+        .toInt();
+}
+
+// "Ergebnis drucken" of the phosphate page: the field is calculated first; a stop prints nothing.
+bool calculatePhosphate(TADOModConnection &c, int id, int parzelle)
+{
+    const PhosphateRequirement::Result result = PhosphateRequirement::Calculate(c, id, false);
+    for (const QString &warning : result.warnings)
+        err(QStringLiteral("Schlag %1: %2").arg(parzelle).arg(warning));
+    if (result.outcome == PhosphateRequirement::Outcome::Computed)
+        return true;
+    QString text = QStringLiteral("Schlag %1: %2").arg(parzelle).arg(result.message);
+    if (!result.missing.isEmpty())
+        text += QStringLiteral(" (%1)").arg(result.missing.join(QStringLiteral(", ")));
+    err(text);
+    return false;
+}
+
+// "Ergebnis drucken" of an autumn page: the field's result from its stored inputs, when they are complete.
+bool calculateAutumn(TADOModConnection &c, int id, int parzelle, Kind kind)
+{
+    TADODataSetMod field(&c);
+    field.setCommandText(QStringLiteral("SELECT * FROM Schlag WHERE ID = :id"));
+    field.SetParam(QStringLiteral("id"), ParamType::Integer, id);
+    field.Open();
+    if (field.FieldByName(QStringLiteral("HD_FA"))->AsInteger() <= 0 ||
+        field.FieldByName(QStringLiteral("HD_VF"))->AsInteger() <= 0) {
+        err(QStringLiteral("Schlag %1: Fruchtart und Vorfrucht der Herbstdüngung fehlen.").arg(parzelle));
+        return false;
+    }
+    AutumnFertilization::Calculate(field, kind == Kind::Herbst ? FieldsAndCrops::Page::Herbstduengung
+                                                               : FieldsAndCrops::Page::HerbstduengungNitratgebiet);
+    return true;
+}
+
+// The PDF goes to a file of its own first, so a failed write leaves no half file under the name asked for.
+bool save(const TPDFDruckausgabe &report, const QString &file)
+{
+    const QString part = file + QStringLiteral(".%1.tmp").arg(QCoreApplication::applicationPid());
+    if (!report.SavePdf(part)) {
+        QFile::remove(part);
+        return false;
+    }
+    QFile::remove(file);
+    if (!QFile::rename(part, file)) {
+        QFile::remove(part);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+int CliRequirementReport(const AppOptions &options)
+{
+    const Arguments a =
+        parse(options.positional, {QStringLiteral("betrieb"), QStringLiteral("jahr"), QStringLiteral("parzelle")});
+    const std::optional<Kind> kind = kindOf(a.words.value(0));
+    const auto farm = integer(a, QStringLiteral("betrieb"));
+    const auto year = integer(a, QStringLiteral("jahr"));
+    const auto parzelle = integer(a, QStringLiteral("parzelle"));
+    const QString file = a.words.value(1);
+    if (!kind || !farm || !year || (a.named.contains(QStringLiteral("parzelle")) && !parzelle) ||
+        !a.unknown.isEmpty() || a.words.size() != 2 || file.isEmpty()) {
+        err(kUsage);
+        return 2;
+    }
+    if (!QFileInfo(file).absoluteDir().exists()) {
+        err(QStringLiteral("Der Ordner \"%1\" existiert nicht.").arg(QFileInfo(file).absolutePath()));
+        return 1;
+    }
+    TADOModConnection c;
+    if (!open(options, c))
+        return 1;
+    if (!farmExists(c, *farm)) {
+        err(QStringLiteral("Den Betrieb %1 gibt es nicht.").arg(*farm));
+        return 2;
+    }
+    if (!yearExists(c, *farm, *year)) {
+        err(QStringLiteral("Der Betrieb %1 hat kein Jahr %2.").arg(*farm).arg(*year));
+        return 2;
+    }
+    int field = 0;
+    if (parzelle) {
+        field = fieldId(c, *farm, *year, *parzelle);
+        if (field == 0) {
+            err(QStringLiteral("Den Schlag %1 gibt es im Jahr %2 nicht.").arg(*parzelle).arg(*year));
+            return 2;
+        }
+    }
+
+    // The same recalculations as the buttons of the requirement window.
+    bool ok = true;
+    switch (*kind) {
+    case Kind::Stickstoff:
+        RequirementReports::PrepareNitrogen(c, *farm, *year);
+        break;
+    case Kind::Phosphor:
+        if (parzelle)
+            ok = calculatePhosphate(c, field, *parzelle);
+        else
+            RequirementReports::PreparePhosphate(c, *farm, *year);
+        break;
+    case Kind::Herbst:
+    case Kind::HerbstNitratgebiet:
+        if (parzelle && !RequirementReports::FieldOnPage(c, *kind, *farm, *year, *parzelle)) {
+            err(QStringLiteral("Der Schlag %1 steht nicht auf dieser Seite der Herbstdüngung.").arg(*parzelle));
+            ok = false;
+        } else if (parzelle) {
+            ok = calculateAutumn(c, field, *parzelle, *kind);
+        }
+        break;
+    }
+    const QList<int> ids =
+        ok ? RequirementReports::CalculatedRows(c, *kind, *farm, *year, parzelle.value_or(0)) : QList<int>();
+    if (ids.isEmpty()) {
+        if (ok)
+            err(RequirementReports::NothingCalculatedMessage(*kind));
+        c.Close();
+        return 1;
+    }
+    TPDFDruckausgabe report(nullptr, 0);
+    report.SetOrientation(0);
+    RequirementReports::DrawPages(c, report, *kind, ids, options.folder.path);
+    c.Close();
+    if (!save(report, file)) {
+        err(QStringLiteral("Die Datei \"%1\" konnte nicht geschrieben werden.").arg(file));
+        return 1;
+    }
+    std::printf("%s: %s (%d %s)\n", a.words.value(0).toUtf8().constData(),
+                QFileInfo(file).absoluteFilePath().toUtf8().constData(), report.PageCount(),
+                report.PageCount() == 1 ? "Seite" : "Seiten");
+    return 0;
+}
