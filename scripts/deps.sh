@@ -5,7 +5,7 @@ packages=(build-essential cmake ninja-build pkg-config ccache
           qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl1-mesa-dev
           libsqlcipher-dev libgtest-dev libgmock-dev libbenchmark-dev
           libhyphen-dev hyphen-de libzip-dev libpugixml-dev libshp-dev libxlsxwriter-dev
-          qt6-translations-l10n)
+          qt6-translations-l10n fontconfig fonts-dejavu-core fonts-dejavu-extra)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -101,9 +101,11 @@ std::vector<TextBoxPiece> BreakTextBox(const QString &text, bool hyphenate, doub
                     cut = 1; // at least one character per piece, or the box would never end
                 const bool insideWord = cut > 0 && isLetter(rest.at(cut - 1)) && isLetter(rest.at(cut));
                 if (!insideWord) {
-                    // The character at the cut belongs to this piece (a blank is trimmed away).
-                    piece = rest.left(cut + 1);
-                    rest = rest.mid(cut + 1);
+                    // The character at the cut belongs to this piece (a blank is trimmed away), unless it
+                    // begins the next word: that word starts the next line rather than sticking out of the box.
+                    const qsizetype take = rest.at(cut).isLetterOrNumber() ? cut : cut + 1;
+                    piece = rest.left(take);
+                    rest = rest.mid(take);
                 } else {
                     qsizetype wordStart = cut;
                     while (wordStart > 0 && isLetter(rest.at(wordStart - 1)))

@@ -75,7 +75,7 @@ TEST(ExportSheet, workbookCopyTakesCellsAndFormulas)
         sheet.Text(1, 9, QStringLiteral("Am \"Weg\"; <1>"));
         sheet.Number(3, 9, 12.5);
         sheet.Integer(27, 9, 4);
-        sheet.Text(14, 9, QStringLiteral("= K9-M9"));
+        sheet.Formula(14, 9, QStringLiteral("= K9-M9"));
         sheet.Finish(false);
     }
     TExcelZugriff check;

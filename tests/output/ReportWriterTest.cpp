@@ -127,6 +127,11 @@ TEST(ReportWriter, wordsBreakAtSyllablesWhenHyphenating)
     ASSERT_GE(words.size(), 2u);
     EXPECT_EQ(words[0].text, QStringLiteral("Kalk und"));
     EXPECT_EQ(words[1].text, QStringLiteral("Gülle"));
+    // When the room ends right after a blank, the next word's first letter does not stick out of the box.
+    const auto edge = BreakTextBox(QStringLiteral("die zwei Zeilen"), false, 4, 4, chars);
+    ASSERT_GE(edge.size(), 2u);
+    EXPECT_EQ(edge[0].text, QStringLiteral("die"));
+    EXPECT_EQ(edge[1].text, QStringLiteral("zwei"));
 }
 
 TEST(ReportWriter, pagesBecomeAPdf)
