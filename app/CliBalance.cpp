@@ -21,16 +21,8 @@ int CliBalance(const AppOptions &options)
         return 2;
     }
     TADOModConnection c;
-    if (!open(options, c))
-        return 1;
-    if (!farmExists(c, *farm)) {
-        err(QStringLiteral("Den Betrieb %1 gibt es nicht.").arg(*farm));
-        return 2;
-    }
-    if (!yearExists(c, *farm, *year)) {
-        err(QStringLiteral("Der Betrieb %1 hat kein Jahr %2.").arg(*farm).arg(*year));
-        return 2;
-    }
+    if (const int refused = openFarmYear(options, c, *farm, *year))
+        return refused;
     if (nitrateArea && !HasNitrateAreaPage(*year)) {
         err(QStringLiteral("Den Nährstoffeinsatz im Nitratgebiet gibt es erst ab dem Düngejahr 2021."));
         return 2;

@@ -14,8 +14,8 @@ using namespace CliSupport;
 namespace {
 
 // The farm and year of "--betrieb F --jahr Y", checked against the database; exit code when they fail.
-std::optional<int> openFarmYear(const AppOptions &options, const QString &command, TADOModConnection &c, int &farm,
-                                int &year)
+std::optional<int> openCalledFarmYear(const AppOptions &options, const QString &command, TADOModConnection &c,
+                                      int &farm, int &year)
 {
     const Arguments a = parse(options.positional, {QStringLiteral("betrieb"), QStringLiteral("jahr")});
     const auto f = integer(a, QStringLiteral("betrieb"));
@@ -24,16 +24,8 @@ std::optional<int> openFarmYear(const AppOptions &options, const QString &comman
         err(QStringLiteral("Aufruf: %1 --betrieb NR --jahr JAHR").arg(command));
         return 2;
     }
-    if (!open(options, c))
-        return 1;
-    if (!farmExists(c, *f)) {
-        err(QStringLiteral("Den Betrieb %1 gibt es nicht.").arg(*f));
-        return 2;
-    }
-    if (!yearExists(c, *f, *y)) {
-        err(QStringLiteral("Der Betrieb %1 hat kein Jahr %2.").arg(*f).arg(*y));
-        return 2;
-    }
+    if (const int refused = openFarmYear(options, c, *f, *y))
+        return refused;
     farm = *f;
     year = *y;
     return std::nullopt;
@@ -61,7 +53,7 @@ int CliPhosphate(const AppOptions &options)
     TADOModConnection c;
     int farm = 0;
     int year = 0;
-    if (const auto exit = openFarmYear(options, QStringLiteral("phosphor"), c, farm, year))
+    if (const auto exit = openCalledFarmYear(options, QStringLiteral("phosphor"), c, farm, year))
         return *exit;
     const PhosphateRequirement::YearResult result = PhosphateRequirement::CalculateYear(c, farm, year);
     for (const PhosphateRequirement::FieldStop &stop : result.stops) {
@@ -89,7 +81,7 @@ int CliAutumn(const AppOptions &options)
     TADOModConnection c;
     int farm = 0;
     int year = 0;
-    if (const auto exit = openFarmYear(options, QStringLiteral("herbst"), c, farm, year))
+    if (const auto exit = openCalledFarmYear(options, QStringLiteral("herbst"), c, farm, year))
         return *exit;
     AutumnFertilization::CalculateYear(c, farm, year);
     printTable(c,

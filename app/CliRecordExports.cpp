@@ -14,22 +14,6 @@ using namespace CliSupport;
 
 namespace {
 
-// Opens the database and checks farm and year; the exit code when that fails.
-std::optional<int> openFarmYear(const AppOptions &options, TADOModConnection &c, int farm, int year)
-{
-    if (!open(options, c))
-        return 1;
-    if (!farmExists(c, farm)) {
-        err(QStringLiteral("Den Betrieb %1 gibt es nicht.").arg(farm));
-        return 2;
-    }
-    if (!yearExists(c, farm, year)) {
-        err(QStringLiteral("Der Betrieb %1 hat kein Jahr %2.").arg(farm).arg(year));
-        return 2;
-    }
-    return std::nullopt;
-}
-
 void written(const QString &file)
 {
     std::printf("%s\n", QDir::toNativeSeparators(QFileInfo(file).absoluteFilePath()).toUtf8().constData());
@@ -52,8 +36,8 @@ int CliExportRecords(const AppOptions &options)
     }
     const QString file = QFileInfo(a.words.at(1)).absoluteFilePath();
     TADOModConnection c;
-    if (const auto failed = openFarmYear(options, c, *farm, *year))
-        return *failed;
+    if (const int refused = openFarmYear(options, c, *farm, *year))
+        return refused;
     int result = 1;
     if (format == QLatin1String("csv")) {
         const QString target = RecordExports::WriteRecordsCsv(c, *farm, *year, file);
@@ -82,8 +66,8 @@ int CliReportingFile(const AppOptions &options)
     }
     const QString folder = QFileInfo(a.words.at(1)).absoluteFilePath();
     TADOModConnection c;
-    if (const auto failed = openFarmYear(options, c, *farm, *year))
-        return *failed;
+    if (const int refused = openFarmYear(options, c, *farm, *year))
+        return refused;
     const QString file =
         kind == QLatin1String("duengungen") ? RecordExports::WriteApplicationsFile(c, *farm, *year, folder)
         : kind == QLatin1String("anl5")     ? RecordExports::WriteStatementFile(c, *farm, *year, folder)

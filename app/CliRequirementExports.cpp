@@ -41,16 +41,8 @@ int CliRequirementExport(const AppOptions &options)
         return 2;
     }
     TADOModConnection c;
-    if (!open(options, c))
-        return 1;
-    if (!farmExists(c, *f)) {
-        err(QStringLiteral("Den Betrieb %1 gibt es nicht.").arg(*f));
-        return 2;
-    }
-    if (!yearExists(c, *f, *y)) {
-        err(QStringLiteral("Der Betrieb %1 hat kein Jahr %2.").arg(*f).arg(*y));
-        return 2;
-    }
+    if (const int refused = openFarmYear(options, c, *f, *y))
+        return refused;
     // As on the page: without a field in the page's list nothing is written.
     if (!RequirementExports::HasFields(c, *list, *f, *y)) {
         err(QStringLiteral("Die Schlagliste ist leer; es wurde nichts geschrieben."));

@@ -113,16 +113,8 @@ int CliRequirementReport(const AppOptions &options)
         return 1;
     }
     TADOModConnection c;
-    if (!open(options, c))
-        return 1;
-    if (!farmExists(c, *farm)) {
-        err(QStringLiteral("Den Betrieb %1 gibt es nicht.").arg(*farm));
-        return 2;
-    }
-    if (!yearExists(c, *farm, *year)) {
-        err(QStringLiteral("Der Betrieb %1 hat kein Jahr %2.").arg(*farm).arg(*year));
-        return 2;
-    }
+    if (const int refused = openFarmYear(options, c, *farm, *year))
+        return refused;
     int field = 0;
     if (parzelle) {
         field = fieldId(c, *farm, *year, *parzelle);

@@ -1,9 +1,9 @@
 #include "CliShapeImport.h"
+#include "CliSupport.h"
 
 #include "AppOptions.h"
 #include "DatabaseError.h"
 #include "ShapeImport.h"
-#include "Startup.h"
 #include "TADOModConnection.h"
 #include "sheet/SheetCells.h"
 
@@ -65,19 +65,9 @@ int CliShapeImport(const AppOptions &options)
         return 2;
     }
     TADOModConnection c;
-    StartupSequence startup(options.folder, c);
-    if (!startup.PrepareDatabase() || !startup.OpenDatabase())
-        return 1;
+    if (const int refused = CliSupport::openFarmYear(options, c, farm, year))
+        return refused;
     const SqlParams fy{{QStringLiteral(":f"), farm}, {QStringLiteral(":j"), year}};
-    if (farm <= 1 || !c.RecordExists(QStringLiteral("Betriebe"), QStringLiteral("ID"), QStringLiteral("ID = :f"), fy)) {
-        err(QStringLiteral("Den Betrieb %1 gibt es nicht.").arg(farm));
-        return 2;
-    }
-    if (!c.RecordExists(QStringLiteral("DuengeJahr"), QStringLiteral("BetriebsNr"),
-                        QStringLiteral("BetriebsNr = :f AND Duengejahr = :j"), fy)) {
-        err(QStringLiteral("Der Betrieb %1 hat kein Jahr %2.").arg(farm).arg(year));
-        return 2;
-    }
 
     // As the window does with its proposals accepted unchanged.
     ShapeImport::Options importOptions;

@@ -71,6 +71,21 @@ bool yearExists(TADOModConnection &c, int farm, int year)
                           {{QStringLiteral(":f"), farm}, {QStringLiteral(":j"), year}});
 }
 
+int openFarmYear(const AppOptions &options, TADOModConnection &c, int farm, int year)
+{
+    if (!open(options, c))
+        return 1;
+    if (!farmExists(c, farm)) {
+        err(QStringLiteral("Den Betrieb %1 gibt es nicht.").arg(farm));
+        return 2;
+    }
+    if (!yearExists(c, farm, year)) {
+        err(QStringLiteral("Der Betrieb %1 hat kein Jahr %2.").arg(farm).arg(year));
+        return 2;
+    }
+    return 0;
+}
+
 QString number(const QVariant &v)
 {
     if (v.isNull() || !v.isValid())

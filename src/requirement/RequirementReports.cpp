@@ -786,42 +786,6 @@ void drawPhosphate(TADOModConnection &c, TPDFDruckausgabe &r, int fieldId, const
     ReportFooter::DrawVersionLine(r, 275, 28);
 }
 
-QString autumnCropText(int code, bool nitrateAfter2020)
-{
-    if (code <= 0)
-        return QString();
-    const auto caption = [code](FieldsAndCrops::Page page) {
-        for (const auto &item : AutumnFertilization::CropCaptions(page))
-            if (item.first == code)
-                return item.second;
-        return QString();
-    };
-    if (nitrateAfter2020) {
-        switch (code) {
-        case 1:
-            return QStringLiteral("ZF, Leguminosenanteil 0 bis 75%; Aussaat bis 15.09. mit Futternutzung");
-        case 3:
-            return QStringLiteral("Winterraps nach anderen VF; Aussaat bis 15.09., Nmin <= 45 kg/ha");
-        case 7:
-            return QStringLiteral("Feldfutter nach anderen VF als Getreide; Aussaat ab 01.09. bis 15.10.");
-        case 9:
-            return QStringLiteral("Sonstige (kein N-Düngebedarf)");
-        default:
-            return caption(FieldsAndCrops::Page::HerbstduengungNitratgebiet);
-        }
-    }
-    switch (code) {
-    case 1:
-        return QStringLiteral("ZF, Leguminosenanteil 0 bis 75%; Aussaat bis 15.09.");
-    case 5:
-        return QStringLiteral("Feldfutter nach anderen Vorfrüchten als Getreide; Aussaat bis 31.08.");
-    case 7:
-        return QStringLiteral("Feldfutter nach anderen VF als Getreide; Aussaat ab 01.09. bis 15.09.");
-    default:
-        return caption(FieldsAndCrops::Page::Herbstduengung);
-    }
-}
-
 void drawAutumn(TADOModConnection &c, TPDFDruckausgabe &r, int fieldId, const QString &folder)
 {
     const SqlRow row =
@@ -894,7 +858,7 @@ void drawAutumn(TADOModConnection &c, TPDFDruckausgabe &r, int fieldId, const QS
             precedingCrop = item.second;
     tRow(126.5, QStringLiteral("1."), QStringLiteral("Vorfrucht"), precedingCrop);
     tRow(133.5, QStringLiteral("2."), QStringLiteral("Geplante/angebaute Fruchtart"),
-         autumnCropText(val(row, "HD_FA").toInt(), nitrateAfter2020));
+         AutumnFertilization::ReportCropText(val(row, "HD_FA").toInt(), year, nitrate));
     tRow(142, QStringLiteral("3."), QStringLiteral("Langjährig organisch gedüngte Fläche"),
          yesNo(val(row, "HD_LOD").toBool()));
     r.NextLine();
