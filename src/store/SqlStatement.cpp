@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <mutex>
+#include <list>
 #include <unordered_map>
 #include <sqlite3.h>
 
@@ -51,12 +52,13 @@ QString EngineErrorText(sqlite3 *db, int rc)
 }
 
 namespace {
-// Idle prepared statements by connection and SQL text. The program works on one thread; the lock keeps
-// a benchmark or test with its own thread honest all the same.
+// Idle prepared statements by connection, most recently used first. The program works on one thread;
+// the lock keeps a benchmark or test with its own thread honest all the same.
+using IdleList = std::list<std::pair<QString, sqlite3_stmt *>>;
 struct StatementCache
 {
     std::mutex lock;
-    std::unordered_map<sqlite3 *, std::unordered_multimap<QString, sqlite3_stmt *>> idle;
+    std::unordered_map<sqlite3 *, IdleList> idle;
 };
 StatementCache &cache()
 {
@@ -72,24 +74,29 @@ sqlite3_stmt *takeCached(sqlite3 *db, const QString &sql)
     const auto perDb = c.idle.find(db);
     if (perDb == c.idle.end())
         return nullptr;
-    const auto it = perDb->second.find(sql);
-    if (it == perDb->second.end())
-        return nullptr;
-    sqlite3_stmt *stmt = it->second;
-    perDb->second.erase(it);
-    return stmt;
+    for (auto it = perDb->second.begin(); it != perDb->second.end(); ++it) {
+        if (it->first == sql) {
+            sqlite3_stmt *stmt = it->second;
+            perDb->second.erase(it);
+            return stmt;
+        }
+    }
+    return nullptr;
 }
 
-// Answers false when the cache is full; the caller finalizes the statement then.
-bool putCached(sqlite3 *db, const QString &sql, sqlite3_stmt *stmt)
+// Keeps the statement; a one-off text drops out once enough others were used after it. Answers the
+// statement that dropped out, for the caller to finalize (or nullptr).
+sqlite3_stmt *putCached(sqlite3 *db, const QString &sql, sqlite3_stmt *stmt)
 {
     StatementCache &c = cache();
     std::lock_guard<std::mutex> guard(c.lock);
-    auto &perDb = c.idle[db];
-    if (perDb.size() >= kCachedPerConnection)
-        return false;
-    perDb.emplace(sql, stmt);
-    return true;
+    IdleList &perDb = c.idle[db];
+    perDb.emplace_front(sql, stmt);
+    if (perDb.size() <= kCachedPerConnection)
+        return nullptr;
+    sqlite3_stmt *dropped = perDb.back().second;
+    perDb.pop_back();
+    return dropped;
 }
 
 bool onlyBlanksFrom(const QString &sql, int from)
@@ -103,7 +110,7 @@ bool onlyBlanksFrom(const QString &sql, int from)
 
 void SqlStatement::ReleaseCached(sqlite3 *db)
 {
-    std::unordered_multimap<QString, sqlite3_stmt *> statements;
+    IdleList statements;
     {
         StatementCache &c = cache();
         std::lock_guard<std::mutex> guard(c.lock);
@@ -152,8 +159,8 @@ SqlStatement::~SqlStatement()
     if (!m_cacheKey.isEmpty()) {
         sqlite3_reset(m_stmt);
         sqlite3_clear_bindings(m_stmt);
-        if (putCached(m_db, m_cacheKey, m_stmt))
-            return;
+        sqlite3_finalize(putCached(m_db, m_cacheKey, m_stmt)); // finalizing nullptr does nothing
+        return;
     }
     sqlite3_finalize(m_stmt);
 }

@@ -252,18 +252,21 @@ qint64 TADOModConnection::lastInsertRowId() const
 }
 
 namespace {
-int g_savepointCounter = 0;
+int g_savepointDepth = 0;
 }
 
-// Savepoints nest: a scope inside another scope commits into the outer one.
+// Savepoints nest: a scope inside another scope commits into the outer one. Scopes live on the stack,
+// so naming them by their depth keeps the names apart and the statement texts few.
 TransactionScope::TransactionScope(TADOModConnection &connection)
-    : m_connection(connection), m_name(QStringLiteral("tx%1").arg(++g_savepointCounter))
+    : m_connection(connection), m_name(QStringLiteral("tx%1").arg(g_savepointDepth + 1))
 {
     m_connection.Execute(QStringLiteral("SAVEPOINT ") + m_name);
+    ++g_savepointDepth;
 }
 
 TransactionScope::~TransactionScope()
 {
+    --g_savepointDepth;
     if (!m_done) {
         try {
             m_connection.Execute(QStringLiteral("ROLLBACK TO ") + m_name);
