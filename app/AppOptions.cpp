@@ -31,12 +31,20 @@ void err(const QString &text)
 }
 } // namespace
 
+QString HelpLine(const QString &left, const QString &description)
+{
+    // A left part too long for its column gets the description on a line of its own.
+    const QString gap = left.size() < 28 ? QString(28 - left.size(), QLatin1Char(' '))
+                                         : QStringLiteral("\n") + QString(30, QLatin1Char(' '));
+    return QStringLiteral("  ") + left + gap + description + QLatin1Char('\n');
+}
+
 QString OptionsHelp(bool commandLine)
 {
     QString out = QStringLiteral("Optionen:\n");
     for (const OptionLine &line : kOptionLines)
         if (commandLine || !line.commandLineOnly)
-            out += QStringLiteral("  %1%2\n").arg(QString::fromUtf8(line.names), -28).arg(QString::fromUtf8(line.description));
+            out += HelpLine(QString::fromUtf8(line.names), QString::fromUtf8(line.description));
     return out;
 }
 

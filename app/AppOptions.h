@@ -31,4 +31,6 @@ AppOptions ParseAppOptions(QCoreApplication &app, bool commandLine);
 // The command and its plain arguments, without the --betrieb/--jahr options and their values.
 QStringList PlainArguments(const QStringList &positional);
 // The German lines describing the options (for the usage text).
+// One line of the help: the call or option, then its description in the column after it.
+QString HelpLine(const QString &left, const QString &description);
 QString OptionsHelp(bool commandLine);

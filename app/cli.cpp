@@ -81,7 +81,7 @@ QString usage()
                                  "Befehle (Tabellen auf der Standardausgabe, Meldungen auf der Fehlerausgabe):\n");
     for (const CommandLine &c : kCommands) {
         const QString call = QString::fromUtf8(c.name) + (*c.arguments ? QStringLiteral(" ") + QString::fromUtf8(c.arguments) : QString());
-        out += QStringLiteral("  %1%2\n").arg(call, -28).arg(QString::fromUtf8(c.description));
+        out += HelpLine(call, QString::fromUtf8(c.description));
     }
     out += QStringLiteral("\n") + OptionsHelp(true);
     out += QStringLiteral("\nRückgabewerte: 0 erfolgreich, 1 fehlgeschlagen, 2 falscher Aufruf oder unbekannter Betrieb/Jahr, "

@@ -180,6 +180,10 @@ TEST(CommandLine, usageHelpVersionAndRefusedCalls)
     const CliResult help = cli({QStringLiteral("--help")});
     EXPECT_EQ(help.code, 0);
     EXPECT_EQ(help.out, bare.err);
+    // A call longer than its column puts the description on its own line instead of running into it.
+    EXPECT_TRUE(help.out.contains(QStringLiteral("[--gruenland HA]\n") + QString(30, QLatin1Char(' ')) +
+                                  QStringLiteral("ein Düngejahr anhängen")))
+        << help.out.toStdString();
     for (const char *english : {"Usage", "Options", "Arguments", "Displays", "help on", "version information"})
         EXPECT_FALSE(help.out.contains(QString::fromUtf8(english), Qt::CaseInsensitive)) << english;
     const CliResult version = cli({QStringLiteral("--version")});
