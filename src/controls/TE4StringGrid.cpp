@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
+#include <QScrollBar>
 #include <array>
 
 namespace {
@@ -176,25 +177,112 @@ QString EditMaskToInputMask(const QString &mask)
 
 // --- TE4StringGrid ---
 
+namespace {
+// Sizes and look of the title row and the number column, the same in the grid and its panes.
+void SetUpHeaders(QTableView *view)
+{
+    view->horizontalHeader()->setDefaultSectionSize(34);
+    view->horizontalHeader()->setMinimumSectionSize(4);
+    view->verticalHeader()->setDefaultSectionSize(17);
+    view->verticalHeader()->setMinimumSectionSize(4);
+    view->verticalHeader()->setFixedWidth(34);
+    view->horizontalHeader()->setHighlightSections(false);
+    view->verticalHeader()->setHighlightSections(false);
+    const QString headerStyle = QStringLiteral("QHeaderView::section { background-color: rgb(225,225,225); "
+                                               "border: 1px solid rgb(160,160,160); padding: 0px 2px; }");
+    view->horizontalHeader()->setStyleSheet(headerStyle);
+    view->verticalHeader()->setStyleSheet(headerStyle);
+    view->setSelectionMode(QAbstractItemView::SingleSelection);
+    view->setSelectionBehavior(QAbstractItemView::SelectItems);
+    view->setWordWrap(false);
+}
+} // namespace
+
+// One frozen part of the grid: a view over the grid's cells and current cell that lies above the grid's
+// own cells. It never takes the focus (keys go to the grid and its hooks), leaves scrolling to the
+// grid, and opens the editors of its own cells.
+class TFrozenPane : public QTableView
+{
+public:
+    enum Kind { Left, Top, Corner };
+
+    TFrozenPane(TE4StringGrid *grid, Kind kind) : QTableView(grid), m_grid(grid), m_kind(kind)
+    {
+        setModel(grid->model());
+        setSelectionModel(grid->selectionModel());
+        setItemDelegate(new TSheetDelegate(grid));
+        SetUpHeaders(this);
+        setFocusProxy(grid);
+        setFrameShape(QFrame::NoFrame);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+        setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+        setAutoScroll(false);
+        horizontalHeader()->setVisible(kind == Left);
+        verticalHeader()->setVisible(kind == Top);
+        // The direction the pane does not follow stays at its start.
+        if (kind != Top)
+            connect(horizontalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+                if (value != 0)
+                    horizontalScrollBar()->setValue(0);
+            });
+        if (kind != Left)
+            connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+                if (value != 0)
+                    verticalScrollBar()->setValue(0);
+            });
+    }
+
+    bool holds(const QModelIndex &index) const
+    {
+        const bool inRows = index.row() < m_grid->m_frozenRows;
+        const bool inCols = index.column() < m_grid->m_frozenCols;
+        switch (m_kind) {
+        case Left:
+            return inCols && !inRows;
+        case Top:
+            return inRows && !inCols;
+        case Corner:
+            return inRows && inCols;
+        }
+        return false;
+    }
+
+    bool editHere(const QModelIndex &index, EditTrigger trigger, QEvent *event)
+    {
+        return QTableView::edit(index, trigger, event);
+    }
+
+    void scrollTo(const QModelIndex &, ScrollHint) override {}
+
+protected:
+    // An editor closed with Tab moves on to a cell that may belong to another part of the grid.
+    bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override
+    {
+        return m_grid->edit(index, trigger, event);
+    }
+    void wheelEvent(QWheelEvent *event) override { QCoreApplication::sendEvent(m_grid->viewport(), event); }
+    // Keys an editor leaves go on to the grid, the pane's parent, as they would from the grid's own editors.
+    void keyPressEvent(QKeyEvent *event) override { event->ignore(); }
+    void keyReleaseEvent(QKeyEvent *event) override { event->ignore(); }
+    void mouseDoubleClickEvent(QMouseEvent *event) override
+    {
+        QTableView::mouseDoubleClickEvent(event);
+        emit m_grid->cellDoubleClicked();
+    }
+
+private:
+    TE4StringGrid *m_grid;
+    Kind m_kind;
+};
+
 TE4StringGrid::TE4StringGrid(TSheetModel *model, QWidget *parent) : QTableView(parent), m_model(model)
 {
     setModel(model);
     setItemDelegate(new TSheetDelegate(this));
-    horizontalHeader()->setDefaultSectionSize(34);
-    horizontalHeader()->setMinimumSectionSize(4);
-    verticalHeader()->setDefaultSectionSize(17);
-    verticalHeader()->setMinimumSectionSize(4);
+    SetUpHeaders(this);
     verticalHeader()->setSectionResizeMode(QHeaderView::Interactive);
-    verticalHeader()->setFixedWidth(34);
-    horizontalHeader()->setHighlightSections(false);
-    verticalHeader()->setHighlightSections(false);
-    const QString headerStyle = QStringLiteral("QHeaderView::section { background-color: rgb(225,225,225); "
-                                               "border: 1px solid rgb(160,160,160); padding: 0px 2px; }");
-    horizontalHeader()->setStyleSheet(headerStyle);
-    verticalHeader()->setStyleSheet(headerStyle);
-    setSelectionMode(QAbstractItemView::SingleSelection);
-    setSelectionBehavior(QAbstractItemView::SelectItems);
-    setWordWrap(false);
     setTabKeyNavigation(true);
     setOptions(m_options);
     connect(model, &TSheetModel::cellEdited, this, [this](int col, int) {
@@ -208,20 +296,240 @@ TE4StringGrid::TE4StringGrid(TSheetModel *model, QWidget *parent) : QTableView(p
 void TE4StringGrid::setOptions(const TGridOptions &options)
 {
     m_options = options;
-    setShowGrid(options.gridLines);
-    const auto mode = options.sizing ? QHeaderView::Interactive : QHeaderView::Fixed;
-    horizontalHeader()->setSectionResizeMode(mode);
-    verticalHeader()->setSectionResizeMode(mode);
     m_model->setEditable(options.editing);
-    if (options.editing)
-        setEditTriggers(options.alwaysShowEditor
-                            ? QAbstractItemView::AllEditTriggers
-                            : QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
-                                  QAbstractItemView::AnyKeyPressed);
+    applyOptions(this);
+    for (TFrozenPane *pane : {m_leftPane, m_topPane, m_cornerPane})
+        if (pane)
+            applyOptions(pane);
+}
+
+void TE4StringGrid::applyOptions(QTableView *view) const
+{
+    view->setShowGrid(m_options.gridLines);
+    const auto mode = m_options.sizing ? QHeaderView::Interactive : QHeaderView::Fixed;
+    view->horizontalHeader()->setSectionResizeMode(mode);
+    view->verticalHeader()->setSectionResizeMode(mode);
+    if (m_options.editing)
+        view->setEditTriggers(m_options.alwaysShowEditor
+                                  ? QAbstractItemView::AllEditTriggers
+                                  : QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                                        QAbstractItemView::AnyKeyPressed);
     else
-        setEditTriggers(QAbstractItemView::NoEditTriggers);
-    setTabKeyNavigation(options.tabs);
-    viewport()->update();
+        view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view->setTabKeyNavigation(m_options.tabs);
+    view->viewport()->update();
+}
+
+void TE4StringGrid::FreezePanes(int rows, int cols)
+{
+    m_frozenRows = std::clamp(rows, 0, kSheetRows - 1);
+    m_frozenCols = std::clamp(cols, 0, kSheetCols - 1);
+    const bool frozen = m_frozenRows > 0 || m_frozenCols > 0;
+    if (frozen && !m_leftPane) {
+        m_leftPane = new TFrozenPane(this, TFrozenPane::Left);
+        m_topPane = new TFrozenPane(this, TFrozenPane::Top);
+        m_cornerPane = new TFrozenPane(this, TFrozenPane::Corner);
+        for (TFrozenPane *pane : {m_leftPane, m_topPane, m_cornerPane})
+            applyOptions(pane);
+        // Scrolling: the left pane follows the grid up and down, the top pane sideways.
+        connect(verticalScrollBar(), &QScrollBar::valueChanged, m_leftPane->verticalScrollBar(),
+                &QScrollBar::setValue);
+        connect(m_leftPane->verticalScrollBar(), &QScrollBar::valueChanged, verticalScrollBar(),
+                &QScrollBar::setValue);
+        connect(horizontalScrollBar(), &QScrollBar::valueChanged, m_topPane->horizontalScrollBar(),
+                &QScrollBar::setValue);
+        connect(m_topPane->horizontalScrollBar(), &QScrollBar::valueChanged, horizontalScrollBar(),
+                &QScrollBar::setValue);
+        // Sizes: whichever view's titles the user drags, all views follow.
+        for (QTableView *view : std::initializer_list<QTableView *>{this, m_leftPane, m_topPane, m_cornerPane}) {
+            connect(view->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int col, int, int size) {
+                for (QTableView *v : std::initializer_list<QTableView *>{this, m_leftPane, m_topPane, m_cornerPane})
+                    v->setColumnWidth(col, size);
+                layoutPanes();
+            });
+            connect(view->verticalHeader(), &QHeaderView::sectionResized, this, [this](int row, int, int size) {
+                for (QTableView *v : std::initializer_list<QTableView *>{this, m_leftPane, m_topPane, m_cornerPane})
+                    v->setRowHeight(row, size);
+                layoutPanes();
+            });
+        }
+        // Rows and columns are not left half under the panes (connected after the panes follow the grid).
+        connect(horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] { snapToCells(Qt::Horizontal); });
+        connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { snapToCells(Qt::Vertical); });
+        connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
+            copySectionSizes();
+            layoutPanes();
+        });
+    }
+    // Scrolling by pixels lets the free part start exactly at the panes' edge.
+    setHorizontalScrollMode(frozen ? ScrollPerPixel : ScrollPerItem);
+    setVerticalScrollMode(frozen ? ScrollPerPixel : ScrollPerItem);
+    if (m_leftPane) {
+        copySectionSizes();
+        layoutPanes();
+        // A wheel step or an arrow of the scroll bar moves by a whole default row or column.
+        horizontalScrollBar()->setSingleStep(horizontalHeader()->defaultSectionSize());
+        verticalScrollBar()->setSingleStep(rowHeight(m_frozenRows));
+    }
+}
+
+QTableView *TE4StringGrid::ViewForCell(int col, int row) const
+{
+    if (TFrozenPane *pane = paneFor(m_model->index(row - 1, col - 1)))
+        return pane;
+    return const_cast<TE4StringGrid *>(this);
+}
+
+TFrozenPane *TE4StringGrid::paneFor(const QModelIndex &index) const
+{
+    if (!index.isValid())
+        return nullptr;
+    for (TFrozenPane *pane : {m_leftPane, m_topPane, m_cornerPane})
+        if (pane && pane->holds(index))
+            return pane;
+    return nullptr;
+}
+
+void TE4StringGrid::copySectionSizes()
+{
+    for (TFrozenPane *pane : {m_leftPane, m_topPane, m_cornerPane}) {
+        for (int c = 0; c < kSheetCols; ++c)
+            if (pane->columnWidth(c) != columnWidth(c))
+                pane->setColumnWidth(c, columnWidth(c));
+        for (int r = 0; r < kSheetRows; ++r)
+            if (pane->rowHeight(r) != rowHeight(r))
+                pane->setRowHeight(r, rowHeight(r));
+    }
+}
+
+int TE4StringGrid::frozenWidth() const
+{
+    int width = 0;
+    for (int c = 0; c < m_frozenCols; ++c)
+        width += isColumnHidden(c) ? 0 : columnWidth(c);
+    return width;
+}
+
+int TE4StringGrid::frozenHeight() const
+{
+    int height = 0;
+    for (int r = 0; r < m_frozenRows; ++r)
+        height += isRowHidden(r) ? 0 : rowHeight(r);
+    return height;
+}
+
+void TE4StringGrid::layoutPanes()
+{
+    if (!m_leftPane)
+        return;
+    const QRect cells = viewport()->geometry();
+    const int titleHeight = horizontalHeader()->isVisible() ? horizontalHeader()->height() : 0;
+    const int numberWidth = verticalHeader()->isVisible() ? verticalHeader()->width() : 0;
+    const int width = std::min(frozenWidth(), cells.width());
+    const int height = std::min(frozenHeight(), cells.height());
+    m_leftPane->horizontalHeader()->setFixedHeight(titleHeight);
+    m_leftPane->horizontalHeader()->setVisible(titleHeight > 0);
+    m_topPane->verticalHeader()->setFixedWidth(std::max(numberWidth, 1));
+    m_topPane->verticalHeader()->setVisible(numberWidth > 0);
+    m_leftPane->setGeometry(cells.x(), cells.y() - titleHeight, width, cells.height() + titleHeight);
+    m_topPane->setGeometry(cells.x() - numberWidth, cells.y(), cells.width() + numberWidth, height);
+    m_cornerPane->setGeometry(cells.x(), cells.y(), width, height);
+    m_leftPane->setVisible(width > 0);
+    m_topPane->setVisible(height > 0);
+    m_cornerPane->setVisible(width > 0 && height > 0);
+    // Corner above both strips, the strips above the grid's own cells.
+    m_leftPane->raise();
+    m_topPane->raise();
+    m_cornerPane->raise();
+    m_leftPane->verticalScrollBar()->setValue(verticalScrollBar()->value());
+    m_topPane->horizontalScrollBar()->setValue(horizontalScrollBar()->value());
+}
+
+void TE4StringGrid::updateGeometries()
+{
+    QTableView::updateGeometries();
+    layoutPanes();
+}
+
+void TE4StringGrid::resizeEvent(QResizeEvent *event)
+{
+    QTableView::resizeEvent(event);
+    layoutPanes();
+}
+
+int TE4StringGrid::alignedOffset(Qt::Orientation orientation, int offset, AlignTo align) const
+{
+    const QHeaderView *header = orientation == Qt::Horizontal ? horizontalHeader() : verticalHeader();
+    const QScrollBar *bar = orientation == Qt::Horizontal ? horizontalScrollBar() : verticalScrollBar();
+    const int frozen = orientation == Qt::Horizontal ? frozenWidth() : frozenHeight();
+    const int first = orientation == Qt::Horizontal ? m_frozenCols : m_frozenRows;
+    if (offset >= bar->maximum())
+        return bar->maximum();
+    // The section at the panes' edge, and where it and the next one start.
+    const int edge = offset + frozen;
+    int lo = first;
+    int hi = header->count() - 1;
+    while (lo < hi) {
+        const int mid = (lo + hi + 1) / 2;
+        if (header->sectionPosition(mid) <= edge)
+            lo = mid;
+        else
+            hi = mid - 1;
+    }
+    const int start = header->sectionPosition(lo);
+    const int next = lo + 1 < header->count() ? header->sectionPosition(lo + 1) : start;
+    int aligned = start;
+    if (edge > start && (align == AlignTo::Following || (align == AlignTo::Nearest && edge - start > (next - start) / 2)))
+        aligned = next;
+    return std::clamp(aligned - frozen, 0, bar->maximum());
+}
+
+void TE4StringGrid::snapToCells(Qt::Orientation orientation)
+{
+    QScrollBar *bar = orientation == Qt::Horizontal ? horizontalScrollBar() : verticalScrollBar();
+    const int aligned = alignedOffset(orientation, bar->value(), AlignTo::Nearest);
+    if (aligned != bar->value())
+        bar->setValue(aligned);
+}
+
+void TE4StringGrid::scrollTo(const QModelIndex &index, ScrollHint hint)
+{
+    if (!m_leftPane || !index.isValid()) {
+        QTableView::scrollTo(index, hint);
+        return;
+    }
+    // A frozen row or column is always in sight; the other cells come out from under the panes, and the
+    // first free row and column start at the panes' edge.
+    const QRect free = viewport()->rect();
+    if (index.column() >= m_frozenCols) {
+        const int x = columnViewportPosition(index.column());
+        QScrollBar *bar = horizontalScrollBar();
+        if (x < frozenWidth())
+            bar->setValue(bar->value() - (frozenWidth() - x));
+        else if (x + columnWidth(index.column()) > free.width())
+            bar->setValue(alignedOffset(Qt::Horizontal,
+                                        std::min(bar->value() + x + columnWidth(index.column()) - free.width(),
+                                                 bar->value() + x - frozenWidth()),
+                                        AlignTo::Following));
+    }
+    if (index.row() >= m_frozenRows) {
+        const int y = rowViewportPosition(index.row());
+        QScrollBar *bar = verticalScrollBar();
+        if (y < frozenHeight())
+            bar->setValue(bar->value() - (frozenHeight() - y));
+        else if (y + rowHeight(index.row()) > free.height())
+            bar->setValue(alignedOffset(Qt::Vertical,
+                                        std::min(bar->value() + y + rowHeight(index.row()) - free.height(),
+                                                 bar->value() + y - frozenHeight()),
+                                        AlignTo::Following));
+    }
+}
+
+bool TE4StringGrid::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event)
+{
+    if (TFrozenPane *pane = paneFor(index))
+        return pane->editHere(index, trigger, event);
+    return QTableView::edit(index, trigger, event);
 }
 
 int TE4StringGrid::SelectedCol() const

@@ -62,6 +62,8 @@ private:
 // Delphi edit masks ("!90/90/00;1;_") in the line edit's form ("90/90/00;_" with 0 and 9 swapped).
 QString EditMaskToInputMask(const QString &mask);
 
+class TFrozenPane;
+
 class TE4StringGrid : public QTableView
 {
     Q_OBJECT
@@ -91,6 +93,14 @@ public:
     std::function<void(int &key, Qt::KeyboardModifiers modifiers)> OnKeyUp;
     std::function<void(int col, int row, QString &mask)> OnGetEditMask;
 
+    // Keeps the first rows and columns in sight while the rest scrolls, like the frozen panes of a
+    // spreadsheet. Their cells stay selectable and editable, through the same hooks; 0, 0 lifts the panes.
+    void FreezePanes(int rows, int cols);
+    int FrozenRows() const { return m_frozenRows; }
+    int FrozenCols() const { return m_frozenCols; }
+    // The view that shows a cell and opens its editor: one of the frozen panes or the grid itself.
+    QTableView *ViewForCell(int col, int row) const;
+
     // The standard look of a cell, for OnDrawCell handlers that only add to it.
     void DrawDefaultCell(QPainter &painter, const QRect &rect, int col, int row, bool selected) const;
 
@@ -102,17 +112,45 @@ signals:
     void cellSelected(int col, int row);
     void cellDoubleClicked();
 
+public:
+    // With frozen panes a cell is brought into the part of the grid that the panes leave free.
+    void scrollTo(const QModelIndex &index, ScrollHint hint = EnsureVisible) override;
+
 protected:
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
     void keyPressEvent(QKeyEvent *event) override;
     void keyReleaseEvent(QKeyEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
+    // Cells of a frozen pane open their editor in that pane, where they can be seen.
+    bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override;
+    void updateGeometries() override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
+    friend class TFrozenPane;
+    TFrozenPane *paneFor(const QModelIndex &index) const;
+    void applyOptions(QTableView *view) const;
+    void layoutPanes();
+    void copySectionSizes();
+    enum class AlignTo { Nearest, Following };
+    // The scroll offset nearest to the given one (or the next one after it) at which a row or column
+    // starts exactly at the panes' edge.
+    int alignedOffset(Qt::Orientation orientation, int offset, AlignTo align) const;
+    void snapToCells(Qt::Orientation orientation);
+    int frozenWidth() const;
+    int frozenHeight() const;
+
     TSheetModel *m_model;
     TGridOptions m_options;
     int m_maxColWidth = 0;
     bool m_reverting = false;
+    int m_frozenRows = 0;
+    int m_frozenCols = 0;
+    // Left: the frozen columns (scrolled up and down with the grid); top: the frozen rows (scrolled
+    // sideways); corner: the cells that are both, never scrolled.
+    TFrozenPane *m_leftPane = nullptr;
+    TFrozenPane *m_topPane = nullptr;
+    TFrozenPane *m_cornerPane = nullptr;
 };
 
 // Draws the cells (selected cell navy with yellow text, "***…" for numbers too wide) and wires the

@@ -85,6 +85,8 @@ public:
     void setToolbarEnabled(bool on);
     TKopfZeileHalten KopfZeileHalten() const { return m_model->KopfZeileHalten(); }
     void setKopfZeileHalten(TKopfZeileHalten mode) { m_model->setKopfZeileHalten(mode); }
+    // The first rows and columns stay in sight while scrolling (see TE4StringGrid::FreezePanes).
+    void FreezePanes(int rows, int cols) { m_grid->FreezePanes(rows, cols); }
     TGridOptions Options() const { return m_grid->Options(); }
     void setOptions(const TGridOptions &options) { m_grid->setOptions(options); }
 

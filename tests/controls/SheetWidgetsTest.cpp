@@ -14,9 +14,12 @@
 #include <QLineEdit>
 #include <QPrinter>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QHeaderView>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWheelEvent>
 #include <gtest/gtest.h>
 
 namespace {
@@ -177,6 +180,100 @@ TEST(THF1Book, KeyAndSelectHooksReachTheGrid)
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     QApplication::processEvents();
     EXPECT_EQ(book.ReadCell(2, 4), QStringLiteral("ab"));
+}
+
+TEST(THF1Book, FrozenPanesStayInSightAndEditThroughTheGridsHooks)
+{
+    THF1Book book;
+    book.resize(520, 320);
+    book.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&book));
+    QApplication::setActiveWindow(&book);
+    TE4StringGrid *grid = book.Grid();
+    const auto cell = [&](int col, int row) { return book.Model()->index(row - 1, col - 1); };
+    for (int c = 1; c <= 40; ++c)
+        book.WriteCell(c, 1, QStringLiteral("T%1").arg(c));
+    book.FreezePanes(2, 3);
+    QTableView *left = grid->ViewForCell(2, 50);
+    QTableView *top = grid->ViewForCell(10, 2);
+    QTableView *corner = grid->ViewForCell(3, 1);
+    ASSERT_TRUE(left != grid && top != grid && corner != grid && left != top && top != corner);
+    EXPECT_EQ(grid->ViewForCell(4, 3), grid);
+
+    // Far right and far down: the frozen cells keep their place, the strips follow the grid.
+    book.SelectCell(40, 300);
+    ASSERT_GT(grid->horizontalScrollBar()->value(), 0);
+    ASSERT_GT(grid->verticalScrollBar()->value(), 0);
+    EXPECT_EQ(corner->visualRect(cell(1, 1)).topLeft(), QPoint(0, 0));
+    EXPECT_EQ(left->visualRect(cell(1, 300)).x(), 0);
+    EXPECT_EQ(left->visualRect(cell(1, 300)).y(), grid->visualRect(cell(1, 300)).y());
+    EXPECT_EQ(top->visualRect(cell(40, 1)).x(), grid->visualRect(cell(40, 1)).x());
+    EXPECT_EQ(top->visualRect(cell(40, 1)).y(), 0);
+    EXPECT_EQ(left->viewport()->width(), 3 * 34);
+    EXPECT_EQ(corner->height(), grid->rowHeight(0) + grid->rowHeight(1));
+    // Moving left brings a column out from under the frozen ones, not behind them.
+    book.SelectCell(4, 300);
+    EXPECT_EQ(grid->visualRect(cell(4, 300)).x(), 3 * 34);
+    // The mouse wheel over a pane scrolls the grid.
+    const int before = grid->verticalScrollBar()->value();
+    QWheelEvent wheel(QPointF(10, 40), left->viewport()->mapToGlobal(QPointF(10, 40)), QPoint(), QPoint(0, 120),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(left->viewport(), &wheel);
+    EXPECT_LT(grid->verticalScrollBar()->value(), before);
+    EXPECT_EQ(left->verticalScrollBar()->value(), grid->verticalScrollBar()->value());
+    // Dragging the scroll bar leaves no row half under the headings.
+    grid->verticalScrollBar()->setValue(grid->verticalScrollBar()->value() + 7);
+    const int edge = corner->height();
+    EXPECT_EQ(grid->rowViewportPosition(grid->rowAt(edge)), edge);
+
+    // Typing into a frozen cell opens the editor in its pane; the grid's key hooks see every key.
+    int enters = 0;
+    grid->OnKeyPress = [](QChar &key) {
+        if (key == QLatin1Char('x'))
+            key = QChar();
+    };
+    grid->OnKeyDown = [&](int &key, Qt::KeyboardModifiers) {
+        if (key == Qt::Key_Return) {
+            key = 0;
+            ++enters;
+            book.SelectCell(book.SelectedCol() + 1, book.SelectedRow());
+        }
+    };
+    book.SelectCell(2, 300);
+    grid->setFocus();
+    QTest::keyClick(grid, 'a');
+    QWidget *editor = QApplication::focusWidget();
+    ASSERT_TRUE(editor && left->isAncestorOf(editor) && editor->isVisible());
+    EXPECT_TRUE(left->viewport()->rect().contains(editor->geometry().center()));
+    QTest::keyClicks(editor, QStringLiteral("xb"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(book.ReadCell(2, 300), QStringLiteral("ab"));
+    EXPECT_EQ(enters, 1);
+    EXPECT_EQ(book.SelectedCol(), 3);
+    EXPECT_EQ(QApplication::focusWidget(), grid);
+    // A heading cell edits in the corner.
+    book.SelectCell(3, 2);
+    QTest::keyClick(grid, 'k');
+    ASSERT_TRUE(QApplication::focusWidget() && corner->isAncestorOf(QApplication::focusWidget()));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_EQ(book.ReadCell(3, 2), QString());
+
+    // Clicks into a pane select through the grid's select hook.
+    grid->OnSelectCell = [](int col, int, bool &can) { can = col != 3; };
+    QTest::mouseClick(left->viewport(), Qt::LeftButton, {}, left->visualRect(cell(1, 300)).center());
+    EXPECT_EQ(book.SelectedCol(), 1);
+    EXPECT_EQ(book.SelectedRow(), 300);
+    QTest::mouseClick(left->viewport(), Qt::LeftButton, {}, left->visualRect(cell(3, 300)).center());
+    EXPECT_EQ(book.SelectedCol(), 1);
+    // Widening a frozen column widens its pane; lifting the panes hides them.
+    grid->setColumnWidth(0, 80);
+    EXPECT_EQ(left->columnWidth(0), 80);
+    EXPECT_EQ(left->viewport()->width(), 80 + 2 * 34);
+    SaveScreenshot(book, "sheet_frozen_panes");
+    book.FreezePanes(0, 0);
+    EXPECT_FALSE(left->isVisible() || top->isVisible() || corner->isVisible());
+    EXPECT_EQ(grid->ViewForCell(1, 1), grid);
 }
 
 TEST(THF1Book, PasteOfTwentyThousandLinesKeepsTheSheetRows)

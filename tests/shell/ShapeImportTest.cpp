@@ -21,6 +21,8 @@
 #include <QCheckBox>
 #include <QRadioButton>
 #include <QTest>
+#include <QApplication>
+#include <QScrollBar>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -509,10 +511,10 @@ TEST_F(ShapeImportFixture, windowTypingListsAndRowNavigation)
     form.btnShapeEinlesenClick(file);
     THF1Book *sheet = form.sheet();
     TE4StringGrid *grid = sheet->Grid();
-    // Keys go to the open cell editor, otherwise to the grid.
+    // Keys go to the open cell editor (in the grid or one of its frozen panes), otherwise to the grid.
     auto press = [&](auto key) {
         QWidget *target = grid;
-        for (QLineEdit *e : grid->viewport()->findChildren<QLineEdit *>())
+        for (QLineEdit *e : grid->findChildren<QLineEdit *>())
             if (e->isVisible())
                 target = e;
         QTest::keyClick(target, key);
@@ -546,6 +548,22 @@ TEST_F(ShapeImportFixture, windowTypingListsAndRowNavigation)
     type(ColPDatum, 4, "01022023");
     EXPECT_EQ(sheet->ReadCell(ColPDatum, 4), QStringLiteral("01.02.2023"));
     EXPECT_EQ(sheet->SelectedCol(), ColPGehalt);
+    // Far to the right, the headings and the first seven columns are still in their place.
+    form.resize(700, 500);
+    QApplication::processEvents();
+    sheet->SelectCell(ColPGehalt, 40);
+    ASSERT_GT(grid->horizontalScrollBar()->value(), 0);
+    EXPECT_EQ(std::make_pair(grid->FrozenRows(), grid->FrozenCols()), std::make_pair(FirstDataRow - 1, int(ColKultur)));
+    QTableView *left = grid->ViewForCell(ColSchlagNr, 40);
+    ASSERT_NE(left, grid);
+    const QModelIndex schlagNr = sheet->Model()->index(40 - 1, ColSchlagNr - 1);
+    EXPECT_EQ(left->visualRect(schlagNr).x(), grid->columnWidth(0) + grid->columnWidth(1));
+    EXPECT_TRUE(left->isVisible());
+    type(ColSchlagNr, 5, "7");
+    EXPECT_EQ(sheet->ReadCell(ColSchlagNr, 5), QStringLiteral("7"));
+    EXPECT_GT(grid->horizontalScrollBar()->value(), 0);
+    if (!qEnvironmentVariableIsEmpty("NIVARO_SCREENSHOTS"))
+        form.grab().save(qEnvironmentVariable("NIVARO_SCREENSHOTS") + QStringLiteral("/shape-import-scrolled.png"));
     type(ColParzelle, 3, "9");
     EXPECT_EQ(sheet->ReadCell(ColParzelle, 3), QStringLiteral("1"));
     EXPECT_EQ(sheet->SelectedCol(), ColSchlagNr);

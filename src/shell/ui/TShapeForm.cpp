@@ -121,8 +121,8 @@ TShapeForm::TShapeForm(TADOModConnection &connection, int farm, const ShapeImpor
     layout->addWidget(m_sheet, 1);
     WriteHeadings(m_sheet->Model()->cells());
     m_sheet->Model()->resetAll();
-    // The headings stay in sight while scrolling down: row 1's texts stand in the column titles.
-    m_sheet->setKopfZeileHalten(TKopfZeileHalten::cnstHalten);
+    // The headings and the columns that name the part area stay in sight while scrolling.
+    m_sheet->FreezePanes(FirstDataRow - 1, ColKultur);
     TE4StringGrid *grid = m_sheet->Grid();
     grid->OnSelectCell = [](int col, int, bool &canSelect) { canSelect = IsSelectableColumn(col); };
     grid->OnKeyPress = [this](QChar &key) { typedKey(key); };
