@@ -494,7 +494,8 @@ void TShapeForm::btnSchlaegeAnlegenClick()
         return;
     }
     // The rule groups come after the yield window, so that the yields entered there reach the crops.
-    // The yield window only comes when the farm has crops to give yields for.
+    // The yield window only comes when the farm has crops to give yields for. It lists all of them:
+    // every opener leaves "Betrieb neu anlegen" off.
     if (m_yieldWindow &&
         m_connection.ScalarValue(QStringLiteral("SELECT COUNT(*) FROM (%1)").arg(Yields::ListQuery(m_farm))).toInt() >
             0)
