@@ -498,31 +498,26 @@ void TE4StringGrid::scrollTo(const QModelIndex &index, ScrollHint hint)
         QTableView::scrollTo(index, hint);
         return;
     }
-    // A frozen row or column is always in sight; the other cells come out from under the panes, and the
-    // first free row and column start at the panes' edge.
-    const QRect free = viewport()->rect();
-    if (index.column() >= m_frozenCols) {
-        const int x = columnViewportPosition(index.column());
-        QScrollBar *bar = horizontalScrollBar();
-        if (x < frozenWidth())
-            bar->setValue(bar->value() - (frozenWidth() - x));
-        else if (x + columnWidth(index.column()) > free.width())
-            bar->setValue(alignedOffset(Qt::Horizontal,
-                                        std::min(bar->value() + x + columnWidth(index.column()) - free.width(),
-                                                 bar->value() + x - frozenWidth()),
-                                        AlignTo::Following));
-    }
-    if (index.row() >= m_frozenRows) {
-        const int y = rowViewportPosition(index.row());
-        QScrollBar *bar = verticalScrollBar();
-        if (y < frozenHeight())
-            bar->setValue(bar->value() - (frozenHeight() - y));
-        else if (y + rowHeight(index.row()) > free.height())
-            bar->setValue(alignedOffset(Qt::Vertical,
-                                        std::min(bar->value() + y + rowHeight(index.row()) - free.height(),
-                                                 bar->value() + y - frozenHeight()),
-                                        AlignTo::Following));
-    }
+    // A frozen row or column is always in sight; the other cells come out from under the panes.
+    if (index.column() >= m_frozenCols)
+        bringIntoFreePart(Qt::Horizontal, index.column());
+    if (index.row() >= m_frozenRows)
+        bringIntoFreePart(Qt::Vertical, index.row());
+}
+
+void TE4StringGrid::bringIntoFreePart(Qt::Orientation orientation, int section)
+{
+    const QHeaderView *header = orientation == Qt::Horizontal ? horizontalHeader() : verticalHeader();
+    QScrollBar *bar = orientation == Qt::Horizontal ? horizontalScrollBar() : verticalScrollBar();
+    const int frozen = orientation == Qt::Horizontal ? frozenWidth() : frozenHeight();
+    const int end = orientation == Qt::Horizontal ? viewport()->width() : viewport()->height();
+    const int pos = header->sectionViewportPosition(section);
+    const int size = header->sectionSize(section);
+    if (pos < frozen)
+        bar->setValue(bar->value() - (frozen - pos));
+    else if (pos + size > end) // as little as needed, with the first free section at the panes' edge
+        bar->setValue(alignedOffset(orientation, bar->value() + std::min(pos + size - end, pos - frozen),
+                                    AlignTo::Following));
 }
 
 bool TE4StringGrid::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event)

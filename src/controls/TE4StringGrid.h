@@ -137,6 +137,7 @@ private:
     // starts exactly at the panes' edge.
     int alignedOffset(Qt::Orientation orientation, int offset, AlignTo align) const;
     void snapToCells(Qt::Orientation orientation);
+    void bringIntoFreePart(Qt::Orientation orientation, int section);
     int frozenWidth() const;
     int frozenHeight() const;
 
