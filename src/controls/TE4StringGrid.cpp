@@ -332,14 +332,17 @@ void TE4StringGrid::FreezePanes(int rows, int cols)
         for (TFrozenPane *pane : {m_leftPane, m_topPane, m_cornerPane})
             applyOptions(pane);
         // Scrolling: the left pane follows the grid up and down, the top pane sideways.
-        connect(verticalScrollBar(), &QScrollBar::valueChanged, m_leftPane->verticalScrollBar(),
-                &QScrollBar::setValue);
-        connect(m_leftPane->verticalScrollBar(), &QScrollBar::valueChanged, verticalScrollBar(),
-                &QScrollBar::setValue);
-        connect(horizontalScrollBar(), &QScrollBar::valueChanged, m_topPane->horizontalScrollBar(),
-                &QScrollBar::setValue);
-        connect(m_topPane->horizontalScrollBar(), &QScrollBar::valueChanged, horizontalScrollBar(),
-                &QScrollBar::setValue);
+        // A hidden pane (nothing frozen in its direction) has no scroll range and is left alone.
+        const auto follow = [this](QScrollBar *from, TFrozenPane *pane, QScrollBar *to) {
+            connect(from, &QScrollBar::valueChanged, this, [pane, to](int value) {
+                if (pane->isVisible())
+                    to->setValue(value);
+            });
+        };
+        follow(verticalScrollBar(), m_leftPane, m_leftPane->verticalScrollBar());
+        follow(m_leftPane->verticalScrollBar(), m_leftPane, verticalScrollBar());
+        follow(horizontalScrollBar(), m_topPane, m_topPane->horizontalScrollBar());
+        follow(m_topPane->horizontalScrollBar(), m_topPane, horizontalScrollBar());
         // Sizes: whichever view's titles the user drags, all views follow.
         for (QTableView *view : std::initializer_list<QTableView *>{this, m_leftPane, m_topPane, m_cornerPane}) {
             connect(view->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int col, int, int size) {
@@ -368,8 +371,8 @@ void TE4StringGrid::FreezePanes(int rows, int cols)
         copySectionSizes();
         layoutPanes();
         // A wheel step or an arrow of the scroll bar moves by a whole default row or column.
-        horizontalScrollBar()->setSingleStep(horizontalHeader()->defaultSectionSize());
-        verticalScrollBar()->setSingleStep(rowHeight(m_frozenRows));
+        horizontalScrollBar()->setSingleStep(frozen ? horizontalHeader()->defaultSectionSize() : 1);
+        verticalScrollBar()->setSingleStep(frozen ? rowHeight(m_frozenRows) : 1);
     }
 }
 
@@ -441,8 +444,10 @@ void TE4StringGrid::layoutPanes()
     m_leftPane->raise();
     m_topPane->raise();
     m_cornerPane->raise();
-    m_leftPane->verticalScrollBar()->setValue(verticalScrollBar()->value());
-    m_topPane->horizontalScrollBar()->setValue(horizontalScrollBar()->value());
+    if (m_leftPane->isVisible())
+        m_leftPane->verticalScrollBar()->setValue(verticalScrollBar()->value());
+    if (m_topPane->isVisible())
+        m_topPane->horizontalScrollBar()->setValue(horizontalScrollBar()->value());
 }
 
 void TE4StringGrid::updateGeometries()
@@ -486,6 +491,8 @@ int TE4StringGrid::alignedOffset(Qt::Orientation orientation, int offset, AlignT
 
 void TE4StringGrid::snapToCells(Qt::Orientation orientation)
 {
+    if (m_frozenRows == 0 && m_frozenCols == 0)
+        return;
     QScrollBar *bar = orientation == Qt::Horizontal ? horizontalScrollBar() : verticalScrollBar();
     const int aligned = alignedOffset(orientation, bar->value(), AlignTo::Nearest);
     if (aligned != bar->value())
@@ -494,7 +501,7 @@ void TE4StringGrid::snapToCells(Qt::Orientation orientation)
 
 void TE4StringGrid::scrollTo(const QModelIndex &index, ScrollHint hint)
 {
-    if (!m_leftPane || !index.isValid()) {
+    if ((m_frozenRows == 0 && m_frozenCols == 0) || !index.isValid()) {
         QTableView::scrollTo(index, hint);
         return;
     }

@@ -271,9 +271,20 @@ TEST(THF1Book, FrozenPanesStayInSightAndEditThroughTheGridsHooks)
     EXPECT_EQ(left->columnWidth(0), 80);
     EXPECT_EQ(left->viewport()->width(), 80 + 2 * 34);
     SaveScreenshot(book, "sheet_frozen_panes");
+    // Rows alone can be frozen too.
+    book.FreezePanes(2, 0);
+    EXPECT_FALSE(left->isVisible() || corner->isVisible());
+    book.SelectCell(5, 500);
+    EXPECT_TRUE(grid->viewport()->rect().contains(grid->visualRect(cell(5, 500))));
+    EXPECT_GE(grid->visualRect(cell(5, 500)).y(), top->height());
     book.FreezePanes(0, 0);
     EXPECT_FALSE(left->isVisible() || top->isVisible() || corner->isVisible());
     EXPECT_EQ(grid->ViewForCell(1, 1), grid);
+    // Without panes the grid scrolls by whole rows again, its first visible row at the top.
+    book.SelectCell(1, 1);
+    book.SelectCell(1, 400);
+    EXPECT_EQ(grid->rowAt(0), grid->verticalScrollBar()->value());
+    EXPECT_GE(grid->rowAt(grid->viewport()->height() - 1), 399);
 }
 
 TEST(THF1Book, PasteOfTwentyThousandLinesKeepsTheSheetRows)
