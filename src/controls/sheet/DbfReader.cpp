@@ -46,29 +46,39 @@ Charset CharsetOf(const QString &codePage, QByteArray *otherName)
     *otherName = codePage.trimmed().toLatin1();
     return Charset::Other;
 }
-} // namespace
-
-QString DecodeDbfText(const QByteArray &bytes, const QString &codePage)
+// Decodes the texts of one table by its code page, read once for the table; without a code page (or
+// with an unknown one) the DOS code page is assumed, as older attribute tables carry it.
+class DbfTextDecoder
 {
-    QByteArray other;
-    switch (CharsetOf(codePage, &other)) {
-    case Charset::Win1252:
-        return FromWin1252(bytes);
-    case Charset::Utf8:
-        return QString::fromUtf8(bytes);
-    case Charset::Latin1:
-        return QString::fromLatin1(bytes);
-    case Charset::Other: {
-        QStringDecoder decoder(other.constData());
-        if (decoder.isValid())
-            return decoder.decode(bytes);
-        break;
+public:
+    explicit DbfTextDecoder(const QString &codePage) : m_charset(CharsetOf(codePage, &m_otherName)) {}
+
+    QString operator()(const QByteArray &bytes) const
+    {
+        switch (m_charset) {
+        case Charset::Win1252:
+            return FromWin1252(bytes);
+        case Charset::Utf8:
+            return QString::fromUtf8(bytes);
+        case Charset::Latin1:
+            return QString::fromLatin1(bytes);
+        case Charset::Other: {
+            QStringDecoder decoder(m_otherName.constData());
+            if (decoder.isValid())
+                return decoder.decode(bytes);
+            break;
+        }
+        case Charset::Oem:
+            break;
+        }
+        return OemToAnsiText(bytes);
     }
-    case Charset::Oem:
-        break;
-    }
-    return OemToAnsiText(bytes);
-}
+
+private:
+    QByteArray m_otherName;
+    Charset m_charset;
+};
+} // namespace
 
 namespace {
 // shapelib reports read failures through its error hook (by default on stderr); a failure while
@@ -103,11 +113,12 @@ DbfTable ReadDbfTable(const QString &fileName, const std::function<void(int, int
         throw EDatabaseError(damaged);
     DbfTable table;
     table.codePage = QString::fromLatin1(DBFGetCodePage(dbf));
+    const DbfTextDecoder decode(table.codePage);
     const int fields = DBFGetFieldCount(dbf);
     for (int f = 0; f < fields; ++f) {
         char name[XBASE_FLDNAME_LEN_READ + 1] = {};
         DBFGetFieldInfo(dbf, f, name, nullptr, nullptr);
-        table.fieldNames << DecodeDbfText(QByteArray(name), table.codePage).trimmed();
+        table.fieldNames << decode(QByteArray(name)).trimmed();
         table.fieldTypes << DBFGetNativeFieldType(dbf, f);
     }
     for (int r = 0; r < records; ++r) {
@@ -126,7 +137,7 @@ DbfTable ReadDbfTable(const QString &fileName, const std::function<void(int, int
                     values << DBFReadDoubleAttribute(dbf, r, f);
             } else {
                 const char *raw = DBFReadStringAttribute(dbf, r, f);
-                values << DecodeDbfText(QByteArray(raw ? raw : ""), table.codePage);
+                values << decode(QByteArray(raw ? raw : ""));
             }
         }
         if (t_readFailed)

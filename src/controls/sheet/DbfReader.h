@@ -18,10 +18,6 @@ struct DbfTable
     std::vector<QVariantList> records;
 };
 
-// Decodes a text field by the code page of its file; without a code page (or an unknown one)
-// the DOS code page is assumed, as older attribute tables carry it.
-QString DecodeDbfText(const QByteArray &bytes, const QString &codePage);
-
 // Reads the whole table; throws EDatabaseError with a German text when the file cannot be read.
 // progress(done, total) is called per record.
 DbfTable ReadDbfTable(const QString &fileName, const std::function<void(int, int)> &progress = {});

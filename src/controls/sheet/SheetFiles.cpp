@@ -33,14 +33,15 @@ int WriteAll(const QString &fileName, const QString &content)
     return writer.replacedCharacters();
 }
 
-template <typename CellText>
-QString JoinRows(const SheetCells &cells, QChar separator, CellText cellText, const SheetProgress &progress)
+// One line per row up to the last used row, cells joined by the separator up to the row's end column.
+template <typename CellText, typename RowEnd>
+QString JoinRows(const SheetCells &cells, QChar separator, CellText cellText, RowEnd rowEnd,
+                 const SheetProgress &progress = {})
 {
     QString out;
     const int last = cells.LastUsedRow();
     for (int row = 1; row <= last; ++row) {
-        // Column 256 counts as well: a cell there must not be lost on saving.
-        const int lastCol = cells.LastFilledColInRow(row);
+        const int lastCol = rowEnd(row);
         int col = 1;
         for (const auto &[c, text] : cells.RowCells(row)) {
             if (c > lastCol)
@@ -58,8 +59,10 @@ QString JoinRows(const SheetCells &cells, QChar separator, CellText cellText, co
     return out;
 }
 
+} // namespace
+
 // Splits on TAB and LF; used by text loads and by the clipboard paste.
-void FillTab(SheetCells &cells, const QString &text, const SheetProgress &progress)
+void FillSheetFromTabText(SheetCells &cells, const QString &text, const SheetProgress &progress)
 {
     cells.Clear();
     int row = 1;
@@ -89,7 +92,6 @@ void FillTab(SheetCells &cells, const QString &text, const SheetProgress &progre
     flush();
     cells.RecalcUsedRange();
 }
-} // namespace
 
 QString DecodeSheetFileBytes(const QByteArray &bytes)
 {
@@ -104,10 +106,12 @@ QString DecodeSheetFileBytes(const QByteArray &bytes)
     return text;
 }
 
+// Files end each row at its last filled cell; column 256 counts as well, a cell there must not be lost.
 QString SheetTextContent(const SheetCells &cells, const SheetProgress &progress)
 {
     return JoinRows(
-        cells, QLatin1Char('\t'), [](const QString &t) { return t.trimmed(); }, progress);
+        cells, QLatin1Char('\t'), [](const QString &t) { return t.trimmed(); },
+        [&](int row) { return cells.LastFilledColInRow(row); }, progress);
 }
 
 QString SheetCsvContent(const SheetCells &cells, const SheetProgress &progress)
@@ -123,31 +127,15 @@ QString SheetCsvContent(const SheetCells &cells, const SheetProgress &progress)
             }
             return s;
         },
-        progress);
+        [&](int row) { return cells.LastFilledColInRow(row); }, progress);
 }
 
+// The clipboard gets the used range as a block: every row padded to the last used column.
 QString SheetClipboardText(const SheetCells &cells)
 {
-    QString out;
-    for (int row = 1; row <= cells.LastUsedRow(); ++row) {
-        int col = 1;
-        for (const auto &[c, text] : cells.RowCells(row)) {
-            if (c > cells.LastUsedCol())
-                break;
-            for (; col < c; ++col)
-                out += QLatin1Char('\t');
-            out += text.trimmed();
-        }
-        for (; col < cells.LastUsedCol(); ++col)
-            out += QLatin1Char('\t');
-        out += QLatin1String("\r\n");
-    }
-    return out;
-}
-
-void FillSheetFromTabText(SheetCells &cells, const QString &text, const SheetProgress &progress)
-{
-    FillTab(cells, text, progress);
+    return JoinRows(
+        cells, QLatin1Char('\t'), [](const QString &t) { return t.trimmed(); },
+        [&](int) { return cells.LastUsedCol(); });
 }
 
 void FillSheetFromCsvText(SheetCells &cells, const QString &text, const SheetProgress &progress)
@@ -215,7 +203,7 @@ int SaveSheetCsvFile(const SheetCells &cells, const QString &fileName, const She
 
 void LoadSheetTextFile(SheetCells &cells, const QString &fileName, const SheetProgress &progress)
 {
-    FillTab(cells, DecodeSheetFileBytes(ReadAll(fileName)), progress);
+    FillSheetFromTabText(cells, DecodeSheetFileBytes(ReadAll(fileName)), progress);
 }
 
 void LoadSheetCsvFile(SheetCells &cells, const QString &fileName, const SheetProgress &progress)
