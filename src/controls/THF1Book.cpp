@@ -58,6 +58,14 @@ QString FileType(const QString &fileName, const QString &selectedFilter)
     const qsizetype star = selectedFilter.indexOf(QLatin1String("*."));
     return star < 0 ? QString() : selectedFilter.mid(star + 2, 3).toUpper();
 }
+
+// A name without extension gets that of its file type.
+QString WithTypeSuffix(const QString &fileName, const QString &type)
+{
+    if (QFileInfo(fileName).suffix().isEmpty() && !type.isEmpty())
+        return fileName + QLatin1Char('.') + type.toLower();
+    return fileName;
+}
 } // namespace
 
 namespace SheetHooks {
@@ -300,11 +308,16 @@ void THF1Book::showProgress(qint64 done, qint64 total)
     m_progress->setValue(int(done * 1000 / total));
 }
 
-void THF1Book::afterFileLoad(const QString &fileName, bool showCellText)
+void THF1Book::showNewCells()
 {
     m_model->resetAll();
     m_grid->FitColumnWidths();
     m_grid->SelectCell(1, 1);
+}
+
+void THF1Book::afterFileLoad(const QString &fileName, bool showCellText)
+{
+    showNewCells();
     m_headerText = fileName;
     m_footerText = kLoadedFooter;
     m_showCellText = showCellText;
@@ -490,17 +503,13 @@ void THF1Book::PasteFromClipboard()
         ProgressScope scope(m_progress);
         FillSheetFromTabText(m_model->cells(), text, [this](qint64 d, qint64 t) { showProgress(d, t); });
     }
-    m_model->resetAll();
-    m_grid->FitColumnWidths();
-    m_grid->SelectCell(1, 1);
+    showNewCells();
 }
 
 bool THF1Book::OpenFileByType(const QString &fileName, const QString &selectedFilter)
 {
     const QString type = FileType(fileName, selectedFilter);
-    QString file = fileName;
-    if (QFileInfo(fileName).suffix().isEmpty() && !type.isEmpty())
-        file += QLatin1Char('.') + type.toLower();
+    const QString file = WithTypeSuffix(fileName, type);
     bool ok = false;
     if (type == QLatin1String("DBF"))
         ok = LoadDbfFile(file);
@@ -522,9 +531,7 @@ bool THF1Book::OpenFileByType(const QString &fileName, const QString &selectedFi
 bool THF1Book::SaveFileByType(const QString &fileName, const QString &selectedFilter)
 {
     const QString type = FileType(fileName, selectedFilter);
-    QString file = fileName;
-    if (QFileInfo(fileName).suffix().isEmpty() && !type.isEmpty())
-        file += QLatin1Char('.') + type.toLower();
+    const QString file = WithTypeSuffix(fileName, type);
     if (type == QLatin1String("TXT"))
         return SaveTextFile(file);
     if (type == QLatin1String("CSV"))

@@ -105,6 +105,8 @@ signals:
 private:
     QAction *addAction(const QString &name, const QString &hint, const QString &text, int icon);
     void showProgress(qint64 done, qint64 total);
+    // After the cells were filled at once: fitted columns, cell A1 selected.
+    void showNewCells();
     void afterFileLoad(const QString &fileName, bool showCellText);
     // The file formats share their progress, error and after-load handling.
     bool loadFile(const QString &fileName, bool showCellText,
