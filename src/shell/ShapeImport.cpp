@@ -335,9 +335,6 @@ QList<Problem> CheckSheet(const SheetCells &cells, bool requireCrops)
 QList<int> RuleGroupsAfterImport() { return {40, 5, 10, 15, 20, 50}; }
 
 namespace {
-// Statements that must succeed for the fields to be kept; the engine's message ends the import.
-void Run(TADOModConnection &c, const QString &sql, const SqlParams &params) { c.Execute(sql, params); }
-
 SqlParams FieldParams(int farm, int year, const SheetCells &cells, int r, int bkr)
 {
     const int parzelle = cells.ReadCellInteger(ColParzelle, r);
@@ -467,6 +464,7 @@ CreateResult CreateFields(TADOModConnection &c, int farm, int year, const SheetC
     }
     const int bkr = c.ScalarValue(QStringLiteral("SELECT IFNULL(BKR, 0) FROM Betriebe WHERE ID = :f"), fy).toInt();
     try {
+        // Every statement must succeed for the fields to be kept; the engine's message ends the import.
         TransactionScope transaction(c);
         const qint64 lastCropId = c.ScalarValue(QStringLiteral("SELECT IFNULL(MAX(ID), 0) FROM Anbau")).toLongLong();
         {
@@ -476,33 +474,33 @@ CreateResult CreateFields(TADOModConnection &c, int farm, int year, const SheetC
         }
 
         // The crops grown on the farm's fields are the farm's chosen crops.
-        Run(c, QStringLiteral("UPDATE S_KulturenNP SET Auswahl = 1 WHERE BetriebsNr = :f AND FA_NR IN (SELECT HauptfruchtNummer "
-                              "FROM Schlag WHERE BetriebsNr = :f AND HauptfruchtNummer IS NOT NULL UNION SELECT Vorfrucht FROM "
-                              "Schlag WHERE BetriebsNr = :f AND Vorfrucht IS NOT NULL)"),
+        c.Execute(QStringLiteral("UPDATE S_KulturenNP SET Auswahl = 1 WHERE BetriebsNr = :f AND FA_NR IN (SELECT HauptfruchtNummer "
+                                 "FROM Schlag WHERE BetriebsNr = :f AND HauptfruchtNummer IS NOT NULL UNION SELECT Vorfrucht FROM "
+                                 "Schlag WHERE BetriebsNr = :f AND Vorfrucht IS NOT NULL)"),
             fy);
         const QString fieldsOfYear = QStringLiteral("BetriebsNr = :f AND Jahr = :j");
-        Run(c, QStringLiteral("UPDATE Schlag SET Zwischenfrucht = %1 WHERE %2 AND (Zwischenfrucht IS NULL OR Zwischenfrucht = 0)")
-                   .arg(FieldsAndCrops::NoCatchCrop)
-                   .arg(fieldsOfYear),
+        c.Execute(QStringLiteral("UPDATE Schlag SET Zwischenfrucht = %1 WHERE %2 AND (Zwischenfrucht IS NULL OR Zwischenfrucht = 0)")
+                      .arg(FieldsAndCrops::NoCatchCrop)
+                      .arg(fieldsOfYear),
             fy);
-        Run(c, QStringLiteral("UPDATE Schlag SET ZwischenfruchtText = (SELECT Z.Fruchtart FROM S_Zwifru Z WHERE Z.ID = "
-                              "Schlag.Zwischenfrucht) WHERE ") + fieldsOfYear,
+        c.Execute(QStringLiteral("UPDATE Schlag SET ZwischenfruchtText = (SELECT Z.Fruchtart FROM S_Zwifru Z WHERE Z.ID = "
+                                 "Schlag.Zwischenfrucht) WHERE ") + fieldsOfYear,
             fy);
         const QString noCrop = QStringLiteral("NOT EXISTS (SELECT 1 FROM Anbau A WHERE A.BetriebsNr = S.BetriebsNr AND A.Jahr = "
                                               "S.Jahr AND A.Parzelle = S.Parzelle AND A.FruchtNr %1)");
-        Run(c, QStringLiteral("INSERT INTO Anbau (BetriebsNr, Jahr, Parzelle, Feldblock, FruchtNr, HauptfruchtNummer, Vorfrucht, "
-                              "Zwischenfrucht, VorfruchtText, ZwischenfruchtText, KulturGruppe, Kultur, RotesGebiet) SELECT "
-                              "BetriebsNr, Jahr, Parzelle, Feldblock, 1, HauptfruchtNummer, Vorfrucht, Zwischenfrucht, VF_Name, "
-                              "ZwischenfruchtText, KulturGruppe, Kultur, BewirtschaftungsAuflagen FROM Schlag S WHERE "
-                              "S.BetriebsNr = :f AND S.Jahr = :j AND ") + noCrop.arg(QStringLiteral(">= 1")),
+        c.Execute(QStringLiteral("INSERT INTO Anbau (BetriebsNr, Jahr, Parzelle, Feldblock, FruchtNr, HauptfruchtNummer, Vorfrucht, "
+                                 "Zwischenfrucht, VorfruchtText, ZwischenfruchtText, KulturGruppe, Kultur, RotesGebiet) SELECT "
+                                 "BetriebsNr, Jahr, Parzelle, Feldblock, 1, HauptfruchtNummer, Vorfrucht, Zwischenfrucht, VF_Name, "
+                                 "ZwischenfruchtText, KulturGruppe, Kultur, BewirtschaftungsAuflagen FROM Schlag S WHERE "
+                                 "S.BetriebsNr = :f AND S.Jahr = :j AND ") + noCrop.arg(QStringLiteral(">= 1")),
             fy);
-        Run(c, QStringLiteral("INSERT INTO Anbau (BetriebsNr, Jahr, Parzelle, Feldblock, FruchtNr, HauptfruchtNummer, Zwischenfrucht, "
-                              "ZwischenfruchtText, Kultur, RotesGebiet) SELECT BetriebsNr, Jahr, Parzelle, Feldblock, 0, "
-                              "Zwischenfrucht, Zwischenfrucht, ZwischenfruchtText, '%1' || IFNULL(ZwischenfruchtText, ''), "
-                              "BewirtschaftungsAuflagen FROM Schlag S WHERE S.BetriebsNr = :f AND S.Jahr = :j AND "
-                              "S.Zwischenfrucht <> %2 AND ")
-                   .arg(QLatin1String(FieldsAndCrops::CatchCropPrefix))
-                   .arg(FieldsAndCrops::NoCatchCrop) + noCrop.arg(QStringLiteral("= 0")),
+        c.Execute(QStringLiteral("INSERT INTO Anbau (BetriebsNr, Jahr, Parzelle, Feldblock, FruchtNr, HauptfruchtNummer, Zwischenfrucht, "
+                                 "ZwischenfruchtText, Kultur, RotesGebiet) SELECT BetriebsNr, Jahr, Parzelle, Feldblock, 0, "
+                                 "Zwischenfrucht, Zwischenfrucht, ZwischenfruchtText, '%1' || IFNULL(ZwischenfruchtText, ''), "
+                                 "BewirtschaftungsAuflagen FROM Schlag S WHERE S.BetriebsNr = :f AND S.Jahr = :j AND "
+                                 "S.Zwischenfrucht <> %2 AND ")
+                      .arg(QLatin1String(FieldsAndCrops::CatchCropPrefix))
+                      .arg(FieldsAndCrops::NoCatchCrop) + noCrop.arg(QStringLiteral("= 0")),
             fy);
 
         // The new crop rows take the farm's master values of their crop.
@@ -519,15 +517,15 @@ CreateResult CreateFields(TADOModConnection &c, int farm, int year, const SheetC
             sets << QStringLiteral("%1 = %2").arg(QLatin1String(col), master.arg(QLatin1String(col)));
         sets << QStringLiteral("TatsErtrag = CASE WHEN RotesGebiet = 2 AND Jahr > 2020 THEN %1 ELSE %2 END")
                     .arg(master.arg(QStringLiteral("TatsErtragRG")), master.arg(QStringLiteral("TatsErtrag")));
-        Run(c, QStringLiteral("UPDATE Anbau SET %1 WHERE BetriebsNr = :f AND Jahr = :j AND ID > :last AND EXISTS (SELECT 1 FROM "
-                              "S_KulturenNP K WHERE K.BetriebsNr = Anbau.BetriebsNr AND K.FA_NR = Anbau.HauptfruchtNummer)")
-                   .arg(sets.join(QStringLiteral(", "))),
+        c.Execute(QStringLiteral("UPDATE Anbau SET %1 WHERE BetriebsNr = :f AND Jahr = :j AND ID > :last AND EXISTS (SELECT 1 FROM "
+                                 "S_KulturenNP K WHERE K.BetriebsNr = Anbau.BetriebsNr AND K.FA_NR = Anbau.HauptfruchtNummer)")
+                      .arg(sets.join(QStringLiteral(", "))),
             fresh);
         const QString yieldOf = QStringLiteral("(SELECT K.TatsErtrag FROM S_KulturenNP K WHERE K.BetriebsNr = Schlag.BetriebsNr "
                                                "AND K.FA_NR = Schlag.%1 LIMIT 1)");
-        Run(c, QStringLiteral("UPDATE Schlag SET VFEinzelertrag = %1, HFEinzelertrag = %2 WHERE ")
-                       .arg(yieldOf.arg(QStringLiteral("Vorfrucht")), yieldOf.arg(QStringLiteral("HauptfruchtNummer"))) +
-                   fieldsOfYear,
+        c.Execute(QStringLiteral("UPDATE Schlag SET VFEinzelertrag = %1, HFEinzelertrag = %2 WHERE ")
+                          .arg(yieldOf.arg(QStringLiteral("Vorfrucht")), yieldOf.arg(QStringLiteral("HauptfruchtNummer"))) +
+                      fieldsOfYear,
             fy);
 
         // Legume fixation: the legume catch crops and the legume main crops of the new rows.
@@ -553,15 +551,18 @@ CreateResult CreateFields(TADOModConnection &c, int farm, int year, const SheetC
         return result;
     }
 
+    // The fields as saved, in the order of the sheet.
+    QHash<int, CreatedField> saved;
     SqlStatement q(c.handle(), QStringLiteral("SELECT Parzelle, Feldblock, Groesse, IFNULL(FA_NR, 0) FROM Schlag WHERE BetriebsNr "
-                                              "= :f AND Jahr = :j AND Parzelle = :p"));
+                                              "= :f AND Jahr = :j"));
+    q.bind(fy);
+    while (q.step())
+        saved.insert(q.value(0).toInt(),
+                     CreatedField{q.value(0).toInt(), q.value(1).toString(), q.value(2).toDouble(), q.value(3).toInt()});
     for (int r : parcels) {
-        q.reset();
-        SqlParams p = fy;
-        p.push_back({QStringLiteral(":p"), cells.ReadCellInteger(ColParzelle, r)});
-        q.bind(p);
-        if (q.step())
-            result.fields.push_back(CreatedField{q.value(0).toInt(), q.value(1).toString(), q.value(2).toDouble(), q.value(3).toInt()});
+        const auto it = saved.constFind(cells.ReadCellInteger(ColParzelle, r));
+        if (it != saved.constEnd())
+            result.fields.push_back(*it);
     }
     result.ok = true;
     return result;
