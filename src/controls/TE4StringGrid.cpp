@@ -589,6 +589,28 @@ void TE4StringGrid::FitColumnWidths()
     }
 }
 
+QLineEdit *TE4StringGrid::OpenEditor() const
+{
+    // Closed editors are hidden before they are deleted.
+    for (QLineEdit *edit : findChildren<QLineEdit *>())
+        if (!edit->isHidden())
+            return edit;
+    return nullptr;
+}
+
+bool TE4StringGrid::CommitEditor()
+{
+    QLineEdit *edit = OpenEditor();
+    if (!edit)
+        return false;
+    // The editor belongs to the view whose cells area holds it.
+    auto *view = qobject_cast<QAbstractItemView *>(edit->parentWidget()->parentWidget());
+    QAbstractItemDelegate *delegate = view ? view->itemDelegate() : itemDelegate();
+    emit delegate->commitData(edit);
+    emit delegate->closeEditor(edit, QAbstractItemDelegate::NoHint);
+    return true;
+}
+
 void TE4StringGrid::DrawDefaultCell(QPainter &painter, const QRect &rect, int col, int row, bool selected) const
 {
     painter.save();

@@ -62,6 +62,7 @@ private:
 // Delphi edit masks ("!90/90/00;1;_") in the line edit's form ("90/90/00;_" with 0 and 9 swapped).
 QString EditMaskToInputMask(const QString &mask);
 
+class QLineEdit;
 class TFrozenPane;
 
 class TE4StringGrid : public QTableView
@@ -100,6 +101,11 @@ public:
     int FrozenCols() const { return m_frozenCols; }
     // The view that shows a cell and opens its editor: one of the frozen panes or the grid itself.
     QTableView *ViewForCell(int col, int row) const;
+
+    // The open cell editor, in the grid or in one of its frozen panes; nullptr when none is open.
+    QLineEdit *OpenEditor() const;
+    // Writes the open editor's text into its cell and closes it; false when no editor was open.
+    bool CommitEditor();
 
     // The standard look of a cell, for OnDrawCell handlers that only add to it.
     void DrawDefaultCell(QPainter &painter, const QRect &rect, int col, int row, bool selected) const;

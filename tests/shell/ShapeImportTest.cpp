@@ -513,11 +513,8 @@ TEST_F(ShapeImportFixture, windowTypingListsAndRowNavigation)
     TE4StringGrid *grid = sheet->Grid();
     // Keys go to the open cell editor (in the grid or one of its frozen panes), otherwise to the grid.
     auto press = [&](auto key) {
-        QWidget *target = grid;
-        for (QLineEdit *e : grid->findChildren<QLineEdit *>())
-            if (e->isVisible())
-                target = e;
-        QTest::keyClick(target, key);
+        QWidget *editor = grid->OpenEditor();
+        QTest::keyClick(editor ? editor : static_cast<QWidget *>(grid), key);
     };
     auto type = [&](int col, int row, const char *keys) {
         sheet->SelectCell(col, row);

@@ -402,23 +402,12 @@ void TSchnellaufzeichnungForm::showList(ListKind kind)
 
 bool TSchnellaufzeichnungForm::editorOpen() const
 {
-    for (QLineEdit *edit : m_book->Grid()->viewport()->findChildren<QLineEdit *>())
-        if (!edit->isHidden())
-            return true;
-    return false;
+    return m_book->Grid()->OpenEditor() != nullptr;
 }
 
 bool TSchnellaufzeichnungForm::commitEditor()
 {
-    for (QLineEdit *edit : m_book->Grid()->viewport()->findChildren<QLineEdit *>()) {
-        if (edit->isHidden())
-            continue;
-        QAbstractItemDelegate *delegate = m_book->Grid()->itemDelegate();
-        emit delegate->commitData(edit);
-        emit delegate->closeEditor(edit, QAbstractItemDelegate::NoHint);
-        return true;
-    }
-    return false;
+    return m_book->Grid()->CommitEditor();
 }
 
 void TSchnellaufzeichnungForm::go(int col, int row)

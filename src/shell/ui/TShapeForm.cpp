@@ -318,11 +318,10 @@ void TShapeForm::cellSelected(int col, int row)
 void TShapeForm::setCurrentCellText(const QString &text)
 {
     // With the cell editor open, its text is what reaches the cell when it closes.
-    for (QLineEdit *edit : m_sheet->Grid()->viewport()->findChildren<QLineEdit *>())
-        if (edit->isVisible()) {
-            edit->setText(text);
-            return;
-        }
+    if (QLineEdit *edit = m_sheet->Grid()->OpenEditor()) {
+        edit->setText(text);
+        return;
+    }
     m_sheet->WriteCell(m_sheet->SelectedCol(), m_sheet->SelectedRow(), text);
 }
 
