@@ -116,13 +116,7 @@ TMainForm::TMainForm(const ProgramFolder &folder, QWidget *parent)
         TErtragsForm form(m_conDaten, farm, year, this);
         form.exec();
     };
-    m_requirementWindowHook = [this](int farm, int year) {
-        PostIfEditing(m_dsJahr);
-        PostIfEditing(m_dsBetriebe);
-        TBedarfForm form(m_conDaten, farm, year, this);
-        form.setProgramFolder(m_folder.path);
-        form.exec();
-    };
+    m_requirementWindowHook = [this](int farm, int year) { openRequirementWindow(farm, year, 0); };
     m_checkListHook = [this](const std::vector<SubmissionCheck::Finding> &findings) {
         TPruefListeForm form(findings, this);
         form.exec();
@@ -137,20 +131,9 @@ TMainForm::TMainForm(const ProgramFolder &folder, QWidget *parent)
                 w->setFocus();
             break;
         case Place::Ertraege: m_yieldWindowHook(farm, year); break;
-        case Place::Aufzeichnung: {
-            TAufzeichnungsForm form(m_conDaten, farm, year, m_dsBetriebe.FieldByName(QStringLiteral("Betriebsname"))->AsString(),
-                                    this);
-            form.fields().Locate(QStringLiteral("Parzelle"), {finding.parzelle});
-            form.exec();
-            break;
-        }
+        case Place::Aufzeichnung: openRecordsWindow(farm, year, finding.parzelle); break;
         case Place::Schlag:
-        case Place::Kultur: {
-            TBedarfForm form(m_conDaten, farm, year, this);
-            form.dsSchlag().Locate(QStringLiteral("Parzelle"), {finding.parzelle});
-            form.exec();
-            break;
-        }
+        case Place::Kultur: openRequirementWindow(farm, year, finding.parzelle); break;
         }
     };
     m_preSelectionHook = [this](int farm, int year, const QString &caption) {
@@ -268,15 +251,8 @@ void TMainForm::buildLayout()
             m_requirementWindowHook(currentFarm(), currentYear());
     });
     addButton(functions, QStringLiteral("Aufzeichnungspflicht"), [this] {
-        if (!requireOwnOrganicComplete() || !requireFarm() || !requireYear())
-            return;
-        // The window works on the farm's rows directly: pending edits of the panels are saved first.
-        PostIfEditing(m_dsBetriebe);
-        PostIfEditing(m_dsJahr);
-        TAufzeichnungsForm form(m_conDaten, currentFarm(), currentYear(),
-                                m_dsBetriebe.FieldByName(QStringLiteral("Betriebsname"))->AsString(), this);
-        form.setProgramFolder(m_folder.path);
-        form.exec();
+        if (requireOwnOrganicComplete() && requireFarm() && requireYear())
+            openRecordsWindow(currentFarm(), currentYear(), 0);
     });
     addButton(functions, QStringLiteral("Aufzeichnung tabellarisch"), [this] {
         if (!requireOwnOrganicComplete() || !requireFarm() || !requireYear())
@@ -405,6 +381,31 @@ void TMainForm::showYear(int farm, int year)
     m_dsJahr.Locate(QStringLiteral("Duengejahr"), {year});
 }
 
+// The requirement and records windows work on the farm's rows directly: pending edits of the panels
+// are saved first. From the check list they open on the field of the finding.
+void TMainForm::openRequirementWindow(int farm, int year, int parzelle)
+{
+    PostIfEditing(m_dsJahr);
+    PostIfEditing(m_dsBetriebe);
+    TBedarfForm form(m_conDaten, farm, year, this);
+    form.setProgramFolder(m_folder.path);
+    if (parzelle > 0)
+        form.dsSchlag().Locate(QStringLiteral("Parzelle"), {parzelle});
+    form.exec();
+}
+
+void TMainForm::openRecordsWindow(int farm, int year, int parzelle)
+{
+    PostIfEditing(m_dsBetriebe);
+    PostIfEditing(m_dsJahr);
+    TAufzeichnungsForm form(m_conDaten, farm, year, m_dsBetriebe.FieldByName(QStringLiteral("Betriebsname"))->AsString(),
+                            this);
+    form.setProgramFolder(m_folder.path);
+    if (parzelle > 0)
+        form.fields().Locate(QStringLiteral("Parzelle"), {parzelle});
+    form.exec();
+}
+
 void TMainForm::yearChanged()
 {
     if (currentYear() > 0)
@@ -475,11 +476,7 @@ void TMainForm::btnMeldepflichtenClick()
     }
     ReportingExport::Result result;
     {
-        struct WaitCursor
-        {
-            WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-            ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-        } wait;
+        BusyCursor busy;
         result = ReportingExport::Run(m_conDaten, farm, year, m_folder.path);
     }
     if (!result.ok)

@@ -107,6 +107,8 @@ private:
     // The area check of the year panel; false when it asked for the areas.
     bool checkAreas();
     void openYieldWindow(int farm, int year);
+    void openRequirementWindow(int farm, int year, int parzelle);
+    void openRecordsWindow(int farm, int year, int parzelle);
     void openPreSelection();
     void printFarmList();
     void openLists();
