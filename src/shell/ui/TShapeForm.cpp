@@ -31,13 +31,6 @@
 using namespace ShapeImport;
 
 namespace {
-// The wait cursor for the long steps.
-struct WaitCursor
-{
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-};
-
 constexpr int KeyRole = Qt::UserRole;
 constexpr int UseCodeRole = Qt::UserRole + 1;
 constexpr int ChosenRole = Qt::UserRole + 2;
@@ -444,7 +437,7 @@ void TShapeForm::btnShapeEinlesenClick(const QString &chosen)
         return;
     }
     try {
-        WaitCursor wait;
+        BusyCursor busy;
         ReadAttributeTable(m_connection, m_farm, fileName, m_options, m_sheet->Model()->cells());
     } catch (const EDatabaseError &e) {
         WriteHeadings(m_sheet->Model()->cells());
@@ -484,7 +477,7 @@ void TShapeForm::btnSchlaegeAnlegenClick()
     }
     CreateResult result;
     {
-        WaitCursor wait;
+        BusyCursor busy;
         result = CreateFields(m_connection, m_farm, m_options.year, m_sheet->Cells(), false);
     }
     if (!result.ok) {
@@ -500,7 +493,7 @@ void TShapeForm::btnSchlaegeAnlegenClick()
             0)
         m_yieldWindow(m_farm, m_options.year);
     try {
-        WaitCursor wait;
+        BusyCursor busy;
         RunRuleGroupsAfterImport(m_connection, m_farm, m_options.year);
     } catch (const EDatabaseError &e) {
         ShowInfo(e.message());
