@@ -105,6 +105,14 @@ struct ShapeImportFixture : ::testing::Test
     }
     QString value(const QString &sql) { return c.ScalarValue(sql).toString(); }
     int count(const QString &sql) { return c.ScalarValue(sql).toInt(); }
+    // The bytes of the example table, to be damaged by the tests.
+    QByteArray writtenTable()
+    {
+        WriteDbf(file, kParts);
+        QFile f(file);
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+        return f.readAll();
+    }
 };
 } // namespace
 
@@ -264,11 +272,8 @@ TEST_F(ShapeImportFixture, badSheetsCreateNothing)
 
 TEST_F(ShapeImportFixture, unusableFilesGiveAGermanMessageAndAnEmptySheet)
 {
-    WriteDbf(file, kParts);
-    QFile f(file);
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    const QByteArray good = f.readAll();
-    f.close();
+    const QByteArray good = writtenTable();
+    ASSERT_FALSE(good.isEmpty());
     const QString noFlik = QDir(db.dir()).filePath(QStringLiteral("ohne_teilflaechen.dbf"));
     WriteDbf(noFlik, kParts, false);
 
@@ -326,11 +331,8 @@ TEST_F(ShapeImportFixture, unusableFilesGiveAGermanMessageAndAnEmptySheet)
 // Seeded random damage to a valid table: every outcome is either rows or a German message.
 TEST_F(ShapeImportFixture, damagedTablesNeverCrash)
 {
-    WriteDbf(file, kParts);
-    QFile f(file);
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    const QByteArray good = f.readAll();
-    f.close();
+    const QByteArray good = writtenTable();
+    ASSERT_FALSE(good.isEmpty());
     std::mt19937 random(26);
     const QString path = QDir(db.dir()).filePath(QStringLiteral("fuzz_teilflaechen.dbf"));
     int read = 0;
