@@ -25,15 +25,6 @@ QString cleaned(const QString &text)
     return out;
 }
 
-QString digitsOnly(const QString &text)
-{
-    QString out;
-    for (const QChar c : text)
-        if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
-            out += c;
-    return out;
-}
-
 // One output line: every field is followed by ";".
 class Line
 {
@@ -150,24 +141,18 @@ QString WholeNumber(const QVariant &value)
     return FormatRounded(value.toDouble());
 }
 
-QString YearFolder(const QString &programFolder, int year)
-{
-    return QDir(programFolder).filePath(QStringLiteral("webKALMO_Export_%1").arg(year));
+namespace {
+const QString kFolderPrefix = QStringLiteral("webKALMO_Export_");
 }
 
 QString FarmFolder(const QString &programFolder, int year, const QString &eu)
 {
-    // Only the digits reach the path: a stored "/" or ".." must not lead outside the export folder.
-    return QDir(YearFolder(programFolder, year)).filePath(QStringLiteral("B_") + ZeroPad(digitsOnly(eu), 12));
+    return FarmExportFolder(programFolder, kFolderPrefix, year, eu);
 }
 
 QString FinishedText(const QString &programFolder, int year)
 {
-    QString folder = QDir::toNativeSeparators(QDir(programFolder).absolutePath());
-    if (!folder.endsWith(QDir::separator()))
-        folder += QDir::separator();
-    return QStringLiteral("Fertig, Sie finden die erzeugten Dateien im Ordner \"") + folder +
-           QStringLiteral("webKALMO_Export_%1").arg(year);
+    return ExportFinishedText(programFolder, kFolderPrefix, year);
 }
 
 bool WriteBetrieb(TADOModConnection &c, int farm, int year, const QString &folder)

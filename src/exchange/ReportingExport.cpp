@@ -55,23 +55,18 @@ QString CheckProblem(TADOModConnection &c, int farm, int year)
     return QString();
 }
 
-QString YearFolder(const QString &baseFolder, int year)
-{
-    return QDir(baseFolder).filePath(QStringLiteral("Meldepflichten_%1").arg(year));
+namespace {
+const QString kFolderPrefix = QStringLiteral("Meldepflichten_");
 }
 
 QString FarmFolder(const QString &baseFolder, int year, const QString &euNumber)
 {
-    return FarmExportFolder(baseFolder, QStringLiteral("Meldepflichten_"), year, euNumber);
+    return FarmExportFolder(baseFolder, kFolderPrefix, year, euNumber);
 }
 
 QString FinishedText(const QString &baseFolder, int year)
 {
-    QString folder = QDir::toNativeSeparators(QDir(baseFolder).absolutePath());
-    if (!folder.endsWith(QDir::separator()))
-        folder += QDir::separator();
-    return QStringLiteral("Fertig, Sie finden die erzeugten Dateien im Ordner \"") + folder +
-           QStringLiteral("Meldepflichten_%1").arg(year);
+    return ExportFinishedText(baseFolder, kFolderPrefix, year);
 }
 
 QString RequirementFileName(int kreisNr, const QString &euNumber, int year)
