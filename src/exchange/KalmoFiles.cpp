@@ -89,22 +89,13 @@ QString euNumber(TADOModConnection &c, int farm)
         .toString();
 }
 
-// The farm's working rows of the year, in the order they were read in.
-void openRows(TADODataSetMod &ds, const char *table, int farm, int year)
-{
-    ds.OpenSQL(QStringLiteral("select * from %1 where IDX = %2 and Erntejahr = %3 order by ID")
-                   .arg(QString::fromLatin1(table))
-                   .arg(farm)
-                   .arg(year));
-}
-
 // One line per working row of the farm and year, written to one file; a failure is reported once.
 bool writeRows(TADOModConnection &c, const char *table, int farm, int year, const QString &folder, const QString &name,
                const std::function<QString(TADODataSetMod &ds)> &line)
 {
     try {
         TADODataSetMod ds(&c);
-        openRows(ds, table, farm, year);
+        ds.OpenSQL(WorkingRowsQuery(QString::fromLatin1(table), farm, year));
         QStringList lines;
         for (ds.First(); !ds.Eof(); ds.Next())
             lines << line(ds);
@@ -143,6 +134,11 @@ QString WholeNumber(const QVariant &value)
 
 namespace {
 const QString kFolderPrefix = QStringLiteral("webKALMO_Export_");
+}
+
+QString WorkingRowsQuery(const QString &table, int farm, int year)
+{
+    return QStringLiteral("select * from %1 where IDX = %2 and Erntejahr = %3 order by ID").arg(table).arg(farm).arg(year);
 }
 
 QString FarmFolder(const QString &programFolder, int year, const QString &eu)

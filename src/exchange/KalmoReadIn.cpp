@@ -97,14 +97,13 @@ void freshTemp(TADOModConnection &c, const QString &table)
     Schema::CreateTable(c, table);
 }
 
-// "setzen": each listed column of the current row that is empty takes the remembered row's value.
-void setFrom(TADOModConnection &c, const char *table, const QStringList &columns, int current, int remembered,
-             const char *message)
+// "setzen": each column to set of the current row that is empty takes the remembered row's value.
+void setFrom(TADOModConnection &c, const char *table, int current, int remembered, const char *message)
 {
     if (current == remembered)
         return;
     QStringList sets;
-    for (const QString &col : columns)
+    for (const QString &col : ColumnsToSet(QString::fromLatin1(table)))
         sets << QStringLiteral(
                     "%1 = CASE WHEN %1 IS NULL OR %1 = '' THEN (SELECT R.%1 FROM %2 R WHERE R.ID = %3) ELSE %1 END")
                     .arg(col, QString::fromLatin1(table))
@@ -478,34 +477,41 @@ QDate ClampVegetationStart(const QDate &date, int year)
     return date < first ? first : date > last ? last : date;
 }
 
+QStringList ColumnsToSet(const QString &table)
+{
+    if (table == QLatin1String("KalmoAnbau"))
+        return {QStringLiteral("HoeheUeberNN"),          QStringLiteral("StabilisierteNDuenger"),
+                QStringLiteral("BBCH"),                  QStringLiteral("Pflanzendichte"),
+                QStringLiteral("Vegetationsbeginn"),     QStringLiteral("ErheblicheBlattverluste"),
+                QStringLiteral("EinsatzStabiDuenger"),   QStringLiteral("FruchtNebenprodukt"),
+                QStringLiteral("VorfruchtNebenprodukt"), QStringLiteral("Wasserschutzgebiet")};
+    if (table == QLatin1String("KalmoOrgDung"))
+        return {QStringLiteral("K"), QStringLiteral("MG"), QStringLiteral("S"), QStringLiteral("KalmoDngNummer")};
+    if (table == QLatin1String("KalmoMinDung"))
+        return {QStringLiteral("MG"), QStringLiteral("CaO"), QStringLiteral("DngNummerKalmo"), QStringLiteral("S")};
+    if (table == QLatin1String("KalmoNMin"))
+        return {QStringLiteral("DatumNMinUntersuchung")};
+    return {};
+}
+
 void SetAnbau(TADOModConnection &c, int current, int remembered)
 {
-    setFrom(c, "KalmoAnbau",
-            {QStringLiteral("HoeheUeberNN"), QStringLiteral("StabilisierteNDuenger"), QStringLiteral("BBCH"),
-             QStringLiteral("Pflanzendichte"), QStringLiteral("Vegetationsbeginn"),
-             QStringLiteral("ErheblicheBlattverluste"), QStringLiteral("EinsatzStabiDuenger"),
-             QStringLiteral("FruchtNebenprodukt"), QStringLiteral("VorfruchtNebenprodukt"),
-             QStringLiteral("Wasserschutzgebiet")},
-            current, remembered, "Fehler bei Anbau setzen");
+    setFrom(c, "KalmoAnbau", current, remembered, "Fehler bei Anbau setzen");
 }
 
 void SetOrgDung(TADOModConnection &c, int current, int remembered)
 {
-    setFrom(c, "KalmoOrgDung",
-            {QStringLiteral("K"), QStringLiteral("MG"), QStringLiteral("S"), QStringLiteral("KalmoDngNummer")}, current,
-            remembered, "Fehler bei Orgdung setzen");
+    setFrom(c, "KalmoOrgDung", current, remembered, "Fehler bei Orgdung setzen");
 }
 
 void SetMinDung(TADOModConnection &c, int current, int remembered)
 {
-    setFrom(c, "KalmoMinDung",
-            {QStringLiteral("MG"), QStringLiteral("CaO"), QStringLiteral("DngNummerKalmo"), QStringLiteral("S")},
-            current, remembered, "Fehler bei Mindung setzen");
+    setFrom(c, "KalmoMinDung", current, remembered, "Fehler bei Mindung setzen");
 }
 
 void SetNmin(TADOModConnection &c, int current, int remembered)
 {
-    setFrom(c, "KalmoNMin", {QStringLiteral("DatumNMinUntersuchung")}, current, remembered, "Fehler bei Nmin setzen");
+    setFrom(c, "KalmoNMin", current, remembered, "Fehler bei Nmin setzen");
 }
 
 QString ExportAll(TADOModConnection &c, int farm, int year, const QString &programFolder)

@@ -190,33 +190,6 @@ PageNames names(TKalmoExportForm::Page page)
     return {"Betrieb", "", "", "", "", ""};
 }
 
-// The columns "setzen" copies, marked in the panels.
-QStringList copiedFields(TKalmoExportForm::Page page)
-{
-    switch (page) {
-    case TKalmoExportForm::Anbau:
-        return {QStringLiteral("HoeheUeberNN"),
-                QStringLiteral("StabilisierteNDuenger"),
-                QStringLiteral("BBCH"),
-                QStringLiteral("Pflanzendichte"),
-                QStringLiteral("Vegetationsbeginn"),
-                QStringLiteral("ErheblicheBlattverluste"),
-                QStringLiteral("EinsatzStabiDuenger"),
-                QStringLiteral("FruchtNebenprodukt"),
-                QStringLiteral("VorfruchtNebenprodukt"),
-                QStringLiteral("Wasserschutzgebiet")};
-    case TKalmoExportForm::Orgdung:
-        return {QStringLiteral("K"), QStringLiteral("MG"), QStringLiteral("S"), QStringLiteral("KalmoDngNummer")};
-    case TKalmoExportForm::Mindung:
-        return {QStringLiteral("MG"), QStringLiteral("CaO"), QStringLiteral("DngNummerKalmo"), QStringLiteral("S")};
-    case TKalmoExportForm::Nmin:
-        return {QStringLiteral("DatumNMinUntersuchung")};
-    case TKalmoExportForm::Betrieb:
-        break;
-    }
-    return {};
-}
-
 QList<DataSetModel::Column> gridColumns(TKalmoExportForm::Page page)
 {
     switch (page) {
@@ -396,6 +369,8 @@ QWidget *TKalmoExportForm::buildWorkPage(Page page)
     wp.panel = new TADOPanel(w);
     wp.panel->setDataSet(&wp.rows);
     auto *form = new QFormLayout(wp.panel);
+    // The columns "setzen" copies are marked.
+    const QStringList copied = KalmoReadIn::ColumnsToSet(QString::fromUtf8(n.table));
     for (const FieldSpec &s : specs(page)) {
         const QString field = QString::fromLatin1(s.field), caption = QString::fromUtf8(s.caption);
         QWidget *editor = nullptr;
@@ -453,7 +428,7 @@ QWidget *TKalmoExportForm::buildWorkPage(Page page)
         }
         editor->setObjectName(field);
         auto *label = new QLabel(caption, wp.panel);
-        if (copiedFields(page).contains(field))
+        if (copied.contains(field))
             label->setStyleSheet(QStringLiteral("background:#ffffc0"));
         form->addRow(label, editor);
     }
@@ -505,10 +480,7 @@ void TKalmoExportForm::openRows(Page page)
     WorkPage &wp = *m_work[size_t(page - 1)];
     try {
         PostIfEditing(wp.rows);
-        wp.rows.OpenSQL(QStringLiteral("select * from %1 where IDX = %2 and Erntejahr = %3 order by ID")
-                            .arg(QString::fromUtf8(names(page).table))
-                            .arg(m_farm)
-                            .arg(m_year));
+        wp.rows.OpenSQL(KalmoFiles::WorkingRowsQuery(QString::fromUtf8(names(page).table), m_farm, m_year));
         if (!wp.grid->dataSetModel())
             wp.grid->setDataSet(&wp.rows, gridColumns(page));
         wp.panel->setEnabled(true);
