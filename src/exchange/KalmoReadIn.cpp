@@ -3,12 +3,12 @@
 #include "DatabaseError.h"
 #include "DatabaseSetup.h"
 #include "Dialogs.h"
+#include "ExportChecks.h"
 #include "KalmoFiles.h"
 #include "Schema.h"
 #include "TADOModConnection.h"
 
 #include <QStringList>
-#include <cmath>
 
 namespace KalmoReadIn {
 
@@ -120,30 +120,15 @@ void setFrom(TADOModConnection &c, const char *table, int current, int remembere
 
 QString OpeningProblem(TADOModConnection &c, int farm, int year)
 {
-    const QString f = QString::number(farm), y = QString::number(year);
-    if (c.RecordExists(QStringLiteral("S_OrgDung"), QString(),
-                       QStringLiteral("BetriebsNr = %1 AND IstEigen = 1 AND NH4 IS NULL").arg(f)))
-        return QStringLiteral(
-            "Bitte erst in der Vorauswahl ALLE eigenen organischen Dünger mit einem gültigen Nverf-Gehalt "
-            "versehen.\r\nNicht mehr relevante alte eigene organische Dünger können auch gelöscht werden.");
+    if (QString problem = ExportChecks::OwnOrganicFertilizerProblem(c, farm); !problem.isEmpty())
+        return problem;
     if (c.RecordExists(QStringLiteral("Anbau"), QString(),
                        QStringLiteral("BetriebsNr = %1 AND Jahr = %2 AND (IFNULL(HauptfruchtNummer, 0) = 0 OR "
                                       "(HauptfruchtNummer > 100 AND IFNULL(Vorfrucht, 0) = 0))")
-                           .arg(f, y)))
+                           .arg(farm)
+                           .arg(year)))
         return QStringLiteral("Bitte erst in im Anbau überall eine gültige Vor- und Hauptfrucht auswählen");
-    if (!c.RecordExists(QStringLiteral("Betriebe"), QString(), QStringLiteral("ID = %1 AND ID > 1").arg(f)))
-        return QStringLiteral("Bitte erst einen Betrieb anlegen.");
-    if (!c.RecordExists(QStringLiteral("DuengeJahr"), QString(),
-                        QStringLiteral("BetriebsNr = %1 AND Duengejahr = %2").arg(f, y)))
-        return QStringLiteral("Bitte erst ein Düngejahr anlegen.");
-    const QVariant size = c.ScalarValue(
-        QStringLiteral("SELECT Betriebsgroesse FROM DuengeJahr WHERE BetriebsNr = %1 AND Duengejahr = %2").arg(f, y));
-    const QVariant area = c.ScalarValue(
-        QStringLiteral("SELECT Flaeche170kg FROM DuengeJahr WHERE BetriebsNr = %1 AND Duengejahr = %2").arg(f, y));
-    if (std::nearbyint(size.toDouble()) <= 0 || std::nearbyint(area.toDouble()) <= 0)
-        return QStringLiteral(
-            "Bitte Betriebsflächen vollständig eingeben\r\nAnsonsten kann keine Exportdatei erstellt werden.");
-    return QString();
+    return ExportChecks::FarmYearProblem(c, farm, year);
 }
 
 void PrepareTables(TADOModConnection &c)
