@@ -190,6 +190,31 @@ PageNames names(TKalmoExportForm::Page page)
     return {"Betrieb", "", "", "", "", ""};
 }
 
+// What the buttons of a work page do: read in, "setzen" and write the page's file.
+struct PageWork
+{
+    void (*readIn)(TADOModConnection &, int farm, int year);
+    void (*set)(TADOModConnection &, int current, int remembered);
+    bool (*write)(TADOModConnection &, int farm, int year, const QString &folder);
+};
+
+PageWork work(TKalmoExportForm::Page page)
+{
+    switch (page) {
+    case TKalmoExportForm::Anbau:
+        return {KalmoReadIn::ReadAnbau, KalmoReadIn::SetAnbau, KalmoFiles::WriteAnbau};
+    case TKalmoExportForm::Orgdung:
+        return {KalmoReadIn::ReadOrgDung, KalmoReadIn::SetOrgDung, KalmoFiles::WriteOrgDung};
+    case TKalmoExportForm::Mindung:
+        return {KalmoReadIn::ReadMinDung, KalmoReadIn::SetMinDung, KalmoFiles::WriteMinDung};
+    case TKalmoExportForm::Nmin:
+        return {KalmoReadIn::ReadNmin, KalmoReadIn::SetNmin, KalmoFiles::WriteNmin};
+    case TKalmoExportForm::Betrieb:
+        break;
+    }
+    return {nullptr, nullptr, nullptr};
+}
+
 QList<DataSetModel::Column> gridColumns(TKalmoExportForm::Page page)
 {
     switch (page) {
@@ -492,22 +517,9 @@ void TKalmoExportForm::openRows(Page page)
 void TKalmoExportForm::readIn(Page page)
 {
     PostIfEditing(m_work[size_t(page - 1)]->rows);
-    switch (page) {
-    case Anbau:
-        KalmoReadIn::ReadAnbau(m_connection, m_farm, m_year);
-        break;
-    case Orgdung:
-        KalmoReadIn::ReadOrgDung(m_connection, m_farm, m_year);
-        break;
-    case Mindung:
-        KalmoReadIn::ReadMinDung(m_connection, m_farm, m_year);
-        break;
-    case Nmin:
-        KalmoReadIn::ReadNmin(m_connection, m_farm, m_year);
-        break;
-    case Betrieb:
+    if (page == Betrieb)
         return;
-    }
+    work(page).readIn(m_connection, m_farm, m_year);
     m_cropCodes.Requery();
     openRows(page);
 }
@@ -528,22 +540,9 @@ void TKalmoExportForm::setFromRemembered(Page page)
         return;
     PostIfEditing(wp.rows);
     const int current = wp.rows.FieldByName(QStringLiteral("ID"))->AsInteger();
-    switch (page) {
-    case Anbau:
-        KalmoReadIn::SetAnbau(m_connection, current, wp.remembered);
-        break;
-    case Orgdung:
-        KalmoReadIn::SetOrgDung(m_connection, current, wp.remembered);
-        break;
-    case Mindung:
-        KalmoReadIn::SetMinDung(m_connection, current, wp.remembered);
-        break;
-    case Nmin:
-        KalmoReadIn::SetNmin(m_connection, current, wp.remembered);
-        break;
-    case Betrieb:
+    if (page == Betrieb)
         return;
-    }
+    work(page).set(m_connection, current, wp.remembered);
     openRows(page);
     wp.rows.Locate(QStringLiteral("ID"), {current});
 }
@@ -557,24 +556,9 @@ void TKalmoExportForm::writeFile(Page page)
     PostIfEditing(wp.rows);
     const QString eu = m_farmRow.FieldByName(QStringLiteral("EU_NUMMER"))->AsString();
     const QString folder = KalmoFiles::FarmFolder(m_programFolder, m_year, eu);
-    bool ok = false;
-    switch (page) {
-    case Anbau:
-        ok = KalmoFiles::WriteAnbau(m_connection, m_farm, m_year, folder);
-        break;
-    case Orgdung:
-        ok = KalmoFiles::WriteOrgDung(m_connection, m_farm, m_year, folder);
-        break;
-    case Mindung:
-        ok = KalmoFiles::WriteMinDung(m_connection, m_farm, m_year, folder);
-        break;
-    case Nmin:
-        ok = KalmoFiles::WriteNmin(m_connection, m_farm, m_year, folder);
-        break;
-    case Betrieb:
+    if (page == Betrieb)
         return;
-    }
-    if (ok) {
+    if (work(page).write(m_connection, m_farm, m_year, folder)) {
         ShowFileLocation(KalmoFiles::FinishedText(m_programFolder, m_year));
         wp.panel->setEnabled(false);
     }
