@@ -138,7 +138,10 @@ const QString kFolderPrefix = QStringLiteral("webKALMO_Export_");
 
 QString WorkingRowsQuery(const QString &table, int farm, int year)
 {
-    return QStringLiteral("select * from %1 where IDX = %2 and Erntejahr = %3 order by ID").arg(table).arg(farm).arg(year);
+    return QStringLiteral("select * from %1 where IDX = %2 and Erntejahr = %3 order by ID")
+        .arg(table)
+        .arg(farm)
+        .arg(year);
 }
 
 QString FarmFolder(const QString &programFolder, int year, const QString &eu)
