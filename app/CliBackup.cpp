@@ -1,21 +1,14 @@
 #include "CliBackup.h"
 
 #include "BackupSet.h"
+#include "CliSupport.h"
 #include "DatabaseError.h"
 
-#include <cstdio>
+using CliSupport::err;
+using CliSupport::printLine;
 
 namespace {
-void out(const QString &line)
-{
-    std::printf("%s\n", line.toUtf8().constData());
-}
-
-void err(const QString &text)
-{
-    std::fprintf(stderr, "%s\n", text.toUtf8().constData());
-}
-
+// The semicolon table keeps one line per backup: a separator in a text becomes ",".
 QString cell(QString text)
 {
     return text.replace(QLatin1Char(';'), QLatin1Char(',')).replace(QLatin1Char('\n'), QLatin1Char(' '));
@@ -25,14 +18,14 @@ QString cell(QString text)
 int ListBackupsCommand(const AppOptions &options)
 {
     const QList<BackupInfo> backups = ListBackups(options.folder, true);
-    out(QStringLiteral("Nr;Datei;Datum;Größe;Prüfung"));
+    printLine(QStringLiteral("Nr;Datei;Datum;Größe;Prüfung"));
     for (const BackupInfo &b : backups)
-        out(QStringLiteral("%1;%2;%3;%4;%5")
-                .arg(b.number)
-                .arg(cell(b.file), b.written.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")))
-                .arg(b.size)
-                .arg(b.problem.isEmpty() ? QStringLiteral("bestanden")
-                                         : QStringLiteral("nicht bestanden: ") + cell(b.problem)));
+        printLine(QStringLiteral("%1;%2;%3;%4;%5")
+                      .arg(b.number)
+                      .arg(cell(b.file), b.written.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")))
+                      .arg(b.size)
+                      .arg(b.problem.isEmpty() ? QStringLiteral("bestanden")
+                                               : QStringLiteral("nicht bestanden: ") + cell(b.problem)));
     if (backups.isEmpty())
         err(QStringLiteral("Im Ordner \"%1\" gibt es keine Sicherungen.").arg(options.folder.sicFolder()));
     return 0;
@@ -50,6 +43,6 @@ int RestoreBackupCommand(const AppOptions &options, const QString &number)
     RestoreBackup(options.folder, n, &aside);
     if (!aside.isEmpty())
         err(QStringLiteral("Die bisherige Datenbank liegt unverändert unter \"%1\".").arg(aside));
-    out(QStringLiteral("Sicherung Nr. %1 wiederhergestellt: %2").arg(n).arg(options.folder.database()));
+    printLine(QStringLiteral("Sicherung Nr. %1 wiederhergestellt: %2").arg(n).arg(options.folder.database()));
     return 0;
 }

@@ -1,21 +1,16 @@
 #include "CliExchange.h"
 
 #include "AppOptions.h"
+#include "CliSupport.h"
 #include "CodeLists.h"
 #include "KalmoReadIn.h"
-#include "Startup.h"
 #include "TADOModConnection.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <cstdio>
 
-namespace {
-void err(const QString &text)
-{
-    std::fprintf(stderr, "%s\n", text.toUtf8().constData());
-}
-} // namespace
+using CliSupport::err;
 
 int CliWebKalmo(const AppOptions &options)
 {
@@ -24,8 +19,7 @@ int CliWebKalmo(const AppOptions &options)
         return 2;
     }
     TADOModConnection connection;
-    StartupSequence startup(options.folder, connection);
-    if (!startup.PrepareDatabase() || !startup.OpenDatabase())
+    if (!CliSupport::open(options, connection))
         return 1;
     const bool known =
         connection.RecordExists(QStringLiteral("DuengeJahr"), QString(),
@@ -36,9 +30,9 @@ int CliWebKalmo(const AppOptions &options)
         connection.Close();
         return 2;
     }
-    const QString target = PlainArguments(options.positional).value(1).isEmpty()
-                               ? options.folder.path
-                               : QFileInfo(PlainArguments(options.positional).value(1)).absoluteFilePath();
+    const QString folderArgument = PlainArguments(options.positional).value(1);
+    const QString target =
+        folderArgument.isEmpty() ? options.folder.path : QFileInfo(folderArgument).absoluteFilePath();
     const QString folder = KalmoReadIn::ExportAll(connection, options.farm, options.year, target);
     connection.Close();
     if (folder.isEmpty())
@@ -49,8 +43,8 @@ int CliWebKalmo(const AppOptions &options)
 
 int CliCodeList(const AppOptions &options)
 {
-    const QString action = PlainArguments(options.positional).value(1), name = PlainArguments(options.positional).value(2),
-                  file = PlainArguments(options.positional).value(3);
+    const QStringList arguments = PlainArguments(options.positional);
+    const QString action = arguments.value(1), name = arguments.value(2), file = arguments.value(3);
     if ((action != QLatin1String("export") && action != QLatin1String("import")) || name.isEmpty() || file.isEmpty()) {
         err(QStringLiteral("Aufruf: codeliste export|import NAME DATEI (NAME: %1)")
                 .arg(CodeLists::Names().join(QStringLiteral(", "))));
@@ -62,8 +56,7 @@ int CliCodeList(const AppOptions &options)
         return 2;
     }
     TADOModConnection connection;
-    StartupSequence startup(options.folder, connection);
-    if (!startup.PrepareDatabase() || !startup.OpenDatabase())
+    if (!CliSupport::open(options, connection))
         return 1;
     KalmoReadIn::PrepareTables(connection);
     int result = 0;

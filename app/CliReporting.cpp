@@ -11,6 +11,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <cstdio>
+#include <utility>
+#include <vector>
 
 using namespace CliSupport;
 
@@ -47,16 +49,27 @@ Call readCall(const AppOptions &options, bool allowAll, bool allowFolder, const 
     return call;
 }
 
-QStringList farmsWithYear(TADOModConnection &c, int year)
+// The farms that have the year: number and name.
+std::vector<std::pair<int, QString>> farmsWithYear(TADOModConnection &c, int year)
 {
-    QStringList out;
+    std::vector<std::pair<int, QString>> out;
     SqlStatement st(c.handle(), QStringLiteral("select j.BetriebsNr, b.Betriebsname from DuengeJahr j inner join Betriebe b on "
                                                "b.ID = j.BetriebsNr where j.Duengejahr = :j and j.BetriebsNr > 1 order by "
                                                "j.BetriebsNr"));
     st.bind({{QStringLiteral(":j"), year}});
     while (st.step())
-        out << st.value(0).toString() + QLatin1Char('\t') + st.value(1).toString();
+        out.emplace_back(st.value(0).toInt(), st.value(1).toString());
     return out;
+}
+
+// The farm of the call must have its year; otherwise the message, and the database is closed.
+bool farmYearKnown(TADOModConnection &c, const Call &call)
+{
+    if (farmExists(c, call.farm) && yearExists(c, call.farm, call.year))
+        return true;
+    err(QStringLiteral("Betrieb %1 mit Düngejahr %2 gibt es nicht.").arg(call.farm).arg(call.year));
+    c.Close();
+    return false;
 }
 
 } // namespace
@@ -69,11 +82,8 @@ int CliSubmissionCheck(const AppOptions &options)
     TADOModConnection c;
     if (!open(options, c))
         return 1;
-    if (!farmExists(c, call.farm) || !yearExists(c, call.farm, call.year)) {
-        err(QStringLiteral("Betrieb %1 mit Düngejahr %2 gibt es nicht.").arg(call.farm).arg(call.year));
-        c.Close();
+    if (!farmYearKnown(c, call))
         return 2;
-    }
     const auto findings = SubmissionCheck::Check(c, call.farm, call.year);
     c.Close();
     printLine(QStringLiteral("Schwere;Parzelle;Text"));
@@ -96,11 +106,8 @@ int CliReportingObligations(const AppOptions &options)
         return 1;
     const QString base = call.folder.isEmpty() ? options.folder.path : call.folder;
     if (!call.all) {
-        if (!farmExists(c, call.farm) || !yearExists(c, call.farm, call.year)) {
-            err(QStringLiteral("Betrieb %1 mit Düngejahr %2 gibt es nicht.").arg(call.farm).arg(call.year));
-            c.Close();
+        if (!farmYearKnown(c, call))
             return 2;
-        }
         const ReportingExport::Result result = ReportingExport::Run(c, call.farm, call.year, base);
         c.Close();
         if (!result.ok) {
@@ -110,8 +117,8 @@ int CliReportingObligations(const AppOptions &options)
         printLine(QStringLiteral("Meldepflichten: ") + QDir::toNativeSeparators(result.folder));
         return 0;
     }
-    const QStringList farms = farmsWithYear(c, call.year);
-    if (farms.isEmpty()) {
+    const auto farms = farmsWithYear(c, call.year);
+    if (farms.empty()) {
         err(QStringLiteral("Kein Betrieb hat das Düngejahr %1.").arg(call.year));
         c.Close();
         return 2;
@@ -119,9 +126,7 @@ int CliReportingObligations(const AppOptions &options)
     // One line per farm; a farm that is refused does not stop the others.
     printLine(QStringLiteral("Betrieb;Betriebsname;Ergebnis;Hinweis"));
     int refused = 0;
-    for (const QString &farm : farms) {
-        const int id = farm.section(QLatin1Char('\t'), 0, 0).toInt();
-        const QString name = farm.section(QLatin1Char('\t'), 1);
+    for (const auto &[id, name] : farms) {
         const ReportingExport::Result result = ReportingExport::Run(c, id, call.year, base);
         if (!result.ok)
             ++refused;
@@ -134,6 +139,6 @@ int CliReportingObligations(const AppOptions &options)
     }
     c.Close();
     if (refused > 0)
-        err(QStringLiteral("%1 von %2 Betrieben abgelehnt.").arg(refused).arg(farms.size()));
+        err(QStringLiteral("%1 von %2 Betrieben abgelehnt.").arg(refused).arg(qsizetype(farms.size())));
     return refused > 0 ? 1 : 0;
 }

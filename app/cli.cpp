@@ -19,7 +19,6 @@
 #include "Dialogs.h"
 #include "RegionalSettings.h"
 #include "Shutdown.h"
-#include "Startup.h"
 #include "TADOModConnection.h"
 #include "TPDFDruckausgabe.h"
 
@@ -70,10 +69,7 @@ const CommandLine kCommands[] = {
     {"meldepflichten", "--betrieb NR|--alle --jahr JAHR [ORDNER]", "die Meldedateien schreiben (mit --alle für jeden Betrieb des Jahres)"},
 };
 
-void err(const QString &text)
-{
-    std::fprintf(stderr, "%s\n", text.toUtf8().constData());
-}
+using CliSupport::err;
 
 QString usage()
 {
@@ -121,8 +117,7 @@ QString counted(int n, const char *one, const char *many)
 int init(const AppOptions &options)
 {
     TADOModConnection connection;
-    StartupSequence startup(options.folder, connection);
-    if (!startup.PrepareDatabase() || !startup.OpenDatabase())
+    if (!CliSupport::open(options, connection))
         return 1;
     std::printf("Datenbank: %s\n", options.folder.database().toUtf8().constData());
     std::printf("VersionNummer: %d\nVersionUnterNummer: %d\n",
@@ -184,8 +179,7 @@ int farmList(const AppOptions &options, const QString &file)
     if (!writable(file))
         return 1;
     TADOModConnection connection;
-    StartupSequence startup(options.folder, connection);
-    if (!startup.PrepareDatabase() || !startup.OpenDatabase())
+    if (!CliSupport::open(options, connection))
         return 1;
     TPDFDruckausgabe report(nullptr, 1);
     report.SetOrientation(1);

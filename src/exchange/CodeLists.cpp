@@ -202,6 +202,34 @@ QStringList stillUsed(TADOModConnection &c, const ListInfo &info, const ParsedFi
     return problems;
 }
 
+QString unknownListText(const QString &name)
+{
+    return QStringLiteral("Unbekannte Codeliste \"%1\". Codelisten: %2").arg(name, Names().join(QStringLiteral(", ")));
+}
+
+// A code list's file read and checked against its table and the working rows.
+struct CheckedFile
+{
+    const TableDef *def = nullptr;
+    ParsedFile parsed;
+    QStringList problems;
+};
+
+CheckedFile checkFile(TADOModConnection &c, const QString &name, const QString &file)
+{
+    CheckedFile out;
+    const ListInfo *info = find(name);
+    out.def = info ? Schema::FindTable(QString::fromLatin1(info->name)) : nullptr;
+    if (!out.def) {
+        out.problems << unknownListText(name);
+        return out;
+    }
+    out.parsed = parse(*out.def, *info, file, out.problems);
+    if (out.problems.isEmpty())
+        out.problems << stillUsed(c, *info, out.parsed);
+    return out;
+}
+
 } // namespace
 
 QStringList Names()
@@ -217,8 +245,7 @@ QString Export(TADOModConnection &c, const QString &name, const QString &file)
     const ListInfo *info = find(name);
     const TableDef *def = info ? Schema::FindTable(QString::fromLatin1(info->name)) : nullptr;
     if (!def)
-        return QStringLiteral("Unbekannte Codeliste \"%1\". Codelisten: %2")
-            .arg(name, Names().join(QStringLiteral(", ")));
+        return unknownListText(name);
     QStringList cols;
     for (const ColumnDef &col : def->columns)
         cols << col.name;
@@ -248,33 +275,18 @@ QString Export(TADOModConnection &c, const QString &name, const QString &file)
 
 QStringList Check(TADOModConnection &c, const QString &name, const QString &file)
 {
-    const ListInfo *info = find(name);
-    const TableDef *def = info ? Schema::FindTable(QString::fromLatin1(info->name)) : nullptr;
-    if (!def)
-        return {QStringLiteral("Unbekannte Codeliste \"%1\". Codelisten: %2")
-                    .arg(name, Names().join(QStringLiteral(", ")))};
-    QStringList problems;
-    const ParsedFile parsed = parse(*def, *info, file, problems);
-    if (problems.isEmpty())
-        problems << stillUsed(c, *info, parsed);
-    return problems;
+    return checkFile(c, name, file).problems;
 }
 
 QStringList Import(TADOModConnection &c, const QString &name, const QString &file, int *rows)
 {
     if (rows)
         *rows = 0;
-    const ListInfo *info = find(name);
-    const TableDef *def = info ? Schema::FindTable(QString::fromLatin1(info->name)) : nullptr;
-    if (!def)
-        return {QStringLiteral("Unbekannte Codeliste \"%1\". Codelisten: %2")
-                    .arg(name, Names().join(QStringLiteral(", ")))};
-    QStringList problems;
-    const ParsedFile parsed = parse(*def, *info, file, problems);
-    if (problems.isEmpty())
-        problems << stillUsed(c, *info, parsed);
-    if (!problems.isEmpty())
-        return problems;
+    const CheckedFile checked = checkFile(c, name, file);
+    if (!checked.problems.isEmpty())
+        return checked.problems;
+    const TableDef *def = checked.def;
+    const ParsedFile &parsed = checked.parsed;
     try {
         TransactionScope tx(c);
         c.Execute(QStringLiteral("DELETE FROM ") + def->name);

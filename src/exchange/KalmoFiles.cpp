@@ -25,15 +25,6 @@ QString cleaned(const QString &text)
     return out;
 }
 
-QString digitsOnly(const QString &text)
-{
-    QString out;
-    for (const QChar c : text)
-        if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
-            out += c;
-    return out;
-}
-
 // One output line: every field is followed by ";".
 class Line
 {
@@ -98,22 +89,13 @@ QString euNumber(TADOModConnection &c, int farm)
         .toString();
 }
 
-// The farm's working rows of the year, in the order they were read in.
-void openRows(TADODataSetMod &ds, const char *table, int farm, int year)
-{
-    ds.OpenSQL(QStringLiteral("select * from %1 where IDX = %2 and Erntejahr = %3 order by ID")
-                   .arg(QString::fromLatin1(table))
-                   .arg(farm)
-                   .arg(year));
-}
-
 // One line per working row of the farm and year, written to one file; a failure is reported once.
 bool writeRows(TADOModConnection &c, const char *table, int farm, int year, const QString &folder, const QString &name,
                const std::function<QString(TADODataSetMod &ds)> &line)
 {
     try {
         TADODataSetMod ds(&c);
-        openRows(ds, table, farm, year);
+        ds.OpenSQL(WorkingRowsQuery(QString::fromLatin1(table), farm, year));
         QStringList lines;
         for (ds.First(); !ds.Eof(); ds.Next())
             lines << line(ds);
@@ -150,24 +132,26 @@ QString WholeNumber(const QVariant &value)
     return FormatRounded(value.toDouble());
 }
 
-QString YearFolder(const QString &programFolder, int year)
+namespace {
+const QString kFolderPrefix = QStringLiteral("webKALMO_Export_");
+}
+
+QString WorkingRowsQuery(const QString &table, int farm, int year)
 {
-    return QDir(programFolder).filePath(QStringLiteral("webKALMO_Export_%1").arg(year));
+    return QStringLiteral("select * from %1 where IDX = %2 and Erntejahr = %3 order by ID")
+        .arg(table)
+        .arg(farm)
+        .arg(year);
 }
 
 QString FarmFolder(const QString &programFolder, int year, const QString &eu)
 {
-    // Only the digits reach the path: a stored "/" or ".." must not lead outside the export folder.
-    return QDir(YearFolder(programFolder, year)).filePath(QStringLiteral("B_") + ZeroPad(digitsOnly(eu), 12));
+    return FarmExportFolder(programFolder, kFolderPrefix, year, eu);
 }
 
 QString FinishedText(const QString &programFolder, int year)
 {
-    QString folder = QDir::toNativeSeparators(QDir(programFolder).absolutePath());
-    if (!folder.endsWith(QDir::separator()))
-        folder += QDir::separator();
-    return QStringLiteral("Fertig, Sie finden die erzeugten Dateien im Ordner \"") + folder +
-           QStringLiteral("webKALMO_Export_%1").arg(year);
+    return ExportFinishedText(programFolder, kFolderPrefix, year);
 }
 
 bool WriteBetrieb(TADOModConnection &c, int farm, int year, const QString &folder)

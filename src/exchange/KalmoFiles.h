@@ -16,9 +16,11 @@ QString DotDecimal(const QVariant &value, int decimals);
 // Whole number (halves to even); NULL gives an empty text.
 QString WholeNumber(const QVariant &value);
 
-// "<program folder>/webKALMO_Export_<year>"
-QString YearFolder(const QString &programFolder, int year);
-// "<year folder>/B_<EU number, digits only, zero-padded to 12>"
+// The farm's working rows of the year in a working table, in the order they were read in: what the
+// writers write and the window shows.
+QString WorkingRowsQuery(const QString &table, int farm, int year);
+
+// "<program folder>/webKALMO_Export_<year>/B_<EU number, digits only, zero-padded to 12>"
 QString FarmFolder(const QString &programFolder, int year, const QString &euNumber);
 // The text shown after writing (no closing quote after the folder).
 QString FinishedText(const QString &programFolder, int year);

@@ -3,12 +3,12 @@
 #include "DatabaseError.h"
 #include "DatabaseSetup.h"
 #include "Dialogs.h"
+#include "ExportChecks.h"
 #include "KalmoFiles.h"
 #include "Schema.h"
 #include "TADOModConnection.h"
 
 #include <QStringList>
-#include <cmath>
 
 namespace KalmoReadIn {
 
@@ -97,14 +97,13 @@ void freshTemp(TADOModConnection &c, const QString &table)
     Schema::CreateTable(c, table);
 }
 
-// "setzen": each listed column of the current row that is empty takes the remembered row's value.
-void setFrom(TADOModConnection &c, const char *table, const QStringList &columns, int current, int remembered,
-             const char *message)
+// "setzen": each column to set of the current row that is empty takes the remembered row's value.
+void setFrom(TADOModConnection &c, const char *table, int current, int remembered, const char *message)
 {
     if (current == remembered)
         return;
     QStringList sets;
-    for (const QString &col : columns)
+    for (const QString &col : ColumnsToSet(QString::fromLatin1(table)))
         sets << QStringLiteral(
                     "%1 = CASE WHEN %1 IS NULL OR %1 = '' THEN (SELECT R.%1 FROM %2 R WHERE R.ID = %3) ELSE %1 END")
                     .arg(col, QString::fromLatin1(table))
@@ -121,30 +120,15 @@ void setFrom(TADOModConnection &c, const char *table, const QStringList &columns
 
 QString OpeningProblem(TADOModConnection &c, int farm, int year)
 {
-    const QString f = QString::number(farm), y = QString::number(year);
-    if (c.RecordExists(QStringLiteral("S_OrgDung"), QString(),
-                       QStringLiteral("BetriebsNr = %1 AND IstEigen = 1 AND NH4 IS NULL").arg(f)))
-        return QStringLiteral(
-            "Bitte erst in der Vorauswahl ALLE eigenen organischen Dünger mit einem gültigen Nverf-Gehalt "
-            "versehen.\r\nNicht mehr relevante alte eigene organische Dünger können auch gelöscht werden.");
+    if (QString problem = ExportChecks::OwnOrganicFertilizerProblem(c, farm); !problem.isEmpty())
+        return problem;
     if (c.RecordExists(QStringLiteral("Anbau"), QString(),
                        QStringLiteral("BetriebsNr = %1 AND Jahr = %2 AND (IFNULL(HauptfruchtNummer, 0) = 0 OR "
                                       "(HauptfruchtNummer > 100 AND IFNULL(Vorfrucht, 0) = 0))")
-                           .arg(f, y)))
+                           .arg(farm)
+                           .arg(year)))
         return QStringLiteral("Bitte erst in im Anbau überall eine gültige Vor- und Hauptfrucht auswählen");
-    if (!c.RecordExists(QStringLiteral("Betriebe"), QString(), QStringLiteral("ID = %1 AND ID > 1").arg(f)))
-        return QStringLiteral("Bitte erst einen Betrieb anlegen.");
-    if (!c.RecordExists(QStringLiteral("DuengeJahr"), QString(),
-                        QStringLiteral("BetriebsNr = %1 AND Duengejahr = %2").arg(f, y)))
-        return QStringLiteral("Bitte erst ein Düngejahr anlegen.");
-    const QVariant size = c.ScalarValue(
-        QStringLiteral("SELECT Betriebsgroesse FROM DuengeJahr WHERE BetriebsNr = %1 AND Duengejahr = %2").arg(f, y));
-    const QVariant area = c.ScalarValue(
-        QStringLiteral("SELECT Flaeche170kg FROM DuengeJahr WHERE BetriebsNr = %1 AND Duengejahr = %2").arg(f, y));
-    if (std::nearbyint(size.toDouble()) <= 0 || std::nearbyint(area.toDouble()) <= 0)
-        return QStringLiteral(
-            "Bitte Betriebsflächen vollständig eingeben\r\nAnsonsten kann keine Exportdatei erstellt werden.");
-    return QString();
+    return ExportChecks::FarmYearProblem(c, farm, year);
 }
 
 void PrepareTables(TADOModConnection &c)
@@ -478,34 +462,41 @@ QDate ClampVegetationStart(const QDate &date, int year)
     return date < first ? first : date > last ? last : date;
 }
 
+QStringList ColumnsToSet(const QString &table)
+{
+    if (table == QLatin1String("KalmoAnbau"))
+        return {QStringLiteral("HoeheUeberNN"),          QStringLiteral("StabilisierteNDuenger"),
+                QStringLiteral("BBCH"),                  QStringLiteral("Pflanzendichte"),
+                QStringLiteral("Vegetationsbeginn"),     QStringLiteral("ErheblicheBlattverluste"),
+                QStringLiteral("EinsatzStabiDuenger"),   QStringLiteral("FruchtNebenprodukt"),
+                QStringLiteral("VorfruchtNebenprodukt"), QStringLiteral("Wasserschutzgebiet")};
+    if (table == QLatin1String("KalmoOrgDung"))
+        return {QStringLiteral("K"), QStringLiteral("MG"), QStringLiteral("S"), QStringLiteral("KalmoDngNummer")};
+    if (table == QLatin1String("KalmoMinDung"))
+        return {QStringLiteral("MG"), QStringLiteral("CaO"), QStringLiteral("DngNummerKalmo"), QStringLiteral("S")};
+    if (table == QLatin1String("KalmoNMin"))
+        return {QStringLiteral("DatumNMinUntersuchung")};
+    return {};
+}
+
 void SetAnbau(TADOModConnection &c, int current, int remembered)
 {
-    setFrom(c, "KalmoAnbau",
-            {QStringLiteral("HoeheUeberNN"), QStringLiteral("StabilisierteNDuenger"), QStringLiteral("BBCH"),
-             QStringLiteral("Pflanzendichte"), QStringLiteral("Vegetationsbeginn"),
-             QStringLiteral("ErheblicheBlattverluste"), QStringLiteral("EinsatzStabiDuenger"),
-             QStringLiteral("FruchtNebenprodukt"), QStringLiteral("VorfruchtNebenprodukt"),
-             QStringLiteral("Wasserschutzgebiet")},
-            current, remembered, "Fehler bei Anbau setzen");
+    setFrom(c, "KalmoAnbau", current, remembered, "Fehler bei Anbau setzen");
 }
 
 void SetOrgDung(TADOModConnection &c, int current, int remembered)
 {
-    setFrom(c, "KalmoOrgDung",
-            {QStringLiteral("K"), QStringLiteral("MG"), QStringLiteral("S"), QStringLiteral("KalmoDngNummer")}, current,
-            remembered, "Fehler bei Orgdung setzen");
+    setFrom(c, "KalmoOrgDung", current, remembered, "Fehler bei Orgdung setzen");
 }
 
 void SetMinDung(TADOModConnection &c, int current, int remembered)
 {
-    setFrom(c, "KalmoMinDung",
-            {QStringLiteral("MG"), QStringLiteral("CaO"), QStringLiteral("DngNummerKalmo"), QStringLiteral("S")},
-            current, remembered, "Fehler bei Mindung setzen");
+    setFrom(c, "KalmoMinDung", current, remembered, "Fehler bei Mindung setzen");
 }
 
 void SetNmin(TADOModConnection &c, int current, int remembered)
 {
-    setFrom(c, "KalmoNMin", {QStringLiteral("DatumNMinUntersuchung")}, current, remembered, "Fehler bei Nmin setzen");
+    setFrom(c, "KalmoNMin", current, remembered, "Fehler bei Nmin setzen");
 }
 
 QString ExportAll(TADOModConnection &c, int farm, int year, const QString &programFolder)

@@ -3,6 +3,7 @@
 
 #include <QDate>
 #include <QString>
+#include <QStringList>
 
 class TADOModConnection;
 
@@ -26,7 +27,10 @@ void SetFallowCodes(TADOModConnection &connection);
 // "Vegetationsbeginn" of a harvest year lies between 1 February and 1 May.
 QDate ClampVegetationStart(const QDate &date, int year);
 
-// "setzen": fills the empty columns of row current from row remembered (same farm; nothing when equal).
+// The columns "setzen" fills, by working table ("KalmoAnbau", "KalmoOrgDung", "KalmoMinDung", "KalmoNMin");
+// the window marks them.
+QStringList ColumnsToSet(const QString &table);
+// "setzen": fills the empty columns to set of row current from row remembered (same farm; nothing when equal).
 void SetAnbau(TADOModConnection &connection, int current, int remembered);
 void SetOrgDung(TADOModConnection &connection, int current, int remembered);
 void SetMinDung(TADOModConnection &connection, int current, int remembered);

@@ -3,6 +3,7 @@
 #include "DatabaseError.h"
 #include "RecordExports.h"
 #include "Dialogs.h"
+#include "ExportChecks.h"
 #include "TADODataSetMod.h"
 #include "TADOModConnection.h"
 #include "TextHelpers.h"
@@ -16,62 +17,38 @@
 #include <QFile>
 #include <QFileInfo>
 #include <atomic>
-#include <cmath>
 
 namespace ReportingExport {
 
 QString CheckProblem(TADOModConnection &c, int farm, int year)
 {
-    const SqlParams fy{{QStringLiteral(":f"), farm}, {QStringLiteral(":j"), year}};
-    if (c.RecordExists(QStringLiteral("S_OrgDung"), QString(), QStringLiteral("BetriebsNr = :f and NH4 is null and IstEigen = 1"),
-                       {{QStringLiteral(":f"), farm}}))
-        return QStringLiteral("Bitte erst in der Vorauswahl ALLE eigenen organischen Dünger mit einem gültigen "
-                              "Nverf-Gehalt versehen.\r\nNicht mehr relevante alte eigene organische Dünger können "
-                              "auch gelöscht werden.");
-    if (farm <= 1 || !c.RecordExists(QStringLiteral("Betriebe"), QString(), QStringLiteral("ID = :f"), {{QStringLiteral(":f"), farm}}))
-        return QStringLiteral("Bitte erst einen Betrieb anlegen.");
-    if (!c.RecordExists(QStringLiteral("DuengeJahr"), QString(), QStringLiteral("BetriebsNr = :f and Duengejahr = :j"), fy))
-        return QStringLiteral("Bitte erst ein Düngejahr anlegen.");
-    const double size = c.ScalarValue(QStringLiteral("select Betriebsgroesse from DuengeJahr where BetriebsNr = :f and "
-                                                     "Duengejahr = :j"),
-                                      fy)
-                            .toDouble();
-    const double area170 = c.ScalarValue(QStringLiteral("select Flaeche170kg from DuengeJahr where BetriebsNr = :f and "
-                                                        "Duengejahr = :j"),
-                                         fy)
-                               .toDouble();
-    // nearbyint rounds halves to the even number, as the areas are rounded everywhere else.
-    if (std::nearbyint(size) < 1 || !(std::nearbyint(area170) > 0))
-        return QStringLiteral("Bitte Betriebsflächen vollständig eingeben\r\nAnsonsten kann keine Exportdatei erstellt "
-                              "werden.");
+    if (QString problem = ExportChecks::OwnOrganicFertilizerProblem(c, farm); !problem.isEmpty())
+        return problem;
+    if (QString problem = ExportChecks::FarmYearProblem(c, farm, year); !problem.isEmpty())
+        return problem;
     // A field without any field block must be refused as well: compared directly, a NULL block would pass.
     if (c.RecordExists(QStringLiteral("Schlag"), QString(),
                        QStringLiteral("BetriebsNr = :f and Jahr = :j and (Feldblock is null or length(Feldblock) <> 16) "
                                       "and ifnull(Feldblock, '') <> 'Bewirtschaftungseinheit'"),
-                       fy))
+                       {{QStringLiteral(":f"), farm}, {QStringLiteral(":j"), year}}))
         return QStringLiteral("Bitte stellen Sie sicher, dass ALLE Feldblocknummern vollständig (16 Stellen, "
                               "einschließlich \"DEBBLI\") eingegeben wurden.\r\nAnsonsten kann keine Exportdatei "
                               "erstellt werden.");
     return QString();
 }
 
-QString YearFolder(const QString &baseFolder, int year)
-{
-    return QDir(baseFolder).filePath(QStringLiteral("Meldepflichten_%1").arg(year));
+namespace {
+const QString kFolderPrefix = QStringLiteral("Meldepflichten_");
 }
 
 QString FarmFolder(const QString &baseFolder, int year, const QString &euNumber)
 {
-    return FarmExportFolder(baseFolder, QStringLiteral("Meldepflichten_"), year, euNumber);
+    return FarmExportFolder(baseFolder, kFolderPrefix, year, euNumber);
 }
 
 QString FinishedText(const QString &baseFolder, int year)
 {
-    QString folder = QDir::toNativeSeparators(QDir(baseFolder).absolutePath());
-    if (!folder.endsWith(QDir::separator()))
-        folder += QDir::separator();
-    return QStringLiteral("Fertig, Sie finden die erzeugten Dateien im Ordner \"") + folder +
-           QStringLiteral("Meldepflichten_%1").arg(year);
+    return ExportFinishedText(baseFolder, kFolderPrefix, year);
 }
 
 QString RequirementFileName(int kreisNr, const QString &euNumber, int year)

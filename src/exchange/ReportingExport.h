@@ -14,9 +14,7 @@ namespace ReportingExport {
 // The checks before the run, in their order: the message of the first that fails, or an empty text.
 QString CheckProblem(TADOModConnection &connection, int farm, int year);
 
-// "<base folder>/Meldepflichten_<year>"
-QString YearFolder(const QString &baseFolder, int year);
-// "<year folder>/B_<EU number, digits only, zero-padded to 12>"
+// "<base folder>/Meldepflichten_<year>/B_<EU number, digits only, zero-padded to 12>"
 QString FarmFolder(const QString &baseFolder, int year, const QString &euNumber);
 // The text shown after the run (no closing quote after the folder).
 QString FinishedText(const QString &baseFolder, int year);

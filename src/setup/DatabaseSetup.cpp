@@ -418,21 +418,12 @@ const DryMatter kDryMatter[] = {
      0},
     {23, "293301", 0},
 };
-
-const char *const kCropsFromOldTable =
-    "UPDATE S_KulturenNP SET "
-    "TatsErtrag = (SELECT K.TatsErtrag FROM S_Kulturen K WHERE K.BetriebsNr = S_KulturenNP.BetriebsNr AND K.FA_NR = S_KulturenNP.FA_NR), "
-    "TatsErtrag_19 = (SELECT K.TatsErtrag FROM S_Kulturen K WHERE K.BetriebsNr = S_KulturenNP.BetriebsNr AND K.FA_NR = S_KulturenNP.FA_NR), "
-    "TatsErtrag_20 = (SELECT K.TatsErtrag FROM S_Kulturen K WHERE K.BetriebsNr = S_KulturenNP.BetriebsNr AND K.FA_NR = S_KulturenNP.FA_NR), "
-    "Auswahl = (SELECT K.Auswahl FROM S_Kulturen K WHERE K.BetriebsNr = S_KulturenNP.BetriebsNr AND K.FA_NR = S_KulturenNP.FA_NR) "
-    "WHERE BetriebsNr > 1 AND EXISTS (SELECT 1 FROM S_Kulturen K WHERE K.BetriebsNr = S_KulturenNP.BetriebsNr "
-    "AND K.FA_NR = S_KulturenNP.FA_NR)";
 } // namespace
 
 void RunStartupStatements(TADOModConnection &c)
 {
     // Crop choices and yields of the previous generation's crop table, which then goes.
-    if (c.ExecSQLQuiet(QString::fromLatin1(kCropsFromOldTable)))
+    if (Repairs::TakeOldCropChoices(c))
         c.ExecSQLQuiet(QStringLiteral("DROP TABLE S_Kulturen"));
     c.ExecSQLQuiet(QStringLiteral("UPDATE Merk SET Geoeffnet = datetime('now', 'localtime')"));
     c.ExecSQLQuiet(QStringLiteral("UPDATE Betriebe SET Bundesland = 12"));

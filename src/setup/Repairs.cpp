@@ -51,10 +51,15 @@ void StructureAdditions(TADOModConnection &c)
     c.ExecSQLQuiet(QStringLiteral("UPDATE Merk SET VersionNummer = 6, MaxKulturGruppe = 3, VersionUnterNummer = 6"));
 }
 
+bool TakeOldCropChoices(TADOModConnection &c)
+{
+    return c.ExecSQLQuiet(QString::fromLatin1(kOldCropChoices));
+}
+
 void Run(TADOModConnection &c, bool withCatchCropReset)
 {
     // 1-3: what the previous generation left behind.
-    c.ExecSQLQuiet(QString::fromLatin1(kOldCropChoices));
+    TakeOldCropChoices(c);
     c.ExecSQLQuiet(QStringLiteral("DELETE FROM DuengeJahr WHERE Duengejahr < 2020"));
     c.ExecSQLQuiet(QStringLiteral("DROP TABLE OrgDng"));
     c.ExecSQLQuiet(QStringLiteral("DROP TABLE Proben"));

@@ -162,35 +162,37 @@ void CreateDatabaseFile(const QString &fileName)
     c.Close();
 }
 
+namespace {
+// A working copy that cannot be finished or moved goes, and the cause is thrown.
+[[noreturn]] void dropWorkingCopy(const QString &workingCopy, const QString &text)
+{
+    RemoveDatabaseFile(workingCopy);
+    throw EDatabaseError(text);
+}
+} // namespace
+
 void FinishWorkingCopy(const QString &workingCopy)
 {
-    auto fail = [&workingCopy](const QString &text) {
-        RemoveDatabaseFile(workingCopy);
-        throw EDatabaseError(text);
-    };
     const QString problem = CheckDatabaseFile(workingCopy, true);
     if (!problem.isEmpty())
-        fail(QStringLiteral("Die neue Datei hat die Prüfung nicht bestanden: %1").arg(problem));
+        dropWorkingCopy(workingCopy, QStringLiteral("Die neue Datei hat die Prüfung nicht bestanden: %1").arg(problem));
     if (!SyncToDisk(workingCopy))
-        fail(QStringLiteral("Die Datei \"%1\" kann nicht geschrieben werden: %2")
-                 .arg(workingCopy, FileErrorText(errno)));
+        dropWorkingCopy(workingCopy, QStringLiteral("Die Datei \"%1\" kann nicht geschrieben werden: %2")
+                                         .arg(workingCopy, FileErrorText(errno)));
 }
 
 void InstallWorkingCopy(const QString &workingCopy, const QString &target)
 {
-    auto fail = [&workingCopy](const QString &text) {
-        RemoveDatabaseFile(workingCopy);
-        throw EDatabaseError(text);
-    };
     FinishWorkingCopy(workingCopy);
     // A journal of the replaced file would be rolled into the new one when it is next opened.
     for (const QString &companion : DatabaseCompanions(target)) {
         if (!removeIfPresent(companion))
-            fail(
-                QStringLiteral("Die Datei \"%1\" kann nicht entfernt werden: %2").arg(companion, FileErrorText(errno)));
+            dropWorkingCopy(workingCopy, QStringLiteral("Die Datei \"%1\" kann nicht entfernt werden: %2")
+                                             .arg(companion, FileErrorText(errno)));
     }
     if (!ReplaceFile(workingCopy, target))
-        fail(QStringLiteral("Die Datei \"%1\" kann nicht abgelegt werden: %2").arg(target, FileErrorText(errno)));
+        dropWorkingCopy(workingCopy, QStringLiteral("Die Datei \"%1\" kann nicht abgelegt werden: %2")
+                                         .arg(target, FileErrorText(errno)));
     SyncToDisk(QFileInfo(target).absolutePath());
 }
 

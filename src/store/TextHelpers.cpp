@@ -113,6 +113,15 @@ QString FarmExportFolder(const QString &programFolder, const QString &prefix, in
     return QDir(QDir(programFolder).filePath(prefix + QString::number(year))).filePath(QStringLiteral("B_") + EuNumberInFileName(euNummer));
 }
 
+QString ExportFinishedText(const QString &programFolder, const QString &prefix, int year)
+{
+    QString folder = QDir::toNativeSeparators(QDir(programFolder).absolutePath());
+    if (!folder.endsWith(QDir::separator()))
+        folder += QDir::separator();
+    return QStringLiteral("Fertig, Sie finden die erzeugten Dateien im Ordner \"") + folder + prefix +
+           QString::number(year);
+}
+
 QString FlattenLineBreaks(const QString &text)
 {
     QString out = text;

@@ -32,6 +32,9 @@ QString TabSeparatedLine(const QStringList &cells);
 QString EuNumberInFileName(const QString &euNummer);
 // Export folder of a farm and year: <programFolder>/<prefix><year>/B_<EU number in file names>.
 QString FarmExportFolder(const QString &programFolder, const QString &prefix, int year, const QString &euNummer);
+// The message after an export run: its files lie under <programFolder>/<prefix><year> (the text
+// names that folder without a closing quote).
+QString ExportFinishedText(const QString &programFolder, const QString &prefix, int year);
 QString PadLeft(const QString &text, int n);
 QString ZeroPad(const QString &text, int n);
 // DOS code page text (437/850) to the program's text; bytes not in the table count as Windows-1252.

@@ -190,31 +190,29 @@ PageNames names(TKalmoExportForm::Page page)
     return {"Betrieb", "", "", "", "", ""};
 }
 
-// The columns "setzen" copies, marked in the panels.
-QStringList copiedFields(TKalmoExportForm::Page page)
+// What the buttons of a work page do: read in, "setzen" and write the page's file.
+struct PageWork
+{
+    void (*readIn)(TADOModConnection &, int farm, int year);
+    void (*set)(TADOModConnection &, int current, int remembered);
+    bool (*write)(TADOModConnection &, int farm, int year, const QString &folder);
+};
+
+PageWork work(TKalmoExportForm::Page page)
 {
     switch (page) {
     case TKalmoExportForm::Anbau:
-        return {QStringLiteral("HoeheUeberNN"),
-                QStringLiteral("StabilisierteNDuenger"),
-                QStringLiteral("BBCH"),
-                QStringLiteral("Pflanzendichte"),
-                QStringLiteral("Vegetationsbeginn"),
-                QStringLiteral("ErheblicheBlattverluste"),
-                QStringLiteral("EinsatzStabiDuenger"),
-                QStringLiteral("FruchtNebenprodukt"),
-                QStringLiteral("VorfruchtNebenprodukt"),
-                QStringLiteral("Wasserschutzgebiet")};
+        return {KalmoReadIn::ReadAnbau, KalmoReadIn::SetAnbau, KalmoFiles::WriteAnbau};
     case TKalmoExportForm::Orgdung:
-        return {QStringLiteral("K"), QStringLiteral("MG"), QStringLiteral("S"), QStringLiteral("KalmoDngNummer")};
+        return {KalmoReadIn::ReadOrgDung, KalmoReadIn::SetOrgDung, KalmoFiles::WriteOrgDung};
     case TKalmoExportForm::Mindung:
-        return {QStringLiteral("MG"), QStringLiteral("CaO"), QStringLiteral("DngNummerKalmo"), QStringLiteral("S")};
+        return {KalmoReadIn::ReadMinDung, KalmoReadIn::SetMinDung, KalmoFiles::WriteMinDung};
     case TKalmoExportForm::Nmin:
-        return {QStringLiteral("DatumNMinUntersuchung")};
+        return {KalmoReadIn::ReadNmin, KalmoReadIn::SetNmin, KalmoFiles::WriteNmin};
     case TKalmoExportForm::Betrieb:
         break;
     }
-    return {};
+    return {nullptr, nullptr, nullptr};
 }
 
 QList<DataSetModel::Column> gridColumns(TKalmoExportForm::Page page)
@@ -396,6 +394,8 @@ QWidget *TKalmoExportForm::buildWorkPage(Page page)
     wp.panel = new TADOPanel(w);
     wp.panel->setDataSet(&wp.rows);
     auto *form = new QFormLayout(wp.panel);
+    // The columns "setzen" copies are marked.
+    const QStringList copied = KalmoReadIn::ColumnsToSet(QString::fromUtf8(n.table));
     for (const FieldSpec &s : specs(page)) {
         const QString field = QString::fromLatin1(s.field), caption = QString::fromUtf8(s.caption);
         QWidget *editor = nullptr;
@@ -453,7 +453,7 @@ QWidget *TKalmoExportForm::buildWorkPage(Page page)
         }
         editor->setObjectName(field);
         auto *label = new QLabel(caption, wp.panel);
-        if (copiedFields(page).contains(field))
+        if (copied.contains(field))
             label->setStyleSheet(QStringLiteral("background:#ffffc0"));
         form->addRow(label, editor);
     }
@@ -505,10 +505,7 @@ void TKalmoExportForm::openRows(Page page)
     WorkPage &wp = *m_work[size_t(page - 1)];
     try {
         PostIfEditing(wp.rows);
-        wp.rows.OpenSQL(QStringLiteral("select * from %1 where IDX = %2 and Erntejahr = %3 order by ID")
-                            .arg(QString::fromUtf8(names(page).table))
-                            .arg(m_farm)
-                            .arg(m_year));
+        wp.rows.OpenSQL(KalmoFiles::WorkingRowsQuery(QString::fromUtf8(names(page).table), m_farm, m_year));
         if (!wp.grid->dataSetModel())
             wp.grid->setDataSet(&wp.rows, gridColumns(page));
         wp.panel->setEnabled(true);
@@ -520,22 +517,9 @@ void TKalmoExportForm::openRows(Page page)
 void TKalmoExportForm::readIn(Page page)
 {
     PostIfEditing(m_work[size_t(page - 1)]->rows);
-    switch (page) {
-    case Anbau:
-        KalmoReadIn::ReadAnbau(m_connection, m_farm, m_year);
-        break;
-    case Orgdung:
-        KalmoReadIn::ReadOrgDung(m_connection, m_farm, m_year);
-        break;
-    case Mindung:
-        KalmoReadIn::ReadMinDung(m_connection, m_farm, m_year);
-        break;
-    case Nmin:
-        KalmoReadIn::ReadNmin(m_connection, m_farm, m_year);
-        break;
-    case Betrieb:
+    if (page == Betrieb)
         return;
-    }
+    work(page).readIn(m_connection, m_farm, m_year);
     m_cropCodes.Requery();
     openRows(page);
 }
@@ -556,22 +540,9 @@ void TKalmoExportForm::setFromRemembered(Page page)
         return;
     PostIfEditing(wp.rows);
     const int current = wp.rows.FieldByName(QStringLiteral("ID"))->AsInteger();
-    switch (page) {
-    case Anbau:
-        KalmoReadIn::SetAnbau(m_connection, current, wp.remembered);
-        break;
-    case Orgdung:
-        KalmoReadIn::SetOrgDung(m_connection, current, wp.remembered);
-        break;
-    case Mindung:
-        KalmoReadIn::SetMinDung(m_connection, current, wp.remembered);
-        break;
-    case Nmin:
-        KalmoReadIn::SetNmin(m_connection, current, wp.remembered);
-        break;
-    case Betrieb:
+    if (page == Betrieb)
         return;
-    }
+    work(page).set(m_connection, current, wp.remembered);
     openRows(page);
     wp.rows.Locate(QStringLiteral("ID"), {current});
 }
@@ -585,24 +556,9 @@ void TKalmoExportForm::writeFile(Page page)
     PostIfEditing(wp.rows);
     const QString eu = m_farmRow.FieldByName(QStringLiteral("EU_NUMMER"))->AsString();
     const QString folder = KalmoFiles::FarmFolder(m_programFolder, m_year, eu);
-    bool ok = false;
-    switch (page) {
-    case Anbau:
-        ok = KalmoFiles::WriteAnbau(m_connection, m_farm, m_year, folder);
-        break;
-    case Orgdung:
-        ok = KalmoFiles::WriteOrgDung(m_connection, m_farm, m_year, folder);
-        break;
-    case Mindung:
-        ok = KalmoFiles::WriteMinDung(m_connection, m_farm, m_year, folder);
-        break;
-    case Nmin:
-        ok = KalmoFiles::WriteNmin(m_connection, m_farm, m_year, folder);
-        break;
-    case Betrieb:
+    if (page == Betrieb)
         return;
-    }
-    if (ok) {
+    if (work(page).write(m_connection, m_farm, m_year, folder)) {
         ShowFileLocation(KalmoFiles::FinishedText(m_programFolder, m_year));
         wp.panel->setEnabled(false);
     }
