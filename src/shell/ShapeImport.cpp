@@ -3,6 +3,7 @@
 #include "DatabaseError.h"
 #include "sheet/DbfReader.h"
 #include "FieldsAndCrops.h"
+#include "NutrientRules.h"
 #include "RuleCommands.h"
 #include "sheet/SheetCells.h"
 #include "TADOModConnection.h"
@@ -373,7 +374,7 @@ SqlParams FieldParams(int farm, int year, const SheetCells &cells, int r, int bk
         {QStringLiteral(":vfname"), cells.ReadCell(ColVorfrucht, r)},
         {QStringLiteral(":zf"), IntOrNull(cells.ReadCell(ColZwischenfruchtNr, r))},
         {QStringLiteral(":pgehalt"), pGehalt ? QVariant(*pGehalt) : QVariant()},
-        {QStringLiteral(":p2o5"), pGehalt ? QVariant(*pGehalt * 2.2914) : QVariant()},
+        {QStringLiteral(":p2o5"), pGehalt ? QVariant(NutrientRules::P2O5OfP(*pGehalt)) : QVariant()},
         {QStringLiteral(":pdatum"), date ? QVariant(*date) : QVariant()},
         {QStringLiteral(":pmethode"), method == QLatin1String("C") ? 1 : method == QLatin1String("D") ? 2 : 0},
     };
