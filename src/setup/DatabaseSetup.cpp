@@ -38,8 +38,7 @@ void workOnCopy(const QString &source, const QString &file, bool sourceIsEmpty,
                 const std::function<void(TADOModConnection &)> &work)
 {
     FolderLock lock(QFileInfo(file).absolutePath());
-    if (!lock.acquire(10000))
-        throw EDatabaseError(DatabaseInUseText(file));
+    lock.acquireFor(file);
     const QString temp = WorkingFileName(file, QStringLiteral(".neu"));
     try {
         if (!sourceIsEmpty)

@@ -85,8 +85,7 @@ void RestoreBackup(const ProgramFolder &folder, int n, QString *aside)
     if (n < 1 || n > 11 || !QFileInfo::exists(folder.backup(n)))
         throw EDatabaseError(QStringLiteral("Die Sicherung Nr. %1 gibt es nicht.").arg(n));
     FolderLock lock(folder.path);
-    if (!lock.acquire(10000))
-        throw EDatabaseError(DatabaseInUseText(folder.database()));
+    lock.acquireFor(folder.database());
     const QString problem = CheckDatabaseFile(folder.backup(n), true);
     if (!problem.isEmpty())
         throw EDatabaseError(QStringLiteral("Die Sicherung Nr. %1 ist nicht verwendbar: %2").arg(n).arg(problem));

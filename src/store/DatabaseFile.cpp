@@ -271,8 +271,7 @@ bool CompactDatabase(const QString &fileName, const QString &errorText)
     QString temp;
     try {
         FolderLock lock(QFileInfo(fileName).absolutePath());
-        if (!lock.acquire(10000))
-            throw EDatabaseError(DatabaseInUseText(fileName));
+        lock.acquireFor(fileName);
         temp = WorkingFileName(fileName, QStringLiteral(".$$$"));
         {
             TADOModConnection source;

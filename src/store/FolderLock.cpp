@@ -1,5 +1,8 @@
 #include "FolderLock.h"
 
+#include "DatabaseError.h"
+#include "TADOModConnection.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -81,4 +84,10 @@ void FolderLock::release()
         ::close(it->second.fd); // closing drops the lock
         heldLocks().erase(it);
     }
+}
+
+void FolderLock::acquireFor(const QString &databaseFile)
+{
+    if (!acquire(10000))
+        throw EDatabaseError(DatabaseInUseText(databaseFile));
 }

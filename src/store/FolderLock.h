@@ -16,6 +16,8 @@ public:
 
     // Tries for up to waitMs milliseconds; false when another program holds the folder.
     bool acquire(int waitMs = 0);
+    // Waits up to 10 seconds; otherwise throws EDatabaseError saying that the database file is in use.
+    void acquireFor(const QString &databaseFile);
     void release();
     bool held() const { return m_held; }
 
