@@ -567,15 +567,8 @@ int TAufzeichnungsForm::fieldYear() const
 
 void TAufzeichnungsForm::fieldChanged()
 {
-    try {
-        PostIfEditing(m_dsDung);
-    } catch (const EDatabaseError &) {
-        ShowInfo(QStringLiteral("Speichern fehlgeschlagen"));
+    if (!postPendingRecord())
         CancelIfEditing(m_dsDung);
-    } catch (const EAbort &) {
-        ShowInfo(QStringLiteral("Speichern fehlgeschlagen"));
-        CancelIfEditing(m_dsDung);
-    }
     const int year = fieldYear();
     const int parzelle = currentParzelle();
     // The crops of the farm in the field's year and the next; the target-crop lists show the field's own.
@@ -655,15 +648,8 @@ void TAufzeichnungsForm::addRecord(int kategorie)
     if (!m_dsSchlag.Active() || m_dsSchlag.IsEmpty() ||
         !FieldHasCrop(m_connection, m_farm, fieldYear(), currentParzelle()))
         return;
-    try {
-        PostIfEditing(m_dsDung);
-    } catch (const EDatabaseError &) {
-        ShowInfo(QStringLiteral("Speichern fehlgeschlagen"));
+    if (!postPendingRecord())
         return;
-    } catch (const EAbort &) {
-        ShowInfo(QStringLiteral("Speichern fehlgeschlagen"));
-        return;
-    }
     m_dsDung.Append();
     InitNewRecord(m_dsDung, m_connection, m_farm, fieldYear(), currentParzelle(), kategorie);
     recordChanged();
@@ -801,14 +787,7 @@ bool TAufzeichnungsForm::showBalancePage(int index)
         m_pages->setCurrentIndex(index);
     }
     // A record still being edited belongs in the statement; one that cannot be saved keeps page 0 in front.
-    try {
-        PostIfEditing(m_dsDung);
-    } catch (const EDatabaseError &) {
-        ShowInfo(QStringLiteral("Speichern fehlgeschlagen"));
-        m_pages->setCurrentIndex(0);
-        return false;
-    } catch (const EAbort &) {
-        ShowInfo(QStringLiteral("Speichern fehlgeschlagen"));
+    if (!postPendingRecord()) {
         m_pages->setCurrentIndex(0);
         return false;
     }
@@ -822,15 +801,8 @@ bool TAufzeichnungsForm::showBalancePage(int index)
 void TAufzeichnungsForm::done(int result)
 {
     // Closing keeps what was typed: the pending record is saved, or the window stays open.
-    try {
-        PostIfEditing(m_dsDung);
-    } catch (const EDatabaseError &) {
-        ShowInfo(QStringLiteral("Speichern fehlgeschlagen"));
+    if (!postPendingRecord())
         return;
-    } catch (const EAbort &) {
-        ShowInfo(QStringLiteral("Speichern fehlgeschlagen"));
-        return;
-    }
     QDialog::done(result);
 }
 

@@ -91,6 +91,7 @@ private:
     int currentParzelle() const;
     int currentKulturId() const;
     int fieldYear() const;
+    // Saves the record being edited; false (after the message) when it cannot be saved.
     bool postPendingRecord();
     RecordReports::PageContext reportContext();
 
