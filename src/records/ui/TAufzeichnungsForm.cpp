@@ -200,25 +200,19 @@ QWidget *TAufzeichnungsForm::buildRecordPage()
     auto *layout = new QVBoxLayout(page);
 
     auto *bar = new QHBoxLayout;
-    // Exporting the records follows with the exports.
-    for (const char *caption : {"drucken", "alle drucken", "Excel-Export", "CSV-Export     "}) {
-        const QString text = QString::fromUtf8(caption);
-        auto *b = new QPushButton(text, page);
+    const std::pair<QString, std::function<void()>> actions[] = {
+        {QStringLiteral("drucken"), [this] { printFieldRecords(false); }},
+        {QStringLiteral("alle drucken"), [this] { printFieldRecords(true); }},
+        {QStringLiteral("Excel-Export"), [this] { exportWorkbook(); }},
+        {QStringLiteral("CSV-Export     "), [this] { exportCsv(); }},
+    };
+    for (const auto &[caption, action] : actions) {
+        auto *b = new QPushButton(caption, page);
         b->setAutoDefault(false);
-        if (text == QLatin1String("drucken") || text == QLatin1String("alle drucken"))
-            connect(b, &QPushButton::clicked, this,
-                    [this, text] { printFieldRecords(text != QLatin1String("drucken")); });
-        else
-            connect(b, &QPushButton::clicked, this, [] {
-                ShowInfo(QStringLiteral("Diese Funktion ist in dieser Programmversion noch nicht verfügbar."));
-            });
+        connect(b, &QPushButton::clicked, this, action);
         bar->addWidget(b);
-        m_buttons[text] = b;
+        m_buttons[caption] = b;
     }
-    m_buttons[QStringLiteral("Excel-Export")]->disconnect();
-    connect(m_buttons[QStringLiteral("Excel-Export")], &QPushButton::clicked, this, [this] { exportWorkbook(); });
-    m_buttons[QStringLiteral("CSV-Export     ")]->disconnect();
-    connect(m_buttons[QStringLiteral("CSV-Export     ")], &QPushButton::clicked, this, [this] { exportCsv(); });
     // The reporting-obligation export writes this file without the window; the button stays hidden.
     auto *applications = new QPushButton(QStringLiteral("Datenexport Düngung"), page);
     applications->setAutoDefault(false);
