@@ -5,6 +5,7 @@
 #include "Dialogs.h"
 #include "ExportSheet.h"
 #include "NutrientStatement.h"
+#include "NutrientUnits.h"
 #include "RecordQueries.h"
 #include "TADODataSetMod.h"
 #include "TADOModConnection.h"
@@ -22,13 +23,6 @@
 namespace RecordExports {
 
 namespace {
-
-constexpr double kP2O5 = 2.2914;
-
-QString yesNo(bool b)
-{
-    return b ? QStringLiteral("Ja") : QStringLiteral("Nein");
-}
 
 QString dateText(const QVariant &v)
 {
@@ -191,7 +185,7 @@ QString writeStatement(TADOModConnection &c, int farm, int year, const QString &
     for (const auto &[stem, value] : phosphate)
         add((QByteArray("P") + stem).constData(), value);
     for (const auto &[stem, value] : phosphate)
-        add((QByteArray("P2O5") + stem).constData(), value * kP2O5);
+        add((QByteArray("P2O5") + stem).constData(), NutrientUnits::P2O5FromP(value));
 
     ReportingFile file(folder, ReportingFileName(nitrateArea ? kNitrateStatementPrefix : kStatementPrefix, f.kreisNr,
                                                  f.euNummer, year));
@@ -338,8 +332,8 @@ QString WriteApplicationsFile(TADOModConnection &c, int farm, int year, const QS
                   << fixed1(r.NT) << fixed1(r.NH4N) << fixed1(r.P) << fixed1(r.figures.MengeN)
                   << fixed1(r.figures.MengeNH4N) << fixed1(r.figures.P_Menge) << fixed1(r.figures.MengeN_ha)
                   << fixed1(r.figures.MengeNH4N_ha) << fixed1(SafeDivide(g, r.figures.P_Menge))
-                  << yesNo(r.IstHerbstDuengung) << RecordQueries::SourceText(r.Herkunft_Nr) << fixed1(r.WeideTiere)
-                  << as.weideTage << as.dngGrpNummer << as.gruppeNr << as.taVerfNr;
+                  << RecordQueries::YesNo(r.IstHerbstDuengung) << RecordQueries::SourceText(r.Herkunft_Nr)
+                  << fixed1(r.WeideTiere) << as.weideTage << as.dngGrpNummer << as.gruppeNr << as.taVerfNr;
             file.line(cells);
         }
         return file.finish();

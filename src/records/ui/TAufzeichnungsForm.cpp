@@ -8,10 +8,11 @@
 #include "Dialogs.h"
 #include "Edits.h"
 #include "Panels.h"
+#include "RecordExports.h"
+#include "RecordQueries.h"
 #include "RecordReports.h"
 #include "TADOModConnection.h"
 #include "TDBGridMod.h"
-#include "RecordExports.h"
 #include "THF1Book.h"
 #include "TNaehrstoffeinsatzSeite.h"
 #include "TPDFDruckausgabe.h"
@@ -84,9 +85,8 @@ TAufzeichnungsForm::TAufzeichnungsForm(TADOModConnection &connection, int farm, 
         ds.FieldByName(QStringLiteral("GroesseText"))
             ->setAsString(fixedOrEmpty(ds.FieldByName(QStringLiteral("Groesse")), 2));
         ds.FieldByName(QStringLiteral("Nitratgebiet"))
-            ->setAsString(ds.FieldByName(QStringLiteral("BewirtschaftungsAuflagen"))->AsInteger() == 2
-                              ? QStringLiteral("Ja")
-                              : QStringLiteral("Nein"));
+            ->setAsString(
+                RecordQueries::YesNo(ds.FieldByName(QStringLiteral("BewirtschaftungsAuflagen"))->AsInteger() == 2));
     };
     // Record list: the amounts in the decimals the farmer reads, the category and the target crop by name.
     for (const char *name : {"MengeText", "KategorieName", "GedKultur", "NgesText", "NverfText", "PgesText", "HDText"})
@@ -102,7 +102,7 @@ TAufzeichnungsForm::TAufzeichnungsForm(TADOModConnection &connection, int farm, 
         f("NgesText")->setAsString(fixedOrEmpty(f("Nges"), 1));
         f("NverfText")->setAsString(fixedOrEmpty(f("Nverf"), 1));
         f("PgesText")->setAsString(fixedOrEmpty(f("Pges"), 1));
-        f("HDText")->setAsString(f("IstHerbstDuengung")->AsBoolean() ? QStringLiteral("Ja") : QStringLiteral("Nein"));
+        f("HDText")->setAsString(RecordQueries::YesNo(f("IstHerbstDuengung")->AsBoolean()));
     };
     m_dsDung.BeforePost = [this](TADODataSetMod &ds) {
         const QString problem = PrepareRecord(
