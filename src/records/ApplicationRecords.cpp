@@ -108,6 +108,11 @@ bool DateTooEarly(int year, const QDate &date)
     return date.isValid() && year <= 2021 && date.year() < year - 3;
 }
 
+QString YearStartText(int year)
+{
+    return QStringLiteral("%1-01-01").arg(year, 4, 10, QLatin1Char('0'));
+}
+
 QString FieldListQuery()
 {
     return QStringLiteral(

@@ -62,6 +62,8 @@ std::optional<Amounts> ComputeAmounts(const AmountInputs &in);
 QString DateMessage(int year, const QDate &date);
 // Whether the date lies before the years a record of the fertilization year may carry.
 bool DateTooEarly(int year, const QDate &date);
+// The first day of the year as the stored dates compare with it: "2024-01-01".
+QString YearStartText(int year);
 
 // ---- Queries of the window
 
