@@ -259,9 +259,7 @@ QString ApplyMasterRow(TADODataSetMod &record, TADOModConnection &c, int number,
     const QString name = row[QString::fromLatin1(m->name)].toString();
     // A content that was never entered would silently count as 0 kg N in every sum.
     const bool noN = kategorie == Beweidung ? isNull(row, "N_ANFALL")
-                                            : isNull(row, kategorie == Mineral     ? "N"
-                                                          : kategorie == Organisch ? "NT"
-                                                                                   : "N") ||
+                                            : isNull(row, kategorie == Organisch ? "NT" : "N") ||
                                                   (kategorie != Mineral && isNull(row, "NH4"));
     if (noN)
         return QStringLiteral("Für \"%1\" ist kein N-Gehalt eingetragen. Bitte erst in der Vorauswahl ergänzen.")
@@ -280,9 +278,9 @@ QString ApplyMasterRow(TADODataSetMod &record, TADOModConnection &c, int number,
         set("P2O5", p2o5);
     };
     set("DngNummer", number);
+    set("Dng", name.left(100));
     switch (kategorie) {
     case Mineral:
-        set("Dng", name.left(100));
         copy("GruppeNr", "DuengerGruppeNr");
         copy("NT", "N");
         copy("NH4N", "N");
@@ -290,7 +288,6 @@ QString ApplyMasterRow(TADODataSetMod &record, TADOModConnection &c, int number,
         copy("Herkunft_Nr", "Herkunft_Nr");
         break;
     case Organisch:
-        set("Dng", name.left(100));
         copy("DngGrpNummer", "OrgDngGrpNummer");
         copy("GruppeNr", "GruppeNr");
         copy("NT", "NT");
@@ -304,7 +301,6 @@ QString ApplyMasterRow(TADODataSetMod &record, TADOModConnection &c, int number,
             copy("TM", "TM");
         break;
     case Beweidung:
-        set("Dng", name.left(100));
         set("NT", GrazingNT(num(row, "N_ANFALL"), num(row, "VERLUST_WEIDE")));
         copy("P", "P_ANFALL");
         copy("GruppeNr", "TIERGRUPPE_NR");
@@ -312,7 +308,6 @@ QString ApplyMasterRow(TADODataSetMod &record, TADOModConnection &c, int number,
             copy("VERLUST_WEIDE", "VERLUST_WEIDE");
         break;
     case AndereStoffe:
-        set("Dng", name.left(100));
         copy("GruppeNr", "StoffGruppeNr");
         copy("NT", "N");
         copy("NH4N", "NH4");
