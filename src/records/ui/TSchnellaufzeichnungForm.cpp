@@ -427,11 +427,6 @@ void TSchnellaufzeichnungForm::go(int col, int row)
     m_book->Grid()->setFocus();
 }
 
-void TSchnellaufzeichnungForm::moveOn(int col, int row)
-{
-    enter(col, row);
-}
-
 void TSchnellaufzeichnungForm::keyDown(int &key, Qt::KeyboardModifiers)
 {
     const int col = m_book->SelectedCol();
@@ -537,13 +532,13 @@ void TSchnellaufzeichnungForm::keyPress(QChar &key)
                                   col == ColMenge ? FormatFixed3(value) : QString::number(std::lround(value)));
         } else if (plus) {
             copyCells(row - 1, row, {col});
-            moveOn(col, row);
+            enter(col, row);
         }
         return;
     case ColKategorie:
         if (plus) {
             copyCells(row - 1, row, {ColKategorie, ColKategorieNr});
-            moveOn(col, row);
+            enter(col, row);
         } else if (const auto letter = CategoryOfLetter(typed)) {
             writeCategory(row, letter->kategorie);
             go(ColBezeichnung, row);
@@ -569,7 +564,7 @@ void TSchnellaufzeichnungForm::keyPress(QChar &key)
             m_book->WriteCell(ColHerbst, row, QString());
         else if (plus) {
             copyCells(row - 1, row, {ColHerbst});
-            moveOn(col, row);
+            enter(col, row);
         }
         return;
     default:
@@ -585,14 +580,14 @@ void TSchnellaufzeichnungForm::enter(int col, int row)
     case ColParzelle:
         if (!filled || hasName)
             go(ColSchlagNr, row);
-        else if (lookUpField(row, "Parzelle", m_book->ReadCell(ColParzelle, row))) {
+        else if (lookUpField("Parzelle", m_book->ReadCell(ColParzelle, row))) {
             writeField(row);
             go(ColDatum, row);
         } else
             go(ColSchlagNr, row);
         return;
     case ColSchlagNr:
-        if (!filled || hasName || !lookUpField(row, "SchlagNr", m_book->ReadCell(ColSchlagNr, row)))
+        if (!filled || hasName || !lookUpField("SchlagNr", m_book->ReadCell(ColSchlagNr, row)))
             go(ColSchlagName, row);
         else
             m_grids[ListKind::Fields]->setFocus(); // the user confirms the field with Enter
@@ -663,7 +658,7 @@ bool TSchnellaufzeichnungForm::eventFilter(QObject *watched, QEvent *event)
 
 // ---- Lists
 
-bool TSchnellaufzeichnungForm::lookUpField(int, const char *column, const QString &value)
+bool TSchnellaufzeichnungForm::lookUpField(const char *column, const QString &value)
 {
     bool ok = false;
     const int number = value.toInt(&ok);
