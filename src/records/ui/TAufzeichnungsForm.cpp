@@ -450,7 +450,7 @@ QWidget *TAufzeichnungsForm::buildEntryPage(int kategorie)
         kind->installEventFilter(this);
         grid->addWidget(kind, row++, 1);
         remember(QStringLiteral("IsLegumPauschal"), kind);
-        m_legumeAmountLabels[0] = label(QStringLiteral("Gesamtmenge (dt/ha FM)"), row, 0);
+        m_legumeAmountLabel = label(QStringLiteral("Gesamtmenge (dt/ha FM)"), row, 0);
         auto *menge = new TDBFlexEdit(panel);
         menge->DatenTyp = TDatenTyp::dtFloat;
         menge->Genauigkeit = 1;
@@ -613,8 +613,8 @@ void TAufzeichnungsForm::showLegumeAmount()
     const bool perDt = m_dsDung.FieldByName(QStringLiteral("IsLegumPauschal"))->AsInteger() == 0;
     if (QWidget *menge = entry(Leguminosen, QStringLiteral("Menge")))
         menge->setVisible(perDt);
-    if (QLabel *l = m_legumeAmountLabels.value(0))
-        l->setVisible(perDt);
+    if (m_legumeAmountLabel)
+        m_legumeAmountLabel->setVisible(perDt);
     // The legume catch crops (numbers below 20) have only the flat value.
     if (QWidget *kind = entry(Leguminosen, QStringLiteral("IsLegumPauschal")))
         kind->setEnabled(m_dsDung.FieldByName(QStringLiteral("DngNummer"))->AsInteger() >= 20);
