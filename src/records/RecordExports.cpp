@@ -24,12 +24,16 @@ namespace RecordExports {
 
 namespace {
 
+QString dateText(const QDate &d)
+{
+    return d.isValid() ? d.toString(QStringLiteral("dd.MM.yyyy")) : QString();
+}
+
 QString dateText(const QVariant &v)
 {
     if (!v.isValid() || v.isNull())
         return QString();
-    const QDate d = v.toDate();
-    return d.isValid() ? d.toString(QStringLiteral("dd.MM.yyyy")) : QString();
+    return dateText(v.toDate());
 }
 
 // The farm row as the files show it.
@@ -220,7 +224,7 @@ void fillList(ExportSheet &sheet, TADOModConnection &c, int farm, int year, cons
         sheet.Number(3, row, r.Groesse.value_or(0));
         sheet.Text(4, row, r.Nitratgebiet());
         sheet.Text(5, row, r.KulturMitJahr);
-        sheet.Text(6, row, r.Datum.isValid() ? r.Datum.toString(QStringLiteral("dd.MM.yyyy")) : QString());
+        sheet.Text(6, row, dateText(r.Datum));
         sheet.Text(7, row, RecordQueries::CategoryLabel(r.Kategorie));
         sheet.Text(8, row, r.Dng);
         sheet.Number(9, row, r.Menge_t);
@@ -328,12 +332,12 @@ QString WriteApplicationsFile(TADOModConnection &c, int farm, int year, const QS
             cells << yearText << r.Feldblock << QString::number(r.Parzelle) << r.SchlagName << fixed1(g)
                   << r.Nitratgebiet() << r.Kultur << QString::number(r.HauptfruchtNummer)
                   << RecordQueries::Assignment(r.Kategorie, r.DngGrpNummer) << RecordQueries::KindCode(r) << r.Dng
-                  << (r.Datum.isValid() ? r.Datum.toString(QStringLiteral("dd.MM.yyyy")) : QString()) << fixed1(r.Menge)
-                  << fixed1(r.NT) << fixed1(r.NH4N) << fixed1(r.P) << fixed1(r.figures.MengeN)
-                  << fixed1(r.figures.MengeNH4N) << fixed1(r.figures.P_Menge) << fixed1(r.figures.MengeN_ha)
-                  << fixed1(r.figures.MengeNH4N_ha) << fixed1(SafeDivide(g, r.figures.P_Menge))
-                  << RecordQueries::YesNo(r.IstHerbstDuengung) << RecordQueries::SourceText(r.Herkunft_Nr)
-                  << fixed1(r.WeideTiere) << as.weideTage << as.dngGrpNummer << as.gruppeNr << as.taVerfNr;
+                  << dateText(r.Datum) << fixed1(r.Menge) << fixed1(r.NT) << fixed1(r.NH4N) << fixed1(r.P)
+                  << fixed1(r.figures.MengeN) << fixed1(r.figures.MengeNH4N) << fixed1(r.figures.P_Menge)
+                  << fixed1(r.figures.MengeN_ha) << fixed1(r.figures.MengeNH4N_ha)
+                  << fixed1(SafeDivide(g, r.figures.P_Menge)) << RecordQueries::YesNo(r.IstHerbstDuengung)
+                  << RecordQueries::SourceText(r.Herkunft_Nr) << fixed1(r.WeideTiere) << as.weideTage << as.dngGrpNummer
+                  << as.gruppeNr << as.taVerfNr;
             file.line(cells);
         }
         return file.finish();
