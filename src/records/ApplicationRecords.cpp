@@ -201,6 +201,14 @@ QString MasterListQuery(int kategorie)
         .arg(QLatin1String(m->table), masterCondition(*m), QLatin1String(m->name));
 }
 
+MasterColumns MasterListColumns(int kategorie)
+{
+    const Master *m = masterOf(kategorie);
+    if (!m)
+        return {};
+    return {QLatin1String(m->key), QLatin1String(m->name)};
+}
+
 bool FieldHasCrop(TADOModConnection &c, int farm, int year, int parzelle)
 {
     return c.RecordExists(

@@ -75,6 +75,13 @@ QString RecordListQuery(); // :f farm, :p field, :j year
 QString CropListQuery(); // :f farm, :j year
 // Master lists of the entry pages.
 QString MasterListQuery(int kategorie); // :f farm
+// The item-number and name columns of a master list ("DuengeMittelNr" and "Duengemittel", ...); empty for a
+// category without a list.
+struct MasterColumns
+{
+    QString key, name;
+};
+MasterColumns MasterListColumns(int kategorie);
 
 // ---- Records
 

@@ -399,19 +399,14 @@ void CompleteFromLists(TADOModConnection &c, int farm, int year, SheetCells &cel
     // Item numbers by category and lower-case name.
     std::map<std::pair<int, QString>, int> items;
     for (int kategorie : {int(Mineral), int(Organisch), int(Beweidung), int(AndereStoffe)}) {
-        static const std::map<int, std::pair<const char *, const char *>> columns{
-            {Mineral, {"DuengeMittelNr", "Duengemittel"}},
-            {Organisch, {"OrgDngNummer", "OrgDng"}},
-            {Beweidung, {"TA_NR", "TIERART"}},
-            {AndereStoffe, {"StoffNr", "Stoff"}}};
         SqlStatement stmt(c.handle(), MasterListQuery(kategorie));
         stmt.bind({{QStringLiteral(":f"), farm}});
-        const auto &[key, name] = columns.at(kategorie);
+        const MasterColumns columns = MasterListColumns(kategorie);
         int keyIndex = -1, nameIndex = -1;
         for (int i = 0; i < stmt.columnCount(); ++i) {
-            if (stmt.columnName(i).compare(QLatin1String(key), Qt::CaseInsensitive) == 0)
+            if (stmt.columnName(i).compare(columns.key, Qt::CaseInsensitive) == 0)
                 keyIndex = i;
-            if (stmt.columnName(i).compare(QLatin1String(name), Qt::CaseInsensitive) == 0)
+            if (stmt.columnName(i).compare(columns.name, Qt::CaseInsensitive) == 0)
                 nameIndex = i;
         }
         while (stmt.step())

@@ -380,11 +380,11 @@ QWidget *TAufzeichnungsForm::buildEntryPage(int kategorie)
         remember(QStringLiteral("Menge"), e);
         return e;
     };
-    auto master = [&](const QString &caption, TADODataSetMod &list, const QString &key, const QString &display,
-                      int rows) {
+    auto master = [&](const QString &caption, TADODataSetMod &list, int rows) {
         label(caption, row, 0);
         auto *c = new THDBLookUpComboBox(panel);
-        c->setListSource(&list, key, display);
+        const MasterColumns columns = MasterListColumns(kategorie);
+        c->setListSource(&list, columns.key, columns.name);
         c->setDataSource(&m_dsDung, QStringLiteral("DngNummer"));
         c->setMaxVisibleItems(rows);
         c->setMinimumWidth(420);
@@ -422,15 +422,14 @@ QWidget *TAufzeichnungsForm::buildEntryPage(int kategorie)
     case Mineral:
         date(QStringLiteral("Datum Ausbringung"));
         amount(QStringLiteral("Ausbringmenge"), QStringLiteral("dt/ha"), 2);
-        master(QStringLiteral("Düngerart"), m_dsMinDung, QStringLiteral("DuengeMittelNr"),
-               QStringLiteral("Duengemittel"), 20);
+        master(QStringLiteral("Düngerart"), m_dsMinDung, 20);
         crop(QStringLiteral("gedüngte Kultur"));
         autumn();
         break;
     case Organisch:
         date(QStringLiteral("Datum Ausbringung"));
         amount(QStringLiteral("Ausbringmenge"), QStringLiteral("m³ bzw. t/ha"), 2);
-        master(QStringLiteral("Düngerart"), m_dsOrgDung, QStringLiteral("OrgDngNummer"), QStringLiteral("OrgDng"), 20);
+        master(QStringLiteral("Düngerart"), m_dsOrgDung, 20);
         crop(QStringLiteral("gedüngte Kultur"));
         autumn();
         break;
@@ -465,8 +464,7 @@ QWidget *TAufzeichnungsForm::buildEntryPage(int kategorie)
         break;
     }
     case Beweidung: {
-        auto *animals =
-            master(QStringLiteral("Tiergruppe"), m_dsTiere, QStringLiteral("TA_NR"), QStringLiteral("TIERART"), 30);
+        auto *animals = master(QStringLiteral("Tiergruppe"), m_dsTiere, 30);
         animals->Fehler_Faerben = TFehlerFaeben::cnstFaerbenWennNull;
         auto number = [&](const QString &caption, const QString &unit, const QString &field, int decimals, double max) {
             label(caption, row, 0);
@@ -497,7 +495,7 @@ QWidget *TAufzeichnungsForm::buildEntryPage(int kategorie)
     case AndereStoffe:
         date(QStringLiteral("Datum Ausbringung"));
         amount(QStringLiteral("Ausbringmenge"), QStringLiteral("m³ bzw. t/ha"), 2);
-        master(QStringLiteral("Stoffart"), m_dsStoffe, QStringLiteral("StoffNr"), QStringLiteral("Stoff"), 20);
+        master(QStringLiteral("Stoffart"), m_dsStoffe, 20);
         crop(QStringLiteral("gedüngte Kultur"));
         autumn();
         break;

@@ -358,16 +358,10 @@ void TSchnellaufzeichnungForm::cellSelected(int col, int row)
                    {QStringLiteral("SchlagNr"), QStringLiteral("Schlagnummer")}};
         m_search->SuchFeld = m_sortByName ? QStringLiteral("SchlagName") : QStringLiteral("Kultur");
         break;
-    case ColBezeichnung: {
-        const ListKind kind = categoryList(row);
-        static const QMap<ListKind, QString> names{{ListKind::Mineral, QStringLiteral("Duengemittel")},
-                                                   {ListKind::Organic, QStringLiteral("OrgDng")},
-                                                   {ListKind::Animals, QStringLiteral("TIERART")},
-                                                   {ListKind::Substances, QStringLiteral("Stoff")}};
-        m_search->SuchFeld = names.value(kind);
-        showList(kind);
+    case ColBezeichnung:
+        m_search->SuchFeld = ApplicationRecords::MasterListColumns(m_book->ReadCellInteger(ColKategorieNr, row)).name;
+        showList(categoryList(row));
         return;
-    }
     case ColKultur:
         openCropList(m_book->ReadCellInteger(ColParzelle, row));
         m_search->SuchFeld = QStringLiteral("Kultur");
