@@ -209,6 +209,14 @@ MasterColumns MasterListColumns(int kategorie)
     return {QLatin1String(m->key), QLatin1String(m->name)};
 }
 
+void OpenMasterList(TADODataSetMod &list, int kategorie, int farm)
+{
+    list.Close();
+    list.setCommandText(MasterListQuery(kategorie));
+    list.SetParam(QStringLiteral("f"), ParamType::Integer, farm);
+    list.Open();
+}
+
 bool FieldHasCrop(TADOModConnection &c, int farm, int year, int parzelle)
 {
     return c.RecordExists(

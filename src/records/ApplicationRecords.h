@@ -82,6 +82,8 @@ struct MasterColumns
     QString key, name;
 };
 MasterColumns MasterListColumns(int kategorie);
+// (Re)opens the dataset on the farm's master list of the category, as the entry windows list it.
+void OpenMasterList(TADODataSetMod &list, int kategorie, int farm);
 
 // ---- Records
 

@@ -60,14 +60,6 @@ QString fixedOrEmpty(const TField *f, int decimals)
 {
     return f->IsNull() ? QString() : FormatFixed(decimals, f->AsFloat());
 }
-
-void openWithFarm(TADODataSetMod &ds, const QString &sql, int farm)
-{
-    ds.Close();
-    ds.setCommandText(sql);
-    ds.SetParam(QStringLiteral("f"), ParamType::Integer, farm);
-    ds.Open();
-}
 } // namespace
 
 TAufzeichnungsForm::TAufzeichnungsForm(TADOModConnection &connection, int farm, int year, const QString &farmName,
@@ -525,10 +517,10 @@ QWidget *TAufzeichnungsForm::buildEntryPage(int kategorie)
 
 void TAufzeichnungsForm::openMasterLists()
 {
-    openWithFarm(m_dsMinDung, MasterListQuery(Mineral), m_farm);
-    openWithFarm(m_dsOrgDung, MasterListQuery(Organisch), m_farm);
-    openWithFarm(m_dsTiere, MasterListQuery(Beweidung), m_farm);
-    openWithFarm(m_dsStoffe, MasterListQuery(AndereStoffe), m_farm);
+    OpenMasterList(m_dsMinDung, Mineral, m_farm);
+    OpenMasterList(m_dsOrgDung, Organisch, m_farm);
+    OpenMasterList(m_dsTiere, Beweidung, m_farm);
+    OpenMasterList(m_dsStoffe, AndereStoffe, m_farm);
 }
 
 void TAufzeichnungsForm::closeMasterLists()

@@ -253,12 +253,8 @@ void TSchnellaufzeichnungForm::openMasterLists()
     using namespace ApplicationRecords;
     const std::pair<TADODataSetMod *, int> lists[] = {
         {&m_dsMinDung, Mineral}, {&m_dsOrgDung, Organisch}, {&m_dsTiere, Beweidung}, {&m_dsStoffe, AndereStoffe}};
-    for (const auto &[ds, kategorie] : lists) {
-        ds->Close();
-        ds->setCommandText(MasterListQuery(kategorie));
-        ds->SetParam(QStringLiteral("f"), ParamType::Integer, m_farm);
-        ds->Open();
-    }
+    for (const auto &[ds, kategorie] : lists)
+        OpenMasterList(*ds, kategorie, m_farm);
 }
 
 void TSchnellaufzeichnungForm::closeMasterLists()
