@@ -47,6 +47,13 @@ struct Farm
                 sitzPLZ.trimmed(),      sitzOrt.trimmed(),  sitzOrtsTeil.trimmed(),
                 kreisNr.trimmed(),      kreis.trimmed(),    bkr};
     }
+    // The names of those columns.
+    static QStringList names()
+    {
+        return {QStringLiteral("Betriebsname"), QStringLiteral("EU_NUMMER"), QStringLiteral("SitzStrasse"),
+                QStringLiteral("SitzPLZ"),      QStringLiteral("SitzOrt"),   QStringLiteral("SitzOrtsTeil"),
+                QStringLiteral("KreisNr"),      QStringLiteral("Kreis"),     QStringLiteral("BKR")};
+    }
 };
 
 Farm readFarm(TADOModConnection &c, int farm)
@@ -133,14 +140,10 @@ QString writeStatement(TADOModConnection &c, int farm, int year, const QString &
     const Statement s = NutrientStatement::ComputeStatement(
         c, farm, year, nitrateArea ? NutrientStatement::Scope::Nitratgebiet : NutrientStatement::Scope::Gesamtbetrieb);
 
-    QStringList names{QStringLiteral("Betriebsname"), QStringLiteral("EU_NUMMER"),
-                      QStringLiteral("SitzStrasse"),  QStringLiteral("SitzPLZ"),
-                      QStringLiteral("SitzOrt"),      QStringLiteral("SitzOrtsTeil"),
-                      QStringLiteral("KreisNr"),      QStringLiteral("Kreis"),
-                      QStringLiteral("BKR"),          QStringLiteral("ErstellungsdatumAufzeichnungBedarf"),
-                      QStringLiteral("Duengejahr"),   QStringLiteral("Ackerland"),
-                      QStringLiteral("Gruenland"),    QStringLiteral("Betriebsgroesse"),
-                      QStringLiteral("Flaeche170kg"), QStringLiteral("Bewirtschaftung")};
+    QStringList names = Farm::names();
+    names << QStringLiteral("ErstellungsdatumAufzeichnungBedarf") << QStringLiteral("Duengejahr")
+          << QStringLiteral("Ackerland") << QStringLiteral("Gruenland") << QStringLiteral("Betriebsgroesse")
+          << QStringLiteral("Flaeche170kg") << QStringLiteral("Bewirtschaftung");
     QStringList values = f.cells();
     values << y.erstellungsdatum << QString::number(year) << fixed1(y.ackerland) << fixed1(y.gruenland)
            << fixed1(y.betriebsgroesse) << fixed1(y.flaeche170kg)
@@ -281,44 +284,36 @@ QString WriteApplicationsFile(TADOModConnection &c, int farm, int year, const QS
     return reported([&] {
         const Farm f = readFarm(c, farm);
         ReportingFile file(folder, ReportingFileName(kApplicationsPrefix, f.kreisNr, f.euNummer, year));
-        file.line({QStringLiteral("Betriebsname"),
-                   QStringLiteral("EU_NUMMER"),
-                   QStringLiteral("SitzStrasse"),
-                   QStringLiteral("SitzPLZ"),
-                   QStringLiteral("SitzOrt"),
-                   QStringLiteral("SitzOrtsTeil"),
-                   QStringLiteral("KreisNr"),
-                   QStringLiteral("Kreis"),
-                   QStringLiteral("BKR"),
-                   QStringLiteral("Duengejahr"),
-                   QStringLiteral("Feldblock_ID"),
-                   QStringLiteral("Parzelle"),
-                   QStringLiteral("Schlagname"),
-                   QStringLiteral("Groesse"),
-                   QStringLiteral("NG"),
-                   QStringLiteral("HF"),
-                   QStringLiteral("HF_Nr"),
-                   QStringLiteral("Zuordnung"),
-                   QStringLiteral("Kategorie"),
-                   QStringLiteral("Bezeichnung"),
-                   QStringLiteral("Datum"),
-                   QStringLiteral("Menge"),
-                   QStringLiteral("NT"),
-                   QStringLiteral("NH4N"),
-                   QStringLiteral("P"),
-                   QStringLiteral("Menge_N"),
-                   QStringLiteral("Menge_NVerf"),
-                   QStringLiteral("P_Menge"),
-                   QStringLiteral("Menge_N_ha"),
-                   QStringLiteral("Menge_NVerf_ha"),
-                   QStringLiteral("P_Menge_ha"),
-                   QStringLiteral("IstHerbstDuengung"),
-                   QStringLiteral("Datenherkunft"),
-                   QStringLiteral("Weidetiere"),
-                   QStringLiteral("Weidetage"),
-                   QStringLiteral("DngGrpNummer"),
-                   QStringLiteral("GruppeNr"),
-                   QStringLiteral("TaVerfNr")});
+        const QStringList columns{QStringLiteral("Duengejahr"),
+                                  QStringLiteral("Feldblock_ID"),
+                                  QStringLiteral("Parzelle"),
+                                  QStringLiteral("Schlagname"),
+                                  QStringLiteral("Groesse"),
+                                  QStringLiteral("NG"),
+                                  QStringLiteral("HF"),
+                                  QStringLiteral("HF_Nr"),
+                                  QStringLiteral("Zuordnung"),
+                                  QStringLiteral("Kategorie"),
+                                  QStringLiteral("Bezeichnung"),
+                                  QStringLiteral("Datum"),
+                                  QStringLiteral("Menge"),
+                                  QStringLiteral("NT"),
+                                  QStringLiteral("NH4N"),
+                                  QStringLiteral("P"),
+                                  QStringLiteral("Menge_N"),
+                                  QStringLiteral("Menge_NVerf"),
+                                  QStringLiteral("P_Menge"),
+                                  QStringLiteral("Menge_N_ha"),
+                                  QStringLiteral("Menge_NVerf_ha"),
+                                  QStringLiteral("P_Menge_ha"),
+                                  QStringLiteral("IstHerbstDuengung"),
+                                  QStringLiteral("Datenherkunft"),
+                                  QStringLiteral("Weidetiere"),
+                                  QStringLiteral("Weidetage"),
+                                  QStringLiteral("DngGrpNummer"),
+                                  QStringLiteral("GruppeNr"),
+                                  QStringLiteral("TaVerfNr")};
+        file.line(Farm::names() + columns);
         const QStringList farmCells = f.cells();
         const QString yearText = QString::number(year);
         const std::unordered_map<int, StoredColumns> stored = storedColumns(c, farm);
