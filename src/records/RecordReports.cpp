@@ -44,6 +44,23 @@ QString fitted(const TPDFDruckausgabe &r, const QString &text, double width)
     return t;
 }
 
+// The sum row of a field record or a detail list: kg N, available N, P and P2O5 over every line.
+struct Sums
+{
+    double n = 0, nh4 = 0, p = 0, p2o5 = 0;
+};
+template <typename Line> Sums sums(const std::vector<Line> &lines)
+{
+    Sums s;
+    for (const Line &l : lines) {
+        s.n += l.mengeN;
+        s.nh4 += l.mengeNH4N;
+        s.p += l.pMenge;
+        s.p2o5 += l.p2o5Menge;
+    }
+    return s;
+}
+
 // ---- Field record
 
 void drawFieldPage(TPDFDruckausgabe &r, const PageContext &ctx, const FieldHead &field,
@@ -126,19 +143,13 @@ void drawFieldPage(TPDFDruckausgabe &r, const PageContext &ctx, const FieldHead 
         r.TextSameLineRight(FormatFixed1(l.p2o5Menge), 198.5);
     }
     if (last) {
-        double n = 0, nh4 = 0, p = 0, p2o5 = 0;
-        for (const FieldRecordLine &l : lines) {
-            n += l.mengeN;
-            nh4 += l.mengeNH4N;
-            p += l.pMenge;
-            p2o5 += l.p2o5Menge;
-        }
+        const Sums sum = sums(lines);
         r.TextAt(QStringLiteral("* Weidetag zu je 24 h"), 0, 0, 266, 20);
         r.TextSameLine(QStringLiteral("Summe:"), 152);
-        r.TextSameLineRight(whole(n), 169.5);
-        r.TextSameLineRight(whole(nh4), 179.5);
-        r.TextSameLineRight(whole(p), 189.5);
-        r.TextSameLineRight(whole(p2o5), 198.5);
+        r.TextSameLineRight(whole(sum.n), 169.5);
+        r.TextSameLineRight(whole(sum.nh4), 179.5);
+        r.TextSameLineRight(whole(sum.p), 189.5);
+        r.TextSameLineRight(whole(sum.p2o5), 198.5);
     }
 
     r.SetFont(8, 0, Qt::black, kFont, 0, 0);
@@ -265,18 +276,12 @@ void drawDetailPage(TPDFDruckausgabe &r, const PageContext &ctx, Scope scope, co
         r.TextSameLineRight(FormatFixed1(l.p2o5Menge), 284);
     }
     if (last) {
-        double n = 0, nh4 = 0, p = 0, p2o5 = 0;
-        for (const DetailLine &l : section.lines) {
-            n += l.mengeN;
-            nh4 += l.mengeNH4N;
-            p += l.pMenge;
-            p2o5 += l.p2o5Menge;
-        }
+        const Sums sum = sums(section.lines);
         r.TextAt(QStringLiteral("Summe:"), 0, 0, 191, 234);
-        r.TextSameLineRight(whole(n), 254);
-        r.TextSameLineRight(whole(nh4), 264);
-        r.TextSameLineRight(whole(p), 274);
-        r.TextSameLineRight(whole(p2o5), 284);
+        r.TextSameLineRight(whole(sum.n), 254);
+        r.TextSameLineRight(whole(sum.nh4), 264);
+        r.TextSameLineRight(whole(sum.p), 274);
+        r.TextSameLineRight(whole(sum.p2o5), 284);
     }
 }
 } // namespace
