@@ -7,7 +7,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <cstdio>
 #include <optional>
 
 using namespace CliSupport;
@@ -16,7 +15,7 @@ namespace {
 
 void written(const QString &file)
 {
-    std::printf("%s\n", QDir::toNativeSeparators(QFileInfo(file).absoluteFilePath()).toUtf8().constData());
+    printLine(QDir::toNativeSeparators(QFileInfo(file).absoluteFilePath()));
 }
 
 } // namespace

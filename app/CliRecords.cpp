@@ -2,9 +2,9 @@
 
 #include "AppOptions.h"
 #include "ApplicationRecords.h"
+#include "CliSupport.h"
 #include "SqlStatement.h"
 #include "SqlValue.h"
-#include "Startup.h"
 #include "TADOModConnection.h"
 #include "TextHelpers.h"
 
@@ -13,12 +13,13 @@
 #include <cmath>
 #include <cstdio>
 
-namespace {
-void err(const QString &text)
-{
-    std::fprintf(stderr, "%s\n", text.toUtf8().constData());
-}
+using CliSupport::err;
+using CliSupport::farmExists;
+using CliSupport::open;
+using CliSupport::printLine;
+using CliSupport::yearExists;
 
+namespace {
 // "--name value" pairs after the command; false (after the message) on a stray word or a missing value.
 bool readPairs(const QStringList &args, QHash<QString, QString> &values)
 {
@@ -32,13 +33,18 @@ bool readPairs(const QStringList &args, QHash<QString, QString> &values)
     return true;
 }
 
+// A value left out: reported when it is required, else fine with its default kept.
+bool missing(const QString &name, bool required)
+{
+    if (required)
+        err(QStringLiteral("Bitte --%1 angeben.").arg(name));
+    return !required;
+}
+
 bool number(const QHash<QString, QString> &values, const QString &name, double &out, bool required = true)
 {
-    if (!values.contains(name)) {
-        if (required)
-            err(QStringLiteral("Bitte --%1 angeben.").arg(name));
-        return !required;
-    }
+    if (!values.contains(name))
+        return missing(name, required);
     bool ok = false;
     QString text = values.value(name).trimmed();
     text.replace(QLatin1Char(','), QLatin1Char('.'));
@@ -52,11 +58,8 @@ bool number(const QHash<QString, QString> &values, const QString &name, double &
 
 bool wholeNumber(const QHash<QString, QString> &values, const QString &name, int &out, bool required = true)
 {
-    if (!values.contains(name)) {
-        if (required)
-            err(QStringLiteral("Bitte --%1 angeben.").arg(name));
-        return !required;
-    }
+    if (!values.contains(name))
+        return missing(name, required);
     bool ok = false;
     out = values.value(name).trimmed().toInt(&ok);
     if (!ok) {
@@ -66,21 +69,13 @@ bool wholeNumber(const QHash<QString, QString> &values, const QString &name, int
     return true;
 }
 
-bool openDatabase(const AppOptions &options, TADOModConnection &connection)
-{
-    StartupSequence startup(options.folder, connection);
-    return startup.PrepareDatabase() && startup.OpenDatabase();
-}
-
 bool farmYearExists(TADOModConnection &c, int farm, int year)
 {
-    if (farm <= 1 || !c.RecordExists(QStringLiteral("Betriebe"), QString(), QStringLiteral("ID = :f"),
-                                     {{QStringLiteral(":f"), farm}})) {
+    if (!farmExists(c, farm)) {
         err(QStringLiteral("Den Betrieb %1 gibt es nicht.").arg(farm));
         return false;
     }
-    if (!c.RecordExists(QStringLiteral("DuengeJahr"), QString(), QStringLiteral("BetriebsNr = :f AND Duengejahr = :j"),
-                        {{QStringLiteral(":f"), farm}, {QStringLiteral(":j"), year}})) {
+    if (!yearExists(c, farm, year)) {
         err(QStringLiteral("Das Düngejahr %1 gibt es im Betrieb %2 nicht.").arg(year).arg(farm));
         return false;
     }
@@ -126,7 +121,7 @@ int CliAddRecord(const AppOptions &options)
         return 2;
     }
     TADOModConnection connection;
-    if (!openDatabase(options, connection))
+    if (!open(options, connection))
         return 1;
     if (!farmYearExists(connection, in.farm, in.year))
         return 2;
@@ -147,11 +142,11 @@ int CliListRecords(const AppOptions &options)
         !wholeNumber(v, QStringLiteral("jahr"), year))
         return 2;
     TADOModConnection connection;
-    if (!openDatabase(options, connection))
+    if (!open(options, connection))
         return 1;
     if (!farmYearExists(connection, farm, year))
         return 2;
-    std::printf("Parzelle;ID;Kategorie;DngNummer;Datum;Menge;Nges;Nverf;Pges\n");
+    printLine(QStringLiteral("Parzelle;ID;Kategorie;DngNummer;Datum;Menge;Nges;Nverf;Pges"));
     SqlStatement stmt(
         connection.handle(),
         QStringLiteral("SELECT Parzelle, ID, Kategorie, DngNummer, Datum, Menge, Nges, Nverf, Pges FROM Dung "
@@ -160,18 +155,12 @@ int CliListRecords(const AppOptions &options)
     while (stmt.step()) {
         const QVariant d = stmt.value(4);
         const QDateTime date = d.isNull() ? QDateTime() : ParseSqlDate(d.toString());
-        const QString line =
-            QStringList{stmt.value(0).toString(),
-                        stmt.value(1).toString(),
-                        stmt.value(2).toString(),
-                        stmt.value(3).toString(),
-                        date.isValid() ? date.date().toString(QStringLiteral("yyyy-MM-dd")) : QString(),
-                        FormatFixed(2, stmt.value(5).toDouble()),
-                        FormatFixed(2, stmt.value(6).toDouble()),
-                        FormatFixed(2, stmt.value(7).toDouble()),
-                        FormatFixed(2, stmt.value(8).toDouble())}
-                .join(QLatin1Char(';'));
-        std::printf("%s\n", line.toUtf8().constData());
+        printLine(QStringList{stmt.value(0).toString(), stmt.value(1).toString(), stmt.value(2).toString(),
+                              stmt.value(3).toString(),
+                              date.isValid() ? date.date().toString(QStringLiteral("yyyy-MM-dd")) : QString(),
+                              FormatFixed(2, stmt.value(5).toDouble()), FormatFixed(2, stmt.value(6).toDouble()),
+                              FormatFixed(2, stmt.value(7).toDouble()), FormatFixed(2, stmt.value(8).toDouble())}
+                      .join(QLatin1Char(';')));
     }
     return 0;
 }

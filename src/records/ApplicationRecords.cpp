@@ -108,6 +108,11 @@ bool DateTooEarly(int year, const QDate &date)
     return date.isValid() && year <= 2021 && date.year() < year - 3;
 }
 
+QString YearStartText(int year)
+{
+    return QStringLiteral("%1-01-01").arg(year, 4, 10, QLatin1Char('0'));
+}
+
 QString FieldListQuery()
 {
     return QStringLiteral(
@@ -196,6 +201,22 @@ QString MasterListQuery(int kategorie)
         .arg(QLatin1String(m->table), masterCondition(*m), QLatin1String(m->name));
 }
 
+MasterColumns MasterListColumns(int kategorie)
+{
+    const Master *m = masterOf(kategorie);
+    if (!m)
+        return {};
+    return {QLatin1String(m->key), QLatin1String(m->name)};
+}
+
+void OpenMasterList(TADODataSetMod &list, int kategorie, int farm)
+{
+    list.Close();
+    list.setCommandText(MasterListQuery(kategorie));
+    list.SetParam(QStringLiteral("f"), ParamType::Integer, farm);
+    list.Open();
+}
+
 bool FieldHasCrop(TADOModConnection &c, int farm, int year, int parzelle)
 {
     return c.RecordExists(
@@ -254,9 +275,7 @@ QString ApplyMasterRow(TADODataSetMod &record, TADOModConnection &c, int number,
     const QString name = row[QString::fromLatin1(m->name)].toString();
     // A content that was never entered would silently count as 0 kg N in every sum.
     const bool noN = kategorie == Beweidung ? isNull(row, "N_ANFALL")
-                                            : isNull(row, kategorie == Mineral     ? "N"
-                                                          : kategorie == Organisch ? "NT"
-                                                                                   : "N") ||
+                                            : isNull(row, kategorie == Organisch ? "NT" : "N") ||
                                                   (kategorie != Mineral && isNull(row, "NH4"));
     if (noN)
         return QStringLiteral("Für \"%1\" ist kein N-Gehalt eingetragen. Bitte erst in der Vorauswahl ergänzen.")
@@ -275,9 +294,9 @@ QString ApplyMasterRow(TADODataSetMod &record, TADOModConnection &c, int number,
         set("P2O5", p2o5);
     };
     set("DngNummer", number);
+    set("Dng", name.left(100));
     switch (kategorie) {
     case Mineral:
-        set("Dng", name.left(100));
         copy("GruppeNr", "DuengerGruppeNr");
         copy("NT", "N");
         copy("NH4N", "N");
@@ -285,7 +304,6 @@ QString ApplyMasterRow(TADODataSetMod &record, TADOModConnection &c, int number,
         copy("Herkunft_Nr", "Herkunft_Nr");
         break;
     case Organisch:
-        set("Dng", name.left(100));
         copy("DngGrpNummer", "OrgDngGrpNummer");
         copy("GruppeNr", "GruppeNr");
         copy("NT", "NT");
@@ -299,7 +317,6 @@ QString ApplyMasterRow(TADODataSetMod &record, TADOModConnection &c, int number,
             copy("TM", "TM");
         break;
     case Beweidung:
-        set("Dng", name.left(100));
         set("NT", GrazingNT(num(row, "N_ANFALL"), num(row, "VERLUST_WEIDE")));
         copy("P", "P_ANFALL");
         copy("GruppeNr", "TIERGRUPPE_NR");
@@ -307,7 +324,6 @@ QString ApplyMasterRow(TADODataSetMod &record, TADOModConnection &c, int number,
             copy("VERLUST_WEIDE", "VERLUST_WEIDE");
         break;
     case AndereStoffe:
-        set("Dng", name.left(100));
         copy("GruppeNr", "StoffGruppeNr");
         copy("NT", "N");
         copy("NH4N", "NH4");

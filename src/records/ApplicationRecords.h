@@ -62,6 +62,8 @@ std::optional<Amounts> ComputeAmounts(const AmountInputs &in);
 QString DateMessage(int year, const QDate &date);
 // Whether the date lies before the years a record of the fertilization year may carry.
 bool DateTooEarly(int year, const QDate &date);
+// The first day of the year as the stored dates compare with it: "2024-01-01".
+QString YearStartText(int year);
 
 // ---- Queries of the window
 
@@ -73,6 +75,15 @@ QString RecordListQuery(); // :f farm, :p field, :j year
 QString CropListQuery(); // :f farm, :j year
 // Master lists of the entry pages.
 QString MasterListQuery(int kategorie); // :f farm
+// The item-number and name columns of a master list ("DuengeMittelNr" and "Duengemittel", ...); empty for a
+// category without a list.
+struct MasterColumns
+{
+    QString key, name;
+};
+MasterColumns MasterListColumns(int kategorie);
+// (Re)opens the dataset on the farm's master list of the category, as the entry windows list it.
+void OpenMasterList(TADODataSetMod &list, int kategorie, int farm);
 
 // ---- Records
 

@@ -41,8 +41,6 @@ struct RecordGroup
 
 std::vector<RecordGroup> recordGroups(TADOModConnection &c, int farm, int year)
 {
-    const QString from = QStringLiteral("%1-01-01").arg(year, 4, 10, QLatin1Char('0'));
-    const QString to = QStringLiteral("%1-01-01").arg(year + 1, 4, 10, QLatin1Char('0'));
     SqlStatement stmt(c.handle(),
                       QStringLiteral("SELECT IFNULL(Kategorie, 0), IFNULL(TaVerfNr, 0), IFNULL(DngGrpNummer, 0), "
                                      "CASE WHEN BewirtschaftungsAuflagen = 2 THEN 1 ELSE 0 END, "
@@ -53,8 +51,8 @@ std::vector<RecordGroup> recordGroups(TADOModConnection &c, int farm, int year)
                                      "OR (Kategorie = 3 AND Jahr = :j)) GROUP BY 1, 2, 3, 4, 5, 6"));
     stmt.bind({{QStringLiteral(":f"), farm},
                {QStringLiteral(":j"), year},
-               {QStringLiteral(":von"), from},
-               {QStringLiteral(":bis"), to}});
+               {QStringLiteral(":von"), YearStartText(year)},
+               {QStringLiteral(":bis"), YearStartText(year + 1)}});
     std::vector<RecordGroup> groups;
     while (stmt.step()) {
         RecordGroup g;
@@ -236,10 +234,7 @@ Statement ComputeStatement(TADOModConnection &c, int farm, int year, Scope scope
         if (stmt.step()) {
             s.Betriebsgroesse = stmt.value(0).toDouble();
             s.Flaeche170kg = stmt.value(1).toDouble();
-            const QVariant created = stmt.value(2);
-            s.ErstellungsdatumAufzeichnungBedarf = created.typeId() == QMetaType::QDateTime
-                                                       ? created.toDateTime().date()
-                                                       : ParseSqlDate(created.toString()).date();
+            s.ErstellungsdatumAufzeichnungBedarf = ParseSqlDate(stmt.value(2).toString()).date();
         }
     }
     const Requirement r = requirement(c, farm, year);

@@ -79,11 +79,6 @@ struct Refusal
     QString message;
 };
 
-struct Field
-{
-    double size = 0;
-};
-
 class RowWriter
 {
 public:
@@ -94,7 +89,7 @@ public:
                           QStringLiteral("SELECT Parzelle, Groesse FROM Schlag WHERE BetriebsNr = :f AND Jahr = :j"));
         stmt.bind({{QStringLiteral(":f"), farm}, {QStringLiteral(":j"), year}});
         while (stmt.step())
-            m_fields[stmt.value(0).toInt()] = Field{stmt.value(1).toDouble()};
+            m_fieldSizes[stmt.value(0).toInt()] = stmt.value(1).toDouble();
     }
 
     // Appends the row's record; answers why it was refused.
@@ -112,7 +107,7 @@ private:
     int m_farm;
     int m_year;
     TADODataSetMod m_record;
-    std::map<int, Field> m_fields;
+    std::map<int, double> m_fieldSizes; // by Parzelle
 };
 
 std::optional<Refusal> RowWriter::write(const SheetCells &cells, int row)
@@ -128,8 +123,8 @@ std::optional<Refusal> RowWriter::write(const SheetCells &cells, int row)
                        text(ColParzelle).isEmpty()
                            ? QStringLiteral("Bitte die Parzelle eingeben oder rechts den Schlag auswählen.")
                            : QStringLiteral("Die Parzelle %1 ist keine Nummer.").arg(quoted(text(ColParzelle)))};
-    const auto fieldIt = m_fields.find(*parzelle);
-    if (fieldIt == m_fields.end())
+    const auto fieldIt = m_fieldSizes.find(*parzelle);
+    if (fieldIt == m_fieldSizes.end())
         return Refusal{
             ColParzelle,
             QStringLiteral("Den Schlag mit der Parzelle %1 gibt es im Düngejahr %2 nicht.").arg(*parzelle).arg(m_year)};
@@ -180,7 +175,7 @@ std::optional<Refusal> RowWriter::write(const SheetCells &cells, int row)
             QStringLiteral("Die Anzahl der Tiere muss zwischen 0 und %1 liegen.").arg(MaxWeideTiere, 0, 'f', 0)};
     if (*tage < 0 || *tage > MaxWeideTage)
         return Refusal{ColTage, QStringLiteral("Die Weidetage müssen zwischen 0 und %1 liegen.").arg(MaxWeideTage)};
-    if (grazing && !(fieldIt->second.size > 0))
+    if (grazing && !(fieldIt->second > 0))
         return Refusal{ColParzelle,
                        QStringLiteral("Der Schlag hat keine Größe: die Nährstoffmengen der Weidehaltung können nicht "
                                       "berechnet werden. Bitte erst die Größe des Schlags eintragen.")};
@@ -225,7 +220,7 @@ std::optional<Refusal> RowWriter::write(const SheetCells &cells, int row)
     field("IstHerbstDuengung")->setAsBoolean(!herbst.isEmpty());
     field("Bundesland")->setAsInteger(15);
     field("IsLegumPauschal")->setAsInteger(1);
-    const QString problem = PrepareRecord(m_record, fieldIt->second.size);
+    const QString problem = PrepareRecord(m_record, fieldIt->second);
     if (!problem.isEmpty())
         return refuse(grazing ? ColTiere : ColMenge, problem);
     try {
@@ -399,19 +394,14 @@ void CompleteFromLists(TADOModConnection &c, int farm, int year, SheetCells &cel
     // Item numbers by category and lower-case name.
     std::map<std::pair<int, QString>, int> items;
     for (int kategorie : {int(Mineral), int(Organisch), int(Beweidung), int(AndereStoffe)}) {
-        static const std::map<int, std::pair<const char *, const char *>> columns{
-            {Mineral, {"DuengeMittelNr", "Duengemittel"}},
-            {Organisch, {"OrgDngNummer", "OrgDng"}},
-            {Beweidung, {"TA_NR", "TIERART"}},
-            {AndereStoffe, {"StoffNr", "Stoff"}}};
         SqlStatement stmt(c.handle(), MasterListQuery(kategorie));
         stmt.bind({{QStringLiteral(":f"), farm}});
-        const auto &[key, name] = columns.at(kategorie);
+        const MasterColumns columns = MasterListColumns(kategorie);
         int keyIndex = -1, nameIndex = -1;
         for (int i = 0; i < stmt.columnCount(); ++i) {
-            if (stmt.columnName(i).compare(QLatin1String(key), Qt::CaseInsensitive) == 0)
+            if (stmt.columnName(i).compare(columns.key, Qt::CaseInsensitive) == 0)
                 keyIndex = i;
-            if (stmt.columnName(i).compare(QLatin1String(name), Qt::CaseInsensitive) == 0)
+            if (stmt.columnName(i).compare(columns.name, Qt::CaseInsensitive) == 0)
                 nameIndex = i;
         }
         while (stmt.step())
@@ -455,9 +445,9 @@ void CompleteFromLists(TADOModConnection &c, int farm, int year, SheetCells &cel
         }
         if (cells.ReadCell(ColKategorieNr, row).isEmpty()) {
             const QString label = cells.ReadCell(ColKategorie, row);
+            const std::optional<CategoryLetter> letter =
+                label.size() == 1 ? CategoryOfLetter(label.at(0)) : std::nullopt;
             for (int k : {int(Mineral), int(Organisch), int(Beweidung), int(AndereStoffe)}) {
-                const std::optional<CategoryLetter> letter =
-                    label.size() == 1 ? CategoryOfLetter(label.at(0)) : std::nullopt;
                 if ((letter && letter->kategorie == k) || label.compare(CategoryLabel(k), Qt::CaseInsensitive) == 0) {
                     cells.WriteCell(ColKategorie, row, CategoryLabel(k));
                     cells.WriteCellInteger(ColKategorieNr, row, k);

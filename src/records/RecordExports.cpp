@@ -5,6 +5,7 @@
 #include "Dialogs.h"
 #include "ExportSheet.h"
 #include "NutrientStatement.h"
+#include "NutrientUnits.h"
 #include "RecordQueries.h"
 #include "TADODataSetMod.h"
 #include "TADOModConnection.h"
@@ -23,19 +24,16 @@ namespace RecordExports {
 
 namespace {
 
-constexpr double kP2O5 = 2.2914;
-
-QString yesNo(bool b)
+QString dateText(const QDate &d)
 {
-    return b ? QStringLiteral("Ja") : QStringLiteral("Nein");
+    return d.isValid() ? d.toString(QStringLiteral("dd.MM.yyyy")) : QString();
 }
 
 QString dateText(const QVariant &v)
 {
     if (!v.isValid() || v.isNull())
         return QString();
-    const QDate d = v.toDate();
-    return d.isValid() ? d.toString(QStringLiteral("dd.MM.yyyy")) : QString();
+    return dateText(v.toDate());
 }
 
 // The farm row as the files show it.
@@ -48,6 +46,13 @@ struct Farm
         return {betriebsname.trimmed(), euNummer.trimmed(), sitzStrasse.trimmed(),
                 sitzPLZ.trimmed(),      sitzOrt.trimmed(),  sitzOrtsTeil.trimmed(),
                 kreisNr.trimmed(),      kreis.trimmed(),    bkr};
+    }
+    // The names of those columns.
+    static QStringList names()
+    {
+        return {QStringLiteral("Betriebsname"), QStringLiteral("EU_NUMMER"), QStringLiteral("SitzStrasse"),
+                QStringLiteral("SitzPLZ"),      QStringLiteral("SitzOrt"),   QStringLiteral("SitzOrtsTeil"),
+                QStringLiteral("KreisNr"),      QStringLiteral("Kreis"),     QStringLiteral("BKR")};
     }
 };
 
@@ -135,14 +140,10 @@ QString writeStatement(TADOModConnection &c, int farm, int year, const QString &
     const Statement s = NutrientStatement::ComputeStatement(
         c, farm, year, nitrateArea ? NutrientStatement::Scope::Nitratgebiet : NutrientStatement::Scope::Gesamtbetrieb);
 
-    QStringList names{QStringLiteral("Betriebsname"), QStringLiteral("EU_NUMMER"),
-                      QStringLiteral("SitzStrasse"),  QStringLiteral("SitzPLZ"),
-                      QStringLiteral("SitzOrt"),      QStringLiteral("SitzOrtsTeil"),
-                      QStringLiteral("KreisNr"),      QStringLiteral("Kreis"),
-                      QStringLiteral("BKR"),          QStringLiteral("ErstellungsdatumAufzeichnungBedarf"),
-                      QStringLiteral("Duengejahr"),   QStringLiteral("Ackerland"),
-                      QStringLiteral("Gruenland"),    QStringLiteral("Betriebsgroesse"),
-                      QStringLiteral("Flaeche170kg"), QStringLiteral("Bewirtschaftung")};
+    QStringList names = Farm::names();
+    names << QStringLiteral("ErstellungsdatumAufzeichnungBedarf") << QStringLiteral("Duengejahr")
+          << QStringLiteral("Ackerland") << QStringLiteral("Gruenland") << QStringLiteral("Betriebsgroesse")
+          << QStringLiteral("Flaeche170kg") << QStringLiteral("Bewirtschaftung");
     QStringList values = f.cells();
     values << y.erstellungsdatum << QString::number(year) << fixed1(y.ackerland) << fixed1(y.gruenland)
            << fixed1(y.betriebsgroesse) << fixed1(y.flaeche170kg)
@@ -191,7 +192,7 @@ QString writeStatement(TADOModConnection &c, int farm, int year, const QString &
     for (const auto &[stem, value] : phosphate)
         add((QByteArray("P") + stem).constData(), value);
     for (const auto &[stem, value] : phosphate)
-        add((QByteArray("P2O5") + stem).constData(), value * kP2O5);
+        add((QByteArray("P2O5") + stem).constData(), NutrientUnits::P2O5FromP(value));
 
     ReportingFile file(folder, ReportingFileName(nitrateArea ? kNitrateStatementPrefix : kStatementPrefix, f.kreisNr,
                                                  f.euNummer, year));
@@ -226,7 +227,7 @@ void fillList(ExportSheet &sheet, TADOModConnection &c, int farm, int year, cons
         sheet.Number(3, row, r.Groesse.value_or(0));
         sheet.Text(4, row, r.Nitratgebiet());
         sheet.Text(5, row, r.KulturMitJahr);
-        sheet.Text(6, row, r.Datum.isValid() ? r.Datum.toString(QStringLiteral("dd.MM.yyyy")) : QString());
+        sheet.Text(6, row, dateText(r.Datum));
         sheet.Text(7, row, RecordQueries::CategoryLabel(r.Kategorie));
         sheet.Text(8, row, r.Dng);
         sheet.Number(9, row, r.Menge_t);
@@ -283,44 +284,36 @@ QString WriteApplicationsFile(TADOModConnection &c, int farm, int year, const QS
     return reported([&] {
         const Farm f = readFarm(c, farm);
         ReportingFile file(folder, ReportingFileName(kApplicationsPrefix, f.kreisNr, f.euNummer, year));
-        file.line({QStringLiteral("Betriebsname"),
-                   QStringLiteral("EU_NUMMER"),
-                   QStringLiteral("SitzStrasse"),
-                   QStringLiteral("SitzPLZ"),
-                   QStringLiteral("SitzOrt"),
-                   QStringLiteral("SitzOrtsTeil"),
-                   QStringLiteral("KreisNr"),
-                   QStringLiteral("Kreis"),
-                   QStringLiteral("BKR"),
-                   QStringLiteral("Duengejahr"),
-                   QStringLiteral("Feldblock_ID"),
-                   QStringLiteral("Parzelle"),
-                   QStringLiteral("Schlagname"),
-                   QStringLiteral("Groesse"),
-                   QStringLiteral("NG"),
-                   QStringLiteral("HF"),
-                   QStringLiteral("HF_Nr"),
-                   QStringLiteral("Zuordnung"),
-                   QStringLiteral("Kategorie"),
-                   QStringLiteral("Bezeichnung"),
-                   QStringLiteral("Datum"),
-                   QStringLiteral("Menge"),
-                   QStringLiteral("NT"),
-                   QStringLiteral("NH4N"),
-                   QStringLiteral("P"),
-                   QStringLiteral("Menge_N"),
-                   QStringLiteral("Menge_NVerf"),
-                   QStringLiteral("P_Menge"),
-                   QStringLiteral("Menge_N_ha"),
-                   QStringLiteral("Menge_NVerf_ha"),
-                   QStringLiteral("P_Menge_ha"),
-                   QStringLiteral("IstHerbstDuengung"),
-                   QStringLiteral("Datenherkunft"),
-                   QStringLiteral("Weidetiere"),
-                   QStringLiteral("Weidetage"),
-                   QStringLiteral("DngGrpNummer"),
-                   QStringLiteral("GruppeNr"),
-                   QStringLiteral("TaVerfNr")});
+        const QStringList columns{QStringLiteral("Duengejahr"),
+                                  QStringLiteral("Feldblock_ID"),
+                                  QStringLiteral("Parzelle"),
+                                  QStringLiteral("Schlagname"),
+                                  QStringLiteral("Groesse"),
+                                  QStringLiteral("NG"),
+                                  QStringLiteral("HF"),
+                                  QStringLiteral("HF_Nr"),
+                                  QStringLiteral("Zuordnung"),
+                                  QStringLiteral("Kategorie"),
+                                  QStringLiteral("Bezeichnung"),
+                                  QStringLiteral("Datum"),
+                                  QStringLiteral("Menge"),
+                                  QStringLiteral("NT"),
+                                  QStringLiteral("NH4N"),
+                                  QStringLiteral("P"),
+                                  QStringLiteral("Menge_N"),
+                                  QStringLiteral("Menge_NVerf"),
+                                  QStringLiteral("P_Menge"),
+                                  QStringLiteral("Menge_N_ha"),
+                                  QStringLiteral("Menge_NVerf_ha"),
+                                  QStringLiteral("P_Menge_ha"),
+                                  QStringLiteral("IstHerbstDuengung"),
+                                  QStringLiteral("Datenherkunft"),
+                                  QStringLiteral("Weidetiere"),
+                                  QStringLiteral("Weidetage"),
+                                  QStringLiteral("DngGrpNummer"),
+                                  QStringLiteral("GruppeNr"),
+                                  QStringLiteral("TaVerfNr")};
+        file.line(Farm::names() + columns);
         const QStringList farmCells = f.cells();
         const QString yearText = QString::number(year);
         const std::unordered_map<int, StoredColumns> stored = storedColumns(c, farm);
@@ -334,12 +327,12 @@ QString WriteApplicationsFile(TADOModConnection &c, int farm, int year, const QS
             cells << yearText << r.Feldblock << QString::number(r.Parzelle) << r.SchlagName << fixed1(g)
                   << r.Nitratgebiet() << r.Kultur << QString::number(r.HauptfruchtNummer)
                   << RecordQueries::Assignment(r.Kategorie, r.DngGrpNummer) << RecordQueries::KindCode(r) << r.Dng
-                  << (r.Datum.isValid() ? r.Datum.toString(QStringLiteral("dd.MM.yyyy")) : QString()) << fixed1(r.Menge)
-                  << fixed1(r.NT) << fixed1(r.NH4N) << fixed1(r.P) << fixed1(r.figures.MengeN)
-                  << fixed1(r.figures.MengeNH4N) << fixed1(r.figures.P_Menge) << fixed1(r.figures.MengeN_ha)
-                  << fixed1(r.figures.MengeNH4N_ha) << fixed1(SafeDivide(g, r.figures.P_Menge))
-                  << yesNo(r.IstHerbstDuengung) << RecordQueries::SourceText(r.Herkunft_Nr) << fixed1(r.WeideTiere)
-                  << as.weideTage << as.dngGrpNummer << as.gruppeNr << as.taVerfNr;
+                  << dateText(r.Datum) << fixed1(r.Menge) << fixed1(r.NT) << fixed1(r.NH4N) << fixed1(r.P)
+                  << fixed1(r.figures.MengeN) << fixed1(r.figures.MengeNH4N) << fixed1(r.figures.P_Menge)
+                  << fixed1(r.figures.MengeN_ha) << fixed1(r.figures.MengeNH4N_ha)
+                  << fixed1(SafeDivide(g, r.figures.P_Menge)) << RecordQueries::YesNo(r.IstHerbstDuengung)
+                  << RecordQueries::SourceText(r.Herkunft_Nr) << fixed1(r.WeideTiere) << as.weideTage << as.dngGrpNummer
+                  << as.gruppeNr << as.taVerfNr;
             file.line(cells);
         }
         return file.finish();

@@ -84,10 +84,6 @@ QDate dateOf(const QVariant &v)
 {
     if (!v.isValid() || v.isNull())
         return QDate();
-    if (v.typeId() == QMetaType::QDateTime)
-        return v.toDateTime().date();
-    if (v.typeId() == QMetaType::QDate)
-        return v.toDate();
     // The stored form begins with the ISO date; reading only that spares a time-zone lookup per row.
     const QString text = v.toString();
     const QDate date = QDate::fromString(text.left(10), Qt::ISODate);
@@ -187,11 +183,6 @@ std::vector<RecordRow> run(TADOModConnection &c, const QString &sql, const SqlPa
         rows.push_back(readRow(stmt));
     return rows;
 }
-
-QString yearStart(int year)
-{
-    return QStringLiteral("%1-01-01").arg(year, 4, 10, QLatin1Char('0'));
-}
 } // namespace
 
 std::vector<RecordRow> FieldRecords(TADOModConnection &c, int farm, int year)
@@ -204,8 +195,8 @@ std::vector<RecordRow> FieldRecords(TADOModConnection &c, int farm, int year)
                                "ORDER BY D.Datum, D.Kategorie, D.DngGrpNummer, D.ID"),
             {{QStringLiteral(":f"), farm},
              {QStringLiteral(":j"), year},
-             {QStringLiteral(":von"), yearStart(year)},
-             {QStringLiteral(":bis"), yearStart(year + 1)}});
+             {QStringLiteral(":von"), YearStartText(year)},
+             {QStringLiteral(":bis"), YearStartText(year + 1)}});
     // Field names in German order (umlauts with their base letter); each distinct name is compared once
     // rather than every record pair.
     QStringList names;

@@ -1,5 +1,6 @@
 #include "RecordReports.h"
 
+#include "NutrientUnits.h"
 #include "RecordQueries.h"
 #include "ReportFooter.h"
 #include "SqlStatement.h"
@@ -17,7 +18,6 @@ namespace RecordReports {
 namespace {
 const QString kFont = QStringLiteral("Tahoma");
 const QColor kRed(255, 0, 0);
-constexpr double kP2O5 = 2.2914;
 
 QString dateText(const QDate &d)
 {
@@ -42,6 +42,23 @@ QString fitted(const TPDFDruckausgabe &r, const QString &text, double width)
     while (!t.isEmpty() && r.TextWidthMm(t) > width)
         t.chop(1);
     return t;
+}
+
+// The sum row of a field record or a detail list: kg N, available N, P and P2O5 over every line.
+struct Sums
+{
+    double n = 0, nh4 = 0, p = 0, p2o5 = 0;
+};
+template <typename Line> Sums sums(const std::vector<Line> &lines)
+{
+    Sums s;
+    for (const Line &l : lines) {
+        s.n += l.mengeN;
+        s.nh4 += l.mengeNH4N;
+        s.p += l.pMenge;
+        s.p2o5 += l.p2o5Menge;
+    }
+    return s;
 }
 
 // ---- Field record
@@ -126,19 +143,13 @@ void drawFieldPage(TPDFDruckausgabe &r, const PageContext &ctx, const FieldHead 
         r.TextSameLineRight(FormatFixed1(l.p2o5Menge), 198.5);
     }
     if (last) {
-        double n = 0, nh4 = 0, p = 0, p2o5 = 0;
-        for (const FieldRecordLine &l : lines) {
-            n += l.mengeN;
-            nh4 += l.mengeNH4N;
-            p += l.pMenge;
-            p2o5 += l.p2o5Menge;
-        }
+        const Sums sum = sums(lines);
         r.TextAt(QStringLiteral("* Weidetag zu je 24 h"), 0, 0, 266, 20);
         r.TextSameLine(QStringLiteral("Summe:"), 152);
-        r.TextSameLineRight(whole(n), 169.5);
-        r.TextSameLineRight(whole(nh4), 179.5);
-        r.TextSameLineRight(whole(p), 189.5);
-        r.TextSameLineRight(whole(p2o5), 198.5);
+        r.TextSameLineRight(whole(sum.n), 169.5);
+        r.TextSameLineRight(whole(sum.nh4), 179.5);
+        r.TextSameLineRight(whole(sum.p), 189.5);
+        r.TextSameLineRight(whole(sum.p2o5), 198.5);
     }
 
     r.SetFont(8, 0, Qt::black, kFont, 0, 0);
@@ -169,7 +180,7 @@ void statementValues(TPDFDruckausgabe &r, double y, const QString &nTotal, const
 
 void statementPWhole(TPDFDruckausgabe &r, double y, const QString &nTotal, const QString &nAvailable, double p)
 {
-    statementValues(r, y, nTotal, nAvailable, whole(p), whole(p * kP2O5));
+    statementValues(r, y, nTotal, nAvailable, whole(p), whole(NutrientUnits::P2O5FromP(p)));
 }
 
 void statementLabel(TPDFDruckausgabe &r, double y, const QString &number, const QStringList &lines, double textY)
@@ -265,18 +276,12 @@ void drawDetailPage(TPDFDruckausgabe &r, const PageContext &ctx, Scope scope, co
         r.TextSameLineRight(FormatFixed1(l.p2o5Menge), 284);
     }
     if (last) {
-        double n = 0, nh4 = 0, p = 0, p2o5 = 0;
-        for (const DetailLine &l : section.lines) {
-            n += l.mengeN;
-            nh4 += l.mengeNH4N;
-            p += l.pMenge;
-            p2o5 += l.p2o5Menge;
-        }
+        const Sums sum = sums(section.lines);
         r.TextAt(QStringLiteral("Summe:"), 0, 0, 191, 234);
-        r.TextSameLineRight(whole(n), 254);
-        r.TextSameLineRight(whole(nh4), 264);
-        r.TextSameLineRight(whole(p), 274);
-        r.TextSameLineRight(whole(p2o5), 284);
+        r.TextSameLineRight(whole(sum.n), 254);
+        r.TextSameLineRight(whole(sum.nh4), 264);
+        r.TextSameLineRight(whole(sum.p), 274);
+        r.TextSameLineRight(whole(sum.p2o5), 284);
     }
 }
 } // namespace
@@ -371,7 +376,7 @@ void DrawStatement(TPDFDruckausgabe &r, const PageContext &ctx, const NutrientSt
         r.TextAt(QStringLiteral("Betriebsgröße (ha LF):"), 0, 0, r.CurrentY(), 23);
         r.TextSameLineRight(FormatFixed1(f.Betriebsgroesse), 85);
         r.TextSameLine(QStringLiteral("Gesamtbetrieblicher Düngebedarf (kg P/P2O5):"), 100);
-        r.TextSameLineRight(whole(f.PBedarf) + QLatin1Char('/') + whole(f.PBedarf * kP2O5), 197);
+        r.TextSameLineRight(whole(f.PBedarf) + QLatin1Char('/') + whole(NutrientUnits::P2O5FromP(f.PBedarf)), 197);
         r.NextLine();
         r.TextAt(QStringLiteral("Fläche zur Berechnung der 170-kg-N-Grenze (ha):"), 0, 0, r.CurrentY(), 23);
         r.TextSameLineRight(FormatFixed1(f.Flaeche170kg), 197);
@@ -380,7 +385,8 @@ void DrawStatement(TPDFDruckausgabe &r, const PageContext &ctx, const NutrientSt
         r.TextAt(QStringLiteral("EU-Betriebsnummer:"), 0, 0, 85, 23);
         r.TextSameLineRight(ctx.farm.euNummer, 102);
         r.TextSameLine(QStringLiteral("Düngebedarf im Nitratgebiet (kg P/P2O5):"), 105);
-        r.TextSameLineRight(whole(f.PBedarf) + QLatin1Char('/') + whole(whole(f.PBedarf).toDouble() * kP2O5), 197);
+        r.TextSameLineRight(
+            whole(f.PBedarf) + QLatin1Char('/') + whole(NutrientUnits::P2O5FromP(whole(f.PBedarf).toDouble())), 197);
         r.NextLine();
         r.TextAt(QStringLiteral("Düngebedarf im Nitratgebiet (kg N):"), 0, 0, r.CurrentY(), 23);
         r.TextSameLineRight(whole(f.NBedarf), 102);
@@ -434,7 +440,7 @@ void DrawStatement(TPDFDruckausgabe &r, const PageContext &ctx, const NutrientSt
     statementLabel(r, 138, QStringLiteral("1."), {QStringLiteral("Mineralische Düngemittel")}, 138);
     r.TextCenteredAt(whole(f.NMinDung), 0, 138, 134);
     r.TextRightAt(whole(f.PMinDung), 0, 0, 138, 174);
-    r.TextSameLineRight(whole(f.PMinDung * kP2O5), 195);
+    r.TextSameLineRight(whole(NutrientUnits::P2O5FromP(f.PMinDung)), 195);
 
     statementLabel(r, 146, QStringLiteral("2."), {QStringLiteral("Wirtschaftsdünger tierischer Herkunft")}, 146);
     statementPWhole(r, 146, whole(f.NTierDung), whole(f.NVerfNTier), f.PTierDung);
@@ -475,7 +481,7 @@ void DrawStatement(TPDFDruckausgabe &r, const PageContext &ctx, const NutrientSt
                         QStringLiteral("genutzter Fläche im Nitratgebiet")},
                        238.8);
         statementValues(r, 240.5, whole(SafeDivide(area, f.NSumme)), whole(SafeDivide(area, f.NSumme_Verf)),
-                        whole(SafeDivide(area, f.PSumme)), whole(SafeDivide(area, f.PSumme * kP2O5)));
+                        whole(SafeDivide(area, f.PSumme)), whole(SafeDivide(area, NutrientUnits::P2O5FromP(f.PSumme))));
     }
 
     r.HLine(174, 275, 23);

@@ -8,10 +8,11 @@
 #include "Dialogs.h"
 #include "Edits.h"
 #include "Panels.h"
+#include "RecordExports.h"
+#include "RecordQueries.h"
 #include "RecordReports.h"
 #include "TADOModConnection.h"
 #include "TDBGridMod.h"
-#include "RecordExports.h"
 #include "THF1Book.h"
 #include "TNaehrstoffeinsatzSeite.h"
 #include "TPDFDruckausgabe.h"
@@ -59,14 +60,6 @@ QString fixedOrEmpty(const TField *f, int decimals)
 {
     return f->IsNull() ? QString() : FormatFixed(decimals, f->AsFloat());
 }
-
-void openWithFarm(TADODataSetMod &ds, const QString &sql, int farm)
-{
-    ds.Close();
-    ds.setCommandText(sql);
-    ds.SetParam(QStringLiteral("f"), ParamType::Integer, farm);
-    ds.Open();
-}
 } // namespace
 
 TAufzeichnungsForm::TAufzeichnungsForm(TADOModConnection &connection, int farm, int year, const QString &farmName,
@@ -84,9 +77,8 @@ TAufzeichnungsForm::TAufzeichnungsForm(TADOModConnection &connection, int farm, 
         ds.FieldByName(QStringLiteral("GroesseText"))
             ->setAsString(fixedOrEmpty(ds.FieldByName(QStringLiteral("Groesse")), 2));
         ds.FieldByName(QStringLiteral("Nitratgebiet"))
-            ->setAsString(ds.FieldByName(QStringLiteral("BewirtschaftungsAuflagen"))->AsInteger() == 2
-                              ? QStringLiteral("Ja")
-                              : QStringLiteral("Nein"));
+            ->setAsString(
+                RecordQueries::YesNo(ds.FieldByName(QStringLiteral("BewirtschaftungsAuflagen"))->AsInteger() == 2));
     };
     // Record list: the amounts in the decimals the farmer reads, the category and the target crop by name.
     for (const char *name : {"MengeText", "KategorieName", "GedKultur", "NgesText", "NverfText", "PgesText", "HDText"})
@@ -102,7 +94,7 @@ TAufzeichnungsForm::TAufzeichnungsForm(TADOModConnection &connection, int farm, 
         f("NgesText")->setAsString(fixedOrEmpty(f("Nges"), 1));
         f("NverfText")->setAsString(fixedOrEmpty(f("Nverf"), 1));
         f("PgesText")->setAsString(fixedOrEmpty(f("Pges"), 1));
-        f("HDText")->setAsString(f("IstHerbstDuengung")->AsBoolean() ? QStringLiteral("Ja") : QStringLiteral("Nein"));
+        f("HDText")->setAsString(RecordQueries::YesNo(f("IstHerbstDuengung")->AsBoolean()));
     };
     m_dsDung.BeforePost = [this](TADODataSetMod &ds) {
         const QString problem = PrepareRecord(
@@ -200,25 +192,19 @@ QWidget *TAufzeichnungsForm::buildRecordPage()
     auto *layout = new QVBoxLayout(page);
 
     auto *bar = new QHBoxLayout;
-    // Exporting the records follows with the exports.
-    for (const char *caption : {"drucken", "alle drucken", "Excel-Export", "CSV-Export     "}) {
-        const QString text = QString::fromUtf8(caption);
-        auto *b = new QPushButton(text, page);
+    const std::pair<QString, std::function<void()>> actions[] = {
+        {QStringLiteral("drucken"), [this] { printFieldRecords(false); }},
+        {QStringLiteral("alle drucken"), [this] { printFieldRecords(true); }},
+        {QStringLiteral("Excel-Export"), [this] { exportWorkbook(); }},
+        {QStringLiteral("CSV-Export     "), [this] { exportCsv(); }},
+    };
+    for (const auto &[caption, action] : actions) {
+        auto *b = new QPushButton(caption, page);
         b->setAutoDefault(false);
-        if (text == QLatin1String("drucken") || text == QLatin1String("alle drucken"))
-            connect(b, &QPushButton::clicked, this,
-                    [this, text] { printFieldRecords(text != QLatin1String("drucken")); });
-        else
-            connect(b, &QPushButton::clicked, this, [] {
-                ShowInfo(QStringLiteral("Diese Funktion ist in dieser Programmversion noch nicht verfügbar."));
-            });
+        connect(b, &QPushButton::clicked, this, action);
         bar->addWidget(b);
-        m_buttons[text] = b;
+        m_buttons[caption] = b;
     }
-    m_buttons[QStringLiteral("Excel-Export")]->disconnect();
-    connect(m_buttons[QStringLiteral("Excel-Export")], &QPushButton::clicked, this, [this] { exportWorkbook(); });
-    m_buttons[QStringLiteral("CSV-Export     ")]->disconnect();
-    connect(m_buttons[QStringLiteral("CSV-Export     ")], &QPushButton::clicked, this, [this] { exportCsv(); });
     // The reporting-obligation export writes this file without the window; the button stays hidden.
     auto *applications = new QPushButton(QStringLiteral("Datenexport Düngung"), page);
     applications->setAutoDefault(false);
@@ -386,11 +372,11 @@ QWidget *TAufzeichnungsForm::buildEntryPage(int kategorie)
         remember(QStringLiteral("Menge"), e);
         return e;
     };
-    auto master = [&](const QString &caption, TADODataSetMod &list, const QString &key, const QString &display,
-                      int rows) {
+    auto master = [&](const QString &caption, TADODataSetMod &list, int rows) {
         label(caption, row, 0);
         auto *c = new THDBLookUpComboBox(panel);
-        c->setListSource(&list, key, display);
+        const MasterColumns columns = MasterListColumns(kategorie);
+        c->setListSource(&list, columns.key, columns.name);
         c->setDataSource(&m_dsDung, QStringLiteral("DngNummer"));
         c->setMaxVisibleItems(rows);
         c->setMinimumWidth(420);
@@ -428,15 +414,14 @@ QWidget *TAufzeichnungsForm::buildEntryPage(int kategorie)
     case Mineral:
         date(QStringLiteral("Datum Ausbringung"));
         amount(QStringLiteral("Ausbringmenge"), QStringLiteral("dt/ha"), 2);
-        master(QStringLiteral("Düngerart"), m_dsMinDung, QStringLiteral("DuengeMittelNr"),
-               QStringLiteral("Duengemittel"), 20);
+        master(QStringLiteral("Düngerart"), m_dsMinDung, 20);
         crop(QStringLiteral("gedüngte Kultur"));
         autumn();
         break;
     case Organisch:
         date(QStringLiteral("Datum Ausbringung"));
         amount(QStringLiteral("Ausbringmenge"), QStringLiteral("m³ bzw. t/ha"), 2);
-        master(QStringLiteral("Düngerart"), m_dsOrgDung, QStringLiteral("OrgDngNummer"), QStringLiteral("OrgDng"), 20);
+        master(QStringLiteral("Düngerart"), m_dsOrgDung, 20);
         crop(QStringLiteral("gedüngte Kultur"));
         autumn();
         break;
@@ -456,7 +441,7 @@ QWidget *TAufzeichnungsForm::buildEntryPage(int kategorie)
         kind->installEventFilter(this);
         grid->addWidget(kind, row++, 1);
         remember(QStringLiteral("IsLegumPauschal"), kind);
-        m_legumeAmountLabels[0] = label(QStringLiteral("Gesamtmenge (dt/ha FM)"), row, 0);
+        m_legumeAmountLabel = label(QStringLiteral("Gesamtmenge (dt/ha FM)"), row, 0);
         auto *menge = new TDBFlexEdit(panel);
         menge->DatenTyp = TDatenTyp::dtFloat;
         menge->Genauigkeit = 1;
@@ -471,8 +456,7 @@ QWidget *TAufzeichnungsForm::buildEntryPage(int kategorie)
         break;
     }
     case Beweidung: {
-        auto *animals =
-            master(QStringLiteral("Tiergruppe"), m_dsTiere, QStringLiteral("TA_NR"), QStringLiteral("TIERART"), 30);
+        auto *animals = master(QStringLiteral("Tiergruppe"), m_dsTiere, 30);
         animals->Fehler_Faerben = TFehlerFaeben::cnstFaerbenWennNull;
         auto number = [&](const QString &caption, const QString &unit, const QString &field, int decimals, double max) {
             label(caption, row, 0);
@@ -503,7 +487,7 @@ QWidget *TAufzeichnungsForm::buildEntryPage(int kategorie)
     case AndereStoffe:
         date(QStringLiteral("Datum Ausbringung"));
         amount(QStringLiteral("Ausbringmenge"), QStringLiteral("m³ bzw. t/ha"), 2);
-        master(QStringLiteral("Stoffart"), m_dsStoffe, QStringLiteral("StoffNr"), QStringLiteral("Stoff"), 20);
+        master(QStringLiteral("Stoffart"), m_dsStoffe, 20);
         crop(QStringLiteral("gedüngte Kultur"));
         autumn();
         break;
@@ -533,10 +517,10 @@ QWidget *TAufzeichnungsForm::buildEntryPage(int kategorie)
 
 void TAufzeichnungsForm::openMasterLists()
 {
-    openWithFarm(m_dsMinDung, MasterListQuery(Mineral), m_farm);
-    openWithFarm(m_dsOrgDung, MasterListQuery(Organisch), m_farm);
-    openWithFarm(m_dsTiere, MasterListQuery(Beweidung), m_farm);
-    openWithFarm(m_dsStoffe, MasterListQuery(AndereStoffe), m_farm);
+    OpenMasterList(m_dsMinDung, Mineral, m_farm);
+    OpenMasterList(m_dsOrgDung, Organisch, m_farm);
+    OpenMasterList(m_dsTiere, Beweidung, m_farm);
+    OpenMasterList(m_dsStoffe, AndereStoffe, m_farm);
 }
 
 void TAufzeichnungsForm::closeMasterLists()
@@ -567,15 +551,8 @@ int TAufzeichnungsForm::fieldYear() const
 
 void TAufzeichnungsForm::fieldChanged()
 {
-    try {
-        PostIfEditing(m_dsDung);
-    } catch (const EDatabaseError &) {
-        ShowInfo(QStringLiteral("Speichern fehlgeschlagen"));
+    if (!postPendingRecord())
         CancelIfEditing(m_dsDung);
-    } catch (const EAbort &) {
-        ShowInfo(QStringLiteral("Speichern fehlgeschlagen"));
-        CancelIfEditing(m_dsDung);
-    }
     const int year = fieldYear();
     const int parzelle = currentParzelle();
     // The crops of the farm in the field's year and the next; the target-crop lists show the field's own.
@@ -626,8 +603,8 @@ void TAufzeichnungsForm::showLegumeAmount()
     const bool perDt = m_dsDung.FieldByName(QStringLiteral("IsLegumPauschal"))->AsInteger() == 0;
     if (QWidget *menge = entry(Leguminosen, QStringLiteral("Menge")))
         menge->setVisible(perDt);
-    if (QLabel *l = m_legumeAmountLabels.value(0))
-        l->setVisible(perDt);
+    if (m_legumeAmountLabel)
+        m_legumeAmountLabel->setVisible(perDt);
     // The legume catch crops (numbers below 20) have only the flat value.
     if (QWidget *kind = entry(Leguminosen, QStringLiteral("IsLegumPauschal")))
         kind->setEnabled(m_dsDung.FieldByName(QStringLiteral("DngNummer"))->AsInteger() >= 20);
@@ -655,15 +632,8 @@ void TAufzeichnungsForm::addRecord(int kategorie)
     if (!m_dsSchlag.Active() || m_dsSchlag.IsEmpty() ||
         !FieldHasCrop(m_connection, m_farm, fieldYear(), currentParzelle()))
         return;
-    try {
-        PostIfEditing(m_dsDung);
-    } catch (const EDatabaseError &) {
-        ShowInfo(QStringLiteral("Speichern fehlgeschlagen"));
+    if (!postPendingRecord())
         return;
-    } catch (const EAbort &) {
-        ShowInfo(QStringLiteral("Speichern fehlgeschlagen"));
-        return;
-    }
     m_dsDung.Append();
     InitNewRecord(m_dsDung, m_connection, m_farm, fieldYear(), currentParzelle(), kategorie);
     recordChanged();
@@ -801,14 +771,7 @@ bool TAufzeichnungsForm::showBalancePage(int index)
         m_pages->setCurrentIndex(index);
     }
     // A record still being edited belongs in the statement; one that cannot be saved keeps page 0 in front.
-    try {
-        PostIfEditing(m_dsDung);
-    } catch (const EDatabaseError &) {
-        ShowInfo(QStringLiteral("Speichern fehlgeschlagen"));
-        m_pages->setCurrentIndex(0);
-        return false;
-    } catch (const EAbort &) {
-        ShowInfo(QStringLiteral("Speichern fehlgeschlagen"));
+    if (!postPendingRecord()) {
         m_pages->setCurrentIndex(0);
         return false;
     }
@@ -822,15 +785,8 @@ bool TAufzeichnungsForm::showBalancePage(int index)
 void TAufzeichnungsForm::done(int result)
 {
     // Closing keeps what was typed: the pending record is saved, or the window stays open.
-    try {
-        PostIfEditing(m_dsDung);
-    } catch (const EDatabaseError &) {
-        ShowInfo(QStringLiteral("Speichern fehlgeschlagen"));
+    if (!postPendingRecord())
         return;
-    } catch (const EAbort &) {
-        ShowInfo(QStringLiteral("Speichern fehlgeschlagen"));
-        return;
-    }
     QDialog::done(result);
 }
 

@@ -91,6 +91,7 @@ private:
     int currentParzelle() const;
     int currentKulturId() const;
     int fieldYear() const;
+    // Saves the record being edited; false (after the message) when it cannot be saved.
     bool postPendingRecord();
     RecordReports::PageContext reportContext();
 
@@ -111,7 +112,7 @@ private:
     QMap<QString, QPushButton *> m_buttons;
     QMap<QString, QWidget *> m_entries;
     QMap<int, TADOPanel *> m_panels;
-    QMap<int, QLabel *> m_legumeAmountLabels;
+    QLabel *m_legumeAmountLabel = nullptr;
 
     // Remembered for the "setzen" buttons while the window is open.
     int m_singleId = 0;

@@ -253,12 +253,8 @@ void TSchnellaufzeichnungForm::openMasterLists()
     using namespace ApplicationRecords;
     const std::pair<TADODataSetMod *, int> lists[] = {
         {&m_dsMinDung, Mineral}, {&m_dsOrgDung, Organisch}, {&m_dsTiere, Beweidung}, {&m_dsStoffe, AndereStoffe}};
-    for (const auto &[ds, kategorie] : lists) {
-        ds->Close();
-        ds->setCommandText(MasterListQuery(kategorie));
-        ds->SetParam(QStringLiteral("f"), ParamType::Integer, m_farm);
-        ds->Open();
-    }
+    for (const auto &[ds, kategorie] : lists)
+        OpenMasterList(*ds, kategorie, m_farm);
 }
 
 void TSchnellaufzeichnungForm::closeMasterLists()
@@ -358,16 +354,10 @@ void TSchnellaufzeichnungForm::cellSelected(int col, int row)
                    {QStringLiteral("SchlagNr"), QStringLiteral("Schlagnummer")}};
         m_search->SuchFeld = m_sortByName ? QStringLiteral("SchlagName") : QStringLiteral("Kultur");
         break;
-    case ColBezeichnung: {
-        const ListKind kind = categoryList(row);
-        static const QMap<ListKind, QString> names{{ListKind::Mineral, QStringLiteral("Duengemittel")},
-                                                   {ListKind::Organic, QStringLiteral("OrgDng")},
-                                                   {ListKind::Animals, QStringLiteral("TIERART")},
-                                                   {ListKind::Substances, QStringLiteral("Stoff")}};
-        m_search->SuchFeld = names.value(kind);
-        showList(kind);
+    case ColBezeichnung:
+        m_search->SuchFeld = ApplicationRecords::MasterListColumns(m_book->ReadCellInteger(ColKategorieNr, row)).name;
+        showList(categoryList(row));
         return;
-    }
     case ColKultur:
         openCropList(m_book->ReadCellInteger(ColParzelle, row));
         m_search->SuchFeld = QStringLiteral("Kultur");
@@ -414,11 +404,6 @@ void TSchnellaufzeichnungForm::go(int col, int row)
 {
     m_book->SelectCell(col, row);
     m_book->Grid()->setFocus();
-}
-
-void TSchnellaufzeichnungForm::moveOn(int col, int row)
-{
-    enter(col, row);
 }
 
 void TSchnellaufzeichnungForm::keyDown(int &key, Qt::KeyboardModifiers)
@@ -526,13 +511,13 @@ void TSchnellaufzeichnungForm::keyPress(QChar &key)
                                   col == ColMenge ? FormatFixed3(value) : QString::number(std::lround(value)));
         } else if (plus) {
             copyCells(row - 1, row, {col});
-            moveOn(col, row);
+            enter(col, row);
         }
         return;
     case ColKategorie:
         if (plus) {
             copyCells(row - 1, row, {ColKategorie, ColKategorieNr});
-            moveOn(col, row);
+            enter(col, row);
         } else if (const auto letter = CategoryOfLetter(typed)) {
             writeCategory(row, letter->kategorie);
             go(ColBezeichnung, row);
@@ -558,7 +543,7 @@ void TSchnellaufzeichnungForm::keyPress(QChar &key)
             m_book->WriteCell(ColHerbst, row, QString());
         else if (plus) {
             copyCells(row - 1, row, {ColHerbst});
-            moveOn(col, row);
+            enter(col, row);
         }
         return;
     default:
@@ -574,14 +559,14 @@ void TSchnellaufzeichnungForm::enter(int col, int row)
     case ColParzelle:
         if (!filled || hasName)
             go(ColSchlagNr, row);
-        else if (lookUpField(row, "Parzelle", m_book->ReadCell(ColParzelle, row))) {
+        else if (lookUpField("Parzelle", m_book->ReadCell(ColParzelle, row))) {
             writeField(row);
             go(ColDatum, row);
         } else
             go(ColSchlagNr, row);
         return;
     case ColSchlagNr:
-        if (!filled || hasName || !lookUpField(row, "SchlagNr", m_book->ReadCell(ColSchlagNr, row)))
+        if (!filled || hasName || !lookUpField("SchlagNr", m_book->ReadCell(ColSchlagNr, row)))
             go(ColSchlagName, row);
         else
             m_grids[ListKind::Fields]->setFocus(); // the user confirms the field with Enter
@@ -652,7 +637,7 @@ bool TSchnellaufzeichnungForm::eventFilter(QObject *watched, QEvent *event)
 
 // ---- Lists
 
-bool TSchnellaufzeichnungForm::lookUpField(int, const char *column, const QString &value)
+bool TSchnellaufzeichnungForm::lookUpField(const char *column, const QString &value)
 {
     bool ok = false;
     const int number = value.toInt(&ok);

@@ -69,12 +69,11 @@ private:
     bool commitEditor();
     bool editorOpen() const;
     void go(int col, int row);
-    void moveOn(int col, int row);
     void copyFieldFromAbove(int row);
     void copyCells(int fromRow, int toRow, const QList<int> &cols);
     void copyRest(int fromRow, int toRow, int col);
     void writeCategory(int row, int kategorie);
-    bool lookUpField(int row, const char *column, const QString &value);
+    bool lookUpField(const char *column, const QString &value);
     void writeField(int row);
     void writeHidden(int col, int row, const QVariant &value);
     int lastDataRow() const;
