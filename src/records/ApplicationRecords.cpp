@@ -2,7 +2,7 @@
 
 #include "DatabaseError.h"
 #include "Dialogs.h"
-#include "NutrientUnits.h"
+#include "NutrientRules.h"
 #include "SqlStatement.h"
 #include "TADODataSetMod.h"
 #include "TADOModConnection.h"
@@ -287,9 +287,9 @@ QString ApplyMasterRow(TADODataSetMod &record, TADOModConnection &c, int number,
     auto phosphorus = [&](const char *p2o5Column) {
         double p = num(row, "P"), p2o5 = num(row, p2o5Column);
         if (p == 0 && p2o5 > 0)
-            p = NutrientUnits::PFromP2O5(p2o5);
+            p = NutrientRules::POfP2O5(p2o5);
         if (p2o5 == 0 && p > 0)
-            p2o5 = NutrientUnits::P2O5FromP(p);
+            p2o5 = NutrientRules::P2O5OfP(p);
         set("P", p);
         set("P2O5", p2o5);
     };

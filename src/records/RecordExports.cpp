@@ -5,7 +5,7 @@
 #include "Dialogs.h"
 #include "ExportSheet.h"
 #include "NutrientStatement.h"
-#include "NutrientUnits.h"
+#include "NutrientRules.h"
 #include "RecordQueries.h"
 #include "TADODataSetMod.h"
 #include "TADOModConnection.h"
@@ -192,7 +192,7 @@ QString writeStatement(TADOModConnection &c, int farm, int year, const QString &
     for (const auto &[stem, value] : phosphate)
         add((QByteArray("P") + stem).constData(), value);
     for (const auto &[stem, value] : phosphate)
-        add((QByteArray("P2O5") + stem).constData(), NutrientUnits::P2O5FromP(value));
+        add((QByteArray("P2O5") + stem).constData(), NutrientRules::P2O5OfP(value));
 
     ReportingFile file(folder, ReportingFileName(nitrateArea ? kNitrateStatementPrefix : kStatementPrefix, f.kreisNr,
                                                  f.euNummer, year));

@@ -13,7 +13,6 @@
 #include "TVorauswahlForm.h"
 #include "TextHelpers.h"
 
-#include <QApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -30,12 +29,6 @@ using namespace QuickRecording;
 
 namespace {
 constexpr int kPanelWidth = 500;
-
-struct WaitCursor
-{
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-};
 
 bool isSearchChar(QChar c)
 {
@@ -807,7 +800,7 @@ void TSchnellaufzeichnungForm::takeOver()
         return;
     StoreResult result;
     {
-        WaitCursor wait;
+        BusyCursor busy;
         try {
             // Rows read from a file carry names without the list values.
             CompleteFromLists(m_connection, m_farm, m_year, m_book->Model()->cells());

@@ -12,7 +12,6 @@
 #include "TextHelpers.h"
 #include "Yields.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QFileDialog>
