@@ -197,28 +197,33 @@ void hostLazily(TBedarfForm &form, TBedarfForm::Page page, std::function<QWidget
 }
 } // namespace
 
+void TBedarfForm::followPage(int parzelle)
+{
+    // The hosted page moves the field list; the crop list of "Anbau" is not re-read meanwhile.
+    const bool running = m_calculationRunning;
+    m_calculationRunning = true;
+    locateParzelle(parzelle);
+    m_calculationRunning = running;
+}
+
+void TBedarfForm::completeFieldInput(int parzelle)
+{
+    m_parzelle = parzelle;
+    showPage(Page::Grunddaten);
+    locateParzelle(parzelle);
+    ValidateAndFocus(m_pnlSchlag);
+}
+
 void TBedarfForm::hostFieldPages()
 {
     // The field pages answer the field they stand on; the field list follows them.
-    const auto follow = [this](int parzelle) {
-        const bool running = m_calculationRunning;
-        m_calculationRunning = true;
-        locateParzelle(parzelle);
-        m_calculationRunning = running;
-    };
-
     hostLazily(
         *this, Page::Phosphor,
-        [this, follow]() -> QWidget * {
+        [this]() -> QWidget * {
             auto *phosphor = new TPhosphorSeite(m_connection, m_farm, m_year);
             connectPhosphatePrinting(phosphor);
-            connect(phosphor, &TPhosphorSeite::fieldSelected, this, follow);
-            connect(phosphor, &TPhosphorSeite::fieldInputMissing, this, [this](int parzelle) {
-                m_parzelle = parzelle;
-                showPage(Page::Grunddaten);
-                locateParzelle(parzelle);
-                ValidateAndFocus(m_pnlSchlag);
-            });
+            connect(phosphor, &TPhosphorSeite::fieldSelected, this, &TBedarfForm::followPage);
+            connect(phosphor, &TPhosphorSeite::fieldInputMissing, this, &TBedarfForm::completeFieldInput);
             connect(phosphor, &TPhosphorSeite::cropInputMissing, this, [this](int parzelle) {
                 m_parzelle = parzelle;
                 showPage(Page::Anbau);
@@ -233,10 +238,10 @@ void TBedarfForm::hostFieldPages()
     for (const Page page : {Page::Herbstduengung, Page::HerbstduengungNitratgebiet})
         hostLazily(
             *this, page,
-            [this, follow, page]() -> QWidget * {
+            [this, page]() -> QWidget * {
                 auto *autumn = new THerbstSeite(m_connection, m_farm, m_year, page);
                 connectAutumnPrinting(autumn);
-                connect(autumn, &THerbstSeite::fieldSelected, this, follow);
+                connect(autumn, &THerbstSeite::fieldSelected, this, &TBedarfForm::followPage);
                 return autumn;
             },
             [](QWidget *w, int parzelle) { static_cast<THerbstSeite *>(w)->Enter(parzelle); },
@@ -250,24 +255,13 @@ void TBedarfForm::hostNitrogenPage()
         [this]() -> QWidget * {
             auto *page = new TStickstoffSeite(m_connection, m_farm, m_year);
             connectNitrogenPrinting(page);
-            // The page moves the field list with its crops; the crop list of "Anbau" is not re-read meanwhile.
-            connect(page, &TStickstoffSeite::fieldSelected, this, [this](int parzelle) {
-                const bool running = m_calculationRunning;
-                m_calculationRunning = true;
-                locateParzelle(parzelle);
-                m_calculationRunning = running;
-            });
+            // The page moves the field list with its crops.
+            connect(page, &TStickstoffSeite::fieldSelected, this, &TBedarfForm::followPage);
             connect(page, &TStickstoffSeite::fieldNumberSought, this, [this](int schlagNr) {
                 if (m_dsSchlag.Active() && !m_dsSchlag.IsEmpty())
                     m_dsSchlag.Locate(QStringLiteral("SchlagNr"), {schlagNr});
             });
-            // A field input the calculation needs is missing: it is completed on "Schlag-Grunddaten".
-            connect(page, &TStickstoffSeite::fieldInputMissing, this, [this](int parzelle) {
-                m_parzelle = parzelle;
-                showPage(Page::Grunddaten);
-                locateParzelle(parzelle);
-                ValidateAndFocus(m_pnlSchlag);
-            });
+            connect(page, &TStickstoffSeite::fieldInputMissing, this, &TBedarfForm::completeFieldInput);
             return page;
         },
         [](QWidget *w, int parzelle) { static_cast<TStickstoffSeite *>(w)->Enter(parzelle); },
