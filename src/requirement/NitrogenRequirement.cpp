@@ -2,6 +2,7 @@
 
 #include "DatabaseError.h"
 #include "Dialogs.h"
+#include "RowsSetAside.h"
 #include "RuleCommands.h"
 #include "SqlStatement.h"
 #include "TADOModConnection.h"
@@ -142,54 +143,6 @@ void clearUnfertilized(TADOModConnection &c)
                        "S.Parzelle = Anbau.Parzelle AND IFNULL(S.KeineDuengung, 0) <> 0)"));
 }
 
-QString idList(const QList<int> &ids)
-{
-    QStringList parts;
-    for (int id : ids)
-        parts << QString::number(id);
-    return parts.join(QStringLiteral(", "));
-}
-
-// Crops that stop in a farm-year run keep the state a single calculation leaves them: their rows are
-// kept aside and written back after the groups ran over the whole year.
-class KeptRows
-{
-public:
-    explicit KeptRows(TADOModConnection &c) : m_c(c)
-    {
-        m_c.Execute(QStringLiteral("DROP TABLE IF EXISTS temp.AnbauBeiseite"));
-        m_c.Execute(QStringLiteral("CREATE TEMP TABLE AnbauBeiseite AS SELECT * FROM Anbau WHERE 0"));
-        SqlStatement stmt(m_c.handle(), QStringLiteral("PRAGMA table_info(Anbau)"));
-        while (stmt.step()) {
-            const QString col = stmt.value(1).toString();
-            if (col.compare(QLatin1String("BetriebsNr"), Qt::CaseInsensitive) != 0 &&
-                col.compare(QLatin1String("Jahr"), Qt::CaseInsensitive) != 0 &&
-                col.compare(QLatin1String("Parzelle"), Qt::CaseInsensitive) != 0 &&
-                col.compare(QLatin1String("ID"), Qt::CaseInsensitive) != 0)
-                m_columns << col;
-        }
-    }
-    ~KeptRows() { m_c.ExecSQLQuiet(QStringLiteral("DROP TABLE IF EXISTS temp.AnbauBeiseite")); }
-    void keep(const QList<int> &ids)
-    {
-        if (!ids.isEmpty())
-            m_c.Execute(
-                QStringLiteral("INSERT INTO AnbauBeiseite SELECT * FROM Anbau WHERE ID IN (%1)").arg(idList(ids)));
-    }
-    void restore()
-    {
-        m_c.Execute(QStringLiteral("CREATE INDEX IF NOT EXISTS temp.AnbauBeiseite_ID ON AnbauBeiseite (ID)"));
-        const QString columns = m_columns.join(QStringLiteral(", "));
-        m_c.Execute(QStringLiteral("UPDATE Anbau SET (%1) = (SELECT %1 FROM AnbauBeiseite K WHERE K.ID = Anbau.ID) "
-                                   "WHERE ID IN (SELECT ID FROM AnbauBeiseite)")
-                        .arg(columns));
-    }
-
-private:
-    TADOModConnection &m_c;
-    QStringList m_columns;
-};
-
 } // namespace
 
 QString NoFertilizationMessage()
@@ -301,7 +254,9 @@ YearResult CalculateYear(TADOModConnection &c, int farm, int year)
     }
 
     TransactionScope tx(c);
-    KeptRows kept(c);
+    // Crops that stop keep the state a single calculation leaves them: their rows are set aside and written
+    // back after the groups ran over the whole year.
+    RowsSetAside kept(c, QStringLiteral("Anbau"));
     kept.keep(untouched);
     kept.keep(others);
     clearUnfertilized(c);
@@ -320,12 +275,12 @@ YearResult CalculateYear(TADOModConnection &c, int farm, int year)
     // Step 4 already gave these rows their final state.
     kept.keep(stoppedLater);
     if (!eligible.isEmpty()) {
-        c.ExecSQL(QStringLiteral("UPDATE Anbau SET Duengebedarf = 0 WHERE ID IN (%1)").arg(idList(eligible)));
+        c.ExecSQL(QStringLiteral("UPDATE Anbau SET Duengebedarf = 0 WHERE ID IN (%1)").arg(IdList(eligible)));
         RunCommandGroups(c, {RuleCommands::GroupAfterSaving}, Target::FarmYear(farm, year));
         QList<int> noYield;
         SqlStatement stmt(
             c.handle(),
-            QStringLiteral("SELECT ID, FruchtNr, TatsErtrag FROM Anbau WHERE ID IN (%1)").arg(idList(eligible)));
+            QStringLiteral("SELECT ID, FruchtNr, TatsErtrag FROM Anbau WHERE ID IN (%1)").arg(IdList(eligible)));
         while (stmt.step())
             if (hasNoYield(stmt.value(1), stmt.value(2))) {
                 const int id = stmt.value(0).toInt();
