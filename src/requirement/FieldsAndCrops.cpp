@@ -153,7 +153,7 @@ QString FieldRowError(const TADODataSetMod &field, TADOModConnection &c)
     return QString();
 }
 
-bool FieldIncomplete(const std::function<QVariant(const QString &)> &value)
+QStringList EmptyFieldInputs(const std::function<QVariant(const QString &)> &value)
 {
     auto missing = [&](const char *column) {
         const QVariant v = value(QString::fromLatin1(column));
@@ -163,13 +163,29 @@ bool FieldIncomplete(const std::function<QVariant(const QString &)> &value)
             return v.toString().trimmed().isEmpty();
         return v.toDouble() == 0;
     };
-    if (value(QStringLiteral("KeineDuengung")).toBool())
-        return false;
-    for (const char *column : {"Parzelle", "Feldblock", "Groesse", "BewirtschaftungsAuflagen", "NutzungsForm", "BKR", "AZ", "BG",
-                               "SteingehaltKrume", "Durchwurzelungstiefe", "Phosphatgebiet"})
+    static const std::pair<const char *, const char *> inputs[] = {{"Parzelle", "Gesamtparzellennummer"},
+                                                                   {"Feldblock", "Feldblock"},
+                                                                   {"Groesse", "Größe"},
+                                                                   {"BewirtschaftungsAuflagen", "Nitratgebiet"},
+                                                                   {"NutzungsForm", "Nutzungsform"},
+                                                                   {"BKR", "Bodenklimaraum"},
+                                                                   {"AZ", "Ackerzahl"},
+                                                                   {"BG", "Bodengruppe"},
+                                                                   {"SteingehaltKrume", "Steingehalt Boden (%)"},
+                                                                   {"Durchwurzelungstiefe", "Durchwurzelungstiefe"},
+                                                                   {"Phosphatgebiet", "Phosphorgebiet"}};
+    QStringList out;
+    for (const auto &[column, caption] : inputs)
         if (missing(column))
-            return true;
-    return value(QStringLiteral("NutzungsForm")).toInt() == 2 && missing("GL_Bodenart");
+            out << QString::fromUtf8(caption);
+    if (value(QStringLiteral("NutzungsForm")).toInt() == 2 && missing("GL_Bodenart"))
+        out << QStringLiteral("Abschlag Boden-N-Nachlieferung (Grünland/Feldfutterbau)");
+    return out;
+}
+
+bool FieldIncomplete(const std::function<QVariant(const QString &)> &value)
+{
+    return !value(QStringLiteral("KeineDuengung")).toBool() && !EmptyFieldInputs(value).isEmpty();
 }
 
 namespace {

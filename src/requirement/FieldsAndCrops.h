@@ -36,8 +36,10 @@ void PrepareFieldRow(TADODataSetMod &field, TADOModConnection &connection);
 // Why the field row cannot be saved (field block not 16 characters, field number taken, size not above
 // 0, rooting depth below 15 cm, arable index or stone content out of range); empty when it can.
 QString FieldRowError(const TADODataSetMod &field, TADOModConnection &connection);
-// Whether a field row lacks a mandatory input (grassland also needs its soil type); fields without
-// fertilization never count as incomplete. `value` answers a column of the row.
+// Captions of the mandatory inputs a field row lacks, in the order of "Schlag-Grunddaten" (grassland also
+// needs its soil type). `value` answers a column of the row.
+QStringList EmptyFieldInputs(const std::function<QVariant(const QString &column)> &value);
+// Whether a field row lacks a mandatory input; fields without fertilization never count as incomplete.
 bool FieldIncomplete(const std::function<QVariant(const QString &column)> &value);
 // Leaving "P-Gehalt Boden" / "P2O5-Gehalt Boden": the other content follows (only when a value is present).
 void SetP2O5FromP(TADODataSetMod &field);

@@ -2,6 +2,7 @@
 
 #include "DatabaseError.h"
 #include "Dialogs.h"
+#include "FieldsAndCrops.h"
 #include "RowsSetAside.h"
 #include "RuleCommands.h"
 #include "SqlStatement.h"
@@ -74,26 +75,12 @@ QStringList missingCrop(const Row &r)
     return out;
 }
 
+// The field's inputs of the crop row; its own number is S_Parzelle (empty when the crop has no field).
 QStringList missingField(const Row &r)
 {
-    QStringList out;
-    static const std::pair<const char *, const char *> inputs[] = {{"S_Parzelle", "Gesamtparzellennummer"},
-                                                                   {"Feldblock", "Feldblock"},
-                                                                   {"Groesse", "Größe"},
-                                                                   {"BewirtschaftungsAuflagen", "Nitratgebiet"},
-                                                                   {"NutzungsForm", "Nutzungsform"},
-                                                                   {"BKR", "Bodenklimaraum"},
-                                                                   {"AZ", "Ackerzahl"},
-                                                                   {"BG", "Bodengruppe"},
-                                                                   {"SteingehaltKrume", "Steingehalt Boden (%)"},
-                                                                   {"Durchwurzelungstiefe", "Durchwurzelungstiefe"},
-                                                                   {"Phosphatgebiet", "Phosphorgebiet"}};
-    for (const auto &[col, caption] : inputs)
-        if (emptyOrZero(r.value(QString::fromLatin1(col))))
-            out << QString::fromUtf8(caption);
-    if (r.value(QStringLiteral("NutzungsForm")).toInt() == 2 && emptyOrZero(r.value(QStringLiteral("GL_Bodenart"))))
-        out << QStringLiteral("Abschlag Boden-N-Nachlieferung (Grünland/Feldfutterbau)");
-    return out;
+    return FieldsAndCrops::EmptyFieldInputs([&r](const QString &column) {
+        return r.value(column == QLatin1String("Parzelle") ? QStringLiteral("S_Parzelle") : column);
+    });
 }
 
 // Steps 3, 5 and 6 on the values of one crop row. Computed = no stop.
