@@ -102,6 +102,19 @@ Result checkBeforeRules(const Row &r)
     return res;
 }
 
+// Inputs missing from the crop or its field stop it before anything of it changes.
+bool lacksInput(const Row &r)
+{
+    return !missingCrop(r).isEmpty() ||
+           (!r.value(QStringLiteral("S_Parzelle")).isNull() && !missingField(r).isEmpty());
+}
+
+Row cropRow(TADOModConnection &c, int cropId)
+{
+    return readRow(c, QString::fromLatin1(kCropChecks) + QStringLiteral("WHERE A.ID = :id"),
+                   {{QStringLiteral(":id"), cropId}});
+}
+
 bool hasNoYield(const QVariant &fruchtNr, const QVariant &yield)
 {
     return fruchtNr.toInt() > 0 && roundEven(yield) <= 0;
@@ -155,14 +168,12 @@ QString DateOutsideYearMessage()
 
 QStringList MissingCropInputs(TADOModConnection &c, int cropId)
 {
-    return missingCrop(readRow(c, QString::fromLatin1(kCropChecks) + QStringLiteral("WHERE A.ID = :id"),
-                               {{QStringLiteral(":id"), cropId}}));
+    return missingCrop(cropRow(c, cropId));
 }
 
 QStringList MissingFieldInputs(TADOModConnection &c, int cropId)
 {
-    return missingField(readRow(c, QString::fromLatin1(kCropChecks) + QStringLiteral("WHERE A.ID = :id"),
-                                {{QStringLiteral(":id"), cropId}}));
+    return missingField(cropRow(c, cropId));
 }
 
 Result Calculate(TADOModConnection &c, int cropId)
@@ -177,10 +188,8 @@ Result Calculate(TADOModConnection &c, int cropId)
     copyCropCodesToFields(c, QStringLiteral("Schlag.BetriebsNr = :f AND Schlag.Jahr = :j AND Schlag.Parzelle = :p"),
                           field);
 
-    const Row crop = readRow(c, QString::fromLatin1(kCropChecks) + QStringLiteral("WHERE A.ID = :id"), id);
-    // Missing inputs are reported before anything changes.
-    if (!missingCrop(crop).isEmpty() ||
-        (!crop.value(QStringLiteral("S_Parzelle")).isNull() && !missingField(crop).isEmpty()))
+    const Row crop = cropRow(c, cropId);
+    if (lacksInput(crop))
         return checkBeforeRules(crop);
     clearUnfertilized(c);
     if (Result stop = checkBeforeRules(crop); stop.outcome != Outcome::Computed)
@@ -223,8 +232,7 @@ YearResult CalculateYear(TADOModConnection &c, int farm, int year)
     QHash<int, Result> stops;
     for (const Row &r : crops) {
         const int id = r.value(QStringLiteral("ID")).toInt();
-        if (!missingCrop(r).isEmpty() ||
-            (!r.value(QStringLiteral("S_Parzelle")).isNull() && !missingField(r).isEmpty())) {
+        if (lacksInput(r)) {
             stops.insert(id, checkBeforeRules(r));
             untouched << id;
         }
