@@ -81,10 +81,15 @@ QString listText(const QStringList &texts, int code)
     return code >= 1 && code <= texts.size() ? texts.at(code - 1) : QString();
 }
 
-QString textOf(const SqlRow &row, const char *column)
+QString v(const SqlRow &row, const char *column)
 {
     const auto it = row.find(QString::fromLatin1(column));
     return it == row.end() ? QString() : it->second.toString();
+}
+QVariant val(const SqlRow &row, const char *column)
+{
+    const auto it = row.find(QString::fromLatin1(column));
+    return it == row.end() ? QVariant() : it->second;
 }
 
 // Drawing helpers on top of the writer: every cell is cut so it never reaches its right neighbour.
@@ -158,9 +163,9 @@ struct Page
         font(9);
         // The lines end before the logo where there is one (the writer draws it from x less the left margin).
         const double right = QFile::exists(ReportFooter::LogoFile(folder)) ? logoX - r.LeftMargin() - 2 : pageRight;
-        text(textOf(farm, "Betriebsname"), 41, x, right);
+        text(v(farm, "Betriebsname"), 41, x, right);
         r.NextLine();
-        text(textOf(farm, "SitzStrasse"), r.CurrentY(), x, right);
+        text(v(farm, "SitzStrasse"), r.CurrentY(), x, right);
         r.NextLine();
         text(place, r.CurrentY(), x, right);
     }
@@ -191,17 +196,6 @@ QString fieldNumber(const QVariant &parzelle)
 const QString kFarmColumns = QStringLiteral(
     "B.Betriebsname AS Betriebsname, B.SitzStrasse AS SitzStrasse, B.SitzPLZ AS SitzPLZ, B.SitzOrt AS SitzOrt, "
     "B.SitzOrtsTeil AS SitzOrtsTeil, B.Bundesland AS FarmBundesland, J.IsOeko AS IsOeko");
-
-QString v(const SqlRow &row, const char *column)
-{
-    const auto it = row.find(QString::fromLatin1(column));
-    return it == row.end() ? QString() : it->second.toString();
-}
-QVariant val(const SqlRow &row, const char *column)
-{
-    const auto it = row.find(QString::fromLatin1(column));
-    return it == row.end() ? QVariant() : it->second;
-}
 
 const QStringList kHinweisStickstoff1{
     QStringLiteral(
@@ -576,15 +570,20 @@ QString landUse(int form)
     }
 }
 
+// The field row with its farm's address and farming method (phosphate and autumn pages).
+SqlRow fieldRow(TADOModConnection &c, int fieldId)
+{
+    return readRow(c,
+                   QStringLiteral(
+                       "SELECT S.*, %1 FROM Schlag S JOIN Betriebe B ON B.ID = S.BetriebsNr "
+                       "LEFT JOIN DuengeJahr J ON J.BetriebsNr = S.BetriebsNr AND J.Duengejahr = S.Jahr WHERE S.ID = :id")
+                       .arg(kFarmColumns),
+                   fieldId);
+}
+
 void drawPhosphate(TADOModConnection &c, TPDFDruckausgabe &r, int fieldId, const QString &folder)
 {
-    const SqlRow row =
-        (readRow(c,
-                 QStringLiteral(
-                     "SELECT S.*, %1 FROM Schlag S JOIN Betriebe B ON B.ID = S.BetriebsNr "
-                     "LEFT JOIN DuengeJahr J ON J.BetriebsNr = S.BetriebsNr AND J.Duengejahr = S.Jahr WHERE S.ID = :id")
-                     .arg(kFarmColumns),
-                 fieldId));
+    const SqlRow row = fieldRow(c, fieldId);
     if (row.empty())
         return;
     Page p{r};
@@ -788,13 +787,7 @@ void drawPhosphate(TADOModConnection &c, TPDFDruckausgabe &r, int fieldId, const
 
 void drawAutumn(TADOModConnection &c, TPDFDruckausgabe &r, int fieldId, const QString &folder)
 {
-    const SqlRow row =
-        (readRow(c,
-                 QStringLiteral(
-                     "SELECT S.*, %1 FROM Schlag S JOIN Betriebe B ON B.ID = S.BetriebsNr "
-                     "LEFT JOIN DuengeJahr J ON J.BetriebsNr = S.BetriebsNr AND J.Duengejahr = S.Jahr WHERE S.ID = :id")
-                     .arg(kFarmColumns),
-                 fieldId));
+    const SqlRow row = fieldRow(c, fieldId);
     if (row.empty())
         return;
     Page p{r};
@@ -904,6 +897,19 @@ SqlParams farmYear(int farm, int year)
     return {{QStringLiteral(":f"), farm}, {QStringLiteral(":j"), year}};
 }
 
+// The page whose field list an autumn report follows; the other reports follow the list of every field.
+FieldsAndCrops::Page pageOf(Kind kind)
+{
+    switch (kind) {
+    case Kind::Herbst:
+        return FieldsAndCrops::Page::Herbstduengung;
+    case Kind::HerbstNitratgebiet:
+        return FieldsAndCrops::Page::HerbstduengungNitratgebiet;
+    default:
+        return FieldsAndCrops::Page::Grunddaten;
+    }
+}
+
 } // namespace
 
 int PrepareNitrogen(TADOModConnection &c, int farm, int year)
@@ -960,8 +966,7 @@ QList<int> CalculatedRows(TADOModConnection &c, Kind kind, int farm, int year, i
                        params);
     case Kind::Herbst:
     case Kind::HerbstNitratgebiet: {
-        const FieldsAndCrops::Page page = kind == Kind::Herbst ? FieldsAndCrops::Page::Herbstduengung
-                                                               : FieldsAndCrops::Page::HerbstduengungNitratgebiet;
+        const FieldsAndCrops::Page page = pageOf(kind);
         const QString filter = FieldsAndCrops::FieldListFilter(page, year);
         return readIds(
             c,
@@ -977,12 +982,7 @@ QList<int> CalculatedRows(TADOModConnection &c, Kind kind, int farm, int year, i
 
 bool FieldOnPage(TADOModConnection &c, Kind kind, int farm, int year, int parzelle)
 {
-    FieldsAndCrops::Page page = FieldsAndCrops::Page::Grunddaten;
-    if (kind == Kind::Herbst)
-        page = FieldsAndCrops::Page::Herbstduengung;
-    else if (kind == Kind::HerbstNitratgebiet)
-        page = FieldsAndCrops::Page::HerbstduengungNitratgebiet;
-    const QString filter = FieldsAndCrops::FieldListFilter(page, year);
+    const QString filter = FieldsAndCrops::FieldListFilter(pageOf(kind), year);
     return !readIds(c,
                     QStringLiteral("SELECT ID FROM Schlag WHERE BetriebsNr = :f AND Jahr = :j AND Parzelle = :p%1")
                         .arg(filter.isEmpty() ? QString() : QStringLiteral(" AND ") + filter),
