@@ -233,18 +233,12 @@ int writeAutumn(TADOModConnection &c, List list, int farm, int year, ExportSheet
                                      "AND %1 IS NOT NULL ORDER BY Parzelle")
                           .arg(result, fieldCondition(list, year)));
     stmt.bind(farmYear(farm, year));
-    const auto preceding = AutumnFertilization::PrecedingCropCaptions();
     int row = kFirstRow;
     for (; stmt.step(); ++row) {
         sheet.Text(1, row, text(stmt.value(0)));
         sheet.Text(2, row, text(stmt.value(1)));
         sheet.Number(3, row, number(stmt.value(2)));
-        const int vf = int(number(stmt.value(3)));
-        QString vfText;
-        for (const auto &[code, caption] : preceding)
-            if (code == vf)
-                vfText = caption;
-        sheet.Text(4, row, vfText);
+        sheet.Text(4, row, AutumnFertilization::PrecedingCropText(int(number(stmt.value(3)))));
         sheet.Text(5, row,
                    AutumnFertilization::ReportCropText(int(number(stmt.value(4))), year, stmt.value(7).toInt() == 2));
         sheet.Text(6, row,

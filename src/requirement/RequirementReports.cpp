@@ -845,11 +845,8 @@ void drawAutumn(TADOModConnection &c, TPDFDruckausgabe &r, int fieldId, const QS
         p.caption(caption, ty, 40, 94);
         p.rightText(value, ty, 195, 96);
     };
-    QString precedingCrop;
-    for (const auto &item : AutumnFertilization::PrecedingCropCaptions())
-        if (item.first == val(row, "HD_VF").toInt())
-            precedingCrop = item.second;
-    tRow(126.5, QStringLiteral("1."), QStringLiteral("Vorfrucht"), precedingCrop);
+    tRow(126.5, QStringLiteral("1."), QStringLiteral("Vorfrucht"),
+         AutumnFertilization::PrecedingCropText(val(row, "HD_VF").toInt()));
     tRow(133.5, QStringLiteral("2."), QStringLiteral("Geplante/angebaute Fruchtart"),
          AutumnFertilization::ReportCropText(val(row, "HD_FA").toInt(), year, nitrate));
     tRow(142, QStringLiteral("3."), QStringLiteral("Langjährig organisch gedüngte Fläche"),
