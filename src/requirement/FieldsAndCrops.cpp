@@ -36,6 +36,20 @@ QStringList GrasslandSoilTexts()
                                   QStringLiteral("Ackergras, Klee und Luzerne in Reinkultur, Klee- und Luzernegras")};
 }
 
+QString LandUseText(int nutzungsForm)
+{
+    switch (nutzungsForm) {
+    case 1:
+        return QStringLiteral("Ackerland");
+    case 2:
+        return QStringLiteral("Grünland");
+    case 4:
+        return QStringLiteral("Brache");
+    default:
+        return QString();
+    }
+}
+
 namespace {
 SqlParams keys(int farm, int year, int parzelle)
 {

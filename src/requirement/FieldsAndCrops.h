@@ -22,6 +22,8 @@ QString FieldListFilter(Page page, int year);
 // The display texts of the soil groups 1 to 6 (`BG`) and of the grassland soil types 1 to 6 (`GL_Bodenart`).
 QStringList SoilGroupTexts();
 QStringList GrasslandSoilTexts();
+// The land use of a field (`NutzungsForm` 1, 2, 4) as the reports and lists name it; empty for any other code.
+QString LandUseText(int nutzungsForm);
 
 constexpr int NoCatchCrop = 14; // "-------ohne-------" in S_Zwifru
 inline const char *const NoCatchCropText = "-------ohne-------";

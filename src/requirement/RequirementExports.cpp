@@ -134,20 +134,6 @@ int writeNitrogen(TADOModConnection &c, int farm, int year, ExportSheet &sheet)
     return row - kFirstRow;
 }
 
-QString usage(const QVariant &v)
-{
-    switch (empty(v) ? 0 : v.toInt()) {
-    case 1:
-        return QStringLiteral("Ackerland");
-    case 2:
-        return QStringLiteral("Grünland");
-    case 4:
-        return QStringLiteral("Brache");
-    default:
-        return QString();
-    }
-}
-
 int writePhosphate(TADOModConnection &c, int farm, int year, ExportSheet &sheet)
 {
     if (sheet.IsCsv()) {
@@ -189,7 +175,8 @@ int writePhosphate(TADOModConnection &c, int farm, int year, ExportSheet &sheet)
         sheet.Text(1, row, text(v("SchlagNr")));
         sheet.Text(2, row, text(v("SchlagName")));
         sheet.Number(3, row, number(v("Groesse")));
-        sheet.Text(4, row, usage(v("NutzungsForm")));
+        const QVariant use = v("NutzungsForm");
+        sheet.Text(4, row, FieldsAndCrops::LandUseText(empty(use) ? 0 : use.toInt()));
         sheet.Text(5, row, v("BewirtschaftungsAuflagen").toInt() == 2 ? QStringLiteral("ja") : QStringLiteral("nein"));
         sheet.Text(6, row, QStringLiteral("%1-%2").arg(jahr).arg(jahr + int(number(v("P_Jahre"))) - 1));
         sheet.Text(7, row, text(v("LetzteKultur")));

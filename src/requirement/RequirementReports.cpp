@@ -556,20 +556,6 @@ QString methodText(int method)
     }
 }
 
-QString landUse(int form)
-{
-    switch (form) {
-    case 1:
-        return QStringLiteral("Ackerland");
-    case 2:
-        return QStringLiteral("Grünland");
-    case 4:
-        return QStringLiteral("Brache");
-    default:
-        return QString();
-    }
-}
-
 // The field row with its farm's address and farming method (phosphate and autumn pages).
 SqlRow fieldRow(TADOModConnection &c, int fieldId)
 {
@@ -627,7 +613,7 @@ void drawPhosphate(TADOModConnection &c, TPDFDruckausgabe &r, int fieldId, const
     line(QStringLiteral("Berechnungszeitraum:"),
          QStringLiteral("01.01.%1 - 31.12.%2").arg(year).arg(year + std::max(years, 1) - 1),
          QStringLiteral("Nitratgebiet nach § 13a DüV:"), yesNo(val(row, "BewirtschaftungsAuflagen").toInt() == 2));
-    line(QStringLiteral("Nutzungsart:"), landUse(val(row, "NutzungsForm").toInt()),
+    line(QStringLiteral("Nutzungsart:"), FieldsAndCrops::LandUseText(val(row, "NutzungsForm").toInt()),
          QStringLiteral("Phosphatgebiet nach § 13a DüV:"), yesNo(val(row, "Phosphatgebiet").toInt() == 2));
     line(QStringLiteral("Bodengruppe:"), v(row, "BGText"), QStringLiteral("sonstige Düngebeschränkung:"),
          yesNo(val(row, "SonstigDuengebeschraenkung").toBool()));
