@@ -13,12 +13,7 @@ const QString kFieldYear = QStringLiteral("Schlag.BetriebsNr = :BetriebsNr AND S
 
 Command field(int nr, const char *text, const QString &sql)
 {
-    return Command{GroupPhosphate,
-                   nr,
-                   QStringLiteral("Phosphorbedarf rechnen"),
-                   QString::fromUtf8(text),
-                   QString(sql).replace(QStringLiteral("{W}"), kFieldOne),
-                   QString(sql).replace(QStringLiteral("{W}"), kFieldYear)};
+    return MakeCommand(GroupPhosphate, nr, QStringLiteral("Phosphorbedarf rechnen"), text, sql, kFieldOne, kFieldYear);
 }
 
 // The farm's master row of the crop in column `key` of the field.
