@@ -4,6 +4,8 @@
 // removes its main product only. A command whose master is missing leaves its columns as they are.
 #include "RuleCommands.h"
 
+#include <QByteArray>
+
 namespace RuleCommands {
 
 namespace {
@@ -42,16 +44,11 @@ QString one(const QString &columns, const QString &values, const char *key)
 QString catchCrop(int i)
 {
     const QString p = QStringLiteral("Schlag.ZFP%1_").arg(i);
+    const QByteArray key = "ZFP" + QByteArray::number(i) + "_NR";
     return QStringLiteral("UPDATE Schlag SET PEntzugZFP%1 = (SELECT CASE WHEN IFNULL(%2NR, 0) > 0 AND %2ERTRAG IS NOT "
                           "NULL THEN %2ERTRAG * %3 ELSE 0 END %4 ORDER BY K.ID LIMIT 1) WHERE {W} AND %5")
         .arg(i)
-        .arg(p, kHp,
-             master(i == 0   ? "ZFP0_NR"
-                    : i == 1 ? "ZFP1_NR"
-                             : "ZFP2_NR"),
-             masterExists(i == 0   ? "ZFP0_NR"
-                          : i == 1 ? "ZFP1_NR"
-                                   : "ZFP2_NR"));
+        .arg(p, kHp, master(key.constData()), masterExists(key.constData()));
 }
 
 const QString kCalLow = QStringLiteral(
