@@ -28,6 +28,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 #include <cmath>
@@ -1415,15 +1416,11 @@ void TBedarfForm::btnSchlagHizufuegenClick()
         return;
     showPage(Page::Grunddaten);
     m_dsSchlag.setFiltered(false);
-    m_insertingField = true;
-    try {
+    {
+        const QScopedValueRollback<bool> inserting(m_insertingField, true);
         m_dsSchlag.Append();
         InitNewField(m_dsSchlag, m_connection, m_farm, m_year);
-    } catch (...) {
-        m_insertingField = false;
-        throw;
     }
-    m_insertingField = false;
     movedToField();
     if (QWidget *w = control(QStringLiteral("edtParzelle")))
         w->setFocus(Qt::OtherFocusReason);
@@ -1480,14 +1477,10 @@ void TBedarfForm::btnHFAnlegenClick()
         m_dsSchlag.Post();
     }
     const int fruchtNr = NextFruchtNr(m_connection, m_farm, m_year, parzelle);
-    m_insertingCrop = true;
-    try {
+    {
+        const QScopedValueRollback<bool> inserting(m_insertingCrop, true);
         m_dsAnbau.Append();
-    } catch (...) {
-        m_insertingCrop = false;
-        throw;
     }
-    m_insertingCrop = false;
     auto set = [this](const char *name, const QVariant &v) { m_dsAnbau.FieldByName(QString::fromLatin1(name))->setValue(v); };
     set("BetriebsNr", m_farm);
     set("Jahr", m_year);
@@ -1513,14 +1506,10 @@ void TBedarfForm::btnZFAnlegenClick()
     if (m_dsAnbau.Locate(QStringLiteral("Jahr;FruchtNr"), {m_year, 0})) {
         m_dsAnbau.Edit();
     } else {
-        m_insertingCrop = true;
-        try {
+        {
+            const QScopedValueRollback<bool> inserting(m_insertingCrop, true);
             m_dsAnbau.Append();
-        } catch (...) {
-            m_insertingCrop = false;
-            throw;
         }
-        m_insertingCrop = false;
         m_dsAnbau.FieldByName(QStringLiteral("BetriebsNr"))->setAsInteger(m_farm);
         m_dsAnbau.FieldByName(QStringLiteral("Jahr"))->setAsInteger(m_year);
         m_dsAnbau.FieldByName(QStringLiteral("Parzelle"))->setAsInteger(parzelle);
