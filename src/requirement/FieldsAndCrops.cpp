@@ -616,9 +616,17 @@ void AfterCropDeleted(TADOModConnection &c, int farm, int year, int parzelle, in
     RefreshFieldCropReference(c, farm, year, parzelle);
 }
 
+namespace {
+// "merken"/"setzen" work on the row the list stands on, a new row included.
+bool onRow(const TADODataSetMod &ds)
+{
+    return !ds.IsEmpty() || ds.State() == DataSetState::Insert;
+}
+} // namespace
+
 void RememberPrecedingCrop(const TADODataSetMod &crop, Remembered &m)
 {
-    if (crop.IsEmpty() && crop.State() != DataSetState::Insert)
+    if (!onRow(crop))
         return;
     m.precedingCrop = {intOf(crop, "Vorfrucht"), crop.FieldByName(QStringLiteral("VorfruchtText"))->AsString()};
 }
@@ -633,14 +641,14 @@ void RememberMainCrop(const TADODataSetMod &crop, Remembered &m)
 
 void RememberCatchCrop(const TADODataSetMod &crop, Remembered &m)
 {
-    if (crop.IsEmpty() && crop.State() != DataSetState::Insert)
+    if (!onRow(crop))
         return;
     m.catchCrop = {intOf(crop, "HauptfruchtNummer"), crop.FieldByName(QStringLiteral("Kultur"))->AsString()};
 }
 
 void RememberAnalysis(const TADODataSetMod &field, Remembered &m)
 {
-    if (field.IsEmpty() && field.State() != DataSetState::Insert)
+    if (!onRow(field))
         return;
     m.analysis = {field.FieldByName(QStringLiteral("P_AnalyseDatum"))->Value(), field.FieldByName(QStringLiteral("P_Methode"))->Value()};
     m.calculationDate = field.FieldByName(QStringLiteral("P_BerechnungsDatum"))->Value();
@@ -648,7 +656,7 @@ void RememberAnalysis(const TADODataSetMod &field, Remembered &m)
 
 void ApplyPrecedingCrop(TADODataSetMod &crop, TADOModConnection &c, const Remembered &m)
 {
-    if (!m.precedingCrop || (crop.IsEmpty() && crop.State() != DataSetState::Insert))
+    if (!m.precedingCrop || !onRow(crop))
         return;
     EditIfBrowsing(crop);
     ApplyPrecedingCropChoice(crop, c, m.precedingCrop->first);
@@ -656,7 +664,7 @@ void ApplyPrecedingCrop(TADODataSetMod &crop, TADOModConnection &c, const Rememb
 
 void ApplyMainCrop(TADODataSetMod &crop, TADOModConnection &c, const Remembered &m, bool nitrateArea)
 {
-    if (!m.mainCrop || (crop.IsEmpty() && crop.State() != DataSetState::Insert))
+    if (!m.mainCrop || !onRow(crop))
         return;
     EditIfBrowsing(crop);
     ApplyMainCropChoice(crop, c, m.mainCrop->first, nitrateArea);
@@ -665,7 +673,7 @@ void ApplyMainCrop(TADODataSetMod &crop, TADOModConnection &c, const Remembered 
 
 void ApplyCatchCrop(TADODataSetMod &crop, TADOModConnection &c, const Remembered &m)
 {
-    if (!m.catchCrop || (crop.IsEmpty() && crop.State() != DataSetState::Insert))
+    if (!m.catchCrop || !onRow(crop))
         return;
     EditIfBrowsing(crop);
     ApplyCatchCropChoice(crop, c, m.catchCrop->first);
@@ -673,7 +681,7 @@ void ApplyCatchCrop(TADODataSetMod &crop, TADOModConnection &c, const Remembered
 
 void ApplyAnalysis(TADODataSetMod &field, const Remembered &m)
 {
-    if (!m.analysis || (field.IsEmpty() && field.State() != DataSetState::Insert))
+    if (!m.analysis || !onRow(field))
         return;
     EditIfBrowsing(field);
     field.FieldByName(QStringLiteral("P_AnalyseDatum"))->setValue(m.analysis->first);
