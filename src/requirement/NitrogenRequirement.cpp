@@ -171,11 +171,6 @@ QStringList MissingCropInputs(TADOModConnection &c, int cropId)
     return missingCrop(cropRow(c, cropId));
 }
 
-QStringList MissingFieldInputs(TADOModConnection &c, int cropId)
-{
-    return missingField(cropRow(c, cropId));
-}
-
 Result Calculate(TADOModConnection &c, int cropId)
 {
     const SqlParams id{{QStringLiteral(":id"), cropId}};
