@@ -193,7 +193,7 @@ Result check(TADOModConnection &c, const Row &r)
             emptyOrZero(r.value(QStringLiteral("ZFP%1_ERTRAG").arg(i))))
             return fail(QStringLiteral("Bitte gültigen Zwischenfrucht-Ertrag angeben"), catchFocus[i]);
     if (calculation.year() != year)
-        ok.warnings << DateOutsideYearMessage();
+        ok.warnings << NitrogenRequirement::DateOutsideYearMessage();
     return ok;
 }
 
@@ -267,10 +267,6 @@ QString NoFertilizationMessage()
 QString AskTodayQuestion()
 {
     return QStringLiteral("Kein gültiges Datum eingegeben, heutiges Datum verwenden?");
-}
-QString DateOutsideYearMessage()
-{
-    return QStringLiteral("Achtung! Berechnungsdatum liegt nicht im ausgewählten Jahr");
 }
 QString ParagraphThreeMessage()
 {
