@@ -93,6 +93,12 @@ QString FieldListFilter(Page page, int year)
     return QString();
 }
 
+QString FieldListCondition(Page page, int year)
+{
+    const QString filter = FieldListFilter(page, year);
+    return filter.isEmpty() ? QString() : QStringLiteral(" AND ") + filter;
+}
+
 void InitNewField(TADODataSetMod &field, TADOModConnection &c, int farm, int year)
 {
     auto set = [&](const char *name, const QVariant &v) { field.FieldByName(QString::fromLatin1(name))->setValue(v); };

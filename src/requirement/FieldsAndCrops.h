@@ -18,6 +18,8 @@ enum class Page { Grunddaten, Anbau, Stickstoff, Phosphor, Herbstduengung, Herbs
 // The filter of the field list on a page: the autumn pages show the fields outside / inside nitrate
 // areas (none inside before 2021); every other page shows all fields.
 QString FieldListFilter(Page page, int year);
+// The same as a condition to append to a WHERE clause: " AND <filter>", or nothing.
+QString FieldListCondition(Page page, int year);
 
 // The display texts of the soil groups 1 to 6 (`BG`) and of the grassland soil types 1 to 6 (`GL_Bodenart`).
 QStringList SoilGroupTexts();

@@ -64,8 +64,7 @@ FieldsAndCrops::Page pageOf(List list)
 
 QString fieldCondition(List list, int year)
 {
-    const QString filter = FieldsAndCrops::FieldListFilter(pageOf(list), year);
-    return filter.isEmpty() ? QString() : QStringLiteral(" AND ") + filter;
+    return FieldsAndCrops::FieldListCondition(pageOf(list), year);
 }
 
 SqlParams farmYear(int farm, int year)

@@ -950,13 +950,11 @@ QList<int> CalculatedRows(TADOModConnection &c, Kind kind, int farm, int year, i
     case Kind::Herbst:
     case Kind::HerbstNitratgebiet: {
         const FieldsAndCrops::Page page = pageOf(kind);
-        const QString filter = FieldsAndCrops::FieldListFilter(page, year);
         return readIds(
             c,
             QStringLiteral("SELECT ID FROM Schlag WHERE BetriebsNr = :f AND Jahr = :j%1 AND IFNULL(%2, 0) > 0%3 "
                            "ORDER BY Parzelle")
-                .arg(filter.isEmpty() ? QString() : QStringLiteral(" AND ") + filter,
-                     AutumnFertilization::ResultColumn(page), onField),
+                .arg(FieldsAndCrops::FieldListCondition(page, year), AutumnFertilization::ResultColumn(page), onField),
             params);
     }
     }
@@ -965,10 +963,9 @@ QList<int> CalculatedRows(TADOModConnection &c, Kind kind, int farm, int year, i
 
 bool FieldOnPage(TADOModConnection &c, Kind kind, int farm, int year, int parzelle)
 {
-    const QString filter = FieldsAndCrops::FieldListFilter(pageOf(kind), year);
     return !readIds(c,
                     QStringLiteral("SELECT ID FROM Schlag WHERE BetriebsNr = :f AND Jahr = :j AND Parzelle = :p%1")
-                        .arg(filter.isEmpty() ? QString() : QStringLiteral(" AND ") + filter),
+                        .arg(FieldsAndCrops::FieldListCondition(pageOf(kind), year)),
                     {{QStringLiteral(":f"), farm}, {QStringLiteral(":j"), year}, {QStringLiteral(":p"), parzelle}})
                 .isEmpty();
 }
