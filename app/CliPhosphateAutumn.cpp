@@ -48,6 +48,18 @@ void printTable(TADOModConnection &c, const QStringList &columns, int farm, int 
 
 } // namespace
 
+void PrintPhosphateMessages(int parzelle, const PhosphateRequirement::Result &result)
+{
+    for (const QString &warning : result.warnings)
+        err(QStringLiteral("Schlag %1: %2").arg(parzelle).arg(warning));
+    if (result.outcome == PhosphateRequirement::Outcome::Computed)
+        return;
+    QString text = QStringLiteral("Schlag %1: %2").arg(parzelle).arg(result.message);
+    if (!result.missing.isEmpty())
+        text += QStringLiteral(" (%1)").arg(result.missing.join(QStringLiteral(", ")));
+    err(text);
+}
+
 int CliPhosphate(const AppOptions &options)
 {
     TADOModConnection c;
@@ -56,17 +68,10 @@ int CliPhosphate(const AppOptions &options)
     if (const auto exit = openCalledFarmYear(options, QStringLiteral("phosphor"), c, farm, year))
         return *exit;
     const PhosphateRequirement::YearResult result = PhosphateRequirement::CalculateYear(c, farm, year);
-    for (const PhosphateRequirement::FieldStop &stop : result.stops) {
-        for (const QString &warning : stop.result.warnings)
-            err(QStringLiteral("Schlag %1: %2").arg(stop.parzelle).arg(warning));
-        QString text = QStringLiteral("Schlag %1: %2").arg(stop.parzelle).arg(stop.result.message);
-        if (!stop.result.missing.isEmpty())
-            text += QStringLiteral(" (%1)").arg(stop.result.missing.join(QStringLiteral(", ")));
-        err(text);
-    }
+    for (const PhosphateRequirement::FieldStop &stop : result.stops)
+        PrintPhosphateMessages(stop.parzelle, stop.result);
     for (const PhosphateRequirement::FieldStop &w : result.warnings)
-        for (const QString &warning : w.result.warnings)
-            err(QStringLiteral("Schlag %1: %2").arg(w.parzelle).arg(warning));
+        PrintPhosphateMessages(w.parzelle, w.result);
     printTable(c,
                {QStringLiteral("Parzelle"), QStringLiteral("P_GehaltsKlasse"), QStringLiteral("P_Jahre"),
                 QStringLiteral("P2O5_EGes"), QStringLiteral("P2O5_ZuAbBoden"), QStringLiteral("P2O5_DuengeBedarf"),

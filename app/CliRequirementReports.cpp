@@ -2,6 +2,7 @@
 
 #include "AppOptions.h"
 #include "AutumnFertilization.h"
+#include "CliPhosphateAutumn.h"
 #include "CliSupport.h"
 #include "PhosphateRequirement.h"
 #include "RequirementReports.h"
@@ -48,15 +49,8 @@ int fieldId(TADOModConnection &c, int farm, int year, int parzelle)
 bool calculatePhosphate(TADOModConnection &c, int id, int parzelle)
 {
     const PhosphateRequirement::Result result = PhosphateRequirement::Calculate(c, id, false);
-    for (const QString &warning : result.warnings)
-        err(QStringLiteral("Schlag %1: %2").arg(parzelle).arg(warning));
-    if (result.outcome == PhosphateRequirement::Outcome::Computed)
-        return true;
-    QString text = QStringLiteral("Schlag %1: %2").arg(parzelle).arg(result.message);
-    if (!result.missing.isEmpty())
-        text += QStringLiteral(" (%1)").arg(result.missing.join(QStringLiteral(", ")));
-    err(text);
-    return false;
+    PrintPhosphateMessages(parzelle, result);
+    return result.outcome == PhosphateRequirement::Outcome::Computed;
 }
 
 // "Ergebnis drucken" of an autumn page: the field's result from its stored inputs, when they are complete.

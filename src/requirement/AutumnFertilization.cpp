@@ -73,6 +73,14 @@ QList<QPair<int, QString>> PrecedingCropCaptions()
             qMakePair(8, QStringLiteral("alle anderen Vorfrüchte"))};
 }
 
+QString PrecedingCropText(int hdVf)
+{
+    for (const auto &[code, caption] : PrecedingCropCaptions())
+        if (code == hdVf)
+            return caption;
+    return QString();
+}
+
 QString ReportCropText(int hdFa, int year, bool nitrateArea)
 {
     if (hdFa <= 0)

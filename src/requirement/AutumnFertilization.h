@@ -27,6 +27,8 @@ QString ResultColumn(Page page);
 // "Vorfrucht der Anbaufrucht".
 QList<QPair<int, QString>> CropCaptions(Page page);
 QList<QPair<int, QString>> PrecedingCropCaptions();
+// The caption of a preceding-crop code (HD_VF) as the autumn report and lists name it; empty for no code.
+QString PrecedingCropText(int hdVf);
 
 // The crop sown as the autumn report and the autumn lists name it: empty for no code; nitrate-area fields of
 // years after 2020 take the texts of the nitrate-area page.

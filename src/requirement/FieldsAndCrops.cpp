@@ -36,6 +36,20 @@ QStringList GrasslandSoilTexts()
                                   QStringLiteral("Ackergras, Klee und Luzerne in Reinkultur, Klee- und Luzernegras")};
 }
 
+QString LandUseText(int nutzungsForm)
+{
+    switch (nutzungsForm) {
+    case 1:
+        return QStringLiteral("Ackerland");
+    case 2:
+        return QStringLiteral("Grünland");
+    case 4:
+        return QStringLiteral("Brache");
+    default:
+        return QString();
+    }
+}
+
 namespace {
 SqlParams keys(int farm, int year, int parzelle)
 {
@@ -77,6 +91,12 @@ QString FieldListFilter(Page page, int year)
     if (page == Page::HerbstduengungNitratgebiet)
         return year > 2020 ? QStringLiteral("BewirtschaftungsAuflagen = 2") : QStringLiteral("Jahr = 3000");
     return QString();
+}
+
+QString FieldListCondition(Page page, int year)
+{
+    const QString filter = FieldListFilter(page, year);
+    return filter.isEmpty() ? QString() : QStringLiteral(" AND ") + filter;
 }
 
 void InitNewField(TADODataSetMod &field, TADOModConnection &c, int farm, int year)
@@ -153,7 +173,7 @@ QString FieldRowError(const TADODataSetMod &field, TADOModConnection &c)
     return QString();
 }
 
-bool FieldIncomplete(const std::function<QVariant(const QString &)> &value)
+QStringList EmptyFieldInputs(const std::function<QVariant(const QString &)> &value)
 {
     auto missing = [&](const char *column) {
         const QVariant v = value(QString::fromLatin1(column));
@@ -163,13 +183,29 @@ bool FieldIncomplete(const std::function<QVariant(const QString &)> &value)
             return v.toString().trimmed().isEmpty();
         return v.toDouble() == 0;
     };
-    if (value(QStringLiteral("KeineDuengung")).toBool())
-        return false;
-    for (const char *column : {"Parzelle", "Feldblock", "Groesse", "BewirtschaftungsAuflagen", "NutzungsForm", "BKR", "AZ", "BG",
-                               "SteingehaltKrume", "Durchwurzelungstiefe", "Phosphatgebiet"})
+    static const std::pair<const char *, const char *> inputs[] = {{"Parzelle", "Gesamtparzellennummer"},
+                                                                   {"Feldblock", "Feldblock"},
+                                                                   {"Groesse", "Größe"},
+                                                                   {"BewirtschaftungsAuflagen", "Nitratgebiet"},
+                                                                   {"NutzungsForm", "Nutzungsform"},
+                                                                   {"BKR", "Bodenklimaraum"},
+                                                                   {"AZ", "Ackerzahl"},
+                                                                   {"BG", "Bodengruppe"},
+                                                                   {"SteingehaltKrume", "Steingehalt Boden (%)"},
+                                                                   {"Durchwurzelungstiefe", "Durchwurzelungstiefe"},
+                                                                   {"Phosphatgebiet", "Phosphorgebiet"}};
+    QStringList out;
+    for (const auto &[column, caption] : inputs)
         if (missing(column))
-            return true;
-    return value(QStringLiteral("NutzungsForm")).toInt() == 2 && missing("GL_Bodenart");
+            out << QString::fromUtf8(caption);
+    if (value(QStringLiteral("NutzungsForm")).toInt() == 2 && missing("GL_Bodenart"))
+        out << QStringLiteral("Abschlag Boden-N-Nachlieferung (Grünland/Feldfutterbau)");
+    return out;
+}
+
+bool FieldIncomplete(const std::function<QVariant(const QString &)> &value)
+{
+    return !value(QStringLiteral("KeineDuengung")).toBool() && !EmptyFieldInputs(value).isEmpty();
 }
 
 namespace {
@@ -586,9 +622,17 @@ void AfterCropDeleted(TADOModConnection &c, int farm, int year, int parzelle, in
     RefreshFieldCropReference(c, farm, year, parzelle);
 }
 
+namespace {
+// "merken"/"setzen" work on the row the list stands on, a new row included.
+bool onRow(const TADODataSetMod &ds)
+{
+    return !ds.IsEmpty() || ds.State() == DataSetState::Insert;
+}
+} // namespace
+
 void RememberPrecedingCrop(const TADODataSetMod &crop, Remembered &m)
 {
-    if (crop.IsEmpty() && crop.State() != DataSetState::Insert)
+    if (!onRow(crop))
         return;
     m.precedingCrop = {intOf(crop, "Vorfrucht"), crop.FieldByName(QStringLiteral("VorfruchtText"))->AsString()};
 }
@@ -603,14 +647,14 @@ void RememberMainCrop(const TADODataSetMod &crop, Remembered &m)
 
 void RememberCatchCrop(const TADODataSetMod &crop, Remembered &m)
 {
-    if (crop.IsEmpty() && crop.State() != DataSetState::Insert)
+    if (!onRow(crop))
         return;
     m.catchCrop = {intOf(crop, "HauptfruchtNummer"), crop.FieldByName(QStringLiteral("Kultur"))->AsString()};
 }
 
 void RememberAnalysis(const TADODataSetMod &field, Remembered &m)
 {
-    if (field.IsEmpty() && field.State() != DataSetState::Insert)
+    if (!onRow(field))
         return;
     m.analysis = {field.FieldByName(QStringLiteral("P_AnalyseDatum"))->Value(), field.FieldByName(QStringLiteral("P_Methode"))->Value()};
     m.calculationDate = field.FieldByName(QStringLiteral("P_BerechnungsDatum"))->Value();
@@ -618,7 +662,7 @@ void RememberAnalysis(const TADODataSetMod &field, Remembered &m)
 
 void ApplyPrecedingCrop(TADODataSetMod &crop, TADOModConnection &c, const Remembered &m)
 {
-    if (!m.precedingCrop || (crop.IsEmpty() && crop.State() != DataSetState::Insert))
+    if (!m.precedingCrop || !onRow(crop))
         return;
     EditIfBrowsing(crop);
     ApplyPrecedingCropChoice(crop, c, m.precedingCrop->first);
@@ -626,7 +670,7 @@ void ApplyPrecedingCrop(TADODataSetMod &crop, TADOModConnection &c, const Rememb
 
 void ApplyMainCrop(TADODataSetMod &crop, TADOModConnection &c, const Remembered &m, bool nitrateArea)
 {
-    if (!m.mainCrop || (crop.IsEmpty() && crop.State() != DataSetState::Insert))
+    if (!m.mainCrop || !onRow(crop))
         return;
     EditIfBrowsing(crop);
     ApplyMainCropChoice(crop, c, m.mainCrop->first, nitrateArea);
@@ -635,7 +679,7 @@ void ApplyMainCrop(TADODataSetMod &crop, TADOModConnection &c, const Remembered 
 
 void ApplyCatchCrop(TADODataSetMod &crop, TADOModConnection &c, const Remembered &m)
 {
-    if (!m.catchCrop || (crop.IsEmpty() && crop.State() != DataSetState::Insert))
+    if (!m.catchCrop || !onRow(crop))
         return;
     EditIfBrowsing(crop);
     ApplyCatchCropChoice(crop, c, m.catchCrop->first);
@@ -643,7 +687,7 @@ void ApplyCatchCrop(TADODataSetMod &crop, TADOModConnection &c, const Remembered
 
 void ApplyAnalysis(TADODataSetMod &field, const Remembered &m)
 {
-    if (!m.analysis || (field.IsEmpty() && field.State() != DataSetState::Insert))
+    if (!m.analysis || !onRow(field))
         return;
     EditIfBrowsing(field);
     field.FieldByName(QStringLiteral("P_AnalyseDatum"))->setValue(m.analysis->first);

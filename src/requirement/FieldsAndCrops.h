@@ -18,10 +18,14 @@ enum class Page { Grunddaten, Anbau, Stickstoff, Phosphor, Herbstduengung, Herbs
 // The filter of the field list on a page: the autumn pages show the fields outside / inside nitrate
 // areas (none inside before 2021); every other page shows all fields.
 QString FieldListFilter(Page page, int year);
+// The same as a condition to append to a WHERE clause: " AND <filter>", or nothing.
+QString FieldListCondition(Page page, int year);
 
 // The display texts of the soil groups 1 to 6 (`BG`) and of the grassland soil types 1 to 6 (`GL_Bodenart`).
 QStringList SoilGroupTexts();
 QStringList GrasslandSoilTexts();
+// The land use of a field (`NutzungsForm` 1, 2, 4) as the reports and lists name it; empty for any other code.
+QString LandUseText(int nutzungsForm);
 
 constexpr int NoCatchCrop = 14; // "-------ohne-------" in S_Zwifru
 inline const char *const NoCatchCropText = "-------ohne-------";
@@ -36,8 +40,10 @@ void PrepareFieldRow(TADODataSetMod &field, TADOModConnection &connection);
 // Why the field row cannot be saved (field block not 16 characters, field number taken, size not above
 // 0, rooting depth below 15 cm, arable index or stone content out of range); empty when it can.
 QString FieldRowError(const TADODataSetMod &field, TADOModConnection &connection);
-// Whether a field row lacks a mandatory input (grassland also needs its soil type); fields without
-// fertilization never count as incomplete. `value` answers a column of the row.
+// Captions of the mandatory inputs a field row lacks, in the order of "Schlag-Grunddaten" (grassland also
+// needs its soil type). `value` answers a column of the row.
+QStringList EmptyFieldInputs(const std::function<QVariant(const QString &column)> &value);
+// Whether a field row lacks a mandatory input; fields without fertilization never count as incomplete.
 bool FieldIncomplete(const std::function<QVariant(const QString &column)> &value);
 // Leaving "P-Gehalt Boden" / "P2O5-Gehalt Boden": the other content follows (only when a value is present).
 void SetP2O5FromP(TADODataSetMod &field);

@@ -39,22 +39,12 @@ Command crop(int group, int nr, const char *text, const QString &sql, const QStr
     QString year = kCropYear;
     if (!farmYearOnly.isEmpty())
         year += QStringLiteral(" AND ") + farmYearOnly;
-    return Command{group,
-                   nr,
-                   groupText(group),
-                   QString::fromUtf8(text),
-                   QString(sql).replace(QStringLiteral("{W}"), kCropOne),
-                   QString(sql).replace(QStringLiteral("{W}"), year)};
+    return MakeCommand(group, nr, groupText(group), text, sql, kCropOne, year);
 }
 
 Command field(int group, int nr, const char *text, const QString &sql)
 {
-    return Command{group,
-                   nr,
-                   groupText(group),
-                   QString::fromUtf8(text),
-                   QString(sql).replace(QStringLiteral("{W}"), kFieldOne),
-                   QString(sql).replace(QStringLiteral("{W}"), kFieldYear)};
+    return MakeCommand(group, nr, groupText(group), text, sql, kFieldOne, kFieldYear);
 }
 
 QString latin(const char *s)

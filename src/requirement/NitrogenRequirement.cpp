@@ -2,6 +2,8 @@
 
 #include "DatabaseError.h"
 #include "Dialogs.h"
+#include "FieldsAndCrops.h"
+#include "RowsSetAside.h"
 #include "RuleCommands.h"
 #include "SqlStatement.h"
 #include "TADOModConnection.h"
@@ -73,26 +75,12 @@ QStringList missingCrop(const Row &r)
     return out;
 }
 
+// The field's inputs of the crop row; its own number is S_Parzelle (empty when the crop has no field).
 QStringList missingField(const Row &r)
 {
-    QStringList out;
-    static const std::pair<const char *, const char *> inputs[] = {{"S_Parzelle", "Gesamtparzellennummer"},
-                                                                   {"Feldblock", "Feldblock"},
-                                                                   {"Groesse", "Größe"},
-                                                                   {"BewirtschaftungsAuflagen", "Nitratgebiet"},
-                                                                   {"NutzungsForm", "Nutzungsform"},
-                                                                   {"BKR", "Bodenklimaraum"},
-                                                                   {"AZ", "Ackerzahl"},
-                                                                   {"BG", "Bodengruppe"},
-                                                                   {"SteingehaltKrume", "Steingehalt Boden (%)"},
-                                                                   {"Durchwurzelungstiefe", "Durchwurzelungstiefe"},
-                                                                   {"Phosphatgebiet", "Phosphorgebiet"}};
-    for (const auto &[col, caption] : inputs)
-        if (emptyOrZero(r.value(QString::fromLatin1(col))))
-            out << QString::fromUtf8(caption);
-    if (r.value(QStringLiteral("NutzungsForm")).toInt() == 2 && emptyOrZero(r.value(QStringLiteral("GL_Bodenart"))))
-        out << QStringLiteral("Abschlag Boden-N-Nachlieferung (Grünland/Feldfutterbau)");
-    return out;
+    return FieldsAndCrops::EmptyFieldInputs([&r](const QString &column) {
+        return r.value(column == QLatin1String("Parzelle") ? QStringLiteral("S_Parzelle") : column);
+    });
 }
 
 // Steps 3, 5 and 6 on the values of one crop row. Computed = no stop.
@@ -112,6 +100,19 @@ Result checkBeforeRules(const Row &r)
         res = Result{Outcome::NminMissing, NminMessage(), {}, false};
     }
     return res;
+}
+
+// Inputs missing from the crop or its field stop it before anything of it changes.
+bool lacksInput(const Row &r)
+{
+    return !missingCrop(r).isEmpty() ||
+           (!r.value(QStringLiteral("S_Parzelle")).isNull() && !missingField(r).isEmpty());
+}
+
+Row cropRow(TADOModConnection &c, int cropId)
+{
+    return readRow(c, QString::fromLatin1(kCropChecks) + QStringLiteral("WHERE A.ID = :id"),
+                   {{QStringLiteral(":id"), cropId}});
 }
 
 bool hasNoYield(const QVariant &fruchtNr, const QVariant &yield)
@@ -142,54 +143,6 @@ void clearUnfertilized(TADOModConnection &c)
                        "S.Parzelle = Anbau.Parzelle AND IFNULL(S.KeineDuengung, 0) <> 0)"));
 }
 
-QString idList(const QList<int> &ids)
-{
-    QStringList parts;
-    for (int id : ids)
-        parts << QString::number(id);
-    return parts.join(QStringLiteral(", "));
-}
-
-// Crops that stop in a farm-year run keep the state a single calculation leaves them: their rows are
-// kept aside and written back after the groups ran over the whole year.
-class KeptRows
-{
-public:
-    explicit KeptRows(TADOModConnection &c) : m_c(c)
-    {
-        m_c.Execute(QStringLiteral("DROP TABLE IF EXISTS temp.AnbauBeiseite"));
-        m_c.Execute(QStringLiteral("CREATE TEMP TABLE AnbauBeiseite AS SELECT * FROM Anbau WHERE 0"));
-        SqlStatement stmt(m_c.handle(), QStringLiteral("PRAGMA table_info(Anbau)"));
-        while (stmt.step()) {
-            const QString col = stmt.value(1).toString();
-            if (col.compare(QLatin1String("BetriebsNr"), Qt::CaseInsensitive) != 0 &&
-                col.compare(QLatin1String("Jahr"), Qt::CaseInsensitive) != 0 &&
-                col.compare(QLatin1String("Parzelle"), Qt::CaseInsensitive) != 0 &&
-                col.compare(QLatin1String("ID"), Qt::CaseInsensitive) != 0)
-                m_columns << col;
-        }
-    }
-    ~KeptRows() { m_c.ExecSQLQuiet(QStringLiteral("DROP TABLE IF EXISTS temp.AnbauBeiseite")); }
-    void keep(const QList<int> &ids)
-    {
-        if (!ids.isEmpty())
-            m_c.Execute(
-                QStringLiteral("INSERT INTO AnbauBeiseite SELECT * FROM Anbau WHERE ID IN (%1)").arg(idList(ids)));
-    }
-    void restore()
-    {
-        m_c.Execute(QStringLiteral("CREATE INDEX IF NOT EXISTS temp.AnbauBeiseite_ID ON AnbauBeiseite (ID)"));
-        const QString columns = m_columns.join(QStringLiteral(", "));
-        m_c.Execute(QStringLiteral("UPDATE Anbau SET (%1) = (SELECT %1 FROM AnbauBeiseite K WHERE K.ID = Anbau.ID) "
-                                   "WHERE ID IN (SELECT ID FROM AnbauBeiseite)")
-                        .arg(columns));
-    }
-
-private:
-    TADOModConnection &m_c;
-    QStringList m_columns;
-};
-
 } // namespace
 
 QString NoFertilizationMessage()
@@ -215,14 +168,7 @@ QString DateOutsideYearMessage()
 
 QStringList MissingCropInputs(TADOModConnection &c, int cropId)
 {
-    return missingCrop(readRow(c, QString::fromLatin1(kCropChecks) + QStringLiteral("WHERE A.ID = :id"),
-                               {{QStringLiteral(":id"), cropId}}));
-}
-
-QStringList MissingFieldInputs(TADOModConnection &c, int cropId)
-{
-    return missingField(readRow(c, QString::fromLatin1(kCropChecks) + QStringLiteral("WHERE A.ID = :id"),
-                                {{QStringLiteral(":id"), cropId}}));
+    return missingCrop(cropRow(c, cropId));
 }
 
 Result Calculate(TADOModConnection &c, int cropId)
@@ -237,10 +183,8 @@ Result Calculate(TADOModConnection &c, int cropId)
     copyCropCodesToFields(c, QStringLiteral("Schlag.BetriebsNr = :f AND Schlag.Jahr = :j AND Schlag.Parzelle = :p"),
                           field);
 
-    const Row crop = readRow(c, QString::fromLatin1(kCropChecks) + QStringLiteral("WHERE A.ID = :id"), id);
-    // Missing inputs are reported before anything changes.
-    if (!missingCrop(crop).isEmpty() ||
-        (!crop.value(QStringLiteral("S_Parzelle")).isNull() && !missingField(crop).isEmpty()))
+    const Row crop = cropRow(c, cropId);
+    if (lacksInput(crop))
         return checkBeforeRules(crop);
     clearUnfertilized(c);
     if (Result stop = checkBeforeRules(crop); stop.outcome != Outcome::Computed)
@@ -283,8 +227,7 @@ YearResult CalculateYear(TADOModConnection &c, int farm, int year)
     QHash<int, Result> stops;
     for (const Row &r : crops) {
         const int id = r.value(QStringLiteral("ID")).toInt();
-        if (!missingCrop(r).isEmpty() ||
-            (!r.value(QStringLiteral("S_Parzelle")).isNull() && !missingField(r).isEmpty())) {
+        if (lacksInput(r)) {
             stops.insert(id, checkBeforeRules(r));
             untouched << id;
         }
@@ -301,7 +244,9 @@ YearResult CalculateYear(TADOModConnection &c, int farm, int year)
     }
 
     TransactionScope tx(c);
-    KeptRows kept(c);
+    // Crops that stop keep the state a single calculation leaves them: their rows are set aside and written
+    // back after the groups ran over the whole year.
+    RowsSetAside kept(c, QStringLiteral("Anbau"));
     kept.keep(untouched);
     kept.keep(others);
     clearUnfertilized(c);
@@ -320,12 +265,12 @@ YearResult CalculateYear(TADOModConnection &c, int farm, int year)
     // Step 4 already gave these rows their final state.
     kept.keep(stoppedLater);
     if (!eligible.isEmpty()) {
-        c.ExecSQL(QStringLiteral("UPDATE Anbau SET Duengebedarf = 0 WHERE ID IN (%1)").arg(idList(eligible)));
+        c.ExecSQL(QStringLiteral("UPDATE Anbau SET Duengebedarf = 0 WHERE ID IN (%1)").arg(IdList(eligible)));
         RunCommandGroups(c, {RuleCommands::GroupAfterSaving}, Target::FarmYear(farm, year));
         QList<int> noYield;
         SqlStatement stmt(
             c.handle(),
-            QStringLiteral("SELECT ID, FruchtNr, TatsErtrag FROM Anbau WHERE ID IN (%1)").arg(idList(eligible)));
+            QStringLiteral("SELECT ID, FruchtNr, TatsErtrag FROM Anbau WHERE ID IN (%1)").arg(IdList(eligible)));
         while (stmt.step())
             if (hasNoYield(stmt.value(1), stmt.value(2))) {
                 const int id = stmt.value(0).toInt();

@@ -34,9 +34,8 @@ QString NminMessage();
 QString NoYieldMessage();
 QString MissingInputMessage(); // "Bitte gültigen Wert eingeben/auswählen."
 
-// Captions of the empty mandatory inputs of the crop's panel (by crop group) and of its field.
+// Captions of the empty mandatory inputs of the crop's panel (by crop group).
 QStringList MissingCropInputs(TADOModConnection &connection, int cropId);
-QStringList MissingFieldInputs(TADOModConnection &connection, int cropId);
 
 // "Berechnen" for one crop (steps 2 to 10; posting the window's edits is the caller's). The stop
 // messages are returned, not shown: the window shows them, the command line prints them. A failing

@@ -4,6 +4,8 @@
 // removes its main product only. A command whose master is missing leaves its columns as they are.
 #include "RuleCommands.h"
 
+#include <QByteArray>
+
 namespace RuleCommands {
 
 namespace {
@@ -13,12 +15,7 @@ const QString kFieldYear = QStringLiteral("Schlag.BetriebsNr = :BetriebsNr AND S
 
 Command field(int nr, const char *text, const QString &sql)
 {
-    return Command{GroupPhosphate,
-                   nr,
-                   QStringLiteral("Phosphorbedarf rechnen"),
-                   QString::fromUtf8(text),
-                   QString(sql).replace(QStringLiteral("{W}"), kFieldOne),
-                   QString(sql).replace(QStringLiteral("{W}"), kFieldYear)};
+    return MakeCommand(GroupPhosphate, nr, QStringLiteral("Phosphorbedarf rechnen"), text, sql, kFieldOne, kFieldYear);
 }
 
 // The farm's master row of the crop in column `key` of the field.
@@ -47,16 +44,11 @@ QString one(const QString &columns, const QString &values, const char *key)
 QString catchCrop(int i)
 {
     const QString p = QStringLiteral("Schlag.ZFP%1_").arg(i);
+    const QByteArray key = "ZFP" + QByteArray::number(i) + "_NR";
     return QStringLiteral("UPDATE Schlag SET PEntzugZFP%1 = (SELECT CASE WHEN IFNULL(%2NR, 0) > 0 AND %2ERTRAG IS NOT "
                           "NULL THEN %2ERTRAG * %3 ELSE 0 END %4 ORDER BY K.ID LIMIT 1) WHERE {W} AND %5")
         .arg(i)
-        .arg(p, kHp,
-             master(i == 0   ? "ZFP0_NR"
-                    : i == 1 ? "ZFP1_NR"
-                             : "ZFP2_NR"),
-             masterExists(i == 0   ? "ZFP0_NR"
-                          : i == 1 ? "ZFP1_NR"
-                                   : "ZFP2_NR"));
+        .arg(p, kHp, master(key.constData()), masterExists(key.constData()));
 }
 
 const QString kCalLow = QStringLiteral(

@@ -3,6 +3,7 @@
 #include "FieldsAndCrops.h"
 #include "NitrogenRequirement.h"
 #include "PhosphateContentClass.h"
+#include "RowsSetAside.h"
 #include "RuleCommands.h"
 #include "SqlStatement.h"
 #include "TADOModConnection.h"
@@ -192,7 +193,7 @@ Result check(TADOModConnection &c, const Row &r)
             emptyOrZero(r.value(QStringLiteral("ZFP%1_ERTRAG").arg(i))))
             return fail(QStringLiteral("Bitte gültigen Zwischenfrucht-Ertrag angeben"), catchFocus[i]);
     if (calculation.year() != year)
-        ok.warnings << DateOutsideYearMessage();
+        ok.warnings << NitrogenRequirement::DateOutsideYearMessage();
     return ok;
 }
 
@@ -238,55 +239,6 @@ void setClass(TADOModConnection &c, const QString &where, const SqlParams &param
     }
 }
 
-// Fields set aside before a farm-year run of the group and written back after it.
-class KeptFields
-{
-public:
-    KeptFields(TADOModConnection &c, const QList<int> &ids) : m_c(c), m_ids(ids)
-    {
-        if (m_ids.isEmpty())
-            return;
-        m_c.Execute(QStringLiteral("DROP TABLE IF EXISTS temp.SchlagBeiseite"));
-        m_c.Execute(
-            QStringLiteral("CREATE TEMP TABLE SchlagBeiseite AS SELECT * FROM Schlag WHERE ID IN (%1)").arg(idList()));
-        SqlStatement stmt(m_c.handle(), QStringLiteral("PRAGMA table_info(Schlag)"));
-        while (stmt.step()) {
-            const QString col = stmt.value(1).toString();
-            if (col.compare(QLatin1String("ID"), Qt::CaseInsensitive) != 0 &&
-                col.compare(QLatin1String("BetriebsNr"), Qt::CaseInsensitive) != 0 &&
-                col.compare(QLatin1String("Jahr"), Qt::CaseInsensitive) != 0 &&
-                col.compare(QLatin1String("Parzelle"), Qt::CaseInsensitive) != 0)
-                m_columns << col;
-        }
-    }
-    ~KeptFields()
-    {
-        if (!m_ids.isEmpty())
-            m_c.ExecSQLQuiet(QStringLiteral("DROP TABLE IF EXISTS temp.SchlagBeiseite"));
-    }
-    void restore()
-    {
-        if (m_ids.isEmpty())
-            return;
-        const QString columns = m_columns.join(QStringLiteral(", "));
-        m_c.Execute(QStringLiteral("UPDATE Schlag SET (%1) = (SELECT %1 FROM SchlagBeiseite K WHERE K.ID = Schlag.ID) "
-                                   "WHERE ID IN (%2)")
-                        .arg(columns, idList()));
-    }
-
-private:
-    QString idList() const
-    {
-        QStringList parts;
-        for (int id : m_ids)
-            parts << QString::number(id);
-        return parts.join(QStringLiteral(", "));
-    }
-    TADOModConnection &m_c;
-    QList<int> m_ids;
-    QStringList m_columns;
-};
-
 } // namespace
 
 QString EufMessage()
@@ -315,10 +267,6 @@ QString NoFertilizationMessage()
 QString AskTodayQuestion()
 {
     return QStringLiteral("Kein gültiges Datum eingegeben, heutiges Datum verwenden?");
-}
-QString DateOutsideYearMessage()
-{
-    return QStringLiteral("Achtung! Berechnungsdatum liegt nicht im ausgewählten Jahr");
 }
 QString ParagraphThreeMessage()
 {
@@ -488,7 +436,8 @@ YearResult CalculateYear(TADOModConnection &c, int farm, int year)
     }
     if (stopped.size() < rows.size()) {
         // The group runs once over the whole year; the fields that stopped keep what their checks left them.
-        KeptFields kept(c, stopped);
+        RowsSetAside kept(c, QStringLiteral("Schlag"));
+        kept.keep(stopped);
         RuleCommands::RunCommandGroups(c, {RuleCommands::GroupPhosphate}, RuleCommands::Target::FarmYear(farm, year));
         kept.restore();
     }

@@ -54,7 +54,6 @@ QString SampleTooOldMessage();
 QString SampleExpiresMessage();
 QString NoFertilizationMessage();
 QString AskTodayQuestion();       // "Kein gültiges Datum eingegeben, heutiges Datum verwenden?"
-QString DateOutsideYearMessage(); // calculation date in another year (Berechnen)
 QString ParagraphThreeMessage();  // content above the § 3 Abs. 6 limit
 QString OutOfRangeMessage(long long pDuengeBedarf);
 QString MeasuringBaseMessage(); // following crop of another measuring base

@@ -64,8 +64,7 @@ FieldsAndCrops::Page pageOf(List list)
 
 QString fieldCondition(List list, int year)
 {
-    const QString filter = FieldsAndCrops::FieldListFilter(pageOf(list), year);
-    return filter.isEmpty() ? QString() : QStringLiteral(" AND ") + filter;
+    return FieldsAndCrops::FieldListCondition(pageOf(list), year);
 }
 
 SqlParams farmYear(int farm, int year)
@@ -134,20 +133,6 @@ int writeNitrogen(TADOModConnection &c, int farm, int year, ExportSheet &sheet)
     return row - kFirstRow;
 }
 
-QString usage(const QVariant &v)
-{
-    switch (empty(v) ? 0 : v.toInt()) {
-    case 1:
-        return QStringLiteral("Ackerland");
-    case 2:
-        return QStringLiteral("Grünland");
-    case 4:
-        return QStringLiteral("Brache");
-    default:
-        return QString();
-    }
-}
-
 int writePhosphate(TADOModConnection &c, int farm, int year, ExportSheet &sheet)
 {
     if (sheet.IsCsv()) {
@@ -189,7 +174,8 @@ int writePhosphate(TADOModConnection &c, int farm, int year, ExportSheet &sheet)
         sheet.Text(1, row, text(v("SchlagNr")));
         sheet.Text(2, row, text(v("SchlagName")));
         sheet.Number(3, row, number(v("Groesse")));
-        sheet.Text(4, row, usage(v("NutzungsForm")));
+        const QVariant use = v("NutzungsForm");
+        sheet.Text(4, row, FieldsAndCrops::LandUseText(empty(use) ? 0 : use.toInt()));
         sheet.Text(5, row, v("BewirtschaftungsAuflagen").toInt() == 2 ? QStringLiteral("ja") : QStringLiteral("nein"));
         sheet.Text(6, row, QStringLiteral("%1-%2").arg(jahr).arg(jahr + int(number(v("P_Jahre"))) - 1));
         sheet.Text(7, row, text(v("LetzteKultur")));
@@ -233,18 +219,12 @@ int writeAutumn(TADOModConnection &c, List list, int farm, int year, ExportSheet
                                      "AND %1 IS NOT NULL ORDER BY Parzelle")
                           .arg(result, fieldCondition(list, year)));
     stmt.bind(farmYear(farm, year));
-    const auto preceding = AutumnFertilization::PrecedingCropCaptions();
     int row = kFirstRow;
     for (; stmt.step(); ++row) {
         sheet.Text(1, row, text(stmt.value(0)));
         sheet.Text(2, row, text(stmt.value(1)));
         sheet.Number(3, row, number(stmt.value(2)));
-        const int vf = int(number(stmt.value(3)));
-        QString vfText;
-        for (const auto &[code, caption] : preceding)
-            if (code == vf)
-                vfText = caption;
-        sheet.Text(4, row, vfText);
+        sheet.Text(4, row, AutumnFertilization::PrecedingCropText(int(number(stmt.value(3)))));
         sheet.Text(5, row,
                    AutumnFertilization::ReportCropText(int(number(stmt.value(4))), year, stmt.value(7).toInt() == 2));
         sheet.Text(6, row,

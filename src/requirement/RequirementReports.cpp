@@ -81,10 +81,15 @@ QString listText(const QStringList &texts, int code)
     return code >= 1 && code <= texts.size() ? texts.at(code - 1) : QString();
 }
 
-QString textOf(const SqlRow &row, const char *column)
+QString v(const SqlRow &row, const char *column)
 {
     const auto it = row.find(QString::fromLatin1(column));
     return it == row.end() ? QString() : it->second.toString();
+}
+QVariant val(const SqlRow &row, const char *column)
+{
+    const auto it = row.find(QString::fromLatin1(column));
+    return it == row.end() ? QVariant() : it->second;
 }
 
 // Drawing helpers on top of the writer: every cell is cut so it never reaches its right neighbour.
@@ -158,9 +163,9 @@ struct Page
         font(9);
         // The lines end before the logo where there is one (the writer draws it from x less the left margin).
         const double right = QFile::exists(ReportFooter::LogoFile(folder)) ? logoX - r.LeftMargin() - 2 : pageRight;
-        text(textOf(farm, "Betriebsname"), 41, x, right);
+        text(v(farm, "Betriebsname"), 41, x, right);
         r.NextLine();
-        text(textOf(farm, "SitzStrasse"), r.CurrentY(), x, right);
+        text(v(farm, "SitzStrasse"), r.CurrentY(), x, right);
         r.NextLine();
         text(place, r.CurrentY(), x, right);
     }
@@ -191,17 +196,6 @@ QString fieldNumber(const QVariant &parzelle)
 const QString kFarmColumns = QStringLiteral(
     "B.Betriebsname AS Betriebsname, B.SitzStrasse AS SitzStrasse, B.SitzPLZ AS SitzPLZ, B.SitzOrt AS SitzOrt, "
     "B.SitzOrtsTeil AS SitzOrtsTeil, B.Bundesland AS FarmBundesland, J.IsOeko AS IsOeko");
-
-QString v(const SqlRow &row, const char *column)
-{
-    const auto it = row.find(QString::fromLatin1(column));
-    return it == row.end() ? QString() : it->second.toString();
-}
-QVariant val(const SqlRow &row, const char *column)
-{
-    const auto it = row.find(QString::fromLatin1(column));
-    return it == row.end() ? QVariant() : it->second;
-}
 
 const QStringList kHinweisStickstoff1{
     QStringLiteral(
@@ -562,29 +556,20 @@ QString methodText(int method)
     }
 }
 
-QString landUse(int form)
+// The field row with its farm's address and farming method (phosphate and autumn pages).
+SqlRow fieldRow(TADOModConnection &c, int fieldId)
 {
-    switch (form) {
-    case 1:
-        return QStringLiteral("Ackerland");
-    case 2:
-        return QStringLiteral("Grünland");
-    case 4:
-        return QStringLiteral("Brache");
-    default:
-        return QString();
-    }
+    return readRow(c,
+                   QStringLiteral(
+                       "SELECT S.*, %1 FROM Schlag S JOIN Betriebe B ON B.ID = S.BetriebsNr "
+                       "LEFT JOIN DuengeJahr J ON J.BetriebsNr = S.BetriebsNr AND J.Duengejahr = S.Jahr WHERE S.ID = :id")
+                       .arg(kFarmColumns),
+                   fieldId);
 }
 
 void drawPhosphate(TADOModConnection &c, TPDFDruckausgabe &r, int fieldId, const QString &folder)
 {
-    const SqlRow row =
-        (readRow(c,
-                 QStringLiteral(
-                     "SELECT S.*, %1 FROM Schlag S JOIN Betriebe B ON B.ID = S.BetriebsNr "
-                     "LEFT JOIN DuengeJahr J ON J.BetriebsNr = S.BetriebsNr AND J.Duengejahr = S.Jahr WHERE S.ID = :id")
-                     .arg(kFarmColumns),
-                 fieldId));
+    const SqlRow row = fieldRow(c, fieldId);
     if (row.empty())
         return;
     Page p{r};
@@ -628,7 +613,7 @@ void drawPhosphate(TADOModConnection &c, TPDFDruckausgabe &r, int fieldId, const
     line(QStringLiteral("Berechnungszeitraum:"),
          QStringLiteral("01.01.%1 - 31.12.%2").arg(year).arg(year + std::max(years, 1) - 1),
          QStringLiteral("Nitratgebiet nach § 13a DüV:"), yesNo(val(row, "BewirtschaftungsAuflagen").toInt() == 2));
-    line(QStringLiteral("Nutzungsart:"), landUse(val(row, "NutzungsForm").toInt()),
+    line(QStringLiteral("Nutzungsart:"), FieldsAndCrops::LandUseText(val(row, "NutzungsForm").toInt()),
          QStringLiteral("Phosphatgebiet nach § 13a DüV:"), yesNo(val(row, "Phosphatgebiet").toInt() == 2));
     line(QStringLiteral("Bodengruppe:"), v(row, "BGText"), QStringLiteral("sonstige Düngebeschränkung:"),
          yesNo(val(row, "SonstigDuengebeschraenkung").toBool()));
@@ -788,13 +773,7 @@ void drawPhosphate(TADOModConnection &c, TPDFDruckausgabe &r, int fieldId, const
 
 void drawAutumn(TADOModConnection &c, TPDFDruckausgabe &r, int fieldId, const QString &folder)
 {
-    const SqlRow row =
-        (readRow(c,
-                 QStringLiteral(
-                     "SELECT S.*, %1 FROM Schlag S JOIN Betriebe B ON B.ID = S.BetriebsNr "
-                     "LEFT JOIN DuengeJahr J ON J.BetriebsNr = S.BetriebsNr AND J.Duengejahr = S.Jahr WHERE S.ID = :id")
-                     .arg(kFarmColumns),
-                 fieldId));
+    const SqlRow row = fieldRow(c, fieldId);
     if (row.empty())
         return;
     Page p{r};
@@ -852,11 +831,8 @@ void drawAutumn(TADOModConnection &c, TPDFDruckausgabe &r, int fieldId, const QS
         p.caption(caption, ty, 40, 94);
         p.rightText(value, ty, 195, 96);
     };
-    QString precedingCrop;
-    for (const auto &item : AutumnFertilization::PrecedingCropCaptions())
-        if (item.first == val(row, "HD_VF").toInt())
-            precedingCrop = item.second;
-    tRow(126.5, QStringLiteral("1."), QStringLiteral("Vorfrucht"), precedingCrop);
+    tRow(126.5, QStringLiteral("1."), QStringLiteral("Vorfrucht"),
+         AutumnFertilization::PrecedingCropText(val(row, "HD_VF").toInt()));
     tRow(133.5, QStringLiteral("2."), QStringLiteral("Geplante/angebaute Fruchtart"),
          AutumnFertilization::ReportCropText(val(row, "HD_FA").toInt(), year, nitrate));
     tRow(142, QStringLiteral("3."), QStringLiteral("Langjährig organisch gedüngte Fläche"),
@@ -902,6 +878,19 @@ void drawAutumn(TADOModConnection &c, TPDFDruckausgabe &r, int fieldId, const QS
 SqlParams farmYear(int farm, int year)
 {
     return {{QStringLiteral(":f"), farm}, {QStringLiteral(":j"), year}};
+}
+
+// The page whose field list an autumn report follows; the other reports follow the list of every field.
+FieldsAndCrops::Page pageOf(Kind kind)
+{
+    switch (kind) {
+    case Kind::Herbst:
+        return FieldsAndCrops::Page::Herbstduengung;
+    case Kind::HerbstNitratgebiet:
+        return FieldsAndCrops::Page::HerbstduengungNitratgebiet;
+    default:
+        return FieldsAndCrops::Page::Grunddaten;
+    }
 }
 
 } // namespace
@@ -960,15 +949,12 @@ QList<int> CalculatedRows(TADOModConnection &c, Kind kind, int farm, int year, i
                        params);
     case Kind::Herbst:
     case Kind::HerbstNitratgebiet: {
-        const FieldsAndCrops::Page page = kind == Kind::Herbst ? FieldsAndCrops::Page::Herbstduengung
-                                                               : FieldsAndCrops::Page::HerbstduengungNitratgebiet;
-        const QString filter = FieldsAndCrops::FieldListFilter(page, year);
+        const FieldsAndCrops::Page page = pageOf(kind);
         return readIds(
             c,
             QStringLiteral("SELECT ID FROM Schlag WHERE BetriebsNr = :f AND Jahr = :j%1 AND IFNULL(%2, 0) > 0%3 "
                            "ORDER BY Parzelle")
-                .arg(filter.isEmpty() ? QString() : QStringLiteral(" AND ") + filter,
-                     AutumnFertilization::ResultColumn(page), onField),
+                .arg(FieldsAndCrops::FieldListCondition(page, year), AutumnFertilization::ResultColumn(page), onField),
             params);
     }
     }
@@ -977,15 +963,9 @@ QList<int> CalculatedRows(TADOModConnection &c, Kind kind, int farm, int year, i
 
 bool FieldOnPage(TADOModConnection &c, Kind kind, int farm, int year, int parzelle)
 {
-    FieldsAndCrops::Page page = FieldsAndCrops::Page::Grunddaten;
-    if (kind == Kind::Herbst)
-        page = FieldsAndCrops::Page::Herbstduengung;
-    else if (kind == Kind::HerbstNitratgebiet)
-        page = FieldsAndCrops::Page::HerbstduengungNitratgebiet;
-    const QString filter = FieldsAndCrops::FieldListFilter(page, year);
     return !readIds(c,
                     QStringLiteral("SELECT ID FROM Schlag WHERE BetriebsNr = :f AND Jahr = :j AND Parzelle = :p%1")
-                        .arg(filter.isEmpty() ? QString() : QStringLiteral(" AND ") + filter),
+                        .arg(FieldsAndCrops::FieldListCondition(pageOf(kind), year)),
                     {{QStringLiteral(":f"), farm}, {QStringLiteral(":j"), year}, {QStringLiteral(":p"), parzelle}})
                 .isEmpty();
 }

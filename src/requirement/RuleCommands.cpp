@@ -11,6 +11,17 @@
 
 namespace RuleCommands {
 
+Command MakeCommand(int group, int nr, const QString &groupText, const char *text, const QString &sql,
+                    const QString &oneRow, const QString &farmYear)
+{
+    return Command{group,
+                   nr,
+                   groupText,
+                   QString::fromUtf8(text),
+                   QString(sql).replace(QStringLiteral("{W}"), oneRow),
+                   QString(sql).replace(QStringLiteral("{W}"), farmYear)};
+}
+
 QList<Command> ShippedCommands()
 {
     QList<Command> all = NitrogenCommands() + PhosphateCommands();

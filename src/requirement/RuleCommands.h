@@ -27,6 +27,11 @@ constexpr int GroupOrganicResidual = 35; // "OrgDungSummieren"
 // The phosphate requirement of a field runs this one.
 constexpr int GroupPhosphate = 45; // "Phosphorbedarf rechnen"
 
+// A shipped command written once with the placeholder {W} for the rows it updates: B_1 gets `oneRow`
+// (the single-row condition), B_2 `farmYear`.
+Command MakeCommand(int group, int nr, const QString &groupText, const char *text, const QString &sql,
+                    const QString &oneRow, const QString &farmYear);
+
 // The rows the program ships, in group and number order.
 QList<Command> ShippedCommands();
 // The nitrogen groups 20, 25 and 35 (NitrogenCommands.cpp).

@@ -1,27 +1,13 @@
 #include "ApplicationRecords.h"
+#include "CliRun.h"
 #include "TempDatabase.h"
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
-struct CliResult
-{
-    int code;
-    QString out, err;
-};
-
-CliResult cli(const QString &dir, const QStringList &args)
-{
-    QProcess p;
-    p.start(QStringLiteral(NIVARO_CLI), QStringList{QStringLiteral("--datadir"), dir} + args);
-    p.waitForFinished(60000);
-    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
-}
-
 QStringList add(const QString &parzelle, const QString &menge, const QString &datum)
 {
     return {QStringLiteral("aufzeichnen"),

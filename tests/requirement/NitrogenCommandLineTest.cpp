@@ -1,26 +1,10 @@
 // betrieb-neu, jahr-neu and stickstoff through the command-line program.
+#include "CliRun.h"
 #include "DatabaseSettings.h"
 #include "TADOModConnection.h"
 
-#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
-
-namespace {
-struct CliResult
-{
-    int code;
-    QString out, err;
-};
-
-CliResult cli(const QString &dir, const QStringList &args)
-{
-    QProcess p;
-    p.start(QStringLiteral(NIVARO_CLI), QStringList{QStringLiteral("--datadir"), dir} + args);
-    p.waitForFinished(120000);
-    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
-}
-} // namespace
 
 TEST(NitrogenCommandLine, farmYearAndRequirementTable)
 {

@@ -1,26 +1,12 @@
 // phosphor and herbst through the command-line program.
+#include "CliRun.h"
 #include "DatabaseSettings.h"
 #include "TADOModConnection.h"
 
-#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
-struct CliResult
-{
-    int code;
-    QString out, err;
-};
-
-CliResult cli(const QString &dir, const QStringList &args)
-{
-    QProcess p;
-    p.start(QStringLiteral(NIVARO_CLI), QStringList{QStringLiteral("--datadir"), dir} + args);
-    p.waitForFinished(120000);
-    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
-}
-
 QStringList farmYear(const char *command, const char *year = "2024")
 {
     return {QString::fromLatin1(command), QStringLiteral("--betrieb"), QStringLiteral("2"), QStringLiteral("--jahr"),

@@ -28,6 +28,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 #include <cmath>
@@ -197,28 +198,33 @@ void hostLazily(TBedarfForm &form, TBedarfForm::Page page, std::function<QWidget
 }
 } // namespace
 
+void TBedarfForm::followPage(int parzelle)
+{
+    // The hosted page moves the field list; the crop list of "Anbau" is not re-read meanwhile.
+    const bool running = m_calculationRunning;
+    m_calculationRunning = true;
+    locateParzelle(parzelle);
+    m_calculationRunning = running;
+}
+
+void TBedarfForm::completeFieldInput(int parzelle)
+{
+    m_parzelle = parzelle;
+    showPage(Page::Grunddaten);
+    locateParzelle(parzelle);
+    ValidateAndFocus(m_pnlSchlag);
+}
+
 void TBedarfForm::hostFieldPages()
 {
     // The field pages answer the field they stand on; the field list follows them.
-    const auto follow = [this](int parzelle) {
-        const bool running = m_calculationRunning;
-        m_calculationRunning = true;
-        locateParzelle(parzelle);
-        m_calculationRunning = running;
-    };
-
     hostLazily(
         *this, Page::Phosphor,
-        [this, follow]() -> QWidget * {
+        [this]() -> QWidget * {
             auto *phosphor = new TPhosphorSeite(m_connection, m_farm, m_year);
             connectPhosphatePrinting(phosphor);
-            connect(phosphor, &TPhosphorSeite::fieldSelected, this, follow);
-            connect(phosphor, &TPhosphorSeite::fieldInputMissing, this, [this](int parzelle) {
-                m_parzelle = parzelle;
-                showPage(Page::Grunddaten);
-                locateParzelle(parzelle);
-                ValidateAndFocus(m_pnlSchlag);
-            });
+            connect(phosphor, &TPhosphorSeite::fieldSelected, this, &TBedarfForm::followPage);
+            connect(phosphor, &TPhosphorSeite::fieldInputMissing, this, &TBedarfForm::completeFieldInput);
             connect(phosphor, &TPhosphorSeite::cropInputMissing, this, [this](int parzelle) {
                 m_parzelle = parzelle;
                 showPage(Page::Anbau);
@@ -233,10 +239,10 @@ void TBedarfForm::hostFieldPages()
     for (const Page page : {Page::Herbstduengung, Page::HerbstduengungNitratgebiet})
         hostLazily(
             *this, page,
-            [this, follow, page]() -> QWidget * {
+            [this, page]() -> QWidget * {
                 auto *autumn = new THerbstSeite(m_connection, m_farm, m_year, page);
                 connectAutumnPrinting(autumn);
-                connect(autumn, &THerbstSeite::fieldSelected, this, follow);
+                connect(autumn, &THerbstSeite::fieldSelected, this, &TBedarfForm::followPage);
                 return autumn;
             },
             [](QWidget *w, int parzelle) { static_cast<THerbstSeite *>(w)->Enter(parzelle); },
@@ -250,24 +256,13 @@ void TBedarfForm::hostNitrogenPage()
         [this]() -> QWidget * {
             auto *page = new TStickstoffSeite(m_connection, m_farm, m_year);
             connectNitrogenPrinting(page);
-            // The page moves the field list with its crops; the crop list of "Anbau" is not re-read meanwhile.
-            connect(page, &TStickstoffSeite::fieldSelected, this, [this](int parzelle) {
-                const bool running = m_calculationRunning;
-                m_calculationRunning = true;
-                locateParzelle(parzelle);
-                m_calculationRunning = running;
-            });
+            // The page moves the field list with its crops.
+            connect(page, &TStickstoffSeite::fieldSelected, this, &TBedarfForm::followPage);
             connect(page, &TStickstoffSeite::fieldNumberSought, this, [this](int schlagNr) {
                 if (m_dsSchlag.Active() && !m_dsSchlag.IsEmpty())
                     m_dsSchlag.Locate(QStringLiteral("SchlagNr"), {schlagNr});
             });
-            // A field input the calculation needs is missing: it is completed on "Schlag-Grunddaten".
-            connect(page, &TStickstoffSeite::fieldInputMissing, this, [this](int parzelle) {
-                m_parzelle = parzelle;
-                showPage(Page::Grunddaten);
-                locateParzelle(parzelle);
-                ValidateAndFocus(m_pnlSchlag);
-            });
+            connect(page, &TStickstoffSeite::fieldInputMissing, this, &TBedarfForm::completeFieldInput);
             return page;
         },
         [](QWidget *w, int parzelle) { static_cast<TStickstoffSeite *>(w)->Enter(parzelle); },
@@ -1421,15 +1416,11 @@ void TBedarfForm::btnSchlagHizufuegenClick()
         return;
     showPage(Page::Grunddaten);
     m_dsSchlag.setFiltered(false);
-    m_insertingField = true;
-    try {
+    {
+        const QScopedValueRollback<bool> inserting(m_insertingField, true);
         m_dsSchlag.Append();
         InitNewField(m_dsSchlag, m_connection, m_farm, m_year);
-    } catch (...) {
-        m_insertingField = false;
-        throw;
     }
-    m_insertingField = false;
     movedToField();
     if (QWidget *w = control(QStringLiteral("edtParzelle")))
         w->setFocus(Qt::OtherFocusReason);
@@ -1486,14 +1477,10 @@ void TBedarfForm::btnHFAnlegenClick()
         m_dsSchlag.Post();
     }
     const int fruchtNr = NextFruchtNr(m_connection, m_farm, m_year, parzelle);
-    m_insertingCrop = true;
-    try {
+    {
+        const QScopedValueRollback<bool> inserting(m_insertingCrop, true);
         m_dsAnbau.Append();
-    } catch (...) {
-        m_insertingCrop = false;
-        throw;
     }
-    m_insertingCrop = false;
     auto set = [this](const char *name, const QVariant &v) { m_dsAnbau.FieldByName(QString::fromLatin1(name))->setValue(v); };
     set("BetriebsNr", m_farm);
     set("Jahr", m_year);
@@ -1519,14 +1506,10 @@ void TBedarfForm::btnZFAnlegenClick()
     if (m_dsAnbau.Locate(QStringLiteral("Jahr;FruchtNr"), {m_year, 0})) {
         m_dsAnbau.Edit();
     } else {
-        m_insertingCrop = true;
-        try {
+        {
+            const QScopedValueRollback<bool> inserting(m_insertingCrop, true);
             m_dsAnbau.Append();
-        } catch (...) {
-            m_insertingCrop = false;
-            throw;
         }
-        m_insertingCrop = false;
         m_dsAnbau.FieldByName(QStringLiteral("BetriebsNr"))->setAsInteger(m_farm);
         m_dsAnbau.FieldByName(QStringLiteral("Jahr"))->setAsInteger(m_year);
         m_dsAnbau.FieldByName(QStringLiteral("Parzelle"))->setAsInteger(parzelle);

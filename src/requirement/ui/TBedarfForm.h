@@ -87,6 +87,10 @@ private:
     void openDataSets();
     void hostNitrogenPage();
     void hostFieldPages();
+    // A hosted page stands on another field: the field list follows it.
+    void followPage(int parzelle);
+    // A field input a calculation needs is missing: it is completed on "Schlag-Grunddaten".
+    void completeFieldInput(int parzelle);
     void wireDataSets();
     QWidget *buildGrunddaten();
     QWidget *buildAnbau();

@@ -73,12 +73,12 @@ THerbstSeite::THerbstSeite(TADOModConnection &connection, int farm, int year, Fi
     connect(alle, &QPushButton::clicked, this, &THerbstSeite::printAllCalculated);
     connect(excel, &QPushButton::clicked, this, &THerbstSeite::exportExcel);
     connect(csv, &QPushButton::clicked, this, &THerbstSeite::exportCsv);
+    const RequirementExports::List list =
+        nitrate ? RequirementExports::List::HerbstNitratgebiet : RequirementExports::List::Herbst;
     connect(this, &THerbstSeite::exportExcel, this,
-            [this] { RequirementExportActions::ExcelExport(m_c, m_page == FieldsAndCrops::Page::HerbstduengungNitratgebiet ? RequirementExports::List::HerbstNitratgebiet
-                                                                                  : RequirementExports::List::Herbst, m_farm, m_year, m_ds); });
+            [this, list] { RequirementExportActions::ExcelExport(m_c, list, m_farm, m_year, m_ds); });
     connect(this, &THerbstSeite::exportCsv, this,
-            [this] { RequirementExportActions::CsvExport(m_c, m_page == FieldsAndCrops::Page::HerbstduengungNitratgebiet ? RequirementExports::List::HerbstNitratgebiet
-                                                                                  : RequirementExports::List::Herbst, m_farm, m_year, m_ds); });
+            [this, list] { RequirementExportActions::CsvExport(m_c, list, m_farm, m_year, m_ds); });
     // This page moves through the fields it lists.
     connect(prior, &QPushButton::clicked, this, [this] {
         PostIfEditing(m_ds);
