@@ -282,11 +282,7 @@ void TBedarfForm::printReport(int kind, const QList<int> &ids)
     TPDFDruckausgabe report(this, 0);
     report.SetOrientation(0);
     {
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        struct Restore
-        {
-            ~Restore() { QApplication::restoreOverrideCursor(); }
-        } restore;
+        BusyCursor busy;
         RequirementReports::DrawPages(m_connection, report, k, ids, m_programFolder);
     }
     report.Finish();
@@ -301,9 +297,10 @@ void TBedarfForm::connectNitrogenPrinting(TStickstoffSeite *page)
         PostIfEditing(ds);
         const int id = ds.Active() && !ds.IsEmpty() ? ds.FieldByName(QStringLiteral("ID"))->AsInteger() : 0;
         const int parzelle = ds.Active() && !ds.IsEmpty() ? ds.FieldByName(QStringLiteral("Parzelle"))->AsInteger() : 0;
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        RequirementReports::PrepareNitrogen(m_connection, m_farm, m_year);
-        QApplication::restoreOverrideCursor();
+        {
+            BusyCursor busy;
+            RequirementReports::PrepareNitrogen(m_connection, m_farm, m_year);
+        }
         page->Enter(parzelle);
         if (id > 0)
             ds.Locate(QStringLiteral("ID"), {id});
@@ -341,9 +338,10 @@ void TBedarfForm::connectPhosphatePrinting(TPhosphorSeite *page)
             TADODataSetMod &ds = page->dsSchlag();
             PostIfEditing(ds);
             const int parzelle = ds.Active() && !ds.IsEmpty() ? ds.FieldByName(QStringLiteral("Parzelle"))->AsInteger() : 0;
-            QApplication::setOverrideCursor(Qt::WaitCursor);
-            RequirementReports::PreparePhosphate(m_connection, m_farm, m_year);
-            QApplication::restoreOverrideCursor();
+            {
+                BusyCursor busy;
+                RequirementReports::PreparePhosphate(m_connection, m_farm, m_year);
+            }
             page->Enter(parzelle);
             printReport(int(Kind::Phosphor), RequirementReports::CalculatedRows(m_connection, Kind::Phosphor, m_farm, m_year));
         });
