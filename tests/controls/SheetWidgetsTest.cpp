@@ -5,6 +5,7 @@
 #include "TBlattDruckenForm.h"
 #include "TConvertMDBForm.h"
 #include "THF1Book.h"
+#include "Screenshots.h"
 
 #include <QAction>
 #include <QApplication>
@@ -35,14 +36,6 @@ template <class Hook> struct HookGuard
 QString Shown(const THF1Book &book, int col, int row)
 {
     return book.Model()->data(book.Model()->index(row - 1, col - 1), Qt::DisplayRole).toString();
-}
-
-// Saves a picture of the window when NIVARO_SCREENSHOTS names a folder.
-void SaveScreenshot(QWidget &w, const char *name)
-{
-    const QByteArray dir = qgetenv("NIVARO_SCREENSHOTS");
-    if (!dir.isEmpty())
-        w.grab().save(QString::fromUtf8(dir) + QLatin1Char('/') + QString::fromLatin1(name) + QStringLiteral(".png"));
 }
 
 int Alignment(const THF1Book &book, int col, int row)

@@ -6,6 +6,7 @@
 #include "TDBGridMod.h"
 #include "TNaehrstoffeinsatzSeite.h"
 #include "TPDFDruckausgabe.h"
+#include "Screenshots.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -64,12 +65,6 @@ protected:
     }
 };
 
-void saveScreenshot(QWidget &w, const char *name)
-{
-    const QByteArray dir = qgetenv("NIVARO_SCREENSHOTS");
-    if (!dir.isEmpty())
-        w.grab().save(QString::fromUtf8(dir) + QLatin1Char('/') + QString::fromLatin1(name) + QStringLiteral(".png"));
-}
 } // namespace
 
 TEST_F(RecordsWindow, listsTheRecordsOfAFieldAndMarksTheFollowingYear)
@@ -99,10 +94,10 @@ TEST_F(RecordsWindow, listsTheRecordsOfAFieldAndMarksTheFollowingYear)
     QApplication::processEvents();
     EXPECT_EQ(form.entryPages()->currentIndex(), int(Organisch));
     form.resize(1180, 768);
-    saveScreenshot(form, "aufzeichnung");
+    SaveScreenshot(form, "aufzeichnung");
     ASSERT_TRUE(form.records().Locate(QStringLiteral("Kategorie"), {Beweidung}));
     QApplication::processEvents();
-    saveScreenshot(form, "aufzeichnung-weide");
+    SaveScreenshot(form, "aufzeichnung-weide");
 
     // In the following year the same record belongs to the year itself.
     TAufzeichnungsForm next(c, 2, 2024, QStringLiteral("Hof Süd"));
@@ -384,7 +379,7 @@ TEST_F(RecordsWindow, balancePagesShowTheStatement)
     QApplication::processEvents();
     EXPECT_TRUE(page->limitExceeded());
     EXPECT_TRUE(grid->item(TNaehrstoffeinsatzSeite::LimitRow, 2)->font().bold());
-    saveScreenshot(form, "naehrstoffeinsatz-gesamtbetrieb");
+    SaveScreenshot(form, "naehrstoffeinsatz-gesamtbetrieb");
 
     form.pages()->setCurrentIndex(2);
     QApplication::processEvents();
@@ -393,5 +388,5 @@ TEST_F(RecordsWindow, balancePagesShowTheStatement)
     EXPECT_EQ(red->headerEdit(QStringLiteral("NBedarf"))->text(), QStringLiteral("450"));
     EXPECT_EQ(red->headerEdit(QStringLiteral("NBedarfRot"))->text(), QStringLiteral("360"));
     EXPECT_EQ(red->headerEdit(QStringLiteral("FlaecheRotesGebiet"))->text(), QStringLiteral("3,00"));
-    saveScreenshot(form, "naehrstoffeinsatz-nitratgebiet");
+    SaveScreenshot(form, "naehrstoffeinsatz-nitratgebiet");
 }

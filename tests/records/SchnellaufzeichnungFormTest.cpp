@@ -5,6 +5,7 @@
 #include "TDBGridMod.h"
 #include "THF1Book.h"
 #include "TSchnellaufzeichnungForm.h"
+#include "Screenshots.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -44,13 +45,6 @@ protected:
     }
     static QString cell(TSchnellaufzeichnungForm &form, int col, int row) { return form.sheet()->ReadCell(col, row); }
 };
-
-void saveScreenshot(QWidget &w, const char *name)
-{
-    const QByteArray dir = qgetenv("NIVARO_SCREENSHOTS");
-    if (!dir.isEmpty())
-        w.grab().save(QString::fromUtf8(dir) + QLatin1Char('/') + QString::fromLatin1(name) + QStringLiteral(".png"));
-}
 
 TEST_F(QuickWindow, keyboardEntryFillsTheRow)
 {
@@ -137,7 +131,7 @@ TEST_F(QuickWindow, grazingRowFromTheListsIsStoredAndTheWindowCloses)
     form.sheet()->WriteCell(ColDatum, 4, QStringLiteral("30.09.23"));
     form.sheet()->WriteCell(ColTiere, 4, QStringLiteral("20"));
     form.sheet()->WriteCell(ColTage, 4, QStringLiteral("30"));
-    saveScreenshot(form, "schnellaufzeichnung");
+    SaveScreenshot(form, "schnellaufzeichnung");
 
     dialogs->answer(true);
     form.button(QStringLiteral("Übernehmen und Schließen"))->click();
@@ -173,7 +167,7 @@ TEST_F(QuickWindow, refusedRowIsMarkedAndTheWindowStays)
     EXPECT_TRUE(form.isVisible());
     ASSERT_FALSE(dialogs->texts().isEmpty());
     EXPECT_TRUE(dialogs->texts().last().contains(QStringLiteral("Zeile 5, Spalte „Gedüngte Kultur“")));
-    saveScreenshot(form, "schnellaufzeichnung-abgelehnt");
+    SaveScreenshot(form, "schnellaufzeichnung-abgelehnt");
 
     // Yes and then No keeps every row; closing the window asks the same.
     dialogs->answer(true);

@@ -8,6 +8,7 @@
 #include "TDBGridMod.h"
 #include "TPDFDruckausgabe.h"
 #include "TempDatabase.h"
+#include "Screenshots.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -16,13 +17,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-void saveScreenshot(QWidget &w, const char *name)
-{
-    const QByteArray dir = qgetenv("NIVARO_SCREENSHOTS");
-    if (!dir.isEmpty())
-        w.grab().save(QString::fromUtf8(dir) + QLatin1Char('/') + QString::fromLatin1(name) + QStringLiteral(".png"));
-}
-
 // A farm with five fields of 2024 and the crops it chose in the pre-selection.
 struct BedarfForm : ::testing::Test
 {
@@ -290,14 +284,14 @@ TEST_F(BedarfForm, inputsFollowTheLandUseAndTheCropGroup)
     form.dsSchlag().Locate(QStringLiteral("Parzelle"), {2});
     EXPECT_FALSE(form.control(QStringLiteral("rgGL_Bodenart"))->isVisible());
     EXPECT_TRUE(form.control(QStringLiteral("chkHumusGroesserVier"))->isVisible());
-    saveScreenshot(form, "bedarf-schlag-grunddaten");
+    SaveScreenshot(form, "bedarf-schlag-grunddaten");
     form.dsSchlag().Locate(QStringLiteral("Parzelle"), {3});
     form.showPage(TBedarfForm::Page::Anbau);
     EXPECT_TRUE(form.control(QStringLiteral("edtLeguminosenanteil"))->isVisible()) << "grassland crop";
     EXPECT_FALSE(form.control(QStringLiteral("chkIsFolie"))->isVisible());
     form.dsSchlag().Locate(QStringLiteral("Parzelle"), {2});
     EXPECT_FALSE(form.control(QStringLiteral("edtLeguminosenanteil"))->isVisible());
-    saveScreenshot(form, "bedarf-anbau");
+    SaveScreenshot(form, "bedarf-anbau");
 }
 
 TEST_F(BedarfForm, printButtonsDrawThePagesAndOpenThePreview)

@@ -10,6 +10,7 @@
 #include "THF1Book.h"
 #include "TStickstoffSeite.h"
 #include "TempDatabase.h"
+#include "Screenshots.h"
 
 #include <QApplication>
 #include <QFile>
@@ -19,13 +20,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-void saveScreenshot(QWidget &w, const char *name)
-{
-    const QByteArray dir = qgetenv("NIVARO_SCREENSHOTS");
-    if (!dir.isEmpty())
-        w.grab().save(QString::fromUtf8(dir) + QLatin1Char('/') + QString::fromLatin1(name) + QStringLiteral(".png"));
-}
-
 struct Pages : ::testing::Test
 {
     TempDatabase db{TempDatabase::NewDatabase};
@@ -78,7 +72,7 @@ TEST_F(Pages, phosphorBerechnenShowsEveryTerm)
     ASSERT_NE(base, nullptr);
     EXPECT_EQ(base->text(), QStringLiteral("dt/ha FM"));
     page.show();
-    saveScreenshot(page, "phosphor");
+    SaveScreenshot(page, "phosphor");
 }
 
 TEST_F(Pages, phosphorEufHidesTheContentAndTheCalculation)
@@ -118,7 +112,7 @@ TEST_F(Pages, herbstPagesListTheirFieldsAndAChangedInputEmptiesTheResult)
     nitrate.Leave();
     EXPECT_FALSE(nitrate.btnSetzen()->isEnabled());
     nitrate.show();
-    saveScreenshot(nitrate, "herbst_nitratgebiet");
+    SaveScreenshot(nitrate, "herbst_nitratgebiet");
 }
 
 TEST_F(Pages, exportButtonsAskForTheFileAndReportTheEnd)

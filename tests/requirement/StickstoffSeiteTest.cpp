@@ -6,19 +6,13 @@
 #include "TDBGridMod.h"
 #include "TStickstoffSeite.h"
 #include "TempDatabase.h"
+#include "Screenshots.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <gtest/gtest.h>
 
 namespace {
-void saveScreenshot(QWidget &w, const char *name)
-{
-    const QByteArray dir = qgetenv("NIVARO_SCREENSHOTS");
-    if (!dir.isEmpty())
-        w.grab().save(QString::fromUtf8(dir) + QLatin1Char('/') + QString::fromLatin1(name) + QStringLiteral(".png"));
-}
-
 struct Page : ::testing::Test
 {
     TempDatabase db{TempDatabase::NewDatabase};
@@ -101,7 +95,7 @@ TEST_F(Page, panelsFollowTheCropGroupAndBerechnenStoresTheRequirement)
                     ->text()
                     .startsWith(QStringLiteral("Sonstige Düngebeschränkung ausgewählt.")));
     EXPECT_TRUE(dialogs->shown().empty()) << dialogs->texts().join(QLatin1Char('\n')).toStdString();
-    saveScreenshot(page, "stickstoff_ackerland");
+    SaveScreenshot(page, "stickstoff_ackerland");
 
     // Guide values for layers 1 and 2 exclude the calculated layer 3.
     TADODataSetMod &ds = page.dsAlleAnbau();
@@ -135,5 +129,5 @@ TEST_F(Page, panelsFollowTheCropGroupAndBerechnenStoresTheRequirement)
     page.NminSetzen();
     EXPECT_DOUBLE_EQ(c.ScalarValue(QStringLiteral("SELECT Nmin FROM Anbau WHERE Parzelle = 9")).toDouble(), 55);
     EXPECT_EQ(c.ScalarValue(QStringLiteral("SELECT Quelle_0_30 FROM Anbau WHERE Parzelle = 9")).toInt(), 2);
-    saveScreenshot(page, "stickstoff_gemuese");
+    SaveScreenshot(page, "stickstoff_gemuese");
 }

@@ -1,5 +1,6 @@
 #include "DatabaseSettings.h"
 #include "ScriptedDialogs.h"
+#include "Screenshots.h"
 #include "TDBGridMod.h"
 #include "TMainForm.h"
 #include "TempDatabase.h"
@@ -19,12 +20,6 @@ void acceptDisclaimer(TMainForm &form)
     form.setDisclaimerHook([](TADOModConnection &c) { AcceptDisclaimer(c); });
 }
 
-void saveScreenshot(QWidget &w, const char *name)
-{
-    const QByteArray dir = qgetenv("NIVARO_SCREENSHOTS");
-    if (!dir.isEmpty())
-        w.grab().save(QString::fromUtf8(dir) + QLatin1Char('/') + QString::fromLatin1(name) + QStringLiteral(".png"));
-}
 } // namespace
 
 TEST(MainForm, firstStartInAnEmptyFolder)
@@ -45,7 +40,7 @@ TEST(MainForm, firstStartInAnEmptyFolder)
     EXPECT_EQ(form.grdJahre()->model()->rowCount(), 0);
     EXPECT_EQ(form.windowTitle(), QStringLiteral("Exportmodul webKALMO"));
     form.show();
-    saveScreenshot(form, "hauptfenster-leer");
+    SaveScreenshot(form, "hauptfenster-leer");
     for (const char *caption :
          {"Vorauswahl", "Düngebedarfsermittlung", "Aufzeichnungspflicht", "Jahr anhängen", "Export webKALMO", "Meldepflichten"}) {
         dialogs->clear();
@@ -90,7 +85,7 @@ TEST(MainForm, selectsTheLastFarmAndItsFirstYear)
     EXPECT_EQ(form.currentFarm(), 3);
     EXPECT_EQ(form.currentYear(), 2025) << "moving to a farm positions on its last year";
     form.show();
-    saveScreenshot(form, "hauptfenster-betrieb");
+    SaveScreenshot(form, "hauptfenster-betrieb");
     dialogs->clear();
     std::vector<std::pair<int, int>> opened;
     form.setRequirementWindowHook([&opened](int farm, int year) { opened.push_back({farm, year}); });
@@ -133,7 +128,7 @@ TEST(MainForm, disclaimerWindowNeedsTheTick)
     ScriptedDialogsGuard dialogs;
     TDisclaimerForm form(db.connection());
     form.show();
-    saveScreenshot(form, "disclaimer");
+    SaveScreenshot(form, "disclaimer");
     form.btnZustimmenClick();
     EXPECT_EQ(dialogs->texts(), QStringList{QStringLiteral("Bitte erst ankreuzen, dass Sie akzeptieren.")});
     EXPECT_FALSE(IsDisclaimerAccepted(db.connection()));
@@ -142,7 +137,7 @@ TEST(MainForm, disclaimerWindowNeedsTheTick)
     EXPECT_TRUE(IsDisclaimerAccepted(db.connection()));
     TInfoForm info(QStringLiteral("/home/nutzer/Nivaro"));
     info.show();
-    saveScreenshot(info, "info");
+    SaveScreenshot(info, "info");
     EXPECT_FALSE(info.imgVersteckt()->isVisible());
     QApplication::setActiveWindow(&info);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&info));
