@@ -29,20 +29,17 @@ void eachRow(TADOModConnection &c, const QString &sql, int farm, int year, const
 
 double number(const SqlRow &row, const char *column)
 {
-    const auto it = row.find(QString::fromLatin1(column));
-    return it == row.end() ? 0 : it->second.toDouble();
+    return ColumnValue(row, QString::fromLatin1(column)).toDouble();
 }
 
 bool isNull(const SqlRow &row, const char *column)
 {
-    const auto it = row.find(QString::fromLatin1(column));
-    return it == row.end() || it->second.isNull();
+    return ColumnValue(row, QString::fromLatin1(column)).isNull();
 }
 
 QString text(const SqlRow &row, const char *column)
 {
-    const auto it = row.find(QString::fromLatin1(column));
-    return it == row.end() ? QString() : it->second.toString();
+    return ColumnValue(row, QString::fromLatin1(column)).toString();
 }
 
 QString hectares(double ha)

@@ -167,9 +167,7 @@ int writePhosphate(TADOModConnection &c, int farm, int year, ExportSheet &sheet)
     int row = kFirstRow;
     for (; stmt.step(); ++row) {
         const SqlRow r = stmt.row();
-        auto v = [&](const char *name) {
-            return r.count(QString::fromLatin1(name)) ? r.at(QString::fromLatin1(name)) : QVariant();
-        };
+        auto v = [&](const char *name) { return ColumnValue(r, QString::fromLatin1(name)); };
         const int jahr = v("Jahr").toInt();
         sheet.Text(1, row, text(v("SchlagNr")));
         sheet.Text(2, row, text(v("SchlagName")));
@@ -184,7 +182,7 @@ int writePhosphate(TADOModConnection &c, int farm, int year, ExportSheet &sheet)
         sheet.Text(9, row, analysis.isValid() ? analysis.toString(QStringLiteral("dd.MM.yyyy")) : QString());
         sheet.Number(10, row, number(v("P2O5_Gehalt")));
         sheet.Text(11, row, text(v("P_GehaltsKlasse")));
-        if (PhosphateResultValid([&](const QString &name) { return r.count(name) ? r.at(name) : QVariant(); }, year)) {
+        if (PhosphateResultValid([&](const QString &name) { return ColumnValue(r, name); }, year)) {
             int col = 12;
             for (const char *name : {"P_DuengeBedarf", "P2O5_DuengeBedarf", "P_DuengeBedarfFachlich"}) {
                 const double x = number(v(name));
@@ -329,7 +327,7 @@ int CleanUpPhosphate(TADOModConnection &connection, int farm, int year)
         stmt.bind(farmYear(farm, year));
         while (stmt.step()) {
             const SqlRow r = stmt.row();
-            if (!PhosphateResultValid([&](const QString &name) { return r.count(name) ? r.at(name) : QVariant(); },
+            if (!PhosphateResultValid([&](const QString &name) { return ColumnValue(r, name); },
                                       r.at(QStringLiteral("Jahr")).toInt()))
                 invalid << r.at(QStringLiteral("ID")).toInt();
         }

@@ -81,15 +81,13 @@ QString listText(const QStringList &texts, int code)
     return code >= 1 && code <= texts.size() ? texts.at(code - 1) : QString();
 }
 
-QString v(const SqlRow &row, const char *column)
-{
-    const auto it = row.find(QString::fromLatin1(column));
-    return it == row.end() ? QString() : it->second.toString();
-}
 QVariant val(const SqlRow &row, const char *column)
 {
-    const auto it = row.find(QString::fromLatin1(column));
-    return it == row.end() ? QVariant() : it->second;
+    return ColumnValue(row, QString::fromLatin1(column));
+}
+QString v(const SqlRow &row, const char *column)
+{
+    return val(row, column).toString();
 }
 
 // Drawing helpers on top of the writer: every cell is cut so it never reaches its right neighbour.

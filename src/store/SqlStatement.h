@@ -24,6 +24,12 @@ struct ColumnNameLess
 };
 // One result row by column name.
 using SqlRow = std::map<QString, QVariant, ColumnNameLess>;
+// The value of a column; invalid (null) when the row has no such column.
+inline QVariant ColumnValue(const SqlRow &row, const QString &column)
+{
+    const auto it = row.find(column);
+    return it == row.end() ? QVariant() : it->second;
+}
 
 class SqlStatement
 {
