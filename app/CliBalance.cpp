@@ -13,28 +13,25 @@ int CliBalance(const AppOptions &options)
     // The flag takes no value; it is taken out before the named pairs are read.
     QStringList positional = options.positional;
     const bool nitrateArea = positional.removeAll(QStringLiteral("--nitratgebiet")) > 0;
-    const Arguments a = parse(positional, {QStringLiteral("betrieb"), QStringLiteral("jahr")});
-    const auto farm = integer(a, QStringLiteral("betrieb"));
-    const auto year = integer(a, QStringLiteral("jahr"));
-    if (!farm || !year || !a.unknown.isEmpty() || !a.words.isEmpty()) {
-        err(QStringLiteral("Aufruf: bilanz --betrieb NR --jahr JAHR [--nitratgebiet]"));
-        return 2;
-    }
     TADOModConnection c;
-    if (const int refused = openFarmYear(options, c, *farm, *year))
-        return refused;
-    if (nitrateArea && !HasNitrateAreaPage(*year)) {
+    int farm = 0;
+    int year = 0;
+    if (const auto exit = openCalledFarmYear(options, positional,
+                                             QStringLiteral("bilanz --betrieb NR --jahr JAHR [--nitratgebiet]"), c, farm,
+                                             year))
+        return *exit;
+    if (nitrateArea && !HasNitrateAreaPage(year)) {
         err(QStringLiteral("Den Nährstoffeinsatz im Nitratgebiet gibt es erst ab dem Düngejahr 2021."));
         return 2;
     }
     const Scope scope = nitrateArea ? Scope::Nitratgebiet : Scope::Gesamtbetrieb;
-    const Statement s = ComputeStatement(c, *farm, *year, scope);
+    const Statement s = ComputeStatement(c, farm, year, scope);
     if (const QString missing = MissingAreasMessage(s); !missing.isEmpty()) {
         err(missing);
         return 1;
     }
     printLine(QStringLiteral("Name;Wert"));
-    printLine(QStringLiteral("Duengejahr;%1").arg(*year));
+    printLine(QStringLiteral("Duengejahr;%1").arg(year));
     printLine(QStringLiteral("ErstellungsdatumAufzeichnungBedarf;%1")
                   .arg(s.ErstellungsdatumAufzeichnungBedarf.toString(Qt::ISODate)));
     for (const Figure &f : PageFigures(scope))

@@ -13,24 +13,6 @@ using namespace CliSupport;
 
 namespace {
 
-// The farm and year of "--betrieb F --jahr Y", checked against the database; exit code when they fail.
-std::optional<int> openCalledFarmYear(const AppOptions &options, const QString &command, TADOModConnection &c,
-                                      int &farm, int &year)
-{
-    const Arguments a = parse(options.positional, {QStringLiteral("betrieb"), QStringLiteral("jahr")});
-    const auto f = integer(a, QStringLiteral("betrieb"));
-    const auto y = integer(a, QStringLiteral("jahr"));
-    if (!f || !y || !a.unknown.isEmpty() || !a.words.isEmpty()) {
-        err(QStringLiteral("Aufruf: %1 --betrieb NR --jahr JAHR").arg(command));
-        return 2;
-    }
-    if (const int refused = openFarmYear(options, c, *f, *y))
-        return refused;
-    farm = *f;
-    year = *y;
-    return std::nullopt;
-}
-
 void printTable(TADOModConnection &c, const QStringList &columns, int farm, int year, int textColumn = -1)
 {
     printLine(columns.join(QLatin1Char(';')));
@@ -65,7 +47,8 @@ int CliPhosphate(const AppOptions &options)
     TADOModConnection c;
     int farm = 0;
     int year = 0;
-    if (const auto exit = openCalledFarmYear(options, QStringLiteral("phosphor"), c, farm, year))
+    if (const auto exit = openCalledFarmYear(options, options.positional, QStringLiteral("phosphor --betrieb NR --jahr JAHR"), c,
+                                                 farm, year))
         return *exit;
     const PhosphateRequirement::YearResult result = PhosphateRequirement::CalculateYear(c, farm, year);
     for (const PhosphateRequirement::FieldStop &stop : result.stops)
@@ -86,7 +69,8 @@ int CliAutumn(const AppOptions &options)
     TADOModConnection c;
     int farm = 0;
     int year = 0;
-    if (const auto exit = openCalledFarmYear(options, QStringLiteral("herbst"), c, farm, year))
+    if (const auto exit = openCalledFarmYear(options, options.positional, QStringLiteral("herbst --betrieb NR --jahr JAHR"), c,
+                                                 farm, year))
         return *exit;
     AutumnFertilization::CalculateYear(c, farm, year);
     printTable(c,

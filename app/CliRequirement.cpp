@@ -95,17 +95,13 @@ int CliNewYear(const AppOptions &options)
 
 int CliNitrogen(const AppOptions &options)
 {
-    const Arguments a = parse(options.positional, {QStringLiteral("betrieb"), QStringLiteral("jahr")});
-    const auto farm = integer(a, QStringLiteral("betrieb"));
-    const auto year = integer(a, QStringLiteral("jahr"));
-    if (!farm || !year || !a.unknown.isEmpty() || !a.words.isEmpty()) {
-        err(QStringLiteral("Aufruf: stickstoff --betrieb NR --jahr JAHR"));
-        return 2;
-    }
     TADOModConnection c;
-    if (const int refused = openFarmYear(options, c, *farm, *year))
-        return refused;
-    const NitrogenRequirement::YearResult result = NitrogenRequirement::CalculateYear(c, *farm, *year);
+    int farm = 0;
+    int year = 0;
+    if (const auto exit = openCalledFarmYear(options, options.positional,
+                                             QStringLiteral("stickstoff --betrieb NR --jahr JAHR"), c, farm, year))
+        return *exit;
+    const NitrogenRequirement::YearResult result = NitrogenRequirement::CalculateYear(c, farm, year);
     for (const NitrogenRequirement::CropStop &stop : result.stops) {
         QString text =
             QStringLiteral("Schlag %1, Frucht %2: %3").arg(stop.parzelle).arg(stop.fruchtNr).arg(stop.result.message);
@@ -120,7 +116,7 @@ int CliNitrogen(const AppOptions &options)
                       QStringLiteral("SELECT Parzelle, FruchtNr, HauptfruchtNummer, Kultur, Nmin, Duengebedarf FROM "
                                      "Anbau WHERE BetriebsNr = :f AND Jahr = :j AND FruchtNr >= 1 "
                                      "ORDER BY Parzelle, FruchtNr, ID"));
-    rows.bind({{QStringLiteral(":f"), *farm}, {QStringLiteral(":j"), *year}});
+    rows.bind({{QStringLiteral(":f"), farm}, {QStringLiteral(":j"), year}});
     while (rows.step())
         printLine(QStringList{rows.value(0).toString(), rows.value(1).toString(), rows.value(2).toString(),
                               csvText(rows.value(3).toString()), number(rows.value(4)), number(rows.value(5))}

@@ -86,6 +86,23 @@ int openFarmYear(const AppOptions &options, TADOModConnection &c, int farm, int 
     return 0;
 }
 
+std::optional<int> openCalledFarmYear(const AppOptions &options, const QStringList &positional, const QString &usage,
+                                      TADOModConnection &c, int &farm, int &year)
+{
+    const Arguments a = parse(positional, {QStringLiteral("betrieb"), QStringLiteral("jahr")});
+    const auto f = integer(a, QStringLiteral("betrieb"));
+    const auto y = integer(a, QStringLiteral("jahr"));
+    if (!f || !y || !a.unknown.isEmpty() || !a.words.isEmpty()) {
+        err(QStringLiteral("Aufruf: ") + usage);
+        return 2;
+    }
+    if (const int refused = openFarmYear(options, c, *f, *y))
+        return refused;
+    farm = *f;
+    year = *y;
+    return std::nullopt;
+}
+
 QString number(const QVariant &v)
 {
     if (v.isNull() || !v.isValid())

@@ -33,6 +33,10 @@ bool yearExists(TADOModConnection &c, int farm, int year);
 // Opens the database and checks that the farm has the year; 0 when it has, otherwise the exit code
 // (1 the database did not open, 2 unknown farm or year) after the message.
 int openFarmYear(const AppOptions &options, TADOModConnection &c, int farm, int year);
+// For commands called with "--betrieb F --jahr Y" and nothing else: reads both (otherwise "Aufruf: " + usage,
+// exit 2) and opens the farm year; the exit code when that fails.
+std::optional<int> openCalledFarmYear(const AppOptions &options, const QStringList &positional, const QString &usage,
+                                      TADOModConnection &c, int &farm, int &year);
 
 // Numbers for scripts: "." as decimal separator, no needless digits; empty stays empty.
 QString number(const QVariant &v);
