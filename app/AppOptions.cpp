@@ -1,6 +1,7 @@
 #include "AppOptions.h"
 
 #include "DatabaseSettings.h"
+#include "ProgramLocation.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -17,7 +18,10 @@ struct OptionLine
 };
 
 const OptionLine kOptionLines[] = {
-    {"--datadir ORDNER", "Programmordner mit der Datenbank (Vorgabe: der Ordner des Programms)", false},
+    {"--datadir ORDNER",
+     "Programmordner mit der Datenbank (Vorgabe: $NIVARO_DATADIR, sonst beim installierten Programm "
+     "~/.local/share/Nivaro, sonst der Ordner des Programms)",
+     false},
     {"--db-password-file DATEI", "Datei, deren erste Zeile das Datenbankkennwort ist", false},
     {"--yes", "Rückfragen mit \"Ja\" beantworten", true},
     {"--unlesbare-datei-beiseitelegen", "eine unlesbare oder beschädigte Datenbank beiseitelegen (nie mit --yes)", true},
@@ -39,12 +43,31 @@ QString HelpLine(const QString &left, const QString &description)
     return QStringLiteral("  ") + left + gap + description + QLatin1Char('\n');
 }
 
+QString ProgramVersion()
+{
+    return QStringLiteral(NIVARO_VERSION);
+}
+
+QString VersionLine(const QString &program)
+{
+    return program + QLatin1Char(' ') + ProgramVersion() +
+           QStringLiteral(" – Nivaro2026 Version 4 Datenbankversion 7.0 (Stand: Dezember 2025)");
+}
+
+QList<QPair<QString, QString>> OptionEntries(bool commandLine)
+{
+    QList<QPair<QString, QString>> out;
+    for (const OptionLine &line : kOptionLines)
+        if (commandLine || !line.commandLineOnly)
+            out.append({QString::fromUtf8(line.names), QString::fromUtf8(line.description)});
+    return out;
+}
+
 QString OptionsHelp(bool commandLine)
 {
     QString out = QStringLiteral("Optionen:\n");
-    for (const OptionLine &line : kOptionLines)
-        if (commandLine || !line.commandLineOnly)
-            out += HelpLine(QString::fromUtf8(line.names), QString::fromUtf8(line.description));
+    for (const auto &[names, description] : OptionEntries(commandLine))
+        out += HelpLine(names, description);
     return out;
 }
 
@@ -55,8 +78,7 @@ AppOptions ParseAppOptions(QCoreApplication &app, bool commandLine)
     // Help and version are the program's own (German) texts, not the parser's.
     QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QString());
     QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")}, QString());
-    QCommandLineOption dataDir(QStringLiteral("datadir"), QString(), QStringLiteral("ordner"),
-                               QCoreApplication::applicationDirPath());
+    QCommandLineOption dataDir(QStringLiteral("datadir"), QString(), QStringLiteral("ordner"));
     QCommandLineOption passwordFile(QStringLiteral("db-password-file"), QString(), QStringLiteral("datei"));
     QCommandLineOption yes(QStringLiteral("yes"), QString());
     QCommandLineOption setAside(QStringLiteral("unlesbare-datei-beiseitelegen"), QString());
@@ -90,11 +112,16 @@ AppOptions ParseAppOptions(QCoreApplication &app, bool commandLine)
         err(QStringLiteral("Die Kennwortdatei \"%1\" kann nicht gelesen werden.").arg(parser.value(passwordFile)));
         return options;
     }
-    const QString dir = QFileInfo(parser.value(dataDir)).absoluteFilePath();
+    const ProgramLocationInputs location = CurrentProgramLocation(parser.value(dataDir));
+    const QString dir = QFileInfo(ChooseProgramFolder(location)).absoluteFilePath();
     if (!QDir().mkpath(dir)) {
         err(QStringLiteral("Der Programmordner \"%1\" kann nicht angelegt werden.").arg(dir));
         return options;
     }
+    // An installed program keeps its templates read-only; the program folder gets its own copies.
+    if (!location.installedShareDir.isEmpty())
+        for (const QString &problem : CopyMissingTemplates(location.installedShareDir, dir))
+            err(problem);
     options.folder.path = dir;
     options.assumeYes = commandLine && parser.isSet(yes);
     options.setAsideUnreadable = commandLine && parser.isSet(setAside);

@@ -3,12 +3,16 @@
 
 #include "ProgramFolder.h"
 
+#include <QList>
+#include <QPair>
 #include <QStringList>
 
 class QCoreApplication;
 
-// Product and version line of this edition.
-inline constexpr char kProgramVersion[] = "Nivaro2026 Version 4 Datenbankversion 7.0 (Stand: Dezember 2025)";
+// The package version (the project version of the build) and the edition line after it, as
+// "--version" shows them: "nivaro-cli 4.0 – Nivaro2026 Version 4 …".
+QString ProgramVersion();
+QString VersionLine(const QString &program);
 
 struct AppOptions
 {
@@ -34,3 +38,5 @@ QStringList PlainArguments(const QStringList &positional);
 // One line of the help: the call or option, then its description in the column after it.
 QString HelpLine(const QString &left, const QString &description);
 QString OptionsHelp(bool commandLine);
+// The options of the help as pairs of call and description (for the manual page).
+QList<QPair<QString, QString>> OptionEntries(bool commandLine);

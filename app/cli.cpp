@@ -3,6 +3,7 @@
 #include "CliPhosphateAutumn.h"
 #include "CliRequirement.h"
 #include "CliBalance.h"
+#include "CliManual.h"
 #include "CliRecordExports.h"
 #include "CliRequirementExports.h"
 #include "CliSupport.h"
@@ -197,6 +198,13 @@ int farmList(const AppOptions &options, const QString &file)
 
 int main(int argc, char **argv)
 {
+    // The build writes the manual page from the command table (a call not shown in the help).
+    if (argc == 3 && qstrcmp(argv[1], "--manpage") == 0) {
+        QList<ManualCommand> commands;
+        for (const CommandLine &c : kCommands)
+            commands.append({QString::fromUtf8(c.name), QString::fromUtf8(c.arguments), QString::fromUtf8(c.description)});
+        return WriteManualPage(QString::fromLocal8Bit(argv[2]), commands) ? 0 : 1;
+    }
     // Reports need fonts, not a screen.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -218,7 +226,7 @@ int main(int argc, char **argv)
         return 0;
     }
     if (options.versionRequested) {
-        std::printf("nivaro-cli %s\n", kProgramVersion);
+        std::printf("%s\n", VersionLine(QStringLiteral("nivaro-cli")).toUtf8().constData());
         return 0;
     }
     if (options.positional.isEmpty()) {

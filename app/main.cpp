@@ -17,6 +17,8 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Nivaro"));
+    // The menu entry of the installed program (window icon and grouping of the desktop).
+    QGuiApplication::setDesktopFileName(QStringLiteral("nivaro"));
     InstallQtDialogs();
     InstallControlHooks();
     InstallReportPreview();
@@ -35,7 +37,7 @@ int main(int argc, char **argv)
         return 0;
     }
     if (options.versionRequested) {
-        std::printf("nivaro %s\n", kProgramVersion);
+        std::printf("%s\n", VersionLine(QStringLiteral("nivaro")).toUtf8().constData());
         return 0;
     }
     if (CheckRegionalSettings())

@@ -15,14 +15,15 @@ struct CliResult
     QString out, err;
 };
 
-CliResult cli(const QStringList &args, const QString &password = QString())
+CliResult cli(const QStringList &args, const QString &password = QString(), const QString &dataDir = QString())
 {
     QProcess p;
-    if (!password.isEmpty()) {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    if (!password.isEmpty())
         env.insert(QStringLiteral("NIVARO_DB_PASSWORD"), password);
-        p.setProcessEnvironment(env);
-    }
+    if (!dataDir.isEmpty())
+        env.insert(QStringLiteral("NIVARO_DATADIR"), dataDir);
+    p.setProcessEnvironment(env);
     p.start(QStringLiteral(NIVARO_CLI), args);
     p.waitForFinished(60000);
     return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
@@ -188,7 +189,7 @@ TEST(CommandLine, usageHelpVersionAndRefusedCalls)
         EXPECT_FALSE(help.out.contains(QString::fromUtf8(english), Qt::CaseInsensitive)) << english;
     const CliResult version = cli({QStringLiteral("--version")});
     EXPECT_EQ(version.code, 0);
-    EXPECT_TRUE(version.out.startsWith(QStringLiteral("nivaro-cli Nivaro2026 Version 4"))) << version.out.toStdString();
+    EXPECT_EQ(version.out, QStringLiteral("nivaro-cli " NIVARO_VERSION " – Nivaro2026 Version 4 Datenbankversion 7.0 (Stand: Dezember 2025)\n"));
 
     const CliResult extra = cli({QStringLiteral("--datadir"), dir.path(), QStringLiteral("init"), QStringLiteral("jetzt")});
     EXPECT_EQ(extra.code, 2);
@@ -207,4 +208,58 @@ TEST(CommandLine, usageHelpVersionAndRefusedCalls)
     EXPECT_FALSE(unwritable.err.contains(QLatin1Char('Q'), Qt::CaseSensitive) && unwritable.err.contains(QStringLiteral("::")))
         << unwritable.err.toStdString();
     EXPECT_EQ(unwritable.err.count(QLatin1Char('\n')), 1) << unwritable.err.toStdString();
+}
+
+namespace {
+// The calls of the help, or of the manual page's command section, in their order.
+QStringList helpCalls(const QString &help)
+{
+    QStringList calls;
+    const QStringList lines = help.section(QStringLiteral("Befehle"), 1).section(QStringLiteral("\n\n"), 0, 0).split(QLatin1Char('\n'));
+    for (const QString &line : lines.mid(1))
+        if (line.startsWith(QStringLiteral("  ")) && line.at(2) != QLatin1Char(' '))
+            calls << line.trimmed().section(QStringLiteral("  "), 0, 0).trimmed();
+    return calls;
+}
+
+QStringList manualCalls(const QString &page)
+{
+    QStringList calls;
+    const QStringList lines = page.section(QStringLiteral(".SH BEFEHLE\n"), 1).section(QStringLiteral("\n.SH "), 0, 0).split(QLatin1Char('\n'));
+    for (qsizetype i = 0; i + 1 < lines.size(); ++i)
+        if (lines[i] == QLatin1String(".TP"))
+            calls << QString(lines[i + 1])
+                         .remove(QStringLiteral("\\fB"))
+                         .remove(QStringLiteral("\\fR"))
+                         .remove(QStringLiteral("\\:"))
+                         .replace(QStringLiteral("\\-"), QStringLiteral("-"));
+    return calls;
+}
+} // namespace
+
+TEST(CommandLine, theManualPageListsTheCommandsOfTheHelp)
+{
+    QFile page(QStringLiteral(NIVARO_MANPAGE));
+    ASSERT_TRUE(page.open(QIODevice::ReadOnly));
+    const QString manual = QString::fromUtf8(page.readAll());
+    const QStringList help = helpCalls(cli({QStringLiteral("--help")}).out);
+    ASSERT_TRUE(help.contains(QStringLiteral("betriebsliste DATEI.pdf"))) << help.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(manualCalls(manual), help);
+    EXPECT_TRUE(manual.contains(QStringLiteral("\"Nivaro " NIVARO_VERSION "\""))) << "the version in the title line";
+    EXPECT_TRUE(manual.contains(QStringLiteral("\\fB\\-\\-datadir ORDNER\\fR"))) << "the options follow the help";
+}
+
+TEST(CommandLine, theProgramFolderComesFromTheEnvironmentWithoutOption)
+{
+    QTemporaryDir dir, other;
+    const QString fromEnvironment = dir.filePath(QStringLiteral("neu/ordner"));
+    const CliResult init = cli({QStringLiteral("init")}, QString(), fromEnvironment);
+    EXPECT_EQ(init.code, 0) << init.err.toStdString();
+    EXPECT_TRUE(QFile::exists(fromEnvironment + QStringLiteral("/Nivaro2021.mdb")));
+    // The option wins over the environment.
+    const CliResult option = cli({QStringLiteral("--datadir"), other.path(), QStringLiteral("init")}, QString(), fromEnvironment);
+    EXPECT_EQ(option.code, 0) << option.err.toStdString();
+    EXPECT_TRUE(QFile::exists(other.filePath(QStringLiteral("Nivaro2021.mdb"))));
+    // A build tree copies no templates into a program folder.
+    EXPECT_FALSE(QFile::exists(other.filePath(QStringLiteral("src"))));
 }
