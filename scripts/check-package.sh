@@ -15,18 +15,21 @@ for f in ./usr/bin/nivaro ./usr/bin/nivaro-cli ./usr/share/applications/nivaro.d
          ./usr/share/nivaro/src/ListeDuengung.srcx ./usr/share/nivaro/src/ListeN.src; do
   grep -qxF "$f" <<<"$contents" || fail "$f fehlt im Paket"
 done
+# (libxlsxwriter only makes the template workbooks at build time; the programs do not link it.)
 depends=$(dpkg-deb -f "$deb" Depends)
 for p in libqt6widgets6 libqt6printsupport6 libsqlcipher0 libhyphen0 hyphen-de libshp libzip libpugixml \
-         libxlsxwriter qt6-qpa-plugins fonts-dejavu-core; do
+         qt6-qpa-plugins fonts-dejavu-core; do
   grep -q "$p" <<<"$depends" || fail "Abhängigkeit $p fehlt: $depends"
 done
+# Removing the package must not touch the users' data folders: no maintainer scripts.
+if dpkg-deb -I "$deb" | grep -qE '^ +[0-9]+ bytes, +[0-9]+ lines +\*? *(pre|post)(inst|rm)'; then fail "Paket mit Wartungsskripten"; fi
 echo "Paket $deb: Dateien und Abhängigkeiten vollständig"
 
 root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT
 dpkg -x "$deb" "$root/pkg"
 if file "$root/pkg/usr/bin/nivaro" "$root/pkg/usr/bin/nivaro-cli" | grep -q 'not stripped'; then fail "Programme nicht gestrippt"; fi
-desktop-file-validate "$root/pkg/usr/share/applications/nivaro.desktop" || fail "Desktop-Eintrag ungültig"
+desktop-file-validate --no-hints "$root/pkg/usr/share/applications/nivaro.desktop" || fail "Desktop-Eintrag ungültig"
 grep -qxF 'Name=Nivaro – Düngeplanung' "$root/pkg/usr/share/applications/nivaro.desktop" || fail "Name des Desktop-Eintrags"
 man_err=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$root/pkg/usr/share/man/man1/nivaro-cli.1.gz" 2>&1 >"$root/man.txt") \
   || fail "man -l: $man_err"
@@ -37,7 +40,8 @@ done
 echo "Desktop-Eintrag gültig, Handbuchseite lesbar"
 
 cli="$root/pkg/usr/bin/nivaro-cli"
-run() { env -u NIVARO_DATADIR -u XDG_DATA_HOME HOME="$root/home" "$@"; }
+mkdir -m 700 "$root/run"
+run() { env -u NIVARO_DATADIR -u XDG_DATA_HOME HOME="$root/home" XDG_RUNTIME_DIR="$root/run" "$@"; }
 line=$(run "$cli" --version) || fail "nivaro-cli --version"
 [[ "$line" == "nivaro-cli $version "* ]] || fail "nivaro-cli --version zeigt \"$line\" statt Version $version"
 line=$(run env QT_QPA_PLATFORM=offscreen "$root/pkg/usr/bin/nivaro" --version) || fail "nivaro --version"
