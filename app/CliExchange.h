@@ -3,7 +3,7 @@
 
 struct AppOptions;
 
-// webkalmo --betrieb F --jahr Y [ORDNER]
+// webkalmo --betrieb F --jahr Y [ORDNER] [--trotzdem]
 int CliWebKalmo(const AppOptions &options);
-// codeliste export|import NAME DATEI
+// codeliste export|import NAME DATEI, codeliste zeigen [NAME] [--betrieb F]
 int CliCodeList(const AppOptions &options);

@@ -4,9 +4,12 @@
 #include "ReferenceData.h"
 #include "Schema.h"
 #include "SqlStatement.h"
+#include "SqlValue.h"
 #include "TADOModConnection.h"
 
+#include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QSet>
 #include <limits>
@@ -21,18 +24,43 @@ struct ListInfo
     const char *key;       // one row per key
     const char *code;      // the webKALMO code column (empty: nothing refers to it)
     const char *usedCodes; // the codes the working rows hold
+    const char *missingKind;
+    // Number and name of the farm's items (":f"; %1 the farm condition on BetriebsNr) the list gives no code.
+    const char *missing;
 };
 
 const ListInfo kLists[] = {
     {"AlleKalmoKulturen", "FA_NR", "Code_in_webKALMO",
      "SELECT Fruchtart FROM KalmoAnbau UNION SELECT Vorfrucht FROM KalmoAnbau UNION SELECT KalmoNrFrucht FROM "
      "KalmoNMin "
-     "UNION SELECT KalmoNrFrucht FROM KalmoOrgDung UNION SELECT KalmoNrFrucht FROM KalmoMinDung"},
-    {"KalmoFA", "Fruchtartencode", "", ""},
-    {"KalmoMD", "DuengeMittelNr", "Min_Code", "SELECT DngNummerKalmo FROM KalmoMinDung"},
+     "UNION SELECT KalmoNrFrucht FROM KalmoOrgDung UNION SELECT KalmoNrFrucht FROM KalmoMinDung",
+     "Kulturen",
+     // The rotational fallows take the program's own fallow codes.
+     "SELECT K.FA_NR, MIN(K.Kultur) FROM S_KulturenNP K WHERE %1 AND K.FA_NR NOT IN (392201, 393201, 394101, "
+     "395101) AND (K.Auswahl <> 0 OR EXISTS (SELECT 1 FROM Anbau A WHERE A.BetriebsNr = K.BetriebsNr AND "
+     "(A.HauptfruchtNummer = K.FA_NR OR A.Vorfrucht = K.FA_NR))) AND NOT EXISTS (SELECT 1 FROM AlleKalmoKulturen L "
+     "WHERE L.FA_NR = K.FA_NR AND TRIM(IFNULL(L.Code_in_webKALMO, '')) <> '') GROUP BY K.FA_NR ORDER BY K.FA_NR"},
+    {"KalmoFA", "Fruchtartencode", "", "", "", ""},
+    {"KalmoMD", "DuengeMittelNr", "Min_Code", "SELECT DngNummerKalmo FROM KalmoMinDung",
+     "mitgelieferte Mineraldünger",
+     "SELECT M.DuengeMittelNr, MIN(M.Duengemittel) FROM S_MinDung M WHERE %1 AND IFNULL(M.IstEigen, 0) = 0 AND "
+     "(M.Auswahl <> 0 OR EXISTS (SELECT 1 FROM Dung D WHERE D.BetriebsNr = M.BetriebsNr AND D.Kategorie = 1 AND "
+     "D.DngNummer = M.DuengeMittelNr)) AND NOT EXISTS (SELECT 1 FROM KalmoMD L WHERE L.DuengeMittelNr = "
+     "M.DuengeMittelNr AND IFNULL(L.Min_Code, 0) <> 0) GROUP BY M.DuengeMittelNr ORDER BY M.DuengeMittelNr"},
     // Shipped fertilizers carry PARKOR "*", own ones "n" with the code of their origin.
-    {"KalmoOD", "OrgDngNummer", "org_code", "SELECT KalmoDngNummer FROM KalmoOrgDung WHERE IFNULL(PARKOR, '') <> 'n'"},
-    {"S_OD_VerlusteEigen", "TaVerfNr", "Code_webKALMO", "SELECT KalmoDngNummer FROM KalmoOrgDung WHERE PARKOR = 'n'"},
+    {"KalmoOD", "OrgDngNummer", "org_code", "SELECT KalmoDngNummer FROM KalmoOrgDung WHERE IFNULL(PARKOR, '') <> 'n'",
+     "mitgelieferte organische Dünger",
+     "SELECT O.OrgDngNummer, MIN(O.OrgDng) FROM S_OrgDung O WHERE %1 AND IFNULL(O.IstEigen, 0) <> 1 AND "
+     "(O.Auswahl <> 0 OR EXISTS (SELECT 1 FROM Dung D WHERE D.BetriebsNr = O.BetriebsNr AND D.Kategorie = 2 AND "
+     "D.DngNummer = O.OrgDngNummer)) AND NOT EXISTS (SELECT 1 FROM KalmoOD L WHERE L.OrgDngNummer = O.OrgDngNummer "
+     "AND TRIM(IFNULL(L.org_code, '')) <> '') GROUP BY O.OrgDngNummer ORDER BY O.OrgDngNummer"},
+    {"S_OD_VerlusteEigen", "TaVerfNr", "Code_webKALMO", "SELECT KalmoDngNummer FROM KalmoOrgDung WHERE PARKOR = 'n'",
+     "eigene organische Dünger (Code ihrer Herkunft)",
+     "SELECT O.OrgDngNummer, MIN(O.OrgDng) || ' (Herkunft ' || IFNULL(O.TaVerfNr, '') || ')' FROM S_OrgDung O "
+     "WHERE %1 AND O.IstEigen = 1 AND (O.Auswahl <> 0 OR EXISTS (SELECT 1 FROM Dung D WHERE D.BetriebsNr = "
+     "O.BetriebsNr AND D.Kategorie = 2 AND D.DngNummer = O.OrgDngNummer)) AND NOT EXISTS (SELECT 1 FROM "
+     "S_OD_VerlusteEigen E WHERE E.TaVerfNr = O.TaVerfNr AND TRIM(IFNULL(E.Code_webKALMO, '')) <> '') "
+     "GROUP BY O.OrgDngNummer ORDER BY O.OrgDngNummer"},
 };
 
 // The catch-crop codes are the program's own, not taken from the list.
@@ -230,6 +258,17 @@ CheckedFile checkFile(TADOModConnection &c, const QString &name, const QString &
     return out;
 }
 
+// The imported list's file and time, shown as its origin.
+void recordOrigin(TADOModConnection &c, const QString &list, const QString &file)
+{
+    const SqlParams l{{QStringLiteral(":l"), list}};
+    c.Execute(QStringLiteral("DELETE FROM KalmoCodeHerkunft WHERE Liste = :l"), l);
+    c.Execute(QStringLiteral("INSERT INTO KalmoCodeHerkunft (Liste, Datei, Eingelesen) VALUES (:l, :d, :t)"),
+              {l.front(),
+               {QStringLiteral(":d"), QFileInfo(file).absoluteFilePath().right(255)},
+               {QStringLiteral(":t"), QDateTime::currentDateTime()}});
+}
+
 } // namespace
 
 QStringList Names()
@@ -273,6 +312,37 @@ QString Export(TADOModConnection &c, const QString &name, const QString &file)
     return QString();
 }
 
+Overview Show(TADOModConnection &c, const QString &name, int farm)
+{
+    Overview out;
+    const ListInfo *info = find(name);
+    if (!info)
+        return out;
+    out.name = QString::fromLatin1(info->name);
+    out.missingKind = QString::fromUtf8(info->missingKind);
+    out.origin = QStringLiteral("mitgeliefert");
+    try {
+        SqlStatement origin(c.handle(), QStringLiteral("SELECT Datei, Eingelesen FROM KalmoCodeHerkunft WHERE Liste = :l"));
+        origin.bind({{QStringLiteral(":l"), out.name}});
+        if (origin.step())
+            out.origin = QStringLiteral("eingelesen am %1 aus %2")
+                             .arg(ParseSqlDate(origin.value(1).toString()).toString(QStringLiteral("dd.MM.yyyy HH:mm")),
+                                  origin.value(0).toString());
+    } catch (const EDatabaseError &) {
+        // A file without the origin table holds the shipped lists.
+    }
+    out.rows = c.ScalarValue(QStringLiteral("SELECT COUNT(*) FROM ") + out.name).toInt();
+    if (!*info->missing)
+        return out;
+    SqlStatement missing(c.handle(), QString::fromUtf8(info->missing)
+                                         .arg(farm > 1 ? QStringLiteral("BetriebsNr = :f")
+                                                       : QStringLiteral("BetriebsNr > 1")));
+    missing.bind({{QStringLiteral(":f"), farm}});
+    while (missing.step())
+        out.missing.emplace_back(missing.value(0).toInt(), missing.value(1).toString().trimmed());
+    return out;
+}
+
 QStringList Check(TADOModConnection &c, const QString &name, const QString &file)
 {
     return checkFile(c, name, file).problems;
@@ -302,6 +372,7 @@ QStringList Import(TADOModConnection &c, const QString &name, const QString &fil
                 params.push_back({QString(), v});
             c.Execute(sql, params);
         }
+        recordOrigin(c, def->name, file);
         tx.commit();
     } catch (const EDatabaseError &e) {
         return {e.message()};

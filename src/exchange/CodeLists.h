@@ -3,6 +3,8 @@
 
 #include <QString>
 #include <QStringList>
+#include <utility>
+#include <vector>
 
 class TADOModConnection;
 
@@ -22,5 +24,17 @@ QStringList Check(TADOModConnection &connection, const QString &name, const QStr
 // Checks the file and, when it has no problems, replaces all rows of the table in one transaction.
 // Answers the problems (and then nothing is changed); *rows receives the rows stored.
 QStringList Import(TADOModConnection &connection, const QString &name, const QString &file, int *rows = nullptr);
+
+// A code list as the user sees it: where its rows came from, how many there are, and which crops or
+// fertilizers of the farm (0: of every farm) it gives no code, so that their rows would leave empty.
+struct Overview
+{
+    QString name;
+    QString origin; // "mitgeliefert" or "eingelesen am <date> aus <file>"
+    int rows = 0;
+    QString missingKind; // what the list codes ("Kulturen", "Mineraldünger" ...); empty: nothing reads it
+    std::vector<std::pair<int, QString>> missing; // number and name, by number
+};
+Overview Show(TADOModConnection &connection, const QString &name, int farm);
 
 } // namespace CodeLists

@@ -499,7 +499,8 @@ void SetNmin(TADOModConnection &c, int current, int remembered)
     setFrom(c, "KalmoNMin", current, remembered, "Fehler bei Nmin setzen");
 }
 
-QString ExportAll(TADOModConnection &c, int farm, int year, const QString &programFolder)
+QString ExportAll(TADOModConnection &c, int farm, int year, const QString &programFolder,
+                  const FindingsAnswer &writeAnyway)
 {
     const QString problem = OpeningProblem(c, farm, year);
     if (!problem.isEmpty()) {
@@ -511,6 +512,9 @@ QString ExportAll(TADOModConnection &c, int farm, int year, const QString &progr
     ReadOrgDung(c, farm, year);
     ReadMinDung(c, farm, year);
     ReadNmin(c, farm, year);
+    if (const auto findings = KalmoCheck::Check(c, farm, year);
+        !findings.empty() && !(writeAnyway && writeAnyway(findings)))
+        return QString();
     const QString eu =
         c.ScalarValue(QStringLiteral("SELECT EU_NUMMER FROM Betriebe WHERE ID = %1").arg(farm)).toString();
     const QString folder = KalmoFiles::FarmFolder(programFolder, year, eu);

@@ -1,9 +1,12 @@
 // Reading a farm's crops, Nmin samples and applications of a year into the webKALMO working tables.
 #pragma once
 
+#include "KalmoCheck.h"
+
 #include <QDate>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 class TADOModConnection;
 
@@ -36,9 +39,14 @@ void SetOrgDung(TADOModConnection &connection, int current, int remembered);
 void SetMinDung(TADOModConnection &connection, int current, int remembered);
 void SetNmin(TADOModConnection &connection, int current, int remembered);
 
+// Asked with the findings of the rows about to be written: true writes the files all the same.
+using FindingsAnswer = std::function<bool(const std::vector<KalmoCheck::Finding> &)>;
+
 // The Anbau read-in, the others and the five files for the farm and year into
 // "<program folder>/webKALMO_Export_<year>/B_<EU number>"; answers the folder, or an empty text
-// when the opening checks fail (message shown) or a file could not be written.
-QString ExportAll(TADOModConnection &connection, int farm, int year, const QString &programFolder);
+// when the opening checks fail (message shown), the rows have findings and writeAnyway does not
+// answer true (nothing written), or a file could not be written.
+QString ExportAll(TADOModConnection &connection, int farm, int year, const QString &programFolder,
+                  const FindingsAnswer &writeAnyway = {});
 
 } // namespace KalmoReadIn

@@ -281,6 +281,8 @@ std::vector<TableDef> buildExchangeTables()
     t.push_back(table("KalmoMD", "Duengemittel:V42 DuengeMittelNr:S Min_Code:S! MinDunge:V38"));
     t.push_back(table("KalmoOD", "OrgDngNummer:S OrgDngNivaro:V58 OrgDng:V41 org_code:V3 Doppelt:S"));
     t.push_back(table("S_OD_VerlusteEigen", "TaVerfNr:S Code_webKALMO:V3 DA_webKALMO:V37"));
+    // Where the rows of an imported code list came from (no row: the shipped list).
+    t.push_back(table("KalmoCodeHerkunft", "Liste:V32 Datei:V255 Eingelesen:D"));
     t.push_back(table("KalmoAnbau", anbau));
     t.push_back(table("KalmoAnbauTemp", anbau));
     t.push_back(table("KalmoNMin", nmin));

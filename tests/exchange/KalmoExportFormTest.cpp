@@ -5,9 +5,12 @@
 #include "TKalmoExportForm.h"
 #include "TempDatabase.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QListWidget>
 #include <QPushButton>
+#include <QTableWidget>
 #include <gtest/gtest.h>
 
 TEST(KalmoExportForm, readInMerkenSetzenAndExportPerPage)
@@ -72,4 +75,64 @@ TEST(KalmoExportForm, readInMerkenSetzenAndExportPerPage)
                                  .replace(QStringLiteral(".png"), QStringLiteral("-%1.png").arg(page)));
         }
     }
+}
+
+TEST(KalmoExportForm, findingsStopTheFileUntilTrotzdemAndCodeListsShowOriginAndGaps)
+{
+    TempDatabase db(TempDatabase::NewDatabase);
+    auto &c = db.connection();
+    ScriptedDialogsGuard dialogs;
+    CreateKalmoFarm(c);
+    AddCodeGaps(c);
+    TKalmoExportForm form(c, 2, 2024, db.dir());
+
+    // The code lists: shipped, with the farm's crops they give no code.
+    QTableWidget *lists = form.grdCodelisten();
+    ASSERT_EQ(lists->rowCount(), 5);
+    EXPECT_EQ(lists->item(0, 0)->text(), QStringLiteral("AlleKalmoKulturen"));
+    EXPECT_EQ(lists->item(0, 1)->text(), QStringLiteral("mitgeliefert"));
+    EXPECT_EQ(lists->item(0, 2)->text(), QStringLiteral("9"));
+    EXPECT_EQ(lists->item(0, 3)->text(), QStringLiteral("2"));
+    EXPECT_EQ(form.lstOhneCode()->item(0)->text(), QStringLiteral("236101 Winterraps"));
+    lists->setCurrentCell(2, 0);
+    EXPECT_EQ(form.lstOhneCode()->item(0)->text(), QStringLiteral("5 Harnstoff"));
+
+    // The check list answers as the user does: first "Zum Schlag" on the pasture, then "Trotzdem exportieren".
+    QStringList titles;
+    bool goOn = false;
+    form.setCheckListHook([&](const std::vector<SubmissionCheck::Finding> &findings) {
+        TPruefListeForm list(findings, TPruefListeForm::Purpose::WebKalmo);
+        titles << list.windowTitle();
+        if (goOn) {
+            list.btnWeiter()->click();
+        } else {
+            list.grdBefunde()->selectRow(1);
+            list.btnZumSchlag()->click();
+        }
+        return std::pair{list.choice(), list.chosenIndex()};
+    });
+    const QString anbauFile =
+        QDir(db.dir()).filePath(QStringLiteral("webKALMO_Export_2024/B_000000000123/IMPANBAU.TXT"));
+    form.button(TKalmoExportForm::Anbau, QStringLiteral("Anbau neu einlesen"))->click();
+    TADODataSetMod &anbau = form.rows(TKalmoExportForm::Anbau);
+    anbau.First();
+    form.button(TKalmoExportForm::Anbau, QStringLiteral("Export webKALMO"))->click();
+    EXPECT_FALSE(QFile::exists(anbauFile));
+    EXPECT_EQ(form.pages()->currentIndex(), int(TKalmoExportForm::Anbau));
+    EXPECT_EQ(anbau.FieldByName(QStringLiteral("KulturNivaro"))->AsString(), QStringLiteral("Weide intensiv"));
+    goOn = true;
+    form.button(TKalmoExportForm::Anbau, QStringLiteral("Export webKALMO"))->click();
+    EXPECT_TRUE(QFile::exists(anbauFile));
+    EXPECT_EQ(titles, QStringList(2, QStringLiteral("Prüfliste vor dem Export webKALMO")));
+
+    // After the import the list shows its file and no gap; the crop list names the catch-crop codes.
+    const QString file = WriteCompletingCodeLists(c, db.dir()).value(QStringLiteral("AlleKalmoKulturen"));
+    form.importCodeList(QStringLiteral("AlleKalmoKulturen"), file);
+    EXPECT_TRUE(lists->item(0, 1)->text().endsWith(QStringLiteral(" aus ") + file));
+    EXPECT_EQ(lists->item(0, 2)->text(), QStringLiteral("11"));
+    EXPECT_EQ(lists->item(0, 3)->text(), QStringLiteral("0"));
+    auto *fruchtart = form.panel(TKalmoExportForm::Anbau)->findChild<QComboBox *>(QStringLiteral("Fruchtart"));
+    ASSERT_NE(fruchtart, nullptr);
+    EXPECT_GE(fruchtart->findText(QStringLiteral("2000 - Zwischenfrucht ohne Leguminosen")), 0);
+    EXPECT_GE(fruchtart->findText(QStringLiteral("2002 - Zwischenfrucht mit Leguminosen")), 0);
 }

@@ -1,6 +1,10 @@
 #include "KalmoFarm.h"
 
+#include "CodeLists.h"
 #include "TADOModConnection.h"
+
+#include <QDir>
+#include <QFile>
 
 void CreateKalmoFarm(TADOModConnection &c)
 {
@@ -37,4 +41,42 @@ void CreateKalmoFarm(TADOModConnection &c)
         "(2, 2024, 12, 103, '2024-04-20 00:00:00', 2, 500, 'Kompost vom Hof', 125, 7.5, 0.5, 1.2, 60, 16), "
         "(2, 2024, 11, 101, '2024-04-02 00:00:00', 1, 76, 'Korn-Kali 40', 2.5, 0, 0, 0, 0, 0), "
         "(2, 2024, 13, 104, '2024-05-01 00:00:00', 1, 300, 'Mein;Dünger', 1.5, 27, 0, 0.4364, 0, 0)"));
+}
+
+void AddCodeGaps(TADOModConnection &c)
+{
+    c.Execute(QStringLiteral(
+        "insert into S_KulturenNP (BetriebsNr, FA_NR, Kultur, Kulturgruppe, FRU_ARTGRNR, TatsErtrag) values "
+        "(2, 236101, 'Winterraps', 1, 100, 40), (2, 250201, 'Weide intensiv', 2, 320, 80);"
+        "update Anbau set Vorfrucht = 236101, VorfruchtText = 'Winterraps' where ID = 101;"
+        "update Anbau set HauptfruchtNummer = 250201, Kultur = 'Weide intensiv' where ID = 103;"
+        "insert into S_OrgDung (BetriebsNr, OrgDngNummer, OrgDng, TM, NT, NH4, TaVerfNr, IstEigen) values "
+        "(2, 2, 'Schweinegülle, 5 % TS', 5, 5.6, 3.6, 2, NULL);"
+        "insert into S_MinDung (BetriebsNr, Duengemittel, DuengeMittelNr, K, IstEigen) values "
+        "(2, 'Harnstoff', 5, 0, NULL);"
+        "insert into Dung (BetriebsNr, Jahr, Parzelle, ProbenID, Datum, Kategorie, DngNummer, Dng, Menge, NT, NH4N, P, "
+        "TM, TaVerfNr) values "
+        "(2, 2024, 11, 101, '2024-03-20 00:00:00', 2, 2, 'Schweinegülle, 5 % TS', 20, 5.6, 3.6, 1.1, 5, 2), "
+        "(2, 2024, 11, 101, '2024-04-10 00:00:00', 1, 5, 'Harnstoff', 1.2, 46, 0, 0, 0, 0)"));
+}
+
+QMap<QString, QString> WriteCompletingCodeLists(TADOModConnection &c, const QString &dir)
+{
+    const QMap<QString, QByteArray> added{
+        {QStringLiteral("AlleKalmoKulturen"),
+         "Winterraps;;236101;9236;Winterraps;Winterung;01.09. VVJ;01.09. VJ;;\r\n"
+         "Weide intensiv;;250201;9250;Weide;;01.01. VJ;01.01.;;100\r\n"},
+        {QStringLiteral("KalmoOD"), "2;Schweinegülle, 5 % TS;Gülle normal/ Schwein;299;1\r\n"},
+        {QStringLiteral("KalmoMD"), "Harnstoff;5;9005;Harnstoff\r\n"},
+    };
+    QMap<QString, QString> files;
+    for (auto it = added.begin(); it != added.end(); ++it) {
+        const QString file = QDir(dir).filePath(it.key() + QStringLiteral(".csv"));
+        CodeLists::Export(c, it.key(), file);
+        QFile f(file);
+        if (f.open(QIODevice::Append))
+            f.write(it.value());
+        files.insert(it.key(), file);
+    }
+    return files;
 }

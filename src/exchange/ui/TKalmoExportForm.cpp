@@ -6,6 +6,7 @@
 #include "DBEdits.h"
 #include "DatabaseError.h"
 #include "Dialogs.h"
+#include "KalmoCheck.h"
 #include "KalmoFiles.h"
 #include "KalmoReadIn.h"
 #include "Panels.h"
@@ -16,9 +17,12 @@
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
+#include <QListWidget>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTableWidget>
 #include <QVBoxLayout>
 
 namespace {
@@ -272,8 +276,10 @@ TKalmoExportForm::TKalmoExportForm(TADOModConnection &connection, int farm, int 
         QStringLiteral("select distinct trim(Code_in_webKALMO) as Code, trim(Code_in_webKALMO) || ' - ' || "
                        "trim(Bennung_in_webKALMO) as Anzeige from AlleKalmoKulturen where "
                        "trim(ifnull(Code_in_webKALMO, '')) <> '' "
-                       // The catch-crop codes are the program's own and not in the list.
-                       "union select '2000', '2000' union select '2002', '2002' order by 1"));
+                       // The catch-crop codes are the program's own and not in the list: 2000 for the
+                       // catch crops without legumes and "andere Zwischenfrüchte", 2002 for those with legumes.
+                       "union select '2000', '2000 - Zwischenfrucht ohne Leguminosen' "
+                       "union select '2002', '2002 - Zwischenfrucht mit Leguminosen' order by 1"));
     m_organicCodes.OpenSQL(
         QStringLiteral("select org_code, OrgDng from KalmoOD where ifnull(org_code, '') <> '' and Doppelt = 2 "
                        "order by OrgDng"));
@@ -305,6 +311,11 @@ TKalmoExportForm::TKalmoExportForm(TADOModConnection &connection, int farm, int 
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
     bottom->addWidget(close);
     outer->addLayout(bottom);
+    m_checkListHook = [this](const std::vector<SubmissionCheck::Finding> &findings) {
+        TPruefListeForm form(findings, TPruefListeForm::Purpose::WebKalmo, this);
+        form.exec();
+        return std::pair{form.choice(), form.chosenIndex()};
+    };
     resize(1000, 768);
 }
 
@@ -334,7 +345,7 @@ QWidget *TKalmoExportForm::buildFarmPage()
     form->addRow(QString(), m_farmExport);
 
     // Code lists of webKALMO, replaceable by the user.
-    auto *lists = new QComboBox(w);
+    auto *lists = m_lists = new QComboBox(w);
     lists->addItems(CodeLists::Names());
     auto *exportList = new QPushButton(QStringLiteral("Codeliste exportieren"), w);
     auto *importList = new QPushButton(QStringLiteral("Codeliste importieren"), w);
@@ -356,7 +367,63 @@ QWidget *TKalmoExportForm::buildFarmPage()
     row->addWidget(exportList);
     row->addWidget(importList);
     form->addRow(QStringLiteral("Codelisten webKALMO"), row);
+
+    m_grdCodelisten = new QTableWidget(0, 4, w);
+    m_grdCodelisten->setObjectName(QStringLiteral("grdCodelisten"));
+    m_grdCodelisten->setHorizontalHeaderLabels(
+        {QStringLiteral("Codeliste"), QStringLiteral("Herkunft"), QStringLiteral("Zeilen"), QStringLiteral("ohne Code")});
+    m_grdCodelisten->verticalHeader()->hide();
+    m_grdCodelisten->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_grdCodelisten->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_grdCodelisten->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_grdCodelisten->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
+    form->addRow(QString(), m_grdCodelisten);
+    m_lstOhneCode = new QListWidget(w);
+    m_lstOhneCode->setObjectName(QStringLiteral("lstOhneCode"));
+    form->addRow(QStringLiteral("Ohne Code im Betrieb"), m_lstOhneCode);
+    // The grid row and the list choice for export and import stay the same list.
+    connect(m_grdCodelisten, &QTableWidget::currentCellChanged, this, [this](int row) {
+        if (row >= 0)
+            m_lists->setCurrentIndex(row);
+    });
+    connect(lists, &QComboBox::currentIndexChanged, this, [this](int index) {
+        if (m_grdCodelisten->currentRow() != index)
+            m_grdCodelisten->selectRow(index);
+        showMissingCodes();
+    });
+    showCodeLists();
     return w;
+}
+
+void TKalmoExportForm::showCodeLists()
+{
+    const QStringList names = CodeLists::Names();
+    m_grdCodelisten->setRowCount(int(names.size()));
+    for (int row = 0; row < names.size(); ++row) {
+        const CodeLists::Overview o = CodeLists::Show(m_connection, names[row], m_farm);
+        m_grdCodelisten->setItem(row, 0, new QTableWidgetItem(o.name));
+        m_grdCodelisten->setItem(row, 1, new QTableWidgetItem(o.origin));
+        m_grdCodelisten->setItem(row, 2, new QTableWidgetItem(QString::number(o.rows)));
+        m_grdCodelisten->setItem(
+            row, 3, new QTableWidgetItem(o.missingKind.isEmpty() ? QString() : QString::number(o.missing.size())));
+    }
+    m_grdCodelisten->resizeColumnToContents(0);
+    m_grdCodelisten->selectRow(m_lists->currentIndex());
+    showMissingCodes();
+}
+
+void TKalmoExportForm::showMissingCodes()
+{
+    m_lstOhneCode->clear();
+    const CodeLists::Overview o = CodeLists::Show(m_connection, m_lists->currentText(), m_farm);
+    if (o.missingKind.isEmpty()) {
+        m_lstOhneCode->addItem(QStringLiteral("Diese Liste wird beim Schreiben der Dateien nicht gelesen."));
+        return;
+    }
+    if (o.missing.empty())
+        m_lstOhneCode->addItem(QStringLiteral("Alle %1 des Betriebs haben einen Code.").arg(o.missingKind));
+    for (const auto &[number, name] : o.missing)
+        m_lstOhneCode->addItem(QStringLiteral("%1 %2").arg(number).arg(name));
 }
 
 QWidget *TKalmoExportForm::buildWorkPage(Page page)
@@ -558,6 +625,18 @@ void TKalmoExportForm::writeFile(Page page)
     const QString folder = KalmoFiles::FarmFolder(m_programFolder, m_year, eu);
     if (page == Betrieb)
         return;
+    const auto findings =
+        KalmoCheck::Check(m_connection, m_farm, m_year, {QString::fromUtf8(names(page).table)});
+    if (!findings.empty()) {
+        const auto [choice, index] = m_checkListHook(KalmoCheck::ForCheckList(findings));
+        if (choice == TPruefListeForm::Choice::ZumSchlag && index >= 0 && index < int(findings.size())) {
+            m_pages->setCurrentIndex(page);
+            wp.rows.Locate(QStringLiteral("ID"), {findings[size_t(index)].row});
+            wp.grid->setFocus();
+        }
+        if (choice != TPruefListeForm::Choice::Weiter)
+            return;
+    }
     if (work(page).write(m_connection, m_farm, m_year, folder)) {
         ShowFileLocation(KalmoFiles::FinishedText(m_programFolder, m_year));
         wp.panel->setEnabled(false);
@@ -585,5 +664,6 @@ void TKalmoExportForm::importCodeList(const QString &name, const QString &file)
     m_cropCodes.Requery();
     m_organicCodes.Requery();
     m_mineralCodes.Requery();
+    showCodeLists();
     ShowInfo(QStringLiteral("Die Codeliste %1 wurde ersetzt (%2 Zeilen).").arg(name).arg(rows));
 }

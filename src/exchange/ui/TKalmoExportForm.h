@@ -3,12 +3,17 @@
 #pragma once
 
 #include "TADODataSetMod.h"
+#include "TPruefListeForm.h"
 
 #include <QDialog>
+#include <functional>
 #include <memory>
 #include <vector>
 
+class QComboBox;
+class QListWidget;
 class QPushButton;
+class QTableWidget;
 class TADOPanel;
 class TDBGridMod;
 class THPageControl;
@@ -33,6 +38,17 @@ public:
     void exportCodeList(const QString &name, const QString &file);
     void importCodeList(const QString &name, const QString &file);
 
+    // The code lists on the page "Betrieb": origin, rows and the farm's items without a code (of the
+    // list chosen in the grid).
+    QTableWidget *grdCodelisten() const { return m_grdCodelisten; }
+    QListWidget *lstOhneCode() const { return m_lstOhneCode; }
+
+    // Shows the findings of the rows before a page's file is written and answers the choice with the
+    // index of the chosen finding ("Zum Schlag"); the check-list window unless replaced.
+    using CheckListHook =
+        std::function<std::pair<TPruefListeForm::Choice, int>(const std::vector<SubmissionCheck::Finding> &)>;
+    void setCheckListHook(CheckListHook hook) { m_checkListHook = std::move(hook); }
+
 private:
     struct WorkPage;
     QWidget *buildFarmPage();
@@ -42,6 +58,8 @@ private:
     void remember(Page page);
     void setFromRemembered(Page page);
     void writeFile(Page page);
+    void showCodeLists();
+    void showMissingCodes();
 
     TADOModConnection &m_connection;
     int m_farm;
@@ -55,4 +73,8 @@ private:
     TADODataSetMod m_mineralCodes;
     std::vector<std::unique_ptr<WorkPage>> m_work; // Anbau … Nmin
     QPushButton *m_farmExport = nullptr;
+    QComboBox *m_lists = nullptr;
+    QTableWidget *m_grdCodelisten = nullptr;
+    QListWidget *m_lstOhneCode = nullptr;
+    CheckListHook m_checkListHook;
 };

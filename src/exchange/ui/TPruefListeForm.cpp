@@ -8,16 +8,26 @@
 #include <QVBoxLayout>
 
 TPruefListeForm::TPruefListeForm(std::vector<SubmissionCheck::Finding> findings, QWidget *parent)
+    : TPruefListeForm(std::move(findings), Purpose::Meldung, parent)
+{
+}
+
+TPruefListeForm::TPruefListeForm(std::vector<SubmissionCheck::Finding> findings, Purpose purpose, QWidget *parent)
     : QDialog(parent), m_findings(std::move(findings))
 {
-    setWindowTitle(QStringLiteral("Prüfliste vor der Meldung"));
+    const bool kalmo = purpose == Purpose::WebKalmo;
+    setWindowTitle(kalmo ? QStringLiteral("Prüfliste vor dem Export webKALMO")
+                         : QStringLiteral("Prüfliste vor der Meldung"));
     auto *layout = new QVBoxLayout(this);
     const bool errors = SubmissionCheck::HasErrors(m_findings);
     auto *lblHinweis = new QLabel(
-        errors ? QStringLiteral("Vor dem Schreiben der Meldedateien fehlen noch Angaben oder sind unplausibel. "
-                                "Mit \"Zum Schlag\" öffnen Sie die Stelle, an der die Angabe eingegeben wird.")
-               : QStringLiteral("Es fehlt keine Angabe, einige Werte sind aber auffällig. Bitte prüfen Sie sie "
-                                "vor dem Schreiben der Meldedateien."),
+        kalmo ? QStringLiteral("Diese Zeilen würden mit leeren Codes oder Daten in die webKALMO-Dateien geschrieben. "
+                               "Mit \"Zum Schlag\" springen Sie zur Zeile; fehlende Codes ergänzen Sie mit "
+                               "\"Codeliste importieren\" auf der Seite \"Betrieb\".")
+        : errors ? QStringLiteral("Vor dem Schreiben der Meldedateien fehlen noch Angaben oder sind unplausibel. "
+                                  "Mit \"Zum Schlag\" öffnen Sie die Stelle, an der die Angabe eingegeben wird.")
+                 : QStringLiteral("Es fehlt keine Angabe, einige Werte sind aber auffällig. Bitte prüfen Sie sie "
+                                  "vor dem Schreiben der Meldedateien."),
         this);
     lblHinweis->setWordWrap(true);
     layout->addWidget(lblHinweis);
@@ -47,7 +57,8 @@ TPruefListeForm::TPruefListeForm(std::vector<SubmissionCheck::Finding> findings,
 
     auto *buttons = new QHBoxLayout;
     m_btnZumSchlag = new QPushButton(QStringLiteral("Zum Schlag"), this);
-    m_btnZumSchlag->setToolTip(QStringLiteral("Öffnet das Fenster, in dem die gewählte Angabe eingegeben wird."));
+    m_btnZumSchlag->setToolTip(kalmo ? QStringLiteral("Zeigt die Zeile der gewählten Angabe.")
+                                     : QStringLiteral("Öffnet das Fenster, in dem die gewählte Angabe eingegeben wird."));
     m_btnWeiter = new QPushButton(errors ? QStringLiteral("Trotzdem exportieren") : QStringLiteral("Exportieren"), this);
     m_btnAbbrechen = new QPushButton(QStringLiteral("Abbrechen"), this);
     buttons->addWidget(m_btnZumSchlag);
@@ -73,10 +84,16 @@ TPruefListeForm::TPruefListeForm(std::vector<SubmissionCheck::Finding> findings,
 
 std::optional<SubmissionCheck::Finding> TPruefListeForm::chosenFinding() const
 {
-    const int row = m_grdBefunde->currentRow();
-    if (m_choice != Choice::ZumSchlag || row < 0 || row >= int(m_findings.size()))
+    const int row = chosenIndex();
+    if (row < 0)
         return std::nullopt;
     return m_findings[size_t(row)];
+}
+
+int TPruefListeForm::chosenIndex() const
+{
+    const int row = m_grdBefunde->currentRow();
+    return m_choice != Choice::ZumSchlag || row < 0 || row >= int(m_findings.size()) ? -1 : row;
 }
 
 void TPruefListeForm::finish(Choice choice)

@@ -1,5 +1,6 @@
 // Window "Prüfliste vor der Meldung": the missing or implausible inputs of the farm-year, with a way to the
-// field concerned and a way on to the reporting files.
+// field concerned and a way on to the reporting files. The webKALMO export shows its findings in the same
+// window before it writes a file.
 #pragma once
 
 #include "SubmissionCheck.h"
@@ -15,12 +16,15 @@ class TPruefListeForm : public QDialog
     Q_OBJECT
 public:
     enum class Choice { Abbrechen, Weiter, ZumSchlag };
+    enum class Purpose { Meldung, WebKalmo };
 
     TPruefListeForm(std::vector<SubmissionCheck::Finding> findings, QWidget *parent = nullptr);
+    TPruefListeForm(std::vector<SubmissionCheck::Finding> findings, Purpose purpose, QWidget *parent = nullptr);
 
     Choice choice() const { return m_choice; }
-    // The finding to go to after "Zum Schlag" (or a double click on it).
+    // The finding to go to after "Zum Schlag" (or a double click on it), and its index in the list.
     std::optional<SubmissionCheck::Finding> chosenFinding() const;
+    int chosenIndex() const;
 
     QTableWidget *grdBefunde() const { return m_grdBefunde; }
     QPushButton *btnZumSchlag() const { return m_btnZumSchlag; }
