@@ -49,7 +49,7 @@ const CommandLine kCommands[] = {
     {"sicherungen", "", "die Sicherungskopien mit Datum, Größe und Prüfergebnis auflisten"},
     {"wiederherstellen", "N", "Sicherung N zurückholen (die aktuelle Datei wird beiseitegelegt)"},
     {"betrieb-neu", "NAME", "einen Betrieb anlegen und seine Nummer ausgeben"},
-    {"jahr-neu", "--betrieb NR --jahr JAHR [--ackerland HA] [--gruenland HA] [--flaeche170kg HA] [--oeko] [--schlaege-uebernehmen]",
+    {"jahr-neu", "--betrieb NR --jahr JAHR [--flaeche170kg HA] [--oeko] [--schlaege-uebernehmen] [--ackerland HA] [--gruenland HA]",
      "ein Düngejahr anhängen (mit den Flächen des Jahres)"},
     {"jahr", "--betrieb NR --jahr JAHR [--ackerland HA] [--gruenland HA] [--flaeche170kg HA] [--oeko[=ja|nein]]",
      "die Flächen eines Düngejahres eintragen, mit den Prüfungen der Jahresangaben"},
