@@ -266,7 +266,7 @@ TEST(WholeYearCommandLine, fromNothingToTheReportingFolderAsTheWindowsWouldEnter
         file.write("Feldblock;Parzelle;FruchtNr;Nmin_0_30;Nmin_30_60;Nmin_60_90;Datum;Herkunft\r\n"
                    "DEMVLI0500000001;;1;20,5;15;10;2024-02-20;1\r\n"
                    ";2;;12;8;;20.02.2024;Bodenuntersuchung MIT Steingehalt\r\n"
-                   "DEMVLI0500000003;;1;0;0;0;2024-02-20;2\r\n");
+                   "DEMVLI0500000003;;1;0;0;0;2024-02-20;Richtwerte Fachbeh\xf6rde\r\n");
     }
     const CliResult nmin = run(QStringList{QStringLiteral("nmin-import")} + farmYear(2) + QStringList{csv});
     EXPECT_TRUE(nmin.out.startsWith(QStringLiteral("Parzelle;FruchtNr;Nmin;Ergebnis\n1;1;45.5;übernommen\n2;1;")))
