@@ -120,6 +120,11 @@ int CliAddRecord(const AppOptions &options)
         err(QStringLiteral("--datum: \"%1\" ist kein Datum (JJJJ-MM-TT).").arg(datum));
         return 2;
     }
+    // Records older than three years before the fertilization year are refused in every year.
+    if (in.datum.year() < in.year - 3) {
+        err(QStringLiteral("--datum: Das Datum kann nicht kleiner als %1 sein.").arg(in.year - 3));
+        return 2;
+    }
     TADOModConnection connection;
     if (!open(options, connection))
         return 1;

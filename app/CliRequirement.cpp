@@ -40,59 +40,6 @@ int CliNewFarm(const AppOptions &options)
     return 0;
 }
 
-int CliNewYear(const AppOptions &options)
-{
-    const Arguments a = parse(options.positional, {QStringLiteral("betrieb"), QStringLiteral("jahr"),
-                                                   QStringLiteral("ackerland"), QStringLiteral("gruenland")});
-    const auto farm = integer(a, QStringLiteral("betrieb"));
-    const auto year = integer(a, QStringLiteral("jahr"));
-    const auto arable = a.named.contains(QStringLiteral("ackerland")) ? hectares(a, QStringLiteral("ackerland")) : 0.0;
-    const auto grass = a.named.contains(QStringLiteral("gruenland")) ? hectares(a, QStringLiteral("gruenland")) : 0.0;
-    if (!farm || !year || !arable || !grass || !a.unknown.isEmpty() || !a.words.isEmpty()) {
-        err(QStringLiteral("Aufruf: jahr-neu --betrieb NR --jahr JAHR [--ackerland HA] [--gruenland HA]"));
-        return 2;
-    }
-    if (*year < 2020 || *year > 2099) {
-        err(QStringLiteral("Das Jahr %1 liegt außerhalb des zulässigen Bereichs (2020 bis 2099).").arg(*year));
-        return 2;
-    }
-    TADOModConnection c;
-    if (!open(options, c))
-        return 1;
-    if (!farmExists(c, *farm)) {
-        err(QStringLiteral("Den Betrieb %1 gibt es nicht.").arg(*farm));
-        return 2;
-    }
-    if (yearExists(c, *farm, *year)) {
-        err(QStringLiteral("Der Betrieb %1 hat das Jahr %2 bereits.").arg(*farm).arg(*year));
-        return 2;
-    }
-    const SqlParams fy{{QStringLiteral(":f"), *farm}, {QStringLiteral(":j"), *year}};
-    const QVariant last =
-        c.ScalarValue(QStringLiteral("SELECT max(Duengejahr) FROM DuengeJahr WHERE BetriebsNr = :f"), fy);
-    // The year after the last one is appended with its balance period and carry-over, and the farm's
-    // current yields start again from 0; any other year is appended plainly.
-    if (!last.isNull() && last.toInt() + 1 == *year) {
-        const int offset =
-            c.ScalarValue(QStringLiteral("SELECT IFNULL(DuengejahrOffset, 0) FROM Betriebe WHERE ID = :f"), fy).toInt();
-        AppendNextYear(c, *farm, last.toInt(), offset);
-        ResetYields(c, *farm);
-    } else {
-        AppendYear(c, *farm, *year);
-    }
-    TADODataSetMod years(&c);
-    years.OpenSQL(
-        QStringLiteral("SELECT * FROM DuengeJahr WHERE BetriebsNr = %1 AND Duengejahr = %2").arg(*farm).arg(*year));
-    years.Edit();
-    years.FieldByName(QStringLiteral("Ackerland"))->setAsFloat(*arable);
-    years.FieldByName(QStringLiteral("Gruenland"))->setAsFloat(*grass);
-    PrepareYearRow(years);
-    years.Post();
-    c.Close();
-    std::printf("%d\n", *year);
-    return 0;
-}
-
 int CliNitrogen(const AppOptions &options)
 {
     TADOModConnection c;

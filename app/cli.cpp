@@ -2,6 +2,9 @@
 #include "AppOptions.h"
 #include "CliPhosphateAutumn.h"
 #include "CliRequirement.h"
+#include "CliFarmYear.h"
+#include "CliPreSelection.h"
+#include "CliFieldsCrops.h"
 #include "CliBalance.h"
 #include "CliManual.h"
 #include "CliRecordExports.h"
@@ -47,7 +50,18 @@ const CommandLine kCommands[] = {
     {"sicherungen", "", "die Sicherungskopien mit Datum, Größe und Prüfergebnis auflisten"},
     {"wiederherstellen", "N", "Sicherung N zurückholen (die aktuelle Datei wird beiseitegelegt)"},
     {"betrieb-neu", "NAME", "einen Betrieb anlegen und seine Nummer ausgeben"},
-    {"jahr-neu", "--betrieb NR --jahr JAHR [--ackerland HA] [--gruenland HA]", "ein Düngejahr anhängen"},
+    {"jahr-neu", "--betrieb NR --jahr JAHR [--flaeche170kg HA] [--oeko] [--schlaege-uebernehmen] [--ackerland HA] [--gruenland HA]",
+     "ein Düngejahr anhängen (mit den Flächen des Jahres)"},
+    {"jahr", "--betrieb NR --jahr JAHR [--ackerland HA] [--gruenland HA] [--flaeche170kg HA] [--oeko[=ja|nein]]",
+     "die Flächen eines Düngejahres eintragen, mit den Prüfungen der Jahresangaben"},
+    {"vorauswahl", "--betrieb NR [--jahr JAHR] [--kulturen NR[:ERTRAG[:ERTRAG_NG]],...] [--mineral NR,...] [--organisch NR,...] [--tiere NR,...] [--stoffe NR,...] | --liste kulturen|mineral|organisch|tiere|stoffe",
+     "Kulturen, Dünger und Tiere für den Betrieb auswählen oder die Auswahlliste ausgeben"},
+    {"schlag", "--betrieb NR --jahr JAHR --parzelle P [--feldblock X] [--groesse HA] [--bodengruppe N] ...",
+     "einen Schlag anlegen oder ändern (alle Angaben zeigt ein Aufruf ohne Angaben)"},
+    {"kultur", "--betrieb NR --jahr JAHR --parzelle P --hauptfrucht NR --vorfrucht NR [--zwischenfrucht ID] [--ertrag DT] [--frucht N [--loeschen]] ...",
+     "eine Hauptkultur anlegen, mit --frucht ändern oder löschen (alle Angaben zeigt ein Aufruf ohne Angaben)"},
+    {"nmin-import", "--betrieb NR --jahr JAHR DATEI.csv",
+     "Nmin-Werte des Labors (Feldblock oder Parzelle, Nmin_0_30, Nmin_30_60, Nmin_60_90, Datum) alle oder keine übernehmen"},
     {"stickstoff", "--betrieb NR --jahr JAHR", "den Stickstoffbedarf aller Kulturen des Jahres berechnen"},
     {"phosphor", "--betrieb NR --jahr JAHR", "den Phosphatbedarf aller Schläge des Jahres berechnen"},
     {"herbst", "--betrieb NR --jahr JAHR", "den Düngebedarf im Herbst aller Schläge des Jahres berechnen"},
@@ -251,6 +265,16 @@ int main(int argc, char **argv)
             return CliNewFarm(options);
         if (command == QLatin1String("jahr-neu"))
             return CliNewYear(options);
+        if (command == QLatin1String("jahr"))
+            return CliYear(options);
+        if (command == QLatin1String("vorauswahl"))
+            return CliPreSelection(options);
+        if (command == QLatin1String("schlag"))
+            return CliField(options);
+        if (command == QLatin1String("kultur"))
+            return CliCrop(options);
+        if (command == QLatin1String("nmin-import"))
+            return CliNminImport(options);
         if (command == QLatin1String("stickstoff"))
             return CliNitrogen(options);
         if (command == QLatin1String("aufzeichnen"))

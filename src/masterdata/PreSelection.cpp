@@ -363,6 +363,97 @@ bool DeleteOwn(TADODataSetMod &list, Page page)
     return true;
 }
 
+namespace {
+struct PageList
+{
+    const char *key;
+    const char *name;
+    const char *caption;
+};
+PageList pageList(Page page)
+{
+    switch (page) {
+    case Page::Crops: return {"FA_NR", "Kultur", "Kulturen"};
+    case Page::Mineral: return {"DuengeMittelNr", "Duengemittel", "Mineraldünger"};
+    case Page::Organic: return {"OrgDngNummer", "OrgDng", "organische Dünger"};
+    case Page::Other: return {"StoffNr", "Stoff", "andere Stoffe"};
+    case Page::Animals: break;
+    }
+    return {"TA_NR", "TIERART", "Weidehaltung"};
+}
+
+QString pageQuery(TADOModConnection &c, int farm, int year, Page page)
+{
+    switch (page) {
+    case Page::Crops: return CropQuery(farm);
+    case Page::Mineral: return MineralQuery(farm);
+    case Page::Organic: return OrganicQuery(farm, 2);
+    case Page::Other: return OtherQuery(farm);
+    case Page::Animals: break;
+    }
+    const int bundesland = c.ScalarValue(QStringLiteral("select Bundesland from Betriebe where ID = :f"), {{QStringLiteral(":f"), farm}}).toInt();
+    const int tierauswahl = c.ScalarValue(QStringLiteral("select Tierauswahl from DuengeJahr where BetriebsNr = :f and Duengejahr = :j"),
+                                          {{QStringLiteral(":f"), farm}, {QStringLiteral(":j"), year}})
+                                .toInt();
+    return AnimalQuery(farm, bundesland, tierauswahl);
+}
+} // namespace
+
+std::vector<Entry> Entries(TADOModConnection &c, int farm, int year, Page page)
+{
+    const PageList list = pageList(page);
+    TADODataSetMod ds(&c);
+    ds.OpenSQL(pageQuery(c, farm, year, page));
+    std::vector<Entry> out;
+    for (ds.First(); !ds.Eof(); ds.Next())
+        out.push_back({ds.FieldByName(QString::fromLatin1(list.key))->AsInteger(),
+                       ds.FieldByName(QString::fromLatin1(list.name))->AsString().trimmed(),
+                       page == Page::Other || ds.FieldByName(QStringLiteral("Auswahl"))->AsBoolean()});
+    return out;
+}
+
+QString Choose(TADOModConnection &c, int farm, int year, Page page, const std::vector<Item> &items)
+{
+    const PageList list = pageList(page);
+    TransactionScope tx(c);
+    TADODataSetMod ds(&c);
+    ds.OpenSQL(pageQuery(c, farm, year, page));
+    for (const Item &item : items) {
+        if (!ds.Locate(QString::fromLatin1(list.key), {item.number}))
+            return QStringLiteral("Die Nummer %1 gibt es in der Liste „%2“ nicht.").arg(item.number).arg(QString::fromUtf8(list.caption));
+        if (page == Page::Other)
+            continue;
+        if (page != Page::Crops) {
+            ds.Edit();
+            ds.FieldByName(QStringLiteral("Auswahl"))->setAsBoolean(true);
+            ds.Post();
+            continue;
+        }
+        const QString kultur = ds.FieldByName(QStringLiteral("Kultur"))->AsString().trimmed();
+        const double level = ds.FieldByName(QStringLiteral("Ertragsniveau"))->AsFloat();
+        ds.Edit();
+        ds.FieldByName(QStringLiteral("Auswahl"))->setAsBoolean(true);
+        for (const auto &[yield, column] : {std::pair{item.yield, "TatsErtrag"}, std::pair{item.nitrateAreaYield, "TatsErtragRG"}}) {
+            if (!yield)
+                continue;
+            if (*yield != 0 && !NutrientRules::YieldInRange(*yield, level)) {
+                ds.Cancel();
+                return QStringLiteral("%1 (%2): %3").arg(kultur).arg(item.number).arg(YieldRangeMessage(level));
+            }
+            ds.FieldByName(QString::fromLatin1(column))->setAsFloat(*yield);
+        }
+        if (!item.yield && ds.FieldByName(QStringLiteral("FRU_ARTGRNR"))->AsInteger() != 750
+            && ds.FieldByName(QStringLiteral("TatsErtrag"))->AsFloat() == 0) {
+            ds.Cancel();
+            return QStringLiteral("%1 (%2): %3").arg(kultur).arg(item.number).arg(YieldQuestion(kultur, ds.FieldByName(QStringLiteral("Kulturgruppe"))->AsInteger()));
+        }
+        PrepareCropRow(ds, year);
+        ds.Post();
+    }
+    tx.commit();
+    return QString();
+}
+
 void UpdateRecordsFromMasterData(TADOModConnection &c, int farm)
 {
     FarmMasterData::RefreshRecordsFromMasterData(c, farm);

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <QString>
+#include <optional>
+#include <vector>
 
 class TADODataSetMod;
 class TADOModConnection;
@@ -62,6 +64,26 @@ void AppendSubstance(TADODataSetMod &other, TADOModConnection &connection, int f
 QString SubstanceKindName(int kind);
 // Deletes the current row when it is an own entry and the user confirms.
 bool DeleteOwn(TADODataSetMod &list, Page page);
+
+// Choosing by item number, as toggling rows in the window does (the command line). A crop without a
+// yield needs one (the window asks for it); a yield given is checked against the crop's range and
+// stored as the window's yield edit stores it. Other substances are all offered and have no choice.
+struct Item
+{
+    int number = 0;
+    std::optional<double> yield;            // crops only: TatsErtrag
+    std::optional<double> nitrateAreaYield; // crops only: TatsErtragRG
+};
+// Answers "" when every item was chosen, else why nothing was.
+QString Choose(TADOModConnection &connection, int farm, int year, Page page, const std::vector<Item> &items);
+// What can be chosen on a page: item number, name and whether it is chosen, in the window's order.
+struct Entry
+{
+    int number = 0;
+    QString name;
+    bool chosen = false;
+};
+std::vector<Entry> Entries(TADOModConnection &connection, int farm, int year, Page page);
 
 // Closing the window: the farm's records take the master values again, own fertilizers get P/P2O5.
 void UpdateRecordsFromMasterData(TADOModConnection &connection, int farm);

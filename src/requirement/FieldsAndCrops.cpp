@@ -118,6 +118,25 @@ void InitNewField(TADODataSetMod &field, TADOModConnection &c, int farm, int yea
     set("Feldblock", QStringLiteral("DEBBLI"));
 }
 
+void FieldRules(TADODataSetMod &field, const QString &column)
+{
+    TField *f = field.FieldByName(column);
+    if (column == QLatin1String("NutzungsForm")) {
+        // Fallow land gets no fertilization.
+        if (f->AsInteger() == 4)
+            field.FieldByName(QStringLiteral("KeineDuengung"))->setAsBoolean(true);
+    } else if (column == QLatin1String("BG")) {
+        const int bg = f->AsInteger();
+        const QStringList texts = SoilGroupTexts();
+        field.FieldByName(QStringLiteral("BGText"))->setAsString(bg >= 1 && bg <= texts.size() ? texts.at(bg - 1) : QString());
+        if (bg == 6)
+            field.FieldByName(QStringLiteral("HumusGroesserVier"))->setAsBoolean(true);
+    } else if (column == QLatin1String("HumusGroesserVier")) {
+        if (!f->AsBoolean() && field.FieldByName(QStringLiteral("BG"))->AsInteger() == 6)
+            f->setAsBoolean(true);
+    }
+}
+
 void PrepareFieldRow(TADODataSetMod &field, TADOModConnection &c)
 {
     if (field.FieldByName(QStringLiteral("BG"))->AsInteger() == 6)
@@ -351,6 +370,61 @@ SqlRow masterCrop(TADOModConnection &c, int farm, int cropNumber)
     return stmt.step() ? stmt.row() : SqlRow();
 }
 } // namespace
+
+int AddCrop(TADODataSetMod &field, TADODataSetMod &crops, TADOModConnection &c)
+{
+    const int farm = intOf(field, "BetriebsNr");
+    const int year = intOf(field, "Jahr");
+    const int parzelle = intOf(field, "Parzelle");
+    // The new crop follows the field's last crop up to the field's year.
+    if (crops.Active() && !crops.IsEmpty()) {
+        crops.Last();
+        while (!crops.Bof() && crops.RecNo() > 1 && intOf(crops, "Jahr") > year)
+            crops.Prior();
+        if (intOf(crops, "Jahr") <= year) {
+            EditIfBrowsing(field);
+            field.FieldByName(QStringLiteral("VFEinzelertrag"))
+                ->setAsFloat(double(std::lround(crops.FieldByName(QStringLiteral("TatsErtrag"))->AsFloat())));
+            field.FieldByName(QStringLiteral("Vorfrucht"))->setValue(crops.FieldByName(QStringLiteral("HauptfruchtNummer"))->Value());
+            field.Post();
+        }
+    }
+    const int fruchtNr = NextFruchtNr(c, farm, year, parzelle);
+    crops.Append();
+    auto set = [&](const char *name, const QVariant &v) { crops.FieldByName(QString::fromLatin1(name))->setValue(v); };
+    set("BetriebsNr", farm);
+    set("Jahr", year);
+    set("Parzelle", parzelle);
+    set("FruchtNr", fruchtNr);
+    set("IsFolie", false);
+    const int proposal = ProposedPrecedingCrop(c, farm, year, parzelle, fruchtNr);
+    if (proposal > 0)
+        ApplyPrecedingCropChoice(crops, c, proposal);
+    return fruchtNr;
+}
+
+void DeleteCrop(TADODataSetMod &crops, TADOModConnection &c)
+{
+    CancelIfEditing(crops);
+    if (crops.IsEmpty())
+        return;
+    const int farm = intOf(crops, "BetriebsNr");
+    const int year = intOf(crops, "Jahr");
+    const int parzelle = intOf(crops, "Parzelle");
+    const int fruchtNr = intOf(crops, "FruchtNr");
+    TransactionScope tx(c);
+    crops.Delete();
+    AfterCropDeleted(c, farm, year, parzelle, fruchtNr);
+    tx.commit();
+}
+
+void PrepareCropRow(TADODataSetMod &crop, TADOModConnection &c)
+{
+    // The field is updated from the row as it will be stored.
+    PrepareCropCatchCrop(crop, c);
+    CheckIndividualYield(crop);
+    UpdateFieldFromCrop(crop, c);
+}
 
 void ApplyMainCropChoice(TADODataSetMod &crop, TADOModConnection &c, int cropNumber, bool nitrateArea)
 {

@@ -34,6 +34,10 @@ inline const char *const CatchCropPrefix = "--Zwischenfrucht-- ";
 // Fields (Schlag).
 // The values of a new field of the farm and year, set on the row being inserted.
 void InitNewField(TADODataSetMod &field, TADOModConnection &connection, int farm, int year);
+// A field input changed (the field page and the command line): fallow land (`NutzungsForm` 4) gets no
+// fertilization; the soil group names its text, and soil group 6 means humus above 4 % (which then
+// cannot be cleared). Other columns change nothing.
+void FieldRules(TADODataSetMod &field, const QString &column);
 // Before a field is saved: soil group 6 means humus above 4 %, no fertilization clears the phosphate
 // requirement, an empty soil-climate area takes the farm's.
 void PrepareFieldRow(TADODataSetMod &field, TADOModConnection &connection);
@@ -65,6 +69,17 @@ bool LocateField(TADODataSetMod &fields, const QString &text);
 int NextFruchtNr(TADOModConnection &connection, int farm, int year, int parzelle);
 // The proposed preceding crop of a new main crop; 0 when there is none (catch-crop ids are never proposed).
 int ProposedPrecedingCrop(TADOModConnection &connection, int farm, int year, int parzelle, int fruchtNr);
+// "Kultur anlegen" on the field row `field` (its farm, year and number): the field takes the preceding
+// crop and the rounded yield of its last crop up to its year (and is posted), and `crops` (the field's
+// crops of the year and the next, ordered by Jahr and FruchtNr) gets a new row with the field's keys,
+// the next FruchtNr and the proposed preceding crop. Answers the new row's FruchtNr.
+int AddCrop(TADODataSetMod &field, TADODataSetMod &crops, TADOModConnection &connection);
+// "Kultur löschen": the current crop row of `crops` with the renumbering and the field's crop
+// reference, in one transaction.
+void DeleteCrop(TADODataSetMod &crops, TADOModConnection &connection);
+// Before a crop row is saved: catch crop and preceding crop, the individual-yield check, and the
+// field's crop and yields when the row is its last crop.
+void PrepareCropRow(TADODataSetMod &crop, TADOModConnection &connection);
 // Choosing the main crop: the crop row takes the farm's master values of the crop.
 void ApplyMainCropChoice(TADODataSetMod &crop, TADOModConnection &connection, int cropNumber, bool nitrateArea);
 // Choosing the preceding crop; the field takes it too when the row is the field's last crop of the year.

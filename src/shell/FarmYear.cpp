@@ -1,5 +1,6 @@
 #include "FarmYear.h"
 
+#include "DatabaseError.h"
 #include "TADOModConnection.h"
 
 QString FarmListQuery()
@@ -188,6 +189,71 @@ int AppendNextYear(TADOModConnection &c, int farm, int last, int offset)
                    {{QStringLiteral(":f"), farm}, {QStringLiteral(":l"), last}, {QStringLiteral(":j"), year}});
     return year;
 }
+
+namespace FarmYear {
+AppendResult Append(TADOModConnection &c, int farm, int year, const AppendOptions &options)
+{
+    AppendResult result;
+    const SqlParams fy{{QStringLiteral(":f"), farm}, {QStringLiteral(":j"), year}};
+    if (c.RecordExists(QStringLiteral("DuengeJahr"), QString(), QStringLiteral("BetriebsNr = :f and Duengejahr = :j"), fy)) {
+        result.problem = QStringLiteral("Das Jahr %1 ist für diesen Betrieb bereits angelegt.").arg(year);
+        return result;
+    }
+    const QVariant last = c.ScalarValue(QStringLiteral("SELECT max(Duengejahr) FROM DuengeJahr WHERE BetriebsNr = :f"), fy);
+    result.followsLast = !last.isNull() && last.isValid() && last.toInt() + 1 == year;
+    try {
+        if (result.followsLast) {
+            const int offset =
+                c.ScalarValue(QStringLiteral("SELECT IFNULL(DuengejahrOffset, 0) FROM Betriebe WHERE ID = :f"), fy).toInt();
+            AppendNextYear(c, farm, last.toInt(), offset);
+            if (options.copyFields && options.copyFields())
+                result.fieldsCopied = CopyFieldsToNextYear(c, farm, last.toInt());
+        } else {
+            AppendYear(c, farm, year);
+        }
+    } catch (const EDatabaseError &e) {
+        result.problem = e.message();
+        return result;
+    }
+    if (options.appended)
+        options.appended();
+    if (result.followsLast)
+        ResetYields(c, farm);
+    result.ok = true;
+    return result;
+}
+
+SaveResult SaveYear(TADOModConnection &c, int farm, int year, const YearInputs &inputs)
+{
+    SaveResult result;
+    TADODataSetMod years(&c);
+    years.OpenSQL(QStringLiteral("SELECT * FROM DuengeJahr WHERE BetriebsNr = %1 AND Duengejahr = %2").arg(farm).arg(year));
+    if (years.IsEmpty())
+        return result;
+    years.Edit();
+    auto set = [&](const char *column, const std::optional<double> &v) {
+        if (v)
+            years.FieldByName(QString::fromLatin1(column))->setAsFloat(*v);
+    };
+    set("Ackerland", inputs.ackerland);
+    set("Gruenland", inputs.gruenland);
+    set("Flaeche170kg", inputs.flaeche170kg);
+    if (inputs.oeko)
+        years.FieldByName(QStringLiteral("IsOeko"))->setAsBoolean(*inputs.oeko);
+    try {
+        PrepareYearRow(years);
+    } catch (const EAbort &) {
+        years.Cancel();
+        return result;
+    }
+    years.Post();
+    result.saved = true;
+    result.areasMissing = YearAreasMissing(years);
+    if (result.areasMissing)
+        ShowInfo(AreasMessage());
+    return result;
+}
+} // namespace FarmYear
 
 bool CopyFieldsToNextYear(TADOModConnection &c, int farm, int from)
 {

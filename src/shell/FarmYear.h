@@ -2,6 +2,8 @@
 #pragma once
 
 #include <QString>
+#include <functional>
+#include <optional>
 
 class TADOModConnection;
 
@@ -59,6 +61,42 @@ void AppendYear(TADOModConnection &connection, int farm, int year);
 bool CopyFieldsToNextYear(TADOModConnection &connection, int farm, int from);
 // The farm's current yields are set to 0.
 bool ResetYields(TADOModConnection &connection, int farm);
+
+namespace FarmYear {
+struct AppendOptions
+{
+    // Asked only when the year follows the farm's last one: whether that year's fields come along.
+    std::function<bool()> copyFields;
+    // Called once the year (and its fields) exist, before the farm's current yields are reset.
+    std::function<void()> appended;
+};
+struct AppendResult
+{
+    bool ok = false;
+    QString problem;          // why nothing was appended
+    bool followsLast = false; // balance period, carry-over and yield reset of the year after the last
+    bool fieldsCopied = false;
+};
+// Appending year `year` to the farm: the year after the farm's last one with its balance period, the
+// carry-over, optionally last year's fields, and the current yields reset to 0; any other year (a
+// farm's first one) plainly. A year the farm has already is refused.
+AppendResult Append(TADOModConnection &connection, int farm, int year, const AppendOptions &options = {});
+
+// The inputs of the year panel; an empty one stays as it is.
+struct YearInputs
+{
+    std::optional<double> ackerland, gruenland, flaeche170kg;
+    std::optional<bool> oeko;
+};
+struct SaveResult
+{
+    bool saved = false;
+    bool areasMissing = false; // the area check asked for the areas (after saving)
+};
+// "OK" of the year panel: the inputs into the year row, saved with its rules (farm size; the 170-kg area
+// above it is kept with its message; negative areas are refused with theirs), then the area check.
+SaveResult SaveYear(TADOModConnection &connection, int farm, int year, const YearInputs &inputs);
+} // namespace FarmYear
 
 // Place lookups of the farm panel: copying the chosen place and place part into the farm row.
 QString PlaceListQuery();     // parameter :BLCODE

@@ -457,20 +457,10 @@ void TBedarfForm::wireDataSets()
     m_dsSchlag.BeforeClose = [](TADODataSetMod &ds) { PostIfEditing(ds); };
     connect(&m_dsSchlag, &TADODataSetMod::fieldChanged, this, [this](TField *f) {
         const QString name = f->FieldName();
-        if (name == QLatin1String("NutzungsForm")) {
+        if (name == QLatin1String("NutzungsForm"))
             landUseControls();
-            // Fallow land gets no fertilization.
-            if (f->AsInteger() == 4)
-                m_dsSchlag.FieldByName(QStringLiteral("KeineDuengung"))->setAsBoolean(true);
-        } else if (name == QLatin1String("BG")) {
-            const int bg = f->AsInteger();
-            m_dsSchlag.FieldByName(QStringLiteral("BGText"))->setAsString(bg >= 1 && bg <= 6 ? kSoilGroups[bg - 1] : QString());
-            if (bg == 6)
-                m_dsSchlag.FieldByName(QStringLiteral("HumusGroesserVier"))->setAsBoolean(true);
-        } else if (name == QLatin1String("HumusGroesserVier")) {
-            if (!f->AsBoolean() && m_dsSchlag.FieldByName(QStringLiteral("BG"))->AsInteger() == 6)
-                f->setAsBoolean(true);
-        } else if (name == QLatin1String("GL_Bodenart")) {
+        FieldRules(m_dsSchlag, name);
+        if (name == QLatin1String("GL_Bodenart")) {
             landUseControls();
         } else if (name == QLatin1String("Parzelle")) {
             if (auto *parts = control(QStringLiteral("edtTeilflaechen")))
@@ -499,12 +489,7 @@ void TBedarfForm::wireDataSets()
         if (!m_insertingCrop)
             throw EAbort();
     };
-    m_dsAnbau.BeforePost = [this](TADODataSetMod &ds) {
-        // The field is updated from the row as it will be stored.
-        PrepareCropCatchCrop(ds, m_connection);
-        CheckIndividualYield(ds);
-        UpdateFieldFromCrop(ds, m_connection);
-    };
+    m_dsAnbau.BeforePost = [this](TADODataSetMod &ds) { PrepareCropRow(ds, m_connection); };
     m_dsAnbau.AfterPost = [this](TADODataSetMod &ds) {
         const int id = ds.FieldByName(QStringLiteral("ID"))->AsInteger();
         AfterCropSaved(m_connection, id);
@@ -1464,30 +1449,10 @@ void TBedarfForm::btnHFAnlegenClick()
         return;
     if (!m_dsAnbau.Active())
         showPage(Page::Anbau);
-    const int parzelle = currentParzelle();
-    // The new crop follows the field's last crop of the year.
-    positionCropsOnFieldYear();
-    if (!m_dsAnbau.IsEmpty() && m_dsAnbau.FieldByName(QStringLiteral("Jahr"))->AsInteger() <= m_year) {
-        m_dsSchlag.Edit();
-        m_dsSchlag.FieldByName(QStringLiteral("VFEinzelertrag"))
-            ->setAsFloat(double(std::lround(m_dsAnbau.FieldByName(QStringLiteral("TatsErtrag"))->AsFloat())));
-        m_dsSchlag.FieldByName(QStringLiteral("Vorfrucht"))->setValue(m_dsAnbau.FieldByName(QStringLiteral("HauptfruchtNummer"))->Value());
-        m_dsSchlag.Post();
-    }
-    const int fruchtNr = NextFruchtNr(m_connection, m_farm, m_year, parzelle);
     {
         const QScopedValueRollback<bool> inserting(m_insertingCrop, true);
-        m_dsAnbau.Append();
+        AddCrop(m_dsSchlag, m_dsAnbau, m_connection);
     }
-    auto set = [this](const char *name, const QVariant &v) { m_dsAnbau.FieldByName(QString::fromLatin1(name))->setValue(v); };
-    set("BetriebsNr", m_farm);
-    set("Jahr", m_year);
-    set("Parzelle", parzelle);
-    set("FruchtNr", fruchtNr);
-    set("IsFolie", false);
-    const int proposal = ProposedPrecedingCrop(m_connection, m_farm, m_year, parzelle, fruchtNr);
-    if (proposal > 0)
-        ApplyPrecedingCropChoice(m_dsAnbau, m_connection, proposal);
     movedInCrops();
     m_cropPages->setCurrentIndex(1);
     if (QWidget *w = control(QStringLiteral("cbbHauptfrucht")))
@@ -1532,14 +1497,7 @@ void TBedarfForm::btnKulturLoeschenClick()
     const int parzelle = m_dsAnbau.FieldByName(QStringLiteral("Parzelle"))->AsInteger();
     const int year = m_dsAnbau.FieldByName(QStringLiteral("Jahr"))->AsInteger();
     if (AskYesNo(QStringLiteral("Kultur wirklich löschen?"))) {
-        CancelIfEditing(m_dsAnbau);
-        const int fruchtNr = m_dsAnbau.FieldByName(QStringLiteral("FruchtNr"))->AsInteger();
-        {
-            TransactionScope tx(m_connection);
-            m_dsAnbau.Delete();
-            AfterCropDeleted(m_connection, m_farm, year, parzelle, fruchtNr);
-            tx.commit();
-        }
+        DeleteCrop(m_dsAnbau, m_connection);
     } else {
         RefreshFieldCropReference(m_connection, m_farm, year, parzelle);
     }

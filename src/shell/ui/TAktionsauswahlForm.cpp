@@ -28,19 +28,13 @@ TAktionsauswahlForm::TAktionsauswahlForm(TADOModConnection &connection, int farm
 
 bool TAktionsauswahlForm::append(int year)
 {
-    if (m_connection.RecordExists(QStringLiteral("DuengeJahr"), QString(), QStringLiteral("BetriebsNr = :f and Duengejahr = :j"),
-                                  {{QStringLiteral(":f"), m_farm}, {QStringLiteral(":j"), year}})) {
-        ShowInfo(QStringLiteral("Das Jahr %1 ist für diesen Betrieb bereits angelegt.").arg(year));
+    const FarmYear::AppendResult result = FarmYear::Append(m_connection, m_farm, year);
+    if (!result.ok) {
+        ShowInfo(result.problem);
         return false;
     }
-    try {
-        AppendYear(m_connection, m_farm, year);
-        m_year = year;
-        return true;
-    } catch (const EDatabaseError &e) {
-        ShowInfo(e.message());
-        return false;
-    }
+    m_year = year;
+    return true;
 }
 
 void TAktionsauswahlForm::btnAuswaehlenClick()

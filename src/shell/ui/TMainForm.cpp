@@ -884,21 +884,20 @@ void TMainForm::btnJahrAnhaengenClick()
         return;
     }
     m_dsJahr.Last();
-    const int last = currentYear();
-    if (m_conDaten.RecordExists(QStringLiteral("DuengeJahr"), QString(), QStringLiteral("BetriebsNr = :f and Duengejahr = :j"),
-                                {{QStringLiteral(":f"), farm}, {QStringLiteral(":j"), last + 1}})) {
-        ShowInfo(QStringLiteral("Das Jahr %1 ist für diesen Betrieb bereits angelegt.").arg(last + 1));
+    const int year = currentYear() + 1;
+    FarmYear::AppendOptions options;
+    options.copyFields = [] { return AskYesNo(QStringLiteral("Schläge aus Vorjahr mit übernehmen?")); };
+    options.appended = [this] {
+        farmChanged();
+        m_dsJahr.Last();
+        if (QWidget *w = control(QStringLiteral("Ackerland")))
+            w->setFocus(Qt::OtherFocusReason);
+    };
+    const FarmYear::AppendResult result = FarmYear::Append(m_conDaten, farm, year, options);
+    if (!result.ok) {
+        ShowInfo(result.problem);
         return;
     }
-    const int offset = m_dsBetriebe.FieldByName(QStringLiteral("DuengejahrOffset"))->AsInteger();
-    const int year = AppendNextYear(m_conDaten, farm, last, offset);
-    if (AskYesNo(QStringLiteral("Schläge aus Vorjahr mit übernehmen?")))
-        CopyFieldsToNextYear(m_conDaten, farm, last);
-    farmChanged();
-    m_dsJahr.Last();
-    if (QWidget *w = control(QStringLiteral("Ackerland")))
-        w->setFocus(Qt::OtherFocusReason);
-    ResetYields(m_conDaten, farm);
     openYieldWindow(farm, year);
 }
 
