@@ -14,6 +14,7 @@
 #include "CliReporting.h"
 #include "CliShapeImport.h"
 #include "CliQuickRecording.h"
+#include "CliCompliance.h"
 #include "DatabaseError.h"
 #include "FarmListReport.h"
 #include "Dialogs.h"
@@ -67,6 +68,8 @@ const CommandLine kCommands[] = {
      "einen Bericht (Düngebedarf, Schlagkartei, Nährstoffbilanz, Einzelnachweise) als PDF-Datei schreiben"},
     {"pruefen", "--betrieb NR --jahr JAHR", "alle fehlenden oder unplausiblen Angaben vor der Meldung auflisten"},
     {"meldepflichten", "--betrieb NR|--alle --jahr JAHR [ORDNER]", "die Meldedateien schreiben (mit --alle für jeden Betrieb des Jahres)"},
+    {"einhaltung", "--betrieb NR|--alle --jahr JAHR",
+     "die Aufzeichnungen gegen die Grenzen der DüV prüfen (Rückgabe 1 bei einem Fehler)"},
 };
 
 using CliSupport::err;
@@ -277,6 +280,8 @@ int main(int argc, char **argv)
             return CliSubmissionCheck(options);
         if (command == QLatin1String("meldepflichten"))
             return CliReportingObligations(options);
+        if (command == QLatin1String("einhaltung"))
+            return CliCompliance(options);
         if (command == QLatin1String("bericht"))
             return CliRequirementReport(options);
     } catch (const EUnansweredQuestion &q) {
