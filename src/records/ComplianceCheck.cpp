@@ -124,6 +124,20 @@ struct Field
     bool hasRemoval = false;
 };
 
+// A stored date ("2024-03-01 00:00:00"); the common form is read directly, any other through the store's parser.
+QDate storedDate(const QVariant &v)
+{
+    if (v.isNull())
+        return QDate();
+    const QString t = v.toString();
+    if (t.size() >= 10 && t.at(4) == QLatin1Char('-') && t.at(7) == QLatin1Char('-')) {
+        const QDate d(QStringView(t).left(4).toInt(), QStringView(t).mid(5, 2).toInt(), QStringView(t).mid(8, 2).toInt());
+        if (d.isValid())
+            return d;
+    }
+    return ParseSqlDate(t).date();
+}
+
 double num(const SqlStatement &s, int i)
 {
     return s.value(i).toDouble();
@@ -233,7 +247,7 @@ private:
                 cr.hasRequirement = !s.value(5).isNull();
                 cr.requirement = num(s, 5);
                 m_crops[cr.id] = cr;
-                const QDate harvest = ParseSqlDate(s.value(6).toString()).date();
+                const QDate harvest = storedDate(s.value(6));
                 auto it = m_fields.find(cr.parzelle);
                 if (harvest.isValid() && cr.fruchtNr > 0 && it != m_fields.end() &&
                     (!it->second.harvest.isValid() || harvest > it->second.harvest))
@@ -259,7 +273,7 @@ private:
             r.id = s.value(0).toInt();
             r.jahr = s.value(1).toInt();
             r.parzelle = s.value(2).toInt();
-            r.datum = ParseSqlDate(s.value(3).toString()).date();
+            r.datum = storedDate(s.value(3));
             r.kategorie = s.value(4).toInt();
             r.taVerfNr = s.value(5).toInt();
             r.nt = num(s, 6);
@@ -665,7 +679,7 @@ private:
                     {QStringLiteral(":von"), YearStartText(m_year)},
                     {QStringLiteral(":bis"), YearStartText(m_year + 3)}});
             while (s.step())
-                applied[{s.value(0).toInt(), s.value(1).toInt()}] = {num(s, 2), ParseSqlDate(s.value(3).toString()).date()};
+                applied[{s.value(0).toInt(), s.value(1).toInt()}] = {num(s, 2), storedDate(s.value(3))};
         }
         for (const auto &[parzelle, fd] : m_fields) {
             bool rich = false;
