@@ -60,6 +60,7 @@ const Option kCropOptions[] = {
     {"folie", "IsFolie", Kind::Switch},
     {"nebenprodukt-abgefahren", "NPAbgefahren", Kind::Switch},
     {"vf-nebenprodukt-abgefahren", "NPVFAbgefahren", Kind::Switch},
+    {"ernte", "ErnteHauptfrucht", Kind::Date},
 };
 
 // The option naming a caption of the mandatory field inputs.

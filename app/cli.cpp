@@ -18,6 +18,7 @@
 #include "CliReporting.h"
 #include "CliShapeImport.h"
 #include "CliQuickRecording.h"
+#include "CliCompliance.h"
 #include "DatabaseError.h"
 #include "FarmListReport.h"
 #include "Dialogs.h"
@@ -58,7 +59,7 @@ const CommandLine kCommands[] = {
      "Kulturen, Dünger und Tiere für den Betrieb auswählen oder die Auswahlliste ausgeben"},
     {"schlag", "--betrieb NR --jahr JAHR --parzelle P [--feldblock X] [--groesse HA] [--bodengruppe N] ...",
      "einen Schlag anlegen oder ändern (alle Angaben zeigt ein Aufruf ohne Angaben)"},
-    {"kultur", "--betrieb NR --jahr JAHR --parzelle P --hauptfrucht NR --vorfrucht NR [--zwischenfrucht ID] [--ertrag DT] [--frucht N [--loeschen]] ...",
+    {"kultur", "--betrieb NR --jahr JAHR --parzelle P --hauptfrucht NR --vorfrucht NR [--zwischenfrucht ID] [--ertrag DT] [--ernte JJJJ-MM-TT] [--frucht N [--loeschen]] ...",
      "eine Hauptkultur anlegen, mit --frucht ändern oder löschen (alle Angaben zeigt ein Aufruf ohne Angaben)"},
     {"nmin-import", "--betrieb NR --jahr JAHR DATEI.csv",
      "Nmin-Werte des Labors (Feldblock oder Parzelle, Nmin_0_30, Nmin_30_60, Nmin_60_90, Datum) alle oder keine übernehmen"},
@@ -84,6 +85,8 @@ const CommandLine kCommands[] = {
      "einen Bericht (Düngebedarf, Schlagkartei, Nährstoffbilanz, Einzelnachweise) als PDF-Datei schreiben"},
     {"pruefen", "--betrieb NR --jahr JAHR", "alle fehlenden oder unplausiblen Angaben vor der Meldung auflisten"},
     {"meldepflichten", "--betrieb NR|--alle --jahr JAHR [ORDNER]", "die Meldedateien schreiben (mit --alle für jeden Betrieb des Jahres)"},
+    {"einhaltung", "--betrieb NR|--alle --jahr JAHR",
+     "die Aufzeichnungen gegen die Grenzen der DüV prüfen (Rückgabe 1 bei einem Fehler)"},
 };
 
 using CliSupport::err;
@@ -311,6 +314,8 @@ int main(int argc, char **argv)
             return CliSubmissionCheck(options);
         if (command == QLatin1String("meldepflichten"))
             return CliReportingObligations(options);
+        if (command == QLatin1String("einhaltung"))
+            return CliCompliance(options);
         if (command == QLatin1String("bericht"))
             return CliRequirementReport(options);
     } catch (const EUnansweredQuestion &q) {

@@ -1,6 +1,7 @@
 #include "SubmissionCheck.h"
 
 #include "ApplicationRecords.h"
+#include "ComplianceCheck.h"
 #include "NutrientStatement.h"
 #include "SqlStatement.h"
 #include "TADOModConnection.h"
@@ -204,6 +205,17 @@ std::vector<Finding> Check(TADOModConnection &c, int farm, int year)
                            "Betriebsdurchschnitt.")
                 .arg(FormatFixed1(statement.NSumme_ha)),
             Place::Aufzeichnung);
+
+    // The records held against the ordinance's limits: what an inspection would object to.
+    for (const ComplianceCheck::Finding &f : ComplianceCheck::Run(c, farm, year))
+        if (f.schwere == ComplianceCheck::Schwere::Fehler)
+            add(Severity::Fehler, f.parzelle,
+                QStringLiteral("Einhaltungsprüfung, %1%2: %3")
+                    .arg(ComplianceCheck::RuleCaption(f.regel),
+                         f.datum.isValid() ? QStringLiteral(", ") + f.datum.toString(QStringLiteral("dd.MM.yyyy"))
+                                           : QString(),
+                         f.text),
+                Place::Aufzeichnung);
 
     std::stable_sort(out.begin(), out.end(), [](const Finding &a, const Finding &b) {
         if (a.severity != b.severity)

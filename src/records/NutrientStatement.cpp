@@ -1,6 +1,7 @@
 #include "NutrientStatement.h"
 
 #include "ApplicationRecords.h"
+#include "NutrientRules.h"
 #include "SqlStatement.h"
 #include "SqlValue.h"
 #include "TADOModConnection.h"
@@ -12,7 +13,7 @@ namespace NutrientStatement {
 using namespace ApplicationRecords;
 
 namespace {
-constexpr int NitrateArea = 2;
+constexpr int NitrateArea = NutrientRules::NitrateAreaCode;
 constexpr int NoRestriction = 1;
 
 // A farm manure of animal origin (kinds 1 to 12) or another organic fertilizer (13 to 26).

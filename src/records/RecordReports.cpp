@@ -641,3 +641,129 @@ bool DrawDetailReport(TADOModConnection &connection, TPDFDruckausgabe &report, c
 }
 
 } // namespace RecordReports
+
+namespace RecordReports {
+
+namespace {
+// The lines of a text broken at blanks so that each is at most width mm wide in the current font.
+QStringList wrapped(const TPDFDruckausgabe &r, const QString &text, double width)
+{
+    QStringList lines;
+    QString line;
+    for (const QString &word : text.simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        const QString candidate = line.isEmpty() ? word : line + QLatin1Char(' ') + word;
+        if (!line.isEmpty() && r.TextWidthMm(candidate) > width) {
+            lines << line;
+            line = word;
+        } else {
+            line = candidate;
+        }
+    }
+    if (!line.isEmpty())
+        lines << line;
+    return lines;
+}
+
+void drawComplianceHead(TPDFDruckausgabe &r, const PageContext &ctx, int page)
+{
+    r.SetFont(9, 0, Qt::black, kFont, 0, 0);
+    r.SetPen(Qt::black, Qt::SolidLine, 0.4);
+    r.Rectangle(10, 180, 10, 20);
+    r.TextAt(QStringLiteral("Einhaltungsprüfung der Aufzeichnungen nach DüV (Sperrfristen, Düngebedarf, "
+                            "Nitratgebiet, Phosphat)"),
+             0, 0, 11, 21);
+    r.TextNextLine(QStringLiteral("für das Kalenderjahr ") + QString::number(ctx.year));
+    r.TextAt(fitted(r, ctx.farm.name, 130), 0, 0, 25, 20);
+    r.TextSameLine(QStringLiteral("Datum:"), 165);
+    r.TextSameLineRight(dateText(ctx.today), 196);
+    r.TextNextLine(fitted(r, ctx.farm.street, 130));
+    r.TextSameLine(QStringLiteral("Seite:"), 165);
+    r.TextSameLineRight(QString::number(page), 196);
+    r.TextNextLine(fitted(r, ctx.farm.postcodeLine, 130));
+    r.TextAt(QStringLiteral("EU-Betriebsnummer:"), 0, 0, 42, 20);
+    r.TextSameLine(ctx.farm.euNummer, 55);
+    r.SetPen(Qt::black, Qt::SolidLine, 0.3);
+    r.HLine(180, 47, 20);
+}
+} // namespace
+
+void DrawComplianceReport(TPDFDruckausgabe &r, const PageContext &ctx,
+                          const std::vector<ComplianceCheck::Finding> &findings)
+{
+    using namespace ComplianceCheck;
+    constexpr double kBottom = 280, kLine = 4.2, kTextX = 24, kTextWidth = 172;
+    int page = 1;
+    drawComplianceHead(r, ctx, page);
+    double y = 52;
+    auto room = [&](double height) {
+        if (y + height <= kBottom)
+            return;
+        r.NewPage();
+        drawComplianceHead(r, ctx, ++page);
+        y = 52;
+    };
+    r.SetFont(8, 1, Qt::black, kFont, 0, 0);
+    r.TextAt(QStringLiteral("Schwere"), 0, 0, y, 20);
+    r.TextSameLine(QStringLiteral("Schlag"), 38);
+    r.TextSameLine(QStringLiteral("Frucht"), 84);
+    r.TextSameLine(QStringLiteral("Datum"), 98);
+    r.TextSameLine(QStringLiteral("Regel"), 118);
+    r.TextSameLineRight(QStringLiteral("Wert"), 178);
+    r.TextSameLineRight(QStringLiteral("Grenze"), 196);
+    y += kLine + 1;
+    if (findings.empty()) {
+        r.SetFont(10, 0, Qt::black, kFont, 0, 0);
+        r.TextAt(QStringLiteral("keine Beanstandung"), 0, 0, y + 2, 20);
+        return;
+    }
+    std::vector<QString> rules;
+    for (const Finding &f : findings) {
+        r.SetFont(8, 0, Qt::black, kFont, 0, 0);
+        const QStringList text = wrapped(r, f.text, kTextWidth);
+        room(kLine * (1 + text.size()) + 2);
+        r.SetFont(8, 1, f.schwere == Schwere::Fehler ? kRed : Qt::black, kFont, 0, 0);
+        r.TextAt(SchwereText(f.schwere), 0, 0, y, 20);
+        r.SetFont(8, 0, Qt::black, kFont, 0, 0);
+        const QString fieldText =
+            f.parzelle > 0 ? QString::number(f.parzelle) + (f.schlagName.isEmpty() ? QString() : QStringLiteral(" ") + f.schlagName)
+                           : QStringLiteral("Nitratgebiet");
+        r.TextSameLine(fitted(r, fieldText, 44), 38);
+        r.TextSameLine(f.fruchtNr >= 0 ? QString::number(f.fruchtNr) : QString(), 84);
+        r.TextSameLine(dateText(f.datum), 98);
+        r.TextSameLine(fitted(r, f.regel, 42), 118);
+        r.TextSameLineRight(FormatFixed1(f.wert), 178);
+        r.TextSameLineRight(FormatFixed1(f.grenze), 196);
+        y += kLine;
+        for (const QString &line : text) {
+            r.TextAt(line, 0, 0, y, kTextX);
+            y += kLine;
+        }
+        y += 1.5;
+        if (std::find(rules.begin(), rules.end(), f.regel) == rules.end())
+            rules.push_back(f.regel);
+    }
+    // The rules behind the findings, in the order of the rule list.
+    y += 3;
+    room(2 * kLine);
+    r.SetFont(9, 1, Qt::black, kFont, 0, 0);
+    r.TextAt(QStringLiteral("Erläuterung der Regeln"), 0, 0, y, 20);
+    y += kLine + 1;
+    for (const QString &rule : Rules()) {
+        if (std::find(rules.begin(), rules.end(), rule) == rules.end())
+            continue;
+        r.SetFont(8, 0, Qt::black, kFont, 0, 0);
+        const QStringList text = wrapped(r, RuleExplanation(rule), kTextWidth);
+        room(kLine * (1 + text.size()) + 2);
+        r.SetFont(8, 1, Qt::black, kFont, 0, 0);
+        r.TextAt(rule + QStringLiteral(": ") + RuleCaption(rule), 0, 0, y, 20);
+        y += kLine;
+        r.SetFont(8, 0, Qt::black, kFont, 0, 0);
+        for (const QString &line : text) {
+            r.TextAt(line, 0, 0, y, kTextX);
+            y += kLine;
+        }
+        y += 1.5;
+    }
+}
+
+} // namespace RecordReports

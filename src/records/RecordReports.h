@@ -1,6 +1,7 @@
 // The printed records of a farm year: the field record, the annual nutrient statement and the detail lists.
 #pragma once
 
+#include "ComplianceCheck.h"
 #include "NutrientStatement.h"
 
 #include <QDate>
@@ -106,5 +107,12 @@ QString DrawStatementReport(TADOModConnection &connection, TPDFDruckausgabe &rep
                             Scope scope);
 // The detail lists of the year; answers whether any section had records.
 bool DrawDetailReport(TADOModConnection &connection, TPDFDruckausgabe &report, const PageContext &context, Scope scope);
+
+// ---- Compliance check
+
+// The report "Einhaltungsprüfung": the header with farm and year, one entry per finding (or "keine Beanstandung"),
+// then the explanation of every rule that has a finding. Portrait.
+void DrawComplianceReport(TPDFDruckausgabe &report, const PageContext &context,
+                          const std::vector<ComplianceCheck::Finding> &findings);
 
 } // namespace RecordReports

@@ -1,5 +1,6 @@
 #include "FieldCropInput.h"
 
+#include "CropHarvest.h"
 #include "FieldsAndCrops.h"
 
 #include "DatabaseError.h"
@@ -128,6 +129,12 @@ InputResult SaveCrop(TADOModConnection &c, int farm, int year, int parzelle, con
         result.problem = QStringLiteral("Bitte die Hauptfrucht angeben.");
         return result;
     }
+    for (const auto &[column, value] : input.values)
+        if (column == QLatin1String("ErnteHauptfrucht") && value.isValid() && !value.isNull()) {
+            result.problem = CropHarvest::HarvestDateMessage(year, value.toDateTime().date());
+            if (!result.problem.isEmpty())
+                return result;
+        }
     const bool nitrateArea = field.FieldByName(QStringLiteral("BewirtschaftungsAuflagen"))->AsInteger() == 2;
     TransactionScope tx(c);
     wireField(field, c, result.problem);

@@ -450,6 +450,9 @@ void RunStartupStatements(TADOModConnection &c)
             "(SELECT 1 FROM S_Tiere T WHERE T.BetriebsNr = Dung.BetriebsNr AND T.TA_NR = Dung.DngNummer)"));
     c.ExecSQLQuiet(QStringLiteral("ALTER TABLE KalmoNMin ADD COLUMN Richtwert VARCHAR(255) DEFAULT ''"));
 
+    // The harvest of a crop's main crop, where the blocking period of arable land begins (empty: not known).
+    c.ExecSQLQuiet(QStringLiteral("ALTER TABLE Anbau ADD COLUMN ErnteHauptfrucht DATETIME"));
+
     // The crop for crops that the ordinance does not list.
     if (!c.RecordExists(QStringLiteral("S_KulturenNP"), QString(), QStringLiteral("FA_NR = 999202")))
         c.ExecSQL(QStringLiteral(

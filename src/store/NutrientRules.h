@@ -17,6 +17,10 @@ inline double POfP2O5(double p2o5) { return p2o5 * PPerP2O5; }
 inline double K2OOfK(double k) { return k * K2OPerK; }
 inline double KOfK2O(double k2o) { return k2o * KPerK2O; }
 
+// A field in a nitrate area (`BewirtschaftungsAuflagen` 2; 1 = no restriction).
+inline constexpr int NitrateAreaCode = 2;
+inline bool IsNitrateArea(int bewirtschaftungsAuflagen) { return bewirtschaftungsAuflagen == NitrateAreaCode; }
+
 // A farm's actual yield is plausible between 0.1 and 2.25 times the crop's yield level; a level up to 1
 // (no level known) accepts any yield.
 inline constexpr double YieldRangeLowFactor = 0.1;

@@ -169,7 +169,7 @@ std::vector<TableDef> buildTables()
                       "N_Bindung_dt_FM_gr10P:F N_Bindung_ha_gr10P:S KeineDuengung:B GL_Bodenart:S GL_BG:V55 FA:S "
                       "MDAE3:F BG:S BKR:S AZ:S SteingehaltKrume:S Durchwurzelungstiefe:S NutzungsForm:S "
                       "KannHerbstDuengung:B StickstoffnachlieferungHD:F StickstoffnachlieferungWRWGH:F "
-                      "AbzugNausMistKompost:F N_DR_Datum:D RotesGebiet:S",
+                      "AbzugNausMistKompost:F N_DR_Datum:D RotesGebiet:S ErnteHauptfrucht:D",
                       "BetriebsNr,Jahr,Parzelle,ID",
                       {fk("BetriebsNr,Jahr,Parzelle", "Schlag", "BetriebsNr,Jahr,Parzelle")}));
     t.push_back(table("Dung",

@@ -13,6 +13,7 @@
 #include "RecordReports.h"
 #include "TADOModConnection.h"
 #include "TDBGridMod.h"
+#include "TEinhaltungsForm.h"
 #include "THF1Book.h"
 #include "TNaehrstoffeinsatzSeite.h"
 #include "TPDFDruckausgabe.h"
@@ -69,6 +70,7 @@ TAufzeichnungsForm::TAufzeichnungsForm(TADOModConnection &connection, int farm, 
       m_dsTiere(&connection), m_dsStoffe(&connection)
 {
     setWindowTitle(QStringLiteral("Düngungsaufzeichnung:  %1 / %2").arg(farmName).arg(year));
+    m_farmName = farmName;
 
     // Field list with its display columns.
     m_dsSchlag.AddCalculatedField(QStringLiteral("GroesseText"), FieldType::String, 20);
@@ -165,6 +167,8 @@ TAufzeichnungsForm::TAufzeichnungsForm(TADOModConnection &connection, int farm, 
         // Closing the pre-selection rewrites the records' nutrient values from the master data.
         reloadRecords();
     })->setToolTip(QStringLiteral("Vorauswahl der benötigten Kulturen."));
+    addBottom(QStringLiteral("Einhaltungsprüfung"), [this] { openComplianceCheck(); })
+        ->setToolTip(QStringLiteral("Die Aufzeichnungen gegen die Grenzen der Düngeverordnung prüfen."));
     addBottom(QStringLiteral("Taschenrechner"), [] { ControlHooks::ClipboardCalculatorHook()(); });
     auto *print = new TPrintBitBtn(QStringLiteral("Bildschirmdruck"), this);
     print->setAutoDefault(false);
@@ -899,4 +903,14 @@ void TAufzeichnungsForm::printStatement(RecordReports::Scope scope)
     details.SetOrientation(1);
     RecordReports::DrawDetailReport(m_connection, details, context, scope);
     details.Finish();
+}
+
+void TAufzeichnungsForm::openComplianceCheck()
+{
+    // The check reads the stored records: the record being edited is saved first.
+    if (!postPendingRecord())
+        return;
+    TEinhaltungsForm form(m_connection, m_farm, m_year, m_farmName, this);
+    form.setGoToField([this](int parzelle) { m_dsSchlag.Locate(QStringLiteral("Parzelle"), {parzelle}); }, true);
+    form.exec();
 }

@@ -73,6 +73,8 @@ public:
     void printFieldRecords(bool all);
     // "ausdrucken" of the statement pages: the statement, then the detail lists.
     void printStatement(RecordReports::Scope scope);
+    // "Einhaltungsprüfung": the compliance check of the year; "Zum Schlag" there selects the field here.
+    void openComplianceCheck();
     void done(int result) override;
 
 protected:
@@ -98,6 +100,7 @@ private:
     TADOModConnection &m_connection;
     int m_farm;
     int m_year;
+    QString m_farmName;
     TADODataSetMod m_dsSchlag, m_dsDung, m_dsAnbau;
     TADODataSetMod m_dsMinDung, m_dsOrgDung, m_dsTiere, m_dsStoffe;
     QMap<int, QString> m_cropLabels;

@@ -4,6 +4,7 @@
 #include "ControlHooks.h"
 #include "ControlLogic.h"
 #include "ControlSupport.h"
+#include "CropHarvest.h"
 #include "DBEdits.h"
 #include "DatabaseError.h"
 #include "Dialogs.h"
@@ -489,7 +490,18 @@ void TBedarfForm::wireDataSets()
         if (!m_insertingCrop)
             throw EAbort();
     };
-    m_dsAnbau.BeforePost = [this](TADODataSetMod &ds) { PrepareCropRow(ds, m_connection); };
+    m_dsAnbau.BeforePost = [this](TADODataSetMod &ds) {
+        const TField *harvest = ds.FieldByName(QStringLiteral("ErnteHauptfrucht"));
+        if (!harvest->IsNull()) {
+            const QString problem = CropHarvest::HarvestDateMessage(ds.FieldByName(QStringLiteral("Jahr"))->AsInteger(),
+                                                                    harvest->AsDateTime().date());
+            if (!problem.isEmpty()) {
+                ShowInfo(problem);
+                throw EAbort();
+            }
+        }
+        PrepareCropRow(ds, m_connection);
+    };
     m_dsAnbau.AfterPost = [this](TADODataSetMod &ds) {
         const int id = ds.FieldByName(QStringLiteral("ID"))->AsInteger();
         AfterCropSaved(m_connection, id);
@@ -1178,6 +1190,13 @@ QWidget *TBedarfForm::buildCropPanel()
     p.grid->addWidget(m_lblEinzelertrag, 2, 0);
     p.grid->addWidget(own, 2, 1);
     own->setProperty("captionLabel", QVariant::fromValue<QObject *>(m_lblEinzelertrag));
+
+    // Where the blocking period of arable land begins; the compliance check asks for it after the summer.
+    auto *harvest = flexEdit(panel, m_dsAnbau, QStringLiteral("ErnteHauptfrucht"), TDatenTyp::dtDatum);
+    harvest->setToolTip(QStringLiteral("Tag, an dem die Ernte der Hauptfrucht abgeschlossen war (Beginn der Sperrfrist "
+                                       "auf Ackerland)."));
+    registerControl(harvest->objectName(), harvest);
+    p.add(2, 1, QStringLiteral("Ernte der Hauptfrucht am"), harvest);
 
     auto *protein = flexEdit(panel, m_dsAnbau, QStringLiteral("TatsRohprotein"), TDatenTyp::dtFloat, 1);
     protein->Minwert = 8;

@@ -10,6 +10,7 @@
 #include "TAktionsauswahlForm.h"
 #include "TAnlegenForm.h"
 #include "TAufzeichnungsForm.h"
+#include "TEinhaltungsForm.h"
 #include "TSchnellaufzeichnungForm.h"
 #include "TErtragsForm.h"
 #include "TBedarfForm.h"
@@ -254,6 +255,10 @@ void TMainForm::buildLayout()
         if (requireOwnOrganicComplete() && requireFarm() && requireYear())
             openRecordsWindow(currentFarm(), currentYear(), 0);
     });
+    addButton(functions, QStringLiteral("Einhaltungsprüfung"), [this] {
+        if (requireFarm() && requireYear())
+            openComplianceWindow(currentFarm(), currentYear());
+    })->setToolTip(QStringLiteral("Die Aufzeichnungen gegen die Grenzen der Düngeverordnung prüfen."));
     addButton(functions, QStringLiteral("Aufzeichnung tabellarisch"), [this] {
         if (!requireOwnOrganicComplete() || !requireFarm() || !requireYear())
             return;
@@ -403,6 +408,16 @@ void TMainForm::openRecordsWindow(int farm, int year, int parzelle)
     form.setProgramFolder(m_folder.path);
     if (parzelle > 0)
         form.fields().Locate(QStringLiteral("Parzelle"), {parzelle});
+    form.exec();
+}
+
+void TMainForm::openComplianceWindow(int farm, int year)
+{
+    PostIfEditing(m_dsBetriebe);
+    PostIfEditing(m_dsJahr);
+    TEinhaltungsForm form(m_conDaten, farm, year,
+                          m_dsBetriebe.FieldByName(QStringLiteral("Betriebsname"))->AsString(), this);
+    form.setGoToField([this, farm, year](int parzelle) { openRecordsWindow(farm, year, parzelle); }, false);
     form.exec();
 }
 

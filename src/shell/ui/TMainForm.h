@@ -109,6 +109,7 @@ private:
     void openYieldWindow(int farm, int year);
     void openRequirementWindow(int farm, int year, int parzelle);
     void openRecordsWindow(int farm, int year, int parzelle);
+    void openComplianceWindow(int farm, int year);
     void openPreSelection();
     void printFarmList();
     void openLists();
