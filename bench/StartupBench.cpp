@@ -1,22 +1,62 @@
-// Start-up to the ready main window (offscreen): first start in an empty folder, later start.
+// Start-up to the ready main window (offscreen): the first start in an empty folder, and a later start
+// (after a clean close) on a new database and on databases with 1,000 and 20,000 fields. Each measured
+// start is paired with the start of an empty Qt main window in the same iteration, and the counter
+// "ratio" relates the two (target: 2 at most, on every size alike). Every repetition is reported.
+#include "BenchDatabases.h"
 #include "RegionalSettings.h"
 #include "ScriptedDialogs.h"
 #include "Startup.h"
 #include "TMainForm.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QMainWindow>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
 namespace {
-void startOnce(const QString &folder)
+// Seconds from creating the window to its first drawn frame; the window closes afterwards, untimed.
+double emptyMainWindowSeconds()
 {
-    TMainForm form(ProgramFolder{folder});
-    form.setDisclaimerHook([](TADOModConnection &c) { AcceptDisclaimer(c); });
-    form.show();
-    if (!form.StartUp())
+    QElapsedTimer t;
+    t.start();
+    QMainWindow window;
+    window.setCentralWidget(new QLabel(QStringLiteral("Nivaro"), &window));
+    window.resize(1008, 768);
+    window.show();
+    QApplication::processEvents();
+    return t.nsecsElapsed() / 1e9;
+}
+
+// The same for the program's main window with its start-up; closing (stamp, backup) is not timed.
+double programStartSeconds(const ProgramFolder &folder)
+{
+    QElapsedTimer t;
+    t.start();
+    auto form = std::make_unique<TMainForm>(folder);
+    form->setDisclaimerHook([](TADOModConnection &c) { AcceptDisclaimer(c); });
+    form->show();
+    if (!form->StartUp())
         throw std::runtime_error("start-up failed");
     QApplication::processEvents();
+    const double seconds = t.nsecsElapsed() / 1e9;
+    form.reset();
+    return seconds;
+}
+
+void laterStart(benchmark::State &state, const QString &database)
+{
+    BenchFolder f(database);
+    programStartSeconds(f.folder); // the first start accepts the disclaimer and closes cleanly
+    double program = 0, empty = 0;
+    for (auto _ : state) {
+        empty = emptyMainWindowSeconds();
+        program = programStartSeconds(f.folder);
+        state.SetIterationTime(program);
+    }
+    state.counters["empty_window_ms"] = empty * 1e3;
+    state.counters["ratio"] = empty > 0 ? program / empty : 0;
 }
 } // namespace
 
@@ -25,19 +65,31 @@ static void BM_FirstStartInEmptyFolder(benchmark::State &state)
     // Creating and removing the empty folder is part of each measured run (a few milliseconds at most).
     for (auto _ : state) {
         QTemporaryDir dir;
-        startOnce(dir.path());
+        QElapsedTimer t;
+        t.start();
+        programStartSeconds(ProgramFolder{dir.path()});
+        state.SetIterationTime(t.nsecsElapsed() / 1e9);
     }
 }
-BENCHMARK(BM_FirstStartInEmptyFolder)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_FirstStartInEmptyFolder)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
 
-static void BM_LaterStart(benchmark::State &state)
+static void BM_LaterStartNewDatabase(benchmark::State &state)
 {
-    QTemporaryDir dir;
-    startOnce(dir.path());
-    for (auto _ : state)
-        startOnce(dir.path());
+    laterStart(state, NewDatabaseFile());
 }
-BENCHMARK(BM_LaterStart)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_LaterStartNewDatabase)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
+
+static void BM_LaterStartFields(benchmark::State &state)
+{
+    laterStart(state, FarmYearDatabase(int(state.range(0))));
+}
+BENCHMARK(BM_LaterStartFields)
+    ->Arg(1000)
+    ->Arg(20000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(5);
 
 int main(int argc, char **argv)
 {

@@ -434,6 +434,8 @@ void CreateIndexes(TADOModConnection &connection, const QString &table)
         {"Dung", "Suche", "BetriebsNr, Jahr, Parzelle, ProbenID"},
         // The residual nitrogen of a field sums its records of earlier calendar years.
         {"Dung", "Vorjahre", "BetriebsNr, Parzelle, Datum"},
+        // The statement and the record lists take a farm's records of one calendar year.
+        {"Dung", "Zeitraum", "BetriebsNr, Datum"},
         // Rule commands and windows reach a crop by its identity alone.
         {"Anbau", "ID", "ID"},
         // The phosphate rule commands work on one field by its identity.
