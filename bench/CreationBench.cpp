@@ -52,6 +52,7 @@ static void BM_BulkLoadSameRows(benchmark::State &state)
         TransactionScope tx(c);
         for (const TableDef &def : Schema::Tables())
             c.Execute(Schema::CreateTableSql(def));
+        Schema::InsertReferenceFarm(c); // the farm the reference rows belong to
         for (const QString &name : ReferenceTableNames()) {
             const ReferenceTable ref = LoadReferenceTable(name);
             const TableDef *def = Schema::FindTable(ref.name);

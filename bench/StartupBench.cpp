@@ -1,7 +1,9 @@
 // Start-up to the ready main window (offscreen): the first start in an empty folder, and a later start
 // (after a clean close) on a new database and on databases with 1,000 and 20,000 fields. Each measured
 // start is paired with the start of an empty Qt main window in the same iteration, and the counter
-// "ratio" relates the two (target: 2 at most, on every size alike). Every repetition is reported.
+// "ratio" relates the two (target: 2 at most, on every size alike). Every window is the first of its
+// process (a child of the benchmark, which itself shows none), so that both pay what a program start
+// pays for its first window. Every repetition is reported.
 #include "BenchDatabases.h"
 #include "RegionalSettings.h"
 #include "ScriptedDialogs.h"
@@ -14,6 +16,10 @@
 #include <QMainWindow>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <cstdio>
+#include <functional>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 // Seconds from creating the window to its first drawn frame; the window closes afterwards, untimed.
@@ -45,14 +51,46 @@ double programStartSeconds(const ProgramFolder &folder)
     return seconds;
 }
 
+// Runs measure in a child process and answers its result (-1 when the child failed).
+double inChild(const std::function<double()> &measure)
+{
+    int fds[2];
+    if (pipe(fds) != 0)
+        return -1;
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        ::close(fds[0]);
+        double seconds = -1;
+        try {
+            seconds = measure();
+        } catch (...) {
+        }
+        if (::write(fds[1], &seconds, sizeof seconds) != sizeof seconds)
+            _exit(2);
+        _exit(0);
+    }
+    ::close(fds[1]);
+    double seconds = -1;
+    if (::read(fds[0], &seconds, sizeof seconds) != sizeof seconds)
+        seconds = -1;
+    ::close(fds[0]);
+    waitpid(pid, nullptr, 0);
+    return seconds;
+}
+
 void laterStart(benchmark::State &state, const QString &database)
 {
     BenchFolder f(database);
-    programStartSeconds(f.folder); // the first start accepts the disclaimer and closes cleanly
+    inChild([&] { return programStartSeconds(f.folder); }); // accepts the disclaimer and closes cleanly
     double program = 0, empty = 0;
     for (auto _ : state) {
-        empty = emptyMainWindowSeconds();
-        program = programStartSeconds(f.folder);
+        empty = inChild(emptyMainWindowSeconds);
+        program = inChild([&] { return programStartSeconds(f.folder); });
+        if (empty < 0 || program < 0) {
+            state.SkipWithError("start-up failed");
+            return;
+        }
         state.SetIterationTime(program);
     }
     state.counters["empty_window_ms"] = empty * 1e3;
@@ -65,10 +103,7 @@ static void BM_FirstStartInEmptyFolder(benchmark::State &state)
     // Creating and removing the empty folder is part of each measured run (a few milliseconds at most).
     for (auto _ : state) {
         QTemporaryDir dir;
-        QElapsedTimer t;
-        t.start();
-        programStartSeconds(ProgramFolder{dir.path()});
-        state.SetIterationTime(t.nsecsElapsed() / 1e9);
+        state.SetIterationTime(inChild([&] { return programStartSeconds(ProgramFolder{dir.path()}); }));
     }
 }
 BENCHMARK(BM_FirstStartInEmptyFolder)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
