@@ -24,6 +24,21 @@ static void BM_CreateNewDatabase(benchmark::State &state)
 }
 BENCHMARK(BM_CreateNewDatabase)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
 
+namespace {
+// A cell of a reference file as the typed column takes it: empty and NULL as null, numbers as numbers.
+QVariant cellValue(const QString &cell)
+{
+    if (cell.isEmpty() || cell == QLatin1String("NULL"))
+        return QVariant();
+    bool ok = false;
+    const qlonglong whole = cell.toLongLong(&ok);
+    if (ok)
+        return whole;
+    const double number = cell.toDouble(&ok);
+    return ok ? QVariant(number) : QVariant(cell);
+}
+} // namespace
+
 // Like for like: the same typed tables (the program's table definitions with their checks) and the same
 // reference rows, read from the shipped files, into an empty encrypted database through one connection
 // (one key derivation, as the creation), plain inserts in one transaction, no other work. The counter
@@ -73,7 +88,7 @@ static void BM_BulkLoadSameRows(benchmark::State &state)
             for (const QStringList &row : ref.rows) {
                 SqlParams params;
                 for (int i : positions)
-                    params.push_back({QString(), row[i].isEmpty() ? QVariant() : QVariant(row[i])});
+                    params.push_back({QString(), cellValue(row[i])});
                 insert.reset();
                 insert.bind(params);
                 insert.step();

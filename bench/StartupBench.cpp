@@ -22,9 +22,16 @@
 #include <unistd.h>
 
 namespace {
-// Seconds from creating the window to its first drawn frame; the window closes afterwards, untimed.
-double emptyMainWindowSeconds()
+// Wall time and processor time of one start (negative when it failed).
+struct Start
 {
+    double wall = -1, cpu = -1;
+};
+
+// Seconds from creating the window to its first drawn frame; the window closes afterwards, untimed.
+Start emptyMainWindow()
+{
+    const double cpu = ProcessCpuSeconds();
     QElapsedTimer t;
     t.start();
     QMainWindow window;
@@ -32,12 +39,13 @@ double emptyMainWindowSeconds()
     window.resize(1008, 768);
     window.show();
     QApplication::processEvents();
-    return t.nsecsElapsed() / 1e9;
+    return Start{t.nsecsElapsed() / 1e9, ProcessCpuSeconds() - cpu};
 }
 
 // The same for the program's main window with its start-up; closing (stamp, backup) is not timed.
-double programStartSeconds(const ProgramFolder &folder)
+Start programStart(const ProgramFolder &folder)
 {
+    const double cpu = ProcessCpuSeconds();
     QElapsedTimer t;
     t.start();
     auto form = std::make_unique<TMainForm>(folder);
@@ -46,55 +54,58 @@ double programStartSeconds(const ProgramFolder &folder)
     if (!form->StartUp())
         throw std::runtime_error("start-up failed");
     QApplication::processEvents();
-    const double seconds = t.nsecsElapsed() / 1e9;
+    const Start start{t.nsecsElapsed() / 1e9, ProcessCpuSeconds() - cpu};
     form.reset();
-    return seconds;
+    return start;
 }
 
-// Runs measure in a child process and answers its result (-1 when the child failed).
-double inChild(const std::function<double()> &measure)
+// Runs measure in a child process and answers its result.
+Start inChild(const std::function<Start()> &measure)
 {
     int fds[2];
     if (pipe(fds) != 0)
-        return -1;
+        return Start{};
     std::fflush(nullptr);
     const pid_t pid = fork();
     if (pid == 0) {
         ::close(fds[0]);
-        double seconds = -1;
+        Start start;
         try {
-            seconds = measure();
+            start = measure();
         } catch (...) {
         }
-        if (::write(fds[1], &seconds, sizeof seconds) != sizeof seconds)
+        if (::write(fds[1], &start, sizeof start) != sizeof start)
             _exit(2);
         _exit(0);
     }
     ::close(fds[1]);
-    double seconds = -1;
-    if (::read(fds[0], &seconds, sizeof seconds) != sizeof seconds)
-        seconds = -1;
+    Start start;
+    if (::read(fds[0], &start, sizeof start) != sizeof start)
+        start = Start{};
     ::close(fds[0]);
     waitpid(pid, nullptr, 0);
-    return seconds;
+    return start;
 }
 
 void laterStart(benchmark::State &state, const QString &database)
 {
     BenchFolder f(database);
-    inChild([&] { return programStartSeconds(f.folder); }); // accepts the disclaimer and closes cleanly
-    double program = 0, empty = 0;
+    inChild([&] { return programStart(f.folder); }); // accepts the disclaimer and closes cleanly
+    Start program, empty;
     for (auto _ : state) {
-        empty = inChild(emptyMainWindowSeconds);
-        program = inChild([&] { return programStartSeconds(f.folder); });
-        if (empty < 0 || program < 0) {
+        empty = inChild(emptyMainWindow);
+        program = inChild([&] { return programStart(f.folder); });
+        if (empty.wall < 0 || program.wall < 0) {
             state.SkipWithError("start-up failed");
             return;
         }
-        state.SetIterationTime(program);
+        state.SetIterationTime(program.wall);
     }
-    state.counters["empty_window_ms"] = empty * 1e3;
-    state.counters["ratio"] = empty > 0 ? program / empty : 0;
+    state.counters["empty_window_ms"] = empty.wall * 1e3;
+    state.counters["ratio"] = empty.wall > 0 ? program.wall / empty.wall : 0;
+    state.counters["cpu_ms"] = program.cpu * 1e3;
+    state.counters["empty_window_cpu_ms"] = empty.cpu * 1e3;
+    state.counters["ratio_cpu"] = empty.cpu > 0 ? program.cpu / empty.cpu : 0;
 }
 } // namespace
 
@@ -103,7 +114,7 @@ static void BM_FirstStartInEmptyFolder(benchmark::State &state)
     // Creating and removing the empty folder is part of each measured run (a few milliseconds at most).
     for (auto _ : state) {
         QTemporaryDir dir;
-        state.SetIterationTime(inChild([&] { return programStartSeconds(ProgramFolder{dir.path()}); }));
+        state.SetIterationTime(inChild([&] { return programStart(ProgramFolder{dir.path()}); }).wall);
     }
 }
 BENCHMARK(BM_FirstStartInEmptyFolder)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);

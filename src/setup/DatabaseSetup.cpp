@@ -427,6 +427,11 @@ const DryMatter kDryMatter[] = {
 
 void RunStartupStatements(TADOModConnection &c)
 {
+    // Indexes of later versions, for files that are current already (creation, take-over and upgrade
+    // make them with the tables and rule commands); ones that exist cost nothing.
+    for (const char *table : {"Schlag", "Anbau", "Dung", "S_KulturenNP"})
+        Schema::CreateIndexes(c, QString::fromLatin1(table));
+
     // Crop choices and yields of the previous generation's crop table, which then goes.
     if (Repairs::TakeOldCropChoices(c))
         c.ExecSQLQuiet(QStringLiteral("DROP TABLE S_Kulturen"));
@@ -437,7 +442,7 @@ void RunStartupStatements(TADOModConnection &c)
         "UPDATE Schlag SET Kultur_ID = (SELECT A.ID FROM Anbau A WHERE A.BetriebsNr = Schlag.BetriebsNr "
         "AND A.Jahr = Schlag.Jahr AND A.Parzelle = Schlag.Parzelle AND trim(A.Kultur) = trim(Schlag.Kultur) "
         "ORDER BY A.FruchtNr DESC, A.ID DESC LIMIT 1) "
-        "WHERE IFNULL(Kultur_ID, 0) = 0 AND EXISTS (SELECT 1 FROM Anbau A WHERE A.BetriebsNr = Schlag.BetriebsNr "
+        "WHERE (Kultur_ID = 0 OR Kultur_ID IS NULL) AND EXISTS (SELECT 1 FROM Anbau A WHERE A.BetriebsNr = Schlag.BetriebsNr "
         "AND A.Jahr = Schlag.Jahr AND A.Parzelle = Schlag.Parzelle AND trim(A.Kultur) = trim(Schlag.Kultur))"));
     c.ExecSQLQuiet(QStringLiteral("UPDATE S_KulturenNP SET Rohprotein = 0, ZuschlagRohprotein = 0 WHERE FA_NR = 833101"));
     c.ExecSQLQuiet(QStringLiteral("UPDATE Merk SET VersionUnterNummer = 6"));
@@ -455,11 +460,6 @@ void RunStartupStatements(TADOModConnection &c)
             "T.BetriebsNr = Dung.BetriebsNr AND T.TA_NR = Dung.DngNummer LIMIT 1), 0) WHERE Kategorie = 4 AND EXISTS "
             "(SELECT 1 FROM S_Tiere T WHERE T.BetriebsNr = Dung.BetriebsNr AND T.TA_NR = Dung.DngNummer)"));
     c.ExecSQLQuiet(QStringLiteral("ALTER TABLE KalmoNMin ADD COLUMN Richtwert VARCHAR(255) DEFAULT ''"));
-
-    // Indexes of later versions, for files that are current already (creation, take-over and upgrade
-    // make them with the tables and rule commands); ones that exist cost nothing.
-    for (const char *table : {"Schlag", "Anbau", "Dung"})
-        Schema::CreateIndexes(c, QString::fromLatin1(table));
 
     // The crop for crops that the ordinance does not list.
     if (!c.RecordExists(QStringLiteral("S_KulturenNP"), QString(), QStringLiteral("FA_NR = 999202")))
