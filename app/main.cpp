@@ -4,7 +4,6 @@
 #include "RegionalSettings.h"
 #include "ReportPreview.h"
 #include "TCalkForm.h"
-#include "Hyphenator.h"
 #include "TMainForm.h"
 
 #include <QApplication>
@@ -43,7 +42,6 @@ int main(int argc, char **argv)
     if (CheckRegionalSettings())
         return 1;
 
-    Hyphenator::Preload();
     TMainForm form(options.folder);
     if (QScreen *screen = QApplication::primaryScreen())
         form.move(screen->availableGeometry().center() - form.rect().center());

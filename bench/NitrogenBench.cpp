@@ -1,112 +1,77 @@
-// "Berechnen" for a whole farm year (1,000 fields, 2,000 crops, organic records of the year before)
-// in the farm-year form of the groups 20, 35 and 25, against one plain UPDATE of the same rows.
+// "Berechnen" for a whole farm year (groups 20, 35 and 25 in the farm-year form over two crops per field,
+// organic records of the year before) at 1,000, 5,000 and 20,000 fields, on a connection opened as the
+// program opens it, against one plain UPDATE of the same crop rows. Every repetition is reported; the
+// cost per crop should stay flat from 1,000 to 20,000 fields.
+#include "BenchDatabases.h"
 #include "Dialogs.h"
-#include "FarmMasterData.h"
 #include "NitrogenRequirement.h"
-#include "TempDatabase.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <benchmark/benchmark.h>
+#include <map>
 
 namespace {
 struct Fixture
 {
-    TempDatabase db{TempDatabase::NewDatabase};
-    TADOModConnection &c = db.connection();
-    Fixture()
+    BenchFolder folder;
+    TADOModConnection &c;
+    int crops = 0;
+    explicit Fixture(int fields) : folder(FarmYearDatabase(fields)), c(folder.open())
     {
-        c.Execute(
-            QStringLiteral("INSERT INTO Betriebe (ID, Betriebsname, BKR, Bundesland) VALUES (2, 'Hof', 104, 12)"));
-        FarmMasterData::SyncFarmMasterData(c, 2);
-        c.Execute(QStringLiteral("UPDATE S_KulturenNP SET TatsErtrag = Ertragsniveau + 5 WHERE BetriebsNr = 2"));
-        TransactionScope tx(c);
-        const int crops[] = {224101, 225101, 236101, 149301, 256201, 262101, 153301, 252201};
-        for (int year : {2023, 2024}) {
-            c.Execute(QStringLiteral("INSERT INTO DuengeJahr (BetriebsNr, Duengejahr, Bundesland) VALUES (2, %1, 12)")
-                          .arg(year));
-            for (int p = 1; p <= 1000; ++p) {
-                const bool grass = crops[p % 8] == 256201 || crops[p % 8] == 252201;
-                c.Execute(QStringLiteral(
-                              "INSERT INTO Schlag (BetriebsNr, Jahr, Parzelle, SchlagNr, Feldblock, Groesse, "
-                              "BewirtschaftungsAuflagen, Phosphatgebiet, NutzungsForm, BKR, AZ, BG, SteingehaltKrume, "
-                              "Durchwurzelungstiefe, GL_Bodenart) VALUES (2, %1, %2, %2, 'DEBBLI0000000001', 5, %3, 1, "
-                              "%4, 104, 50, %5, %6, 90, %7)")
-                              .arg(year)
-                              .arg(p)
-                              .arg(p % 5 == 0 ? 2 : 1)
-                              .arg(grass ? 2 : 1)
-                              .arg(p % 6 + 1)
-                              .arg(p % 40)
-                              .arg(grass ? p % 5 + 1 : 0));
-                for (int nr = 1; nr <= (year == 2024 ? 2 : 1); ++nr)
-                    c.Execute(
-                        QStringLiteral(
-                            "INSERT INTO Anbau (BetriebsNr, Jahr, Parzelle, FruchtNr, HauptfruchtNummer, "
-                            "KulturGruppe, Probenahmetiefe, Kultur, Zwischenfrucht, Vorfrucht, Nmin_0_30, "
-                            "Nmin_30_60, Nmin_60_90, Quelle_0_30, Quelle_60_90, Nmin, BerechnungsDatum) SELECT 2, "
-                            "%1, %2, %3, FA_NR, Kulturgruppe, Probenahmetiefe, Kultur, 14, 224101, 20, 15, 5, "
-                            "%4, %5, 40, '%1-03-01 00:00:00' FROM S_KulturenNP WHERE BetriebsNr = 2 AND FA_NR = %6")
-                            .arg(year)
-                            .arg(p)
-                            .arg(nr)
-                            .arg(p % 3 == 0 ? 4 : 1)
-                            .arg(p % 4 == 0 ? 3 : 1)
-                            .arg(crops[(p + nr) % 8]));
-            }
-        }
-        // Two organic applications per field in the year before.
-        c.Execute(QStringLiteral(
-            "INSERT INTO Dung (BetriebsNr, Jahr, Parzelle, ProbenID, Datum, Kategorie, DngGrpNummer, TaVerfNr, "
-            "Menge, NT, NH4N) SELECT BetriebsNr, Jahr, Parzelle, ID, '2023-04-01 00:00:00', 2, 1, 1, 20, 4, 2 "
-            "FROM Anbau WHERE Jahr = 2023"));
-        c.Execute(QStringLiteral(
-            "INSERT INTO Dung (BetriebsNr, Jahr, Parzelle, ProbenID, Datum, Kategorie, DngGrpNummer, TaVerfNr, "
-            "Menge, NT, NH4N) SELECT BetriebsNr, Jahr, Parzelle, ID, '2023-06-01 00:00:00', 2, 5, 0, 10, 8, 0 "
-            "FROM Anbau WHERE Jahr = 2023"));
-        tx.commit();
+        crops = c.ScalarValue(QStringLiteral("SELECT count(*) FROM Anbau WHERE BetriebsNr = 2 AND Jahr = 2024 AND "
+                                             "FruchtNr >= 1"))
+                    .toInt();
     }
 };
 
-Fixture &fixture()
+Fixture &fixture(int fields)
 {
-    static Fixture f;
-    return f;
-}
-
-double berechnenSeconds(Fixture &f)
-{
-    QElapsedTimer t;
-    t.start();
-    const NitrogenRequirement::YearResult r = NitrogenRequirement::CalculateYear(f.c, 2, 2024);
-    benchmark::DoNotOptimize(r.computed);
-    return t.nsecsElapsed() / 1e9;
-}
-
-double plainUpdateSeconds(Fixture &f)
-{
-    QElapsedTimer t;
-    t.start();
-    f.c.Execute(QStringLiteral(
-        "UPDATE Anbau SET Duengebedarf = IFNULL(Duengebedarf, 0) + 0 WHERE BetriebsNr = 2 AND Jahr = 2024"));
-    return t.nsecsElapsed() / 1e9;
+    static std::map<int, std::unique_ptr<Fixture>> fixtures;
+    auto &f = fixtures[fields];
+    if (!f)
+        f = std::make_unique<Fixture>(fields);
+    return *f;
 }
 } // namespace
 
-static void BM_BerechnenFarmYear2000Crops(benchmark::State &state)
+static void BM_Berechnen(benchmark::State &state)
 {
-    Fixture &f = fixture();
-    double calc = 0, plain = 0;
+    Fixture &f = fixture(int(state.range(0)));
+    double cpu = 0, wall = 0, plainCpu = 0, plainWall = 0;
     for (auto _ : state) {
-        calc = berechnenSeconds(f);
-        state.SetIterationTime(calc);
-        plain = plainUpdateSeconds(f);
+        QElapsedTimer t;
+        t.start();
+        double before = ProcessCpuSeconds();
+        const NitrogenRequirement::YearResult r = NitrogenRequirement::CalculateYear(f.c, 2, 2024);
+        benchmark::DoNotOptimize(r.computed);
+        cpu = ProcessCpuSeconds() - before;
+        wall = t.nsecsElapsed() / 1e9;
+        state.SetIterationTime(wall);
+        t.restart();
+        before = ProcessCpuSeconds();
+        f.c.Execute(QStringLiteral(
+            "UPDATE Anbau SET Duengebedarf = IFNULL(Duengebedarf, 0) + 0 WHERE BetriebsNr = 2 AND Jahr = 2024"));
+        plainCpu = ProcessCpuSeconds() - before;
+        plainWall = t.nsecsElapsed() / 1e9;
     }
-    state.counters["Berechnen_s"] = calc;
-    state.counters["PlainUpdate_s"] = plain;
-    state.counters["Ratio"] = plain > 0 ? calc / plain : 0;
+    state.counters["crops"] = f.crops;
+    state.counters["cpu_s"] = cpu;
+    state.counters["cpu_us_per_crop"] = cpu * 1e6 / f.crops;
+    state.counters["wall_us_per_crop"] = wall * 1e6 / f.crops;
+    state.counters["plain_cpu_s"] = plainCpu;
+    state.counters["ratio_cpu"] = plainCpu > 0 ? cpu / plainCpu : 0;
+    state.counters["ratio_wall"] = plainWall > 0 ? wall / plainWall : 0;
+    state.counters["peak_MB"] = PeakResidentMB();
 }
-BENCHMARK(BM_BerechnenFarmYear2000Crops)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Berechnen)
+    ->Arg(1000)
+    ->Arg(5000)
+    ->Arg(20000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(3);
 
 int main(int argc, char **argv)
 {

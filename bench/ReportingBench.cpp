@@ -1,5 +1,8 @@
-// "meldepflichten --alle" of the command line over 100 farms with 50 fields each (start-up, checks and
-// every reporting file of each farm); target below 5 s in total.
+// "meldepflichten" of the command line (start-up, checks and every reporting file) for one farm of 1,000,
+// 5,000 and 20,000 fields, against the command line's "init" on the same file (start-up and one count per
+// table); and "meldepflichten --alle" over 100 farms with 50 fields each. The commands' own processor time
+// is reported beside the wall time (the machine may be shared); every repetition is reported.
+#include "BenchDatabases.h"
 #include "DatabaseSettings.h"
 #include "DatabaseSetup.h"
 #include "ReportingFarm.h"
@@ -11,7 +14,58 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
+
+namespace {
+// Runs the command line in `folder`; answers its processor time, or -1 when it failed.
+double runCli(const QString &folder, const QStringList &arguments, QByteArray *error = nullptr)
+{
+    const double before = ChildCpuSeconds();
+    QProcess p;
+    p.start(QStringLiteral(NIVARO_CLI), QStringList{QStringLiteral("--datadir"), folder} + arguments);
+    p.waitForFinished(600000);
+    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        if (error)
+            *error = p.readAllStandardError();
+        return -1;
+    }
+    return ChildCpuSeconds() - before;
+}
+} // namespace
+
+static void BM_MeldepflichtenOneFarm(benchmark::State &state)
+{
+    const int fields = int(state.range(0));
+    BenchFolder f(ReportingDatabase(fields));
+    double cpu = 0, initCpu = 0;
+    for (auto _ : state) {
+        QElapsedTimer t;
+        t.start();
+        QByteArray error;
+        cpu = runCli(f.folder.path,
+                     {QStringLiteral("meldepflichten"), QStringLiteral("--betrieb"), QStringLiteral("2"),
+                      QStringLiteral("--jahr"), QStringLiteral("2024")},
+                     &error);
+        state.SetIterationTime(t.nsecsElapsed() / 1e9);
+        if (cpu < 0) {
+            state.SkipWithError(error.constData());
+            return;
+        }
+        initCpu = runCli(f.folder.path, {QStringLiteral("init")});
+    }
+    state.counters["fields"] = fields;
+    state.counters["cpu_s"] = cpu;
+    state.counters["cpu_ms_per_field"] = cpu * 1e3 / fields;
+    state.counters["init_cpu_s"] = initCpu;
+    state.counters["ratio_cpu_to_init"] = initCpu > 0 ? cpu / initCpu : 0;
+}
+BENCHMARK(BM_MeldepflichtenOneFarm)
+    ->Arg(1000)
+    ->Arg(5000)
+    ->Arg(20000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(3);
 
 static void BM_MeldepflichtenAlle100Farms(benchmark::State &state)
 {
@@ -29,32 +83,26 @@ static void BM_MeldepflichtenAlle100Farms(benchmark::State &state)
         c.CommitTrans();
         c.Close();
     }
-    int exitCode = -1;
-    // The machine may be shared: the command's own processor time is reported beside the wall time.
-    auto childSeconds = [] {
-        rusage u{};
-        getrusage(RUSAGE_CHILDREN, &u);
-        return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-    };
-    const double cpuBefore = childSeconds();
+    double cpu = 0;
     for (auto _ : state) {
         QElapsedTimer t;
         t.start();
-        QProcess p;
-        p.start(QStringLiteral(NIVARO_CLI), {QStringLiteral("--datadir"), dir.path(), QStringLiteral("meldepflichten"),
-                                             QStringLiteral("--alle"), QStringLiteral("--jahr"), QStringLiteral("2024")});
-        p.waitForFinished(600000);
+        QByteArray error;
+        cpu = runCli(dir.path(),
+                     {QStringLiteral("meldepflichten"), QStringLiteral("--alle"), QStringLiteral("--jahr"),
+                      QStringLiteral("2024")},
+                     &error);
         state.SetIterationTime(t.nsecsElapsed() / 1e9);
-        exitCode = p.exitCode();
-        if (exitCode != 0)
-            state.SkipWithError(p.readAllStandardError().constData());
+        if (cpu < 0) {
+            state.SkipWithError(error.constData());
+            return;
+        }
     }
-    state.counters["CPU_s_je_Lauf"] = (childSeconds() - cpuBefore) / double(state.iterations());
+    state.counters["CPU_s_je_Lauf"] = cpu;
     state.counters["Betriebe"] = 100;
     state.counters["Schlaege"] = 5000;
-    state.counters["Exit"] = exitCode;
 }
-BENCHMARK(BM_MeldepflichtenAlle100Farms)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_MeldepflichtenAlle100Farms)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
 
 int main(int argc, char **argv)
 {

@@ -1,71 +1,35 @@
-// The farm nutrient statement of a busy farm year (1,000 fields, 10,000 records), against one aggregate query
-// over the same records, and the record query of the reports on the same year.
-#include "DatabaseSettings.h"
+// The farm nutrient statement of a busy farm year (ten records per field) at 1,000, 5,000 and 20,000 fields,
+// on a connection opened as the program opens it, against one aggregate query over the same records, and
+// the record query of the reports on the same year. The file also holds the year before. Every
+// repetition is reported.
+#include "BenchDatabases.h"
 #include "NutrientStatement.h"
 #include "RecordQueries.h"
-#include "Schema.h"
-#include "TADOModConnection.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <map>
 
 namespace {
-constexpr int kFields = 1000;
-constexpr int kRecords = 10000;
-
 struct Farm
 {
-    QTemporaryDir dir;
-    TADOModConnection c;
-    Farm()
+    BenchFolder folder;
+    TADOModConnection &c;
+    int records = 0;
+    explicit Farm(int fields) : folder(FarmYearDatabase(fields)), c(folder.open())
     {
-        c.setDatenbankName(dir.filePath(QStringLiteral("statement.mdb")));
-        c.setPWD(DatabasePassword());
-        c.setExclusive(true);
-        c.OpenNew();
-        Schema::CreateFullSchema(c);
-        c.Execute(QStringLiteral("INSERT INTO Betriebe (ID, Betriebsname) VALUES (2, 'Hof Süd')"));
-        c.Execute(QStringLiteral("INSERT INTO DuengeJahr (BetriebsNr, Duengejahr, Betriebsgroesse, Flaeche170kg) "
-                                 "VALUES (2, 2024, 5000, 5000)"));
-        TransactionScope tx(c);
-        for (int p = 1; p <= kFields; ++p) {
-            c.Execute(QStringLiteral("INSERT INTO Schlag (BetriebsNr, Jahr, Parzelle, SchlagName, Groesse, "
-                                     "BewirtschaftungsAuflagen, HD_DNG, HD_DNG_RG, P_DuengeBedarf, P2O5_DuengeBedarf, "
-                                     "Kultur_ID) VALUES (2, 2024, %1, 'Schlag %1', %2, %3, 30, 20, 10, 22.9, %1)")
-                          .arg(p)
-                          .arg(1 + p % 9)
-                          .arg(p % 4 == 0 ? 2 : 1));
-            c.Execute(QStringLiteral("INSERT INTO Anbau (ID, BetriebsNr, Jahr, Parzelle, FruchtNr, HauptfruchtNummer, "
-                                     "Kultur, Duengebedarf) VALUES (%1, 2, 2024, %1, 1, 224101, 'Winterweizen', 180)")
-                          .arg(p));
-        }
-        // Every kind of input; a tenth lies in the following January, some carry no date.
-        for (int i = 0; i < kRecords; ++i) {
-            const int p = 1 + i % kFields;
-            const int kategorie = 1 + i % 5;
-            const QString date = i % 10 == 9 ? QStringLiteral("'2025-01-15 00:00:00'")
-                                 : i % 97 == 0
-                                     ? QStringLiteral("NULL")
-                                     : QStringLiteral("'2024-%1-10 00:00:00'").arg(1 + i % 12, 2, 10, QLatin1Char('0'));
-            c.Execute(QStringLiteral("INSERT INTO Dung (BetriebsNr, Jahr, Parzelle, ProbenID, Datum, Kategorie, "
-                                     "TaVerfNr, DngGrpNummer, Menge, NT, NH4N, P, Nges, Nverf, Pges) VALUES "
-                                     "(2, 2024, %1, %1, %2, %3, %4, %5, 10, 4, 2, 1, 40, 20, 10)")
-                          .arg(p)
-                          .arg(kategorie == 3 ? QStringLiteral("NULL") : date)
-                          .arg(kategorie)
-                          .arg(1 + i % 26)
-                          .arg(1 + i % 6));
-        }
-        tx.commit();
+        records = c.ScalarValue(QStringLiteral("SELECT count(*) FROM Dung WHERE BetriebsNr = 2 AND Jahr = 2024")).toInt();
     }
 };
 
-Farm &farm()
+Farm &farm(int fields)
 {
-    static Farm f;
-    return f;
+    static std::map<int, std::unique_ptr<Farm>> farms;
+    auto &f = farms[fields];
+    if (!f)
+        f = std::make_unique<Farm>(fields);
+    return *f;
 }
 
 double aggregate(TADOModConnection &c)
@@ -77,47 +41,50 @@ double aggregate(TADOModConnection &c)
 }
 } // namespace
 
-// Target: below 200 ms. The counter "ratio" compares it with one aggregate query over the same records.
+// The counter "ratio" compares the statement with one aggregate query over the same records (target: 2 at most).
 static void BM_Statement(benchmark::State &state)
 {
-    TADOModConnection &c = farm().c;
-    const auto scope = NutrientStatement::Scope(state.range(0));
-    double statementNs = 0, aggregateNs = 0;
+    Farm &f = farm(int(state.range(0)));
+    const auto scope = NutrientStatement::Scope(state.range(1));
+    double statementCpu = 0, aggregateCpu = 0, statementWall = 0, aggregateWall = 0;
     for (auto _ : state) {
         QElapsedTimer t;
         t.start();
-        benchmark::DoNotOptimize(NutrientStatement::ComputeStatement(c, 2, 2024, scope).NSumme);
-        statementNs += double(t.nsecsElapsed());
-        state.PauseTiming();
+        double before = ProcessCpuSeconds();
+        benchmark::DoNotOptimize(NutrientStatement::ComputeStatement(f.c, 2, 2024, scope).NSumme);
+        statementCpu = ProcessCpuSeconds() - before;
+        statementWall = t.nsecsElapsed() / 1e9;
+        state.SetIterationTime(statementWall);
         t.restart();
-        benchmark::DoNotOptimize(aggregate(c));
-        aggregateNs += double(t.nsecsElapsed());
-        state.ResumeTiming();
+        before = ProcessCpuSeconds();
+        benchmark::DoNotOptimize(aggregate(f.c));
+        aggregateCpu = ProcessCpuSeconds() - before;
+        aggregateWall = t.nsecsElapsed() / 1e9;
     }
-    state.counters["aggregate_ms"] = aggregateNs / 1e6 / double(state.iterations());
-    state.counters["ratio"] = aggregateNs > 0 ? statementNs / aggregateNs : 0;
+    state.counters["records"] = f.records;
+    state.counters["cpu_us_per_record"] = statementCpu * 1e6 / f.records;
+    state.counters["aggregate_ms"] = aggregateWall * 1e3;
+    state.counters["ratio_wall"] = aggregateWall > 0 ? statementWall / aggregateWall : 0;
+    state.counters["ratio_cpu"] = aggregateCpu > 0 ? statementCpu / aggregateCpu : 0;
 }
 BENCHMARK(BM_Statement)
-    ->Arg(int(NutrientStatement::Scope::Gesamtbetrieb))
-    ->Arg(int(NutrientStatement::Scope::Nitratgebiet))
+    ->ArgsProduct({{1000, 5000, 20000},
+                   {int(NutrientStatement::Scope::Gesamtbetrieb), int(NutrientStatement::Scope::Nitratgebiet)}})
+    ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
-
-static void BM_SingleAggregateQuery(benchmark::State &state)
-{
-    TADOModConnection &c = farm().c;
-    for (auto _ : state)
-        benchmark::DoNotOptimize(aggregate(c));
-}
-BENCHMARK(BM_SingleAggregateQuery)->Unit(benchmark::kMillisecond)->UseRealTime();
+    ->Iterations(5)
+    ->Repetitions(3);
 
 static void BM_FieldRecordQuery(benchmark::State &state)
 {
-    TADOModConnection &c = farm().c;
+    Farm &f = farm(int(state.range(0)));
     for (auto _ : state)
-        benchmark::DoNotOptimize(RecordQueries::FieldRecords(c, 2, 2024).size());
+        benchmark::DoNotOptimize(RecordQueries::FieldRecords(f.c, 2, 2024).size());
+    state.counters["records"] = f.records;
+    state.counters["us_per_record"] =
+        benchmark::Counter(double(f.records), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_FieldRecordQuery)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FieldRecordQuery)->Arg(1000)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(3);
 
 int main(int argc, char **argv)
 {

@@ -6,7 +6,6 @@
 #include <hyphen.h>
 
 #include <memory>
-#include <thread>
 #include <vector>
 
 namespace Hyphenator {
@@ -14,7 +13,7 @@ namespace Hyphenator {
 namespace {
 HyphenDict *dictionary()
 {
-    // Deliberately never freed: a background load may still run while the program ends.
+    // Loaded when a report first breaks a word, never at start; kept for the rest of the run.
     static QMutex *mutex = new QMutex;
     static HyphenDict *dict = nullptr;
     static bool tried = false;
@@ -71,11 +70,6 @@ QList<int> BreakPoints(const QString &word)
     free(pos);
     free(cut);
     return points;
-}
-
-void Preload()
-{
-    std::thread([] { dictionary(); }).detach();
 }
 
 } // namespace Hyphenator

@@ -13,7 +13,4 @@ QString PatternFile();
 // Empty when no patterns are available.
 QList<int> BreakPoints(const QString &word);
 
-// Loads the patterns in the background (they take a few seconds), so that the first report does not wait.
-void Preload();
-
 } // namespace Hyphenator

@@ -42,14 +42,23 @@ struct RecordGroup
 
 std::vector<RecordGroup> recordGroups(TADOModConnection &c, int farm, int year)
 {
+    // The two ways a record counts are read apart, each through its own index (the farm's records of the
+    // calendar year by date, its legume records by crop year), so that the other years of the farm are
+    // not read; a record that counts both ways is read once, with the dated ones.
     SqlStatement stmt(c.handle(),
-                      QStringLiteral("SELECT IFNULL(Kategorie, 0), IFNULL(TaVerfNr, 0), IFNULL(DngGrpNummer, 0), "
-                                     "CASE WHEN BewirtschaftungsAuflagen = 2 THEN 1 ELSE 0 END, "
-                                     "CASE WHEN Datum >= :von AND Datum < :bis THEN 1 ELSE 0 END, "
-                                     "CASE WHEN Kategorie = 3 AND Jahr = :j THEN 1 ELSE 0 END, "
-                                     "total(Nges * Flaeche), total(Nverf * Flaeche), total(Pges * Flaeche) "
-                                     "FROM DungMitFlaeche WHERE BetriebsNr = :f AND ((Datum >= :von AND Datum < :bis) "
-                                     "OR (Kategorie = 3 AND Jahr = :j)) GROUP BY 1, 2, 3, 4, 5, 6"));
+                      QStringLiteral("SELECT k, t, g, n, d, y, total(Nges * Flaeche), total(Nverf * Flaeche), "
+                                     "total(Pges * Flaeche) FROM ("
+                                     "SELECT IFNULL(Kategorie, 0) AS k, IFNULL(TaVerfNr, 0) AS t, "
+                                     "IFNULL(DngGrpNummer, 0) AS g, CASE WHEN BewirtschaftungsAuflagen = 2 THEN 1 ELSE 0 "
+                                     "END AS n, 1 AS d, CASE WHEN Kategorie = 3 AND Jahr = :j THEN 1 ELSE 0 END AS y, "
+                                     "Nges, Nverf, Pges, Flaeche FROM DungMitFlaeche WHERE BetriebsNr = :f AND "
+                                     "Datum >= :von AND Datum < :bis "
+                                     "UNION ALL "
+                                     "SELECT 3, IFNULL(TaVerfNr, 0), IFNULL(DngGrpNummer, 0), CASE WHEN "
+                                     "BewirtschaftungsAuflagen = 2 THEN 1 ELSE 0 END, 0, 1, Nges, Nverf, Pges, Flaeche "
+                                     "FROM DungMitFlaeche WHERE BetriebsNr = :f AND Jahr = :j AND Kategorie = 3 AND "
+                                     "NOT IFNULL(Datum >= :von AND Datum < :bis, 0)"
+                                     ") GROUP BY 1, 2, 3, 4, 5, 6"));
     stmt.bind({{QStringLiteral(":f"), farm},
                {QStringLiteral(":j"), year},
                {QStringLiteral(":von"), YearStartText(year)},

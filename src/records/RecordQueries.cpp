@@ -189,10 +189,12 @@ std::vector<RecordRow> FieldRecords(TADOModConnection &c, int farm, int year)
 {
     std::vector<RecordRow> rows =
         run(c,
-            QLatin1String(kSelect) +
-                QStringLiteral(" AND ((D.Kategorie = 3 AND D.Jahr = :j) OR (IFNULL(D.Kategorie, 0) <> 3 "
-                               "AND D.Datum >= :von AND D.Datum < :bis)) "
-                               "ORDER BY D.Datum, D.Kategorie, D.DngGrpNummer, D.ID"),
+            // The legume records of the crop year and the other records of the calendar year, each read
+            // through its own index; ordered by date, category, group and identity.
+            QLatin1String(kSelect) + QStringLiteral(" AND D.Kategorie = 3 AND D.Jahr = :j UNION ALL ") +
+                QLatin1String(kSelect) +
+                QStringLiteral(" AND IFNULL(D.Kategorie, 0) <> 3 AND D.Datum >= :von AND D.Datum < :bis "
+                               "ORDER BY 6, 7, 10, 1"),
             {{QStringLiteral(":f"), farm},
              {QStringLiteral(":j"), year},
              {QStringLiteral(":von"), YearStartText(year)},

@@ -11,6 +11,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <cmath>
+#include <memory>
 
 namespace NitrogenRequirement {
 
@@ -34,17 +35,44 @@ bool emptyOrZero(const QVariant &v)
     return v.toDouble() == 0;
 }
 
-using Row = QHash<QString, QVariant>;
+// One result row: its values by position; the column names are shared by every row of the query, so
+// the crops of a whole year cost one list of values each.
+class Row
+{
+public:
+    using Columns = std::shared_ptr<const QHash<QString, int>>;
+    Row() = default;
+    Row(Columns columns, const SqlStatement &stmt) : m_columns(std::move(columns))
+    {
+        m_values.reserve(stmt.columnCount());
+        for (int i = 0; i < stmt.columnCount(); ++i)
+            m_values << stmt.value(i);
+    }
+    static Columns columnsOf(const SqlStatement &stmt)
+    {
+        auto columns = std::make_shared<QHash<QString, int>>();
+        for (int i = 0; i < stmt.columnCount(); ++i)
+            columns->insert(stmt.columnName(i), i);
+        return columns;
+    }
+    bool isEmpty() const { return m_values.isEmpty(); }
+    // Invalid when the query has no such column.
+    QVariant value(const QString &column) const
+    {
+        const int i = m_columns ? m_columns->value(column, -1) : -1;
+        return i < 0 ? QVariant() : m_values.at(i);
+    }
+
+private:
+    Columns m_columns;
+    QVector<QVariant> m_values;
+};
 
 Row readRow(TADOModConnection &c, const QString &sql, const SqlParams &params)
 {
-    Row row;
     SqlStatement stmt(c.handle(), sql);
     stmt.bind(params);
-    if (stmt.step())
-        for (int i = 0; i < stmt.columnCount(); ++i)
-            row.insert(stmt.columnName(i), stmt.value(i));
-    return row;
+    return stmt.step() ? Row(Row::columnsOf(stmt), stmt) : Row();
 }
 
 const char *const kCropChecks =
@@ -211,11 +239,11 @@ YearResult CalculateYear(TADOModConnection &c, int farm, int year)
                                           QStringLiteral("WHERE A.BetriebsNr = :f AND A.Jahr = :j AND A.FruchtNr >= 1 "
                                                          "ORDER BY A.Parzelle, A.FruchtNr, A.ID"));
         stmt.bind(fy);
+        Row::Columns columns;
         while (stmt.step()) {
-            Row r;
-            for (int i = 0; i < stmt.columnCount(); ++i)
-                r.insert(stmt.columnName(i), stmt.value(i));
-            crops << r;
+            if (!columns)
+                columns = Row::columnsOf(stmt);
+            crops << Row(columns, stmt);
         }
     }
     if (crops.isEmpty())

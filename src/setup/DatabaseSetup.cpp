@@ -52,13 +52,19 @@ void workOnCopy(const QString &source, const QString &file, bool sourceIsEmpty,
         else
             c.Open();
         work(c);
+        // Checked on the connection that wrote it: opening the copy again would derive the key again.
+        const QString problems = CheckOpenDatabase(c, true);
+        if (!problems.isEmpty())
+            throw EDatabaseError(QStringLiteral("Die neue Datei hat die Prüfung nicht bestanden: Die Datenbankdatei "
+                                                "\"%1\" ist beschädigt (%2).")
+                                     .arg(temp, problems));
         c.Close();
     } catch (...) {
         RemoveDatabaseFile(temp);
         throw;
     }
     step("Ablegen");
-    InstallWorkingCopy(temp, file);
+    InstallWorkingCopy(temp, file, true);
 }
 
 const char *const kCoreTables[] = {"DuengeJahr", "Schlag", "Anbau", "Dung"};
@@ -421,6 +427,11 @@ const DryMatter kDryMatter[] = {
 
 void RunStartupStatements(TADOModConnection &c)
 {
+    // Indexes of later versions, for files that are current already (creation, take-over and upgrade
+    // make them with the tables and rule commands); ones that exist cost nothing.
+    for (const char *table : {"Schlag", "Anbau", "Dung", "S_KulturenNP"})
+        Schema::CreateIndexes(c, QString::fromLatin1(table));
+
     // Crop choices and yields of the previous generation's crop table, which then goes.
     if (Repairs::TakeOldCropChoices(c))
         c.ExecSQLQuiet(QStringLiteral("DROP TABLE S_Kulturen"));
@@ -431,7 +442,7 @@ void RunStartupStatements(TADOModConnection &c)
         "UPDATE Schlag SET Kultur_ID = (SELECT A.ID FROM Anbau A WHERE A.BetriebsNr = Schlag.BetriebsNr "
         "AND A.Jahr = Schlag.Jahr AND A.Parzelle = Schlag.Parzelle AND trim(A.Kultur) = trim(Schlag.Kultur) "
         "ORDER BY A.FruchtNr DESC, A.ID DESC LIMIT 1) "
-        "WHERE IFNULL(Kultur_ID, 0) = 0 AND EXISTS (SELECT 1 FROM Anbau A WHERE A.BetriebsNr = Schlag.BetriebsNr "
+        "WHERE (Kultur_ID = 0 OR Kultur_ID IS NULL) AND EXISTS (SELECT 1 FROM Anbau A WHERE A.BetriebsNr = Schlag.BetriebsNr "
         "AND A.Jahr = Schlag.Jahr AND A.Parzelle = Schlag.Parzelle AND trim(A.Kultur) = trim(Schlag.Kultur))"));
     c.ExecSQLQuiet(QStringLiteral("UPDATE S_KulturenNP SET Rohprotein = 0, ZuschlagRohprotein = 0 WHERE FA_NR = 833101"));
     c.ExecSQLQuiet(QStringLiteral("UPDATE Merk SET VersionUnterNummer = 6"));
@@ -482,12 +493,16 @@ void RunStartupStatements(TADOModConnection &c)
     TransactionScope tx(c);
     for (const DryMatter &d : kDryMatter) {
         const QString keys = QString::fromLatin1(d.keys);
+        // Rows that hold the values already are left alone, so that a start writes nothing here.
         if (d.p2o5 > 0)
-            c.ExecSQLQuiet(QStringLiteral("UPDATE S_KulturenNP SET TS = %1, P2O5_HP = %2, P2O5_HPO = %2 WHERE FA_NR IN (%3)")
+            c.ExecSQLQuiet(QStringLiteral("UPDATE S_KulturenNP SET TS = %1, P2O5_HP = %2, P2O5_HPO = %2 WHERE FA_NR IN (%3) "
+                                          "AND (TS IS NOT %1 OR P2O5_HP IS NOT %2 OR P2O5_HPO IS NOT %2)")
                                .arg(d.ts)
                                .arg(QString::number(d.p2o5, 'f', 2), keys));
         else
-            c.ExecSQLQuiet(QStringLiteral("UPDATE S_KulturenNP SET TS = %1 WHERE FA_NR IN (%2)").arg(d.ts).arg(keys));
+            c.ExecSQLQuiet(QStringLiteral("UPDATE S_KulturenNP SET TS = %1 WHERE FA_NR IN (%2) AND TS IS NOT %1")
+                               .arg(d.ts)
+                               .arg(keys));
     }
     tx.commit();
 }

@@ -1,6 +1,7 @@
 #include "Startup.h"
 
 #include "BackupSet.h"
+#include "CloseStamp.h"
 #include "DatabaseError.h"
 #include "DatabaseFile.h"
 #include "DatabaseSettings.h"
@@ -18,7 +19,9 @@
 #include <QSysInfo>
 #include <sqlite3.h>
 
-VersionProbe ProbeDatabaseVersion(const ProgramFolder &folder)
+namespace {
+// Reads the version numbers over c, which opens the file the start-up would use.
+VersionProbe probeWith(const ProgramFolder &folder, TADOModConnection &c, bool exclusive)
 {
     VersionProbe probe;
     if (QFileInfo::exists(folder.database())) {
@@ -44,9 +47,10 @@ VersionProbe ProbeDatabaseVersion(const ProgramFolder &folder)
         }
         return probe;
     };
-    TADOModConnection c;
     c.setDatenbankName(probe.file);
     c.setPWD(DatabasePassword());
+    c.setExclusive(exclusive && !probe.previousGeneration);
+    c.setWriteAheadLog(false); // nothing is written before the file is known to be sound
     try {
         c.Open();
     } catch (const EDatabaseError &e) {
@@ -75,16 +79,16 @@ VersionProbe ProbeDatabaseVersion(const ProgramFolder &folder)
     } catch (const EDatabaseError &) {
         probe.uncleanShutdown = true;
     }
+    // A run that ended normally left a sound file (every close also writes a checked backup copy), so
+    // a clean start reads only what it needs and its time does not grow with the file. After a run
+    // that did not end normally the whole file is checked before anything writes to it.
+    if (!probe.uncleanShutdown)
+        return probe;
     try {
-        SqlStatement check(c.handle(), probe.uncleanShutdown ? QStringLiteral("PRAGMA integrity_check")
-                                                             : QStringLiteral("PRAGMA quick_check"));
-        QStringList problems;
-        while (check.step() && problems.size() < 3)
-            problems << check.value(0).toString();
-        if (problems != QStringList{QStringLiteral("ok")}) {
+        const QString problems = CheckOpenDatabase(c, true);
+        if (!problems.isEmpty()) {
             probe.status = VersionProbe::Status::Damaged;
-            probe.error = QStringLiteral("Die Datenbank \"%1\" ist beschädigt (%2).")
-                              .arg(probe.file, problems.join(QStringLiteral("; ")));
+            probe.error = QStringLiteral("Die Datenbank \"%1\" ist beschädigt (%2).").arg(probe.file, problems);
         }
     } catch (const EDatabaseError &e) {
         // The file opened with this password, so a page that cannot be read is damage.
@@ -92,6 +96,21 @@ VersionProbe ProbeDatabaseVersion(const ProgramFolder &folder)
         if (probe.status != VersionProbe::Status::InUse)
             probe.status = VersionProbe::Status::Damaged;
     }
+    return probe;
+}
+} // namespace
+
+VersionProbe ProbeDatabaseVersion(const ProgramFolder &folder)
+{
+    TADOModConnection c;
+    return probeWith(folder, c, false);
+}
+
+VersionProbe ProbeDatabaseVersion(const ProgramFolder &folder, TADOModConnection &keep)
+{
+    const VersionProbe probe = probeWith(folder, keep, true);
+    if (probe.status != VersionProbe::Status::Opened || probe.previousGeneration)
+        keep.Close();
     return probe;
 }
 
@@ -236,7 +255,11 @@ bool StartupSequence::PrepareDatabase()
         return false;
     }
     RemoveLeftovers(m_folder);
-    const VersionProbe probe = ProbeDatabaseVersion(m_folder);
+    // The probe opens the file on the working connection, which stays open when nothing is to be done,
+    // so that the key is derived once per start.
+    const VersionProbe probe = ProbeDatabaseVersion(m_folder, m_connection);
+    if (ActionForVersion(probe.version, probe.subVersion) != VersionAction::None)
+        m_connection.Close();
     bool ok = false;
     switch (probe.status) {
     case VersionProbe::Status::InUse:
@@ -264,18 +287,24 @@ bool StartupSequence::PrepareDatabase()
 
 bool StartupSequence::OpenDatabase()
 {
-    m_connection.Close();
-    m_connection.setDatenbankName(m_folder.database());
-    m_connection.setPWD(DatabasePassword());
-    m_connection.setExclusive(true);
+    // The probe left the file open when nothing had to change; opening it again then only turns on the
+    // write-ahead log.
+    if (!m_connection.Connected() || !m_connection.exclusive() || m_connection.DatenbankName() != m_folder.database()) {
+        m_connection.Close();
+        m_connection.setDatenbankName(m_folder.database());
+        m_connection.setPWD(DatabasePassword());
+        m_connection.setExclusive(true);
+    }
     m_connection.setWriteAheadLog(true);
     try {
         m_connection.Open();
     } catch (const EDatabaseError &e) {
+        m_connection.Close();
         ShowInfo(e.message());
         return false;
     }
     DatabaseSetup::RunStartupStatements(m_connection);
+    StampWhenClosed(m_connection);
     m_lock.reset(); // from here on the exclusive connection keeps other programs out
     return true;
 }

@@ -30,9 +30,12 @@ struct VersionProbe
     bool uncleanShutdown = false; // the last run did not stamp its close: the full check ran
 };
 
-// Reads the version numbers; the current database is checked before anything writes to it (the
-// quick check, the full integrity check after a run that did not close properly).
+// Reads the version numbers; after a run that did not close properly the current database is fully
+// checked before anything writes to it.
 VersionProbe ProbeDatabaseVersion(const ProgramFolder &folder);
+// The same on the program's connection, which keeps the current database open (exclusively) when it
+// could be read, and is closed otherwise.
+VersionProbe ProbeDatabaseVersion(const ProgramFolder &folder, TADOModConnection &keep);
 
 enum class VersionAction { Create, TooOld, TakeOver, Upgrade, None };
 VersionAction ActionForVersion(int version, int subVersion);

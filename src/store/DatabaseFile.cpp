@@ -130,6 +130,17 @@ QString WorkingFileName(const QString &target, const QString &suffix)
     return name;
 }
 
+QString CheckOpenDatabase(TADOModConnection &c, bool full)
+{
+    // Pages the connection holds in memory go first, so that the check reads the file as it is stored.
+    sqlite3_db_release_memory(c.handle());
+    SqlStatement check(c.handle(), full ? QStringLiteral("PRAGMA integrity_check") : QStringLiteral("PRAGMA quick_check"));
+    QStringList problems;
+    while (check.step() && problems.size() < 3)
+        problems << check.value(0).toString();
+    return problems == QStringList{QStringLiteral("ok")} ? QString() : problems.join(QStringLiteral("; "));
+}
+
 QString CheckDatabaseFile(const QString &file, bool full)
 {
     try {
@@ -137,15 +148,10 @@ QString CheckDatabaseFile(const QString &file, bool full)
         c.setDatenbankName(file);
         c.setPWD(DatabasePassword());
         c.Open();
-        SqlStatement check(c.handle(),
-                           full ? QStringLiteral("PRAGMA integrity_check") : QStringLiteral("PRAGMA quick_check"));
-        QStringList problems;
-        while (check.step() && problems.size() < 3)
-            problems << check.value(0).toString();
-        if (problems == QStringList{QStringLiteral("ok")})
+        const QString problems = CheckOpenDatabase(c, full);
+        if (problems.isEmpty())
             return QString();
-        return QStringLiteral("Die Datenbankdatei \"%1\" ist beschädigt (%2).")
-            .arg(file, problems.join(QStringLiteral("; ")));
+        return QStringLiteral("Die Datenbankdatei \"%1\" ist beschädigt (%2).").arg(file, problems);
     } catch (const EDatabaseError &e) {
         return e.message();
     }
@@ -171,9 +177,9 @@ namespace {
 }
 } // namespace
 
-void FinishWorkingCopy(const QString &workingCopy)
+void FinishWorkingCopy(const QString &workingCopy, bool checked)
 {
-    const QString problem = CheckDatabaseFile(workingCopy, true);
+    const QString problem = checked ? QString() : CheckDatabaseFile(workingCopy, true);
     if (!problem.isEmpty())
         dropWorkingCopy(workingCopy, QStringLiteral("Die neue Datei hat die Prüfung nicht bestanden: %1").arg(problem));
     if (!SyncToDisk(workingCopy))
@@ -181,9 +187,9 @@ void FinishWorkingCopy(const QString &workingCopy)
                                          .arg(workingCopy, FileErrorText(errno)));
 }
 
-void InstallWorkingCopy(const QString &workingCopy, const QString &target)
+void InstallWorkingCopy(const QString &workingCopy, const QString &target, bool checked)
 {
-    FinishWorkingCopy(workingCopy);
+    FinishWorkingCopy(workingCopy, checked);
     // A journal of the replaced file would be rolled into the new one when it is next opened.
     for (const QString &companion : DatabaseCompanions(target)) {
         if (!removeIfPresent(companion))
@@ -197,9 +203,65 @@ void InstallWorkingCopy(const QString &workingCopy, const QString &target)
 }
 
 namespace {
+void runOn(sqlite3 *db, const QString &sql, const SqlParams &params = {})
+{
+    SqlStatement stmt(db, sql);
+    stmt.bind(params);
+    while (stmt.step()) {
+    }
+}
+
+int integerOf(sqlite3 *db, const QString &sql)
+{
+    SqlStatement stmt(db, sql);
+    return stmt.step() ? stmt.value(0).toInt() : 0;
+}
+
+// A file with the page size of older files is written anew, table by table, into a file with the
+// current page size (the engine copies pages only between files of one page size). The source is
+// read in one transaction, so the copy is consistent; the rows of a table keep their order and
+// identities, and indexes, views and triggers come along.
+void exportInto(sqlite3 *sourceDb, const QString &dest)
+{
+    const QString pageSize = QString::number(kPageSize);
+    // The source's connection may not create files: the new one starts as an empty file.
+    QFile created(dest);
+    if (!created.open(QIODevice::NewOnly))
+        throw EDatabaseError(QStringLiteral("Die Datei \"%1\" kann nicht angelegt werden: %2").arg(dest, created.errorString()));
+    created.close();
+    runOn(sourceDb, QStringLiteral("ATTACH DATABASE :file AS neu KEY :key"),
+          {{QStringLiteral(":file"), dest}, {QStringLiteral(":key"), DatabasePassword()}});
+    try {
+        runOn(sourceDb, QStringLiteral("PRAGMA neu.cipher_page_size = ") + pageSize);
+        const int userVersion = integerOf(sourceDb, QStringLiteral("PRAGMA main.user_version"));
+        // The rows arrive table by table; the relations between them hold again once all are there.
+        const bool foreignKeys = integerOf(sourceDb, QStringLiteral("PRAGMA foreign_keys")) != 0;
+        runOn(sourceDb, QStringLiteral("PRAGMA foreign_keys = OFF"));
+        runOn(sourceDb, QStringLiteral("BEGIN"));
+        try {
+            runOn(sourceDb, QStringLiteral("SELECT sqlcipher_export('neu')"));
+            runOn(sourceDb, QStringLiteral("PRAGMA neu.user_version = %1").arg(userVersion));
+            runOn(sourceDb, QStringLiteral("COMMIT"));
+        } catch (...) {
+            sqlite3_exec(sourceDb, "ROLLBACK", nullptr, nullptr, nullptr);
+            throw;
+        }
+        if (foreignKeys)
+            runOn(sourceDb, QStringLiteral("PRAGMA foreign_keys = ON"));
+    } catch (...) {
+        sqlite3_exec(sourceDb, "DETACH DATABASE neu", nullptr, nullptr, nullptr);
+        throw;
+    }
+    runOn(sourceDb, QStringLiteral("DETACH DATABASE neu"));
+}
+
 // Writes a consistent copy of sourceDb into the new file dest (not yet moved anywhere).
 void copyInto(sqlite3 *sourceDb, const QString &dest)
 {
+    if (integerOf(sourceDb, QStringLiteral("PRAGMA main.page_size")) != kPageSize) {
+        exportInto(sourceDb, dest);
+        return;
+    }
     TADOModConnection c;
     c.setDatenbankName(dest);
     c.setPWD(DatabasePassword());

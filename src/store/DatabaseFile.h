@@ -7,6 +7,11 @@
 
 class TADOModConnection;
 
+// Page size of the files this program writes, and of the files written before it changed. Older files
+// move to the current size when they are next copied (compaction, upgrade, take-over, backup copy).
+constexpr int kPageSize = 4096;
+constexpr int kOldPageSize = 1024;
+
 // Deletes a file of that name, then creates an empty encrypted database with the password setting.
 // Throws EDatabaseError when the file cannot be created.
 void CreateDatabaseFile(const QString &fileName);
@@ -39,13 +44,18 @@ bool RemoveDatabaseFile(const QString &file);
 // Answers an empty text when the file is sound, otherwise the German reason.
 QString CheckDatabaseFile(const QString &file, bool full = false);
 
+// The quick or the full check on an open database: empty when sound, otherwise the engine's findings.
+// Throws EDatabaseError when a page cannot be read.
+QString CheckOpenDatabase(TADOModConnection &connection, bool full);
+
 // Checks a working copy (full integrity check) and writes it to the disk; removes it and throws
-// EDatabaseError naming the cause when either fails.
-void FinishWorkingCopy(const QString &workingCopy);
+// EDatabaseError naming the cause when either fails. checked: the caller ran the full check on its
+// own connection to the copy just before closing it, so the file is not opened again for it.
+void FinishWorkingCopy(const QString &workingCopy, bool checked = false);
 // Moves a working copy over target: FinishWorkingCopy, then removes the companions of the replaced
 // file, renames, and writes the folder entry. The working copy is removed on failure. Throws
 // EDatabaseError naming the cause.
-void InstallWorkingCopy(const QString &workingCopy, const QString &target);
+void InstallWorkingCopy(const QString &workingCopy, const QString &target, bool checked = false);
 
 // true when another process holds the engine's lock of the file (a running program has it open).
 // Reads the lock without opening the database, so a damaged file stays untouched.

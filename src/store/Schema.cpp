@@ -436,10 +436,16 @@ void CreateIndexes(TADOModConnection &connection, const QString &table)
         {"Dung", "Suche", "BetriebsNr, Jahr, Parzelle, ProbenID"},
         // The residual nitrogen of a field sums its records of earlier calendar years.
         {"Dung", "Vorjahre", "BetriebsNr, Parzelle, Datum"},
+        // The statement and the record lists take a farm's records of one calendar year.
+        {"Dung", "Zeitraum", "BetriebsNr, Datum"},
         // Rule commands and windows reach a crop by its identity alone.
         {"Anbau", "ID", "ID"},
         // The phosphate rule commands work on one field by its identity.
         {"Schlag", "ID", "ID"},
+        // Every start looks for fields without their crop's identity; the search must not read them all.
+        {"Schlag", "Kultur", "Kultur_ID"},
+        // Every start sets values of listed crop keys in every farm's copy.
+        {"S_KulturenNP", "Nummer", "FA_NR"},
         {"S_Orte", "Suche", "OrtsteilNr"}};
     for (const IndexDef &i : indexes)
         if (table.compare(QLatin1String(i.table), Qt::CaseInsensitive) == 0)

@@ -1,9 +1,12 @@
 #include "TADOModConnection.h"
 
 #include "DatabaseError.h"
+#include "CloseStamp.h"
+#include "DatabaseFile.h"
 #include "Dialogs.h"
 
 #include <QFileInfo>
+#include <set>
 #include <sqlite3.h>
 
 QString DatabaseInUseText(const QString &file)
@@ -13,9 +16,33 @@ QString DatabaseInUseText(const QString &file)
         .arg(file);
 }
 
+namespace {
+// The page sizes an existing file may have, the likelier first (from the file's length).
+QList<int> pageSizeCandidates(const QString &file)
+{
+    const qint64 size = QFileInfo(file).size();
+    if (size % kPageSize != 0)
+        return {kOldPageSize};
+    return {kPageSize, kOldPageSize};
+}
+
+// Working connections whose normal close is stamped in Merk.Geschlossen.
+std::set<const TADOModConnection *> &stampedOnClose()
+{
+    static std::set<const TADOModConnection *> connections;
+    return connections;
+}
+} // namespace
+
+void StampWhenClosed(TADOModConnection &connection)
+{
+    stampedOnClose().insert(&connection);
+}
+
 TADOModConnection::~TADOModConnection()
 {
     Close();
+    stampedOnClose().erase(this);
 }
 
 namespace {
@@ -24,6 +51,9 @@ int noteCommit(void *unsynced)
     *static_cast<bool *>(unsynced) = true;
     return 0; // the commit goes ahead
 }
+
+// The write-ahead log of the working connection (see setWriteAheadLog).
+const char *const kWriteAheadLogSetup = "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL;";
 
 int compareGerman(void *, int length1, const void *text1, int length2, const void *text2)
 {
@@ -44,8 +74,20 @@ void TADOModConnection::OpenNew()
 
 void TADOModConnection::openFile(bool create)
 {
-    if (m_db)
+    if (m_db) {
+        // Opening an open connection turns on the write-ahead log when it was asked for since.
+        if (m_exclusive && m_writeAheadLog && !create && !sqlite3_commit_hook(m_db, &noteCommit, &m_unsynced)) {
+            char *err = nullptr;
+            const int rc = sqlite3_exec(m_db, kWriteAheadLogSetup, nullptr, nullptr, &err);
+            sqlite3_free(err);
+            if (rc != SQLITE_OK) {
+                sqlite3_commit_hook(m_db, nullptr, nullptr);
+                throw EDatabaseError(EngineErrorText(m_db, rc), rc);
+            }
+            m_unsynced = false;
+        }
         return;
+    }
     if (m_file.isEmpty())
         throw EDatabaseError(QStringLiteral("Es ist keine Datenbankdatei angegeben."));
     if (!create && !QFileInfo::exists(m_file))
@@ -91,13 +133,30 @@ void TADOModConnection::openFile(bool create)
         if (code != SQLITE_OK)
             fail(code);
     };
-    // Reading the schema proves the password; a new file gets its first (encrypted) page.
-    run(create ? "PRAGMA user_version = 1;" : "SELECT count(*) FROM sqlite_master;");
+    // Reading the schema proves the password; a new file gets its first (encrypted) page. The page
+    // size of an encrypted file can only be learnt by reading it: files of this program have 4 KB
+    // pages, older ones 1 KB. A file whose length fits both is tried with 4 KB first; a failed try
+    // has read nothing else, and the second one reuses the key already derived.
+    const QList<int> pageSizes = create ? QList<int>{kPageSize} : pageSizeCandidates(m_file);
+    for (qsizetype i = 0;; ++i) {
+        rc = sqlite3_exec(db, QByteArray("PRAGMA cipher_page_size = " + QByteArray::number(pageSizes.at(i))).constData(),
+                          nullptr, nullptr, nullptr);
+        if (rc == SQLITE_OK)
+            rc = sqlite3_exec(db, create ? "PRAGMA user_version = 1;" : "SELECT count(*) FROM sqlite_master;", nullptr,
+                              nullptr, nullptr);
+        if (rc == SQLITE_OK)
+            break;
+        if ((rc & 0xFF) != SQLITE_NOTADB || i + 1 == pageSizes.size())
+            fail(rc);
+    }
+    // Room for the pages of a year's work, so that rule statements over all crops of a year do not
+    // read and decrypt the file again for every statement; pages are only taken as they are read.
+    run("PRAGMA cache_size = -65536;");
     if (m_exclusive)
         run("PRAGMA locking_mode = EXCLUSIVE; BEGIN EXCLUSIVE; COMMIT;");
     // Set after the exclusive lock: the log's index then lives in memory and no shared-memory file exists.
     if (m_exclusive && m_writeAheadLog)
-        run("PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL;");
+        run(kWriteAheadLogSetup);
     run("PRAGMA foreign_keys = ON; PRAGMA temp_store = MEMORY;");
     sqlite3_create_collation(db, "DE", SQLITE_UTF8, nullptr, &compareGerman);
     m_db = db;
@@ -122,6 +181,10 @@ void TADOModConnection::Close()
 {
     if (!m_db)
         return;
+    // A working connection that ends normally says so; a program that ends without it leaves the stamp
+    // older than the opening, and the next start checks the whole file.
+    if (stampedOnClose().erase(this) > 0 && !InTransaction())
+        sqlite3_exec(m_db, "UPDATE Merk SET Geschlossen = datetime('now', 'localtime');", nullptr, nullptr, nullptr);
     if (m_exclusive && m_writeAheadLog) {
         // Back to the plain journal: the log is written into the file, synced and removed. Should that
         // fail, closing still writes the log back, and the next opening replays whatever remains.

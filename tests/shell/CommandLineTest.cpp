@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "DatabaseSettings.h"
+#include "Startup.h"
 #include "TADOModConnection.h"
 
 namespace {
@@ -262,4 +263,28 @@ TEST(CommandLine, theProgramFolderComesFromTheEnvironmentWithoutOption)
     EXPECT_TRUE(QFile::exists(other.filePath(QStringLiteral("Nivaro2021.mdb"))));
     // A build tree copies no templates into a program folder.
     EXPECT_FALSE(QFile::exists(other.filePath(QStringLiteral("src"))));
+}
+
+// A command that ends normally stamps the close of the database, so that the next start of the command
+// line or the program takes the quick path instead of checking the whole file.
+TEST(CommandLine, aCleanRunStampsItsCloseAndTheNextStartTakesTheQuickPath)
+{
+    QTemporaryDir dir;
+    const ProgramFolder folder{dir.path()};
+    for (const QStringList &command : {QStringList{QStringLiteral("init")},
+                                       QStringList{QStringLiteral("betriebsliste"), dir.filePath(QStringLiteral("liste.pdf"))}}) {
+        const CliResult run = cli(QStringList{QStringLiteral("--datadir"), dir.path()} + command);
+        EXPECT_EQ(run.code, 0) << command.join(QLatin1Char(' ')).toStdString() << ": " << run.err.toStdString();
+        {
+            TADOModConnection c;
+            c.setDatenbankName(folder.database());
+            c.setPWD(DatabasePassword());
+            c.Open();
+            EXPECT_EQ(c.ScalarValue(QStringLiteral("select count(*) from Merk where Geschlossen >= Geoeffnet")).toInt(), 1)
+                << command.first().toStdString();
+        }
+        const VersionProbe next = ProbeDatabaseVersion(folder);
+        EXPECT_EQ(next.status, VersionProbe::Status::Opened) << command.first().toStdString();
+        EXPECT_FALSE(next.uncleanShutdown) << command.first().toStdString();
+    }
 }

@@ -283,6 +283,16 @@ TEST(DatabaseFaults, killedAtRandomPointsLosesNothing)
          QStringLiteral("select Betriebsname || '/' || (select count(*) from Schlag where SchlagName = 'Acker') "
                         "from Betriebe where ID = 2"),
          QStringLiteral("Hof/1")},
+        // A file with the old 1 KB pages moves to 4 KB pages when it is compacted.
+        {"Seitengroesse", 12,
+         [](const ProgramFolder &f) {
+             makeCurrentFolder(f, 2);
+             MoveToOldPageSize(f.database());
+         },
+         [](const ProgramFolder &f) { CompactDatabase(f.database()); },
+         QStringLiteral("select Betriebsname || '/' || (select count(*) from Schlag where SchlagName = 'Acker') "
+                        "from Betriebe where ID = 2"),
+         QStringLiteral("Hof/1")},
     };
 
     int totalKills = 0;

@@ -6,10 +6,12 @@
 #include "Shutdown.h"
 #include "Startup.h"
 #include "TADOModConnection.h"
+#include "PreviousGeneration.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -316,4 +318,111 @@ TEST(Startup, leftoversOfInterruptedRunsAreRemovedAndDatabasesKept)
     for (const QString &name : kept)
         EXPECT_TRUE(QFile::exists(dir.filePath(name))) << name.toStdString();
     EXPECT_TRUE(QFile::exists(folder.backup(1)));
+}
+
+// A run that ends normally stamps its close, also without the window's shutdown (as the command line
+// ends), and the next start reads only what it needs; a run that is killed leaves no stamp, and the next
+// start checks the whole file. Either way the committed farm is there.
+TEST(Startup, onlyARunThatDidNotEndNormallyLeadsToTheFullCheck)
+{
+    for (const bool killed : {false, true}) {
+        QTemporaryDir dir;
+        ProgramFolder folder{dir.path()};
+        DatabaseSetup::CreateNewDatabase(folder.database());
+        {
+            TADOModConnection c;
+            c.setDatenbankName(folder.database());
+            c.setPWD(DatabasePassword());
+            c.Open();
+            c.Execute(QStringLiteral("update Merk set Geoeffnet = '2026-01-01 08:00:00', Geschlossen = '2026-01-01 09:00:00'"));
+        }
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            ScriptedDialogsGuard dialogs;
+            TADOModConnection c;
+            StartupSequence startup(folder, c);
+            if (!startup.PrepareDatabase() || !startup.OpenDatabase())
+                _exit(3);
+            c.Execute(QStringLiteral("insert into Betriebe (ID, Betriebsname) values (2, 'Hof')"));
+            if (!killed)
+                c.Close();
+            _exit(0);
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        ASSERT_EQ(WEXITSTATUS(status), 0) << "killed: " << killed;
+        const VersionProbe probe = ProbeDatabaseVersion(folder);
+        EXPECT_EQ(probe.status, VersionProbe::Status::Opened) << "killed: " << killed;
+        EXPECT_EQ(probe.uncleanShutdown, killed);
+        ScriptedDialogsGuard dialogs;
+        TADOModConnection c;
+        StartupSequence startup(folder, c);
+        ASSERT_TRUE(startup.PrepareDatabase() && startup.OpenDatabase()) << "killed: " << killed;
+        EXPECT_EQ(c.ScalarValue(QStringLiteral("select Betriebsname from Betriebe where ID = 2")).toString(),
+                  QStringLiteral("Hof"));
+    }
+}
+
+// Files written before the page size grew keep their 1 KB pages until the next compaction, which moves
+// them to 4 KB pages row for row: every table, index, view and trigger, and the counters go on. The
+// page size of an encrypted file is only learnt by reading, also when the file's length fits both.
+TEST(Startup, compactionMovesOldFilesToLargerPagesKeepingEveryRow)
+{
+    for (const bool lengthFitsBoth : {false, true}) {
+        QTemporaryDir dir;
+        ProgramFolder folder{dir.path()};
+        DatabaseSetup::CreateNewDatabase(folder.database());
+        auto open = [&folder](TADOModConnection &c) {
+            c.setDatenbankName(folder.database());
+            c.setPWD(DatabasePassword());
+            c.Open();
+        };
+        {
+            TADOModConnection c;
+            open(c);
+            c.Execute(QStringLiteral("insert into Betriebe (ID, Betriebsname) values (2, 'Hof Süd')"));
+            c.Execute(QStringLiteral("insert into DuengeJahr (BetriebsNr, Duengejahr) values (2, 2024)"));
+            c.Execute(QStringLiteral("insert into Schlag (BetriebsNr, Jahr, Parzelle, SchlagName, Groesse) values "
+                                     "(2, 2024, 1, 'Acker', 4.5), (2, 2024, 2, 'Wiese', 2.25)"));
+            c.Execute(QStringLiteral("insert into Anbau (BetriebsNr, Jahr, Parzelle, FruchtNr, Kultur) values "
+                                     "(2, 2024, 1, 1, 'Winterweizen'), (2, 2024, 2, 1, 'Wiese')"));
+            c.Execute(QStringLiteral("insert into Dung (BetriebsNr, Jahr, Parzelle, ProbenID, Kategorie, Menge) "
+                                     "select BetriebsNr, Jahr, Parzelle, ID, 2, 20 from Anbau"));
+        }
+        MoveToOldPageSize(folder.database());
+        {
+            TADOModConnection c;
+            open(c);
+            c.Execute(QStringLiteral("create table Fuellung (x)"));
+            while ((c.ScalarValue(QStringLiteral("pragma page_count")).toInt() % 4 == 0) != lengthFitsBoth)
+                c.Execute(QStringLiteral("insert into Fuellung values (zeroblob(700))"));
+        }
+        ASSERT_EQ(QFileInfo(folder.database()).size() % kPageSize == 0, lengthFitsBoth);
+        const auto schemaAndRows = [&] {
+            TADOModConnection c;
+            open(c);
+            QStringList all;
+            SqlStatement s(c.handle(), QStringLiteral("select type, name, tbl_name, sql from sqlite_master order by name"));
+            while (s.step())
+                all << QStringLiteral("%1 %2 %3 %4").arg(s.value(0).toString(), s.value(1).toString(),
+                                                         s.value(2).toString(), s.value(3).toString());
+            return std::make_pair(c.ScalarValue(QStringLiteral("pragma page_size")).toInt(), all + dump(folder.database()));
+        };
+        const auto before = schemaAndRows();
+        EXPECT_EQ(before.first, kOldPageSize);
+        ASSERT_TRUE(CompactDatabase(folder.database()));
+        const auto after = schemaAndRows();
+        EXPECT_EQ(after.first, kPageSize);
+        EXPECT_EQ(after.second, before.second);
+        EXPECT_GT(before.second.size(), 2000) << "the reference data came along";
+        EXPECT_EQ(CheckDatabaseFile(folder.database(), true), QString());
+        TADOModConnection c;
+        open(c);
+        c.Execute(QStringLiteral("insert into Anbau (BetriebsNr, Jahr, Parzelle, FruchtNr, Kultur) values "
+                                 "(2, 2024, 1, 2, 'Senf')"));
+        EXPECT_EQ(c.ScalarValue(QStringLiteral("select ID from Anbau where Kultur = 'Senf'")).toInt(),
+                  c.ScalarValue(QStringLiteral("select max(ID) from Anbau where Kultur <> 'Senf'")).toInt() + 1)
+            << "the counter goes on";
+    }
 }

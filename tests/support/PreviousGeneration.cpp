@@ -1,9 +1,12 @@
 #include "PreviousGeneration.h"
 
+#include "DatabaseFile.h"
 #include "DatabaseSettings.h"
 #include "DatabaseSetup.h"
 #include "Schema.h"
 #include "TADOModConnection.h"
+
+#include <QFile>
 
 void CreatePreviousGenerationFile(TADOModConnection &c, const QString &file, int version, int subVersion)
 {
@@ -19,4 +22,25 @@ void CreatePreviousGenerationFile(TADOModConnection &c, const QString &file, int
     c.Execute(QStringLiteral("CREATE TABLE OrgDng (ID, BetriebsNr, Jahr, Parzelle, ProbenID, Datum, OrgDngNummer, OrgDng, NT, Menge, "
                              "N_Menge, P, P2O5, P_Menge, P2O5_Menge, N_Angerechnet, P2O5_Angerechnet, P_Angerechnet, "
                              "IsEigenanfall, OrgDngGrpNummer, GruppeNr, Bundesland)"));
+}
+
+void MoveToOldPageSize(const QString &file)
+{
+    const QString old = file + QStringLiteral(".alt");
+    QFile::remove(old);
+    QFile(old).open(QIODevice::WriteOnly); // the connection attaches existing files only
+    {
+        TADOModConnection c;
+        c.setDatenbankName(file);
+        c.setPWD(DatabasePassword());
+        c.Open();
+        c.Execute(QStringLiteral("ATTACH DATABASE :file AS alt KEY :key"),
+                  {{QStringLiteral(":file"), old}, {QStringLiteral(":key"), DatabasePassword()}});
+        c.Execute(QStringLiteral("PRAGMA alt.cipher_page_size = %1").arg(kOldPageSize));
+        c.Execute(QStringLiteral("PRAGMA foreign_keys = OFF"));
+        c.Execute(QStringLiteral("SELECT sqlcipher_export('alt')"));
+        c.Execute(QStringLiteral("DETACH DATABASE alt"));
+    }
+    QFile::remove(file);
+    QFile::rename(old, file);
 }

@@ -801,6 +801,9 @@ QWidget *TBedarfForm::searchEdit(QWidget *parent, const QString &name)
 TDBGridMod *TBedarfForm::fieldGrid(QWidget *parent, const QString &name)
 {
     auto *g = new TDBGridMod(parent);
+    // Fixed column widths, set before the rows arrive: measuring the contents of a thousand fields when
+    // the current row is set, and on every reset, costs seconds.
+    g->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     g->setObjectName(name);
     g->setTitleClickSorts(false);
     g->setDataSet(&m_dsSchlag, {{QStringLiteral("Jahr"), QStringLiteral("Jahr")},
@@ -811,8 +814,6 @@ TDBGridMod *TBedarfForm::fieldGrid(QWidget *parent, const QString &name)
                                 {QStringLiteral("GroesseHa"), QStringLiteral("Größe (ha)")},
                                 {QStringLiteral("Kultur"), QStringLiteral("Kultur nach DüV")},
                                 {QStringLiteral("Nitratgebiet"), QStringLiteral("Nitratgebiet")}});
-    // Fixed column widths: measuring the contents of a thousand fields on every reset costs seconds.
-    g->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     g->setToolTip(QStringLiteral("Unvollständig ausgefüllte Schläge mit fehlenden Pflichteingaben sind rot markiert."));
     g->dataSetModel()->decorate = [this, g](int row, int, int role) -> QVariant {
         if (role != Qt::BackgroundRole || g->currentIndex().row() == row)
@@ -1051,6 +1052,7 @@ QWidget *TBedarfForm::buildAnbau()
     TDBGridMod *fields = fieldGrid(page, QStringLiteral("dbgrdSchlagKultur"));
     grids->addWidget(fields, 1);
     auto *crops = new TDBGridMod(page);
+    crops->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive); // before the rows arrive
     crops->setObjectName(QStringLiteral("dbgrdKultur"));
     crops->setTitleClickSorts(false);
     crops->setDataSet(&m_dsAnbau, {{QStringLiteral("Jahr"), QStringLiteral("Jahr")},
@@ -1077,7 +1079,6 @@ QWidget *TBedarfForm::buildAnbau()
             return kEarlierYear;
         return QVariant();
     };
-    crops->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     for (const auto &[column, width] : std::initializer_list<std::pair<int, int>>{
              {0, 48}, {1, 55}, {2, 90}, {3, 55}, {4, 120}, {5, 50}, {6, 105}, {7, 75}, {8, 55}})
         crops->setColumnWidth(column, width);
@@ -1301,6 +1302,7 @@ QWidget *TBedarfForm::buildStickstoff()
     auto *w = new QWidget(this);
     auto *layout = new QVBoxLayout(w);
     auto *g = new TDBGridMod(w);
+    g->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive); // before the rows arrive
     g->setObjectName(QStringLiteral("DBGridAuswertungN"));
     g->setTitleClickSorts(false);
     g->setDataSet(&m_dsAlleAnbau, {{QStringLiteral("Jahr"), QStringLiteral("Jahr")},
@@ -1321,7 +1323,6 @@ QWidget *TBedarfForm::buildStickstoff()
         }
         return QVariant();
     };
-    g->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     for (const auto &[column, width] : std::initializer_list<std::pair<int, int>>{
              {0, 45}, {1, 75}, {2, 170}, {3, 150}, {4, 65}, {5, 75}, {6, 200}, {7, 150}, {8, 85}})
         g->setColumnWidth(column, width);

@@ -1,0 +1,40 @@
+// Databases of a given size for the benchmarks. Each is generated once and kept in a cache folder
+// ($NIVARO_BENCH_CACHE, else "nivaro-bench-cache" in the temporary folder) across runs, because a
+// 20,000-field file takes a while to build; every run works on a fresh copy in a program folder of
+// its own and opens it as the program does.
+#pragma once
+
+#include "ProgramFolder.h"
+#include "TADOModConnection.h"
+
+#include <QTemporaryDir>
+#include <memory>
+
+// Farm 2 with `fields` fields in 2023 and 2024: one crop per field in 2023 with two organic
+// applications, two crops per field in 2024 (arable and grassland, Nmin and yields set), and ten
+// records of every kind per field in 2024 (a tenth in the following January, some undated).
+QString FarmYearDatabase(int fields);
+// Farm 2 with `fields` fields ready for the reporting files (year 2024).
+QString ReportingDatabase(int fields);
+// A new database with the reference data only.
+QString NewDatabaseFile();
+
+struct BenchFolder
+{
+    QTemporaryDir dir;
+    ProgramFolder folder{dir.path()};
+    TADOModConnection connection;
+
+    // A program folder holding a copy of `database` as "Nivaro2021.mdb".
+    explicit BenchFolder(const QString &database);
+    // Opens the database with the start-up of the command line (probe, start-up statements, exclusive
+    // connection with the write-ahead log); throws std::runtime_error when that fails.
+    TADOModConnection &open();
+};
+
+// Processor time of this process (user + system), in seconds.
+double ProcessCpuSeconds();
+// Processor time of the finished child processes, in seconds.
+double ChildCpuSeconds();
+// Peak resident memory of this process, in MB.
+double PeakResidentMB();
