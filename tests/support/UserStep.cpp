@@ -112,6 +112,11 @@ std::string describe(const char *name, int seconds)
 void typeText(QWidget *w, const QString &text)
 {
     for (QChar c : text) {
+        // ASCII with its key code (number edits look at it), anything else as text.
+        if (c.unicode() < 128 && c.isPrint()) {
+            QTest::keyClick(w, c.toLatin1());
+            continue;
+        }
         QTest::sendKeyEvent(QTest::Press, w, Qt::Key_unknown, QString(c), Qt::NoModifier);
         QTest::sendKeyEvent(QTest::Release, w, Qt::Key_unknown, QString(c), Qt::NoModifier);
     }
