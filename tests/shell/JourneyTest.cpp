@@ -3,7 +3,9 @@
 #include "ScriptedDialogs.h"
 #include "Panels.h"
 #include "TDBGridMod.h"
+#include "Edits.h"
 #include "TMainForm.h"
+#include "TVorauswahlForm.h"
 #include "UserStep.h"
 
 #include <QAbstractItemView>
@@ -115,6 +117,42 @@ TEST(Journey, aFarmAndItsFirstYearFromAnEmptyFolder)
         TypeStep(column, f.control(QString::fromLatin1(column)), QString::fromLatin1(typed));
     ClickStep("OK des Jahres", buttonIn(f.pnlJahr(), QStringLiteral("OK")));
     EXPECT_EQ(f.dsJahr().State(), DataSetState::Browse);
+
+    // The pre-selection: three crops found by their name, chosen with Enter, each with the farm's yield.
+    const std::pair<QString, int> crops[] = {
+        {QStringLiteral("Winterweizen A, B"), 80}, {QStringLiteral("Winterraps"), 40}, {QStringLiteral("Silomais"), 450}};
+    for (const auto &[crop, yield] : crops)
+        dialogs->answer(yield);
+    WhenModal("TVorauswahlForm", [&crops](QWidget *w) {
+        auto *form = static_cast<TVorauswahlForm *>(w);
+        QApplication::setActiveWindow(form);
+        QWidget *page = form->pages()->currentWidget();
+        TSuchEdit *search = page->findChild<TSuchEdit *>();
+        QWidget *grid = form->grid(PreSelection::Page::Crops);
+        ASSERT_TRUE(search && grid);
+        for (const auto &[crop, yield] : crops) {
+            UserStep("Suchen leeren", [search] {
+                search->setFocus(Qt::MouseFocusReason);
+                search->selectAll();
+                QTest::keyClick(search, Qt::Key_Delete);
+            });
+            TypeStep("Kultur suchen", search, crop);
+            ASSERT_EQ(form->dataSet(PreSelection::Page::Crops).FieldByName(QStringLiteral("Kultur"))->AsString(), crop);
+            UserStep("Kultur wählen", [grid] {
+                grid->setFocus(Qt::TabFocusReason);
+                QTest::keyClick(grid, Qt::Key_Return);
+            });
+        }
+        UserStep("Vorauswahl schließen", [form] { QTest::keyClick(form, Qt::Key_Escape); });
+    });
+    ClickStep("Vorauswahl", f.button(QStringLiteral("Vorauswahl")));
+    QApplication::setActiveWindow(&f);
+    const QString chosen2 = f.conDaten()
+                                .ScalarValue(QStringLiteral("select group_concat(Kultur || ':' || TatsErtrag, '|') from (select * from "
+                                                            "S_KulturenNP where BetriebsNr = %1 and Auswahl <> 0 order by Kultur)")
+                                                 .arg(farm))
+                                .toString();
+    EXPECT_EQ(chosen2, QStringLiteral("Silomais:450.0|Winterraps:40.0|Winterweizen A, B:80.0"));
 
     // Closed and started again: everything is there.
     form->close();
