@@ -24,7 +24,8 @@ void messageBox(QMessageBox::Icon icon, const QString &caption, const QString &t
 class InputDialog : public QDialog
 {
 public:
-    InputDialog(const QString &caption, const QString &prompt, QWidget *parent) : QDialog(parent)
+    // `cancel` adds "Abbrechen" beside "OK" (the dialog then answers as when it is closed).
+    InputDialog(const QString &caption, const QString &prompt, QWidget *parent, bool cancel = false) : QDialog(parent)
     {
         setWindowTitle(caption);
         setModal(true);
@@ -41,6 +42,13 @@ public:
         m_ok->setDefault(true);
         m_ok->setGeometry(dluX(38), m_edit->geometry().bottom() + 15, dluX(50), dluY(14));
         connect(m_ok, &QPushButton::clicked, this, &QDialog::accept);
+        if (cancel) {
+            auto *abort = new QPushButton(QStringLiteral("Abbrechen"), this);
+            abort->setObjectName(QStringLiteral("btnAbbrechen"));
+            abort->setAutoDefault(false);
+            abort->setGeometry(dluX(92), m_ok->geometry().top(), dluX(50), dluY(14));
+            connect(abort, &QPushButton::clicked, this, &QDialog::reject);
+        }
         setFixedSize(dluX(180), m_ok->geometry().bottom() + 13);
     }
     QLineEdit *edit() const { return m_edit; }
@@ -109,7 +117,7 @@ QDateTime QtDialogHandler::askDate(const QString &prompt)
 
 int QtDialogHandler::askYear(const QString &prompt)
 {
-    InputDialog dialog(QStringLiteral("Jahreseingabe"), prompt, QApplication::activeWindow());
+    InputDialog dialog(QStringLiteral("Jahreseingabe"), prompt, QApplication::activeWindow(), true);
     dialog.edit()->setMaxLength(5);
     // "-1" is a valid answer: the callers offer it as "Abbruch".
     dialog.edit()->setValidator(

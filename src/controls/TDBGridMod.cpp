@@ -1,5 +1,7 @@
 #include "TDBGridMod.h"
 
+#include <memory>
+
 #include "ControlHooks.h"
 
 #include "DatabaseError.h"
@@ -7,6 +9,7 @@
 #include "TADODataSetMod.h"
 
 #include <QHeaderView>
+#include <memory>
 
 TDBGridMod::TDBGridMod(QWidget *parent) : QTableView(parent)
 {
@@ -37,11 +40,22 @@ void TDBGridMod::setDataSet(TADODataSetMod *dataSet, const QList<DataSetModel::C
     m_model = new DataSetModel(dataSet, this);
     m_model->setColumns(columns);
     ControlHooks::ModelCreatedHook()(m_model);
+    // While the dataset adds or drops a row (an insert, its cancel, a delete) the view moves its current row
+    // on its own; that is no move of the user's, and moving the dataset then would post the very row being
+    // dropped. (Connected before the view is, so that the mark is set when the view moves.)
+    auto changingRows = std::make_shared<bool>(false);
+    for (auto about : {&QAbstractItemModel::rowsAboutToBeInserted, &QAbstractItemModel::rowsAboutToBeRemoved})
+        connect(m_model, about, this, [changingRows] { *changingRows = true; });
+    for (auto done : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+        connect(m_model, done, this, [this, changingRows] {
+            *changingRows = false;
+            syncSelection();
+        });
     setModel(m_model);
     connect(dataSet, &TADODataSetMod::currentChanged, this, [this](int) { syncSelection(); });
     connect(dataSet, &TADODataSetMod::dataReset, this, [this] { syncSelection(); });
-    connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex &current) {
-        if (m_syncing || !current.isValid())
+    connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this, changingRows](const QModelIndex &current) {
+        if (m_syncing || *changingRows || !current.isValid())
             return;
         TADODataSetMod *ds = m_model->dataSet();
         if (ds->RecNo() == current.row() + 1)

@@ -104,8 +104,12 @@ std::vector<Finding> Check(TADOModConnection &c, int farm, int year)
     int fields = 0;
     eachRow(c,
             QStringLiteral("select s.Parzelle, s.Feldblock, s.Groesse, (select count(*) from Anbau a where a.BetriebsNr = "
-                           "s.BetriebsNr and a.Jahr = s.Jahr and a.Parzelle = s.Parzelle and a.FruchtNr >= 1) as Kulturen "
-                           "from Schlag s where s.BetriebsNr = :f and s.Jahr = :j order by s.Parzelle"),
+                           "s.BetriebsNr and a.Jahr = s.Jahr and a.Parzelle = s.Parzelle and a.FruchtNr >= 1) as Kulturen, "
+                           "ifnull(s.KeineDuengung, 0) as KeineDuengung, s.P_Methode, s.P_BerechnungsDatum, s.P_DuengeBedarf, "
+                           "k.Kultur as HF_Kultur, case when ifnull(k.Ertragsniveau, 0) > 1 and ifnull(case when "
+                           "ifnull(s.OEKO, 0) <> 0 then k.P2O5_HPO else k.P2O5_HP end, 0) = 0 then 1 else 0 end as "
+                           "OhneP2O5 from Schlag s left join S_KulturenNP k on k.BetriebsNr = s.BetriebsNr and k.FA_NR = "
+                           "s.HauptfruchtNummer where s.BetriebsNr = :f and s.Jahr = :j order by s.Parzelle"),
             farm, year, [&](const SqlRow &r) {
                 ++fields;
                 const int p = int(number(r, "Parzelle"));
@@ -126,8 +130,23 @@ std::vector<Finding> Check(TADOModConnection &c, int farm, int year)
                     add(Severity::Warnung, p,
                         QStringLiteral("Der Schlag (%1) ist größer als der ganze Betrieb (%2).").arg(hectares(size), hectares(farmSize)),
                         Place::Schlag);
-                if (number(r, "Kulturen") < 1)
+                if (number(r, "Kulturen") < 1) {
                     add(Severity::Fehler, p, QStringLiteral("Der Schlag hat keine Hauptkultur."), Place::Kultur);
+                    return;
+                }
+                // EUF samples get no phosphate requirement; "ohne Düngung" none at all.
+                constexpr int kEuf = 3;
+                if (number(r, "KeineDuengung") != 0 || int(number(r, "P_Methode")) == kEuf
+                    || (!isNull(r, "P_BerechnungsDatum") && !isNull(r, "P_DuengeBedarf")))
+                    return;
+                if (number(r, "OhneP2O5") != 0)
+                    add(Severity::Warnung, p,
+                        QStringLiteral("Der Phosphordüngebedarf ist nicht berechnet: für \"%1\" gibt es keinen "
+                                       "Phosphorgehalt in den Richtwerten der Düngeverordnung.")
+                            .arg(text(r, "HF_Kultur").trimmed()),
+                        Place::Schlag);
+                else
+                    add(Severity::Fehler, p, QStringLiteral("Der Phosphordüngebedarf ist nicht berechnet."), Place::Schlag);
             });
     if (fields == 0)
         add(Severity::Fehler, 0, QStringLiteral("Im Düngejahr %1 gibt es keinen Schlag.").arg(year), Place::Schlag);

@@ -86,18 +86,54 @@ QStringList missingPhosphate(const Row &r)
     return out;
 }
 
-// The field's crops with FruchtNr >= 1.
-QList<int> cropsOf(TADOModConnection &c, const Row &r)
+// The main crops of the field's year (FruchtNr >= 1) with the inputs of the crop panel of "Anbau"; the
+// catch-crop row before the main crop has a panel of its own and enters no phosphate figure.
+QList<Row> mainCropsOf(TADOModConnection &c, const Row &r)
 {
-    QList<int> ids;
-    SqlStatement stmt(c.handle(), QStringLiteral("SELECT ID FROM Anbau WHERE BetriebsNr = :f AND Jahr = :j AND "
-                                                 "Parzelle = :p ORDER BY FruchtNr, ID"));
-    stmt.bind({{QStringLiteral(":f"), r.value(QStringLiteral("BetriebsNr"))},
-               {QStringLiteral(":j"), r.value(QStringLiteral("Jahr"))},
-               {QStringLiteral(":p"), r.value(QStringLiteral("Parzelle"))}});
-    while (stmt.step())
-        ids << stmt.value(0).toInt();
-    return ids;
+    return readRows(c,
+                    QStringLiteral("SELECT A.ID, A.HauptfruchtNummer, A.Vorfrucht, A.TatsErtrag, A.Einzelertrag, "
+                                   "IFNULL(K.IsEinzelErtrag, A.IsEinzelErtrag) AS IsEinzelErtrag FROM Anbau A "
+                                   "LEFT JOIN S_KulturenNP K ON K.BetriebsNr = A.BetriebsNr AND K.FA_NR = A.HauptfruchtNummer "
+                                   "WHERE A.BetriebsNr = :f AND A.Jahr = :j AND A.Parzelle = :p AND A.FruchtNr >= 1 "
+                                   "ORDER BY A.FruchtNr, A.ID"),
+                    {{QStringLiteral(":f"), r.value(QStringLiteral("BetriebsNr"))},
+                     {QStringLiteral(":j"), r.value(QStringLiteral("Jahr"))},
+                     {QStringLiteral(":p"), r.value(QStringLiteral("Parzelle"))}});
+}
+
+// Captions of the empty mandatory inputs of a crop panel: the crop, its yield, the individual yield when the
+// crop asks for one, and the preceding crop.
+QStringList missingCropPanel(const Row &crop)
+{
+    QStringList out;
+    if (emptyOrZero(crop.value(QStringLiteral("HauptfruchtNummer"))))
+        out << QStringLiteral("Hauptfrucht");
+    if (emptyOrZero(crop.value(QStringLiteral("TatsErtrag"))))
+        out << QStringLiteral("Ertrag");
+    if (crop.value(QStringLiteral("IsEinzelErtrag")).toBool() && emptyOrZero(crop.value(QStringLiteral("Einzelertrag"))))
+        out << QStringLiteral("anderes Ertragsniveau");
+    if (emptyOrZero(crop.value(QStringLiteral("Vorfrucht"))))
+        out << QStringLiteral("Vorfrucht");
+    return out;
+}
+
+// A crop that is harvested (it has a yield level of its own) but whose removal the ordinance does not give:
+// its requirement would read 0 without a word. Answers the stop message, "" when the crop has its value.
+QString missingRemovalValue(TADOModConnection &c, int farm, int cropNumber, bool organic)
+{
+    if (cropNumber <= 0)
+        return QString();
+    const QList<Row> rows = readRows(c,
+                                     QStringLiteral("SELECT Kultur, Ertragsniveau, P2O5_HP, P2O5_HPO FROM S_KulturenNP "
+                                                    "WHERE BetriebsNr = :f AND FA_NR = :k"),
+                                     {{QStringLiteral(":f"), farm}, {QStringLiteral(":k"), cropNumber}});
+    if (rows.isEmpty())
+        return QString();
+    const Row &m = rows.first();
+    const QVariant value = m.value(organic ? QStringLiteral("P2O5_HPO") : QStringLiteral("P2O5_HP"));
+    if (m.value(QStringLiteral("Ertragsniveau")).toDouble() <= 1 || !emptyOrZero(value))
+        return QString();
+    return MissingRemovalMessage(m.value(QStringLiteral("Kultur")).toString().trimmed());
 }
 
 void clearUnfertilized(TADOModConnection &c)
@@ -126,13 +162,15 @@ Result check(TADOModConnection &c, const Row &r)
         Result s = stop(Outcome::MissingInput, NitrogenRequirement::MissingInputMessage(), Focus::FieldPage);
         return s;
     }
-    const QList<int> crops = cropsOf(c, r);
+    const QList<Row> crops = mainCropsOf(c, r);
+    // A catch crop alone is no crop to compute for: the main crop is still to be created.
     if (crops.isEmpty())
         return stop(Outcome::NoCrops, QStringLiteral("Bitte Kultur anlegen"), Focus::CropPage);
-    for (int crop : crops)
-        if (QStringList m = NitrogenRequirement::MissingCropInputs(c, crop); !m.isEmpty()) {
+    for (const Row &crop : crops)
+        if (QStringList m = missingCropPanel(crop); !m.isEmpty()) {
             Result s = stop(Outcome::MissingInput, NitrogenRequirement::MissingInputMessage(), Focus::CropPage);
             s.missing = m;
+            s.cropId = crop.value(QStringLiteral("ID")).toInt();
             return s;
         }
     if (QStringList m = missingPhosphate(r); !m.isEmpty()) {
@@ -192,6 +230,18 @@ Result check(TADOModConnection &c, const Row &r)
         if (r.value(QStringLiteral("ZFP%1_NR").arg(i)).toInt() > 0 &&
             emptyOrZero(r.value(QStringLiteral("ZFP%1_ERTRAG").arg(i))))
             return fail(QStringLiteral("Bitte gültigen Zwischenfrucht-Ertrag angeben"), catchFocus[i]);
+    // Every crop whose removal enters the sum must have its P2O5 content.
+    const int farm = r.value(QStringLiteral("BetriebsNr")).toInt();
+    const bool organic = r.value(QStringLiteral("OEKO")).toBool();
+    const std::pair<const char *, Focus> removing[] = {{"HauptfruchtNummer", Focus::Hauptfrucht},
+                                                       {"Folgefrucht_1", Focus::None},
+                                                       {"Folgefrucht_2", Focus::None},
+                                                       {"ZFP0_NR", Focus::None},
+                                                       {"ZFP1_NR", Focus::None},
+                                                       {"ZFP2_NR", Focus::None}};
+    for (const auto &[column, focus] : removing)
+        if (const QString m = missingRemovalValue(c, farm, r.value(QString::fromLatin1(column)).toInt(), organic); !m.isEmpty())
+            return fail(m, focus);
     if (calculation.year() != year)
         ok.warnings << NitrogenRequirement::DateOutsideYearMessage();
     return ok;
@@ -246,6 +296,13 @@ QString EufMessage()
     return QStringLiteral("Für Bodenproben bewertet nach dem EUF-Analyseverfahren wird keine P-Düngeempfehlung "
                           "berechnet. Bitte verwenden Sie hierzu die entsprechenden Empfehlungen des zuständigen "
                           "Analyselabors.");
+}
+QString MissingRemovalMessage(const QString &crop)
+{
+    return QStringLiteral("Für die Kultur \"%1\" gibt es keinen Phosphorgehalt (kg P2O5 je dt Ernteprodukt) in den "
+                          "Richtwerten der Düngeverordnung. Ohne ihn kann der Phosphorentzug und damit der "
+                          "Phosphordüngebedarf des Schlags nicht berechnet werden.")
+        .arg(crop);
 }
 QString NoMethodMessage()
 {

@@ -44,6 +44,7 @@ struct Result
     QString message;      // the stop message ("" when computed)
     QStringList warnings; // messages that do not stop, in the order they are shown
     QStringList missing;  // captions of the empty mandatory inputs
+    int cropId = 0;       // the crop (Anbau.ID) whose panel lacks an input
     Focus focus = Focus::None;
 };
 
@@ -57,6 +58,8 @@ QString AskTodayQuestion();       // "Kein gültiges Datum eingegeben, heutiges 
 QString ParagraphThreeMessage();  // content above the § 3 Abs. 6 limit
 QString OutOfRangeMessage(long long pDuengeBedarf);
 QString MeasuringBaseMessage(); // following crop of another measuring base
+// A harvested crop without a P2O5 content in the reference data.
+QString MissingRemovalMessage(const QString &crop);
 
 // The content class of the field as saving it sets it (empty for EUF, another method or no content).
 void UpdateContentClass(TADOModConnection &connection, int fieldId);

@@ -7,6 +7,7 @@
 #include "TADOModConnection.h"
 
 #include <QRegularExpression>
+#include <algorithm>
 #include <sqlite3.h>
 
 namespace {
@@ -151,10 +152,33 @@ SqlParams TADODataSetMod::boundParams() const
     return params;
 }
 
+namespace {
+// The event handlers running now, innermost last, with their dataset. One user-interface thread runs
+// them all.
+std::vector<const TADODataSetMod::Event *> &runningHandlers()
+{
+    static std::vector<const TADODataSetMod::Event *> running;
+    return running;
+}
+} // namespace
+
 void TADODataSetMod::fire(const Event &event)
 {
-    if (event)
-        event(*this);
+    if (!event)
+        return;
+    // No handler re-enters itself: an after-post or after-scroll handler that re-reads, locates or posts
+    // this dataset again would otherwise run again from inside itself, without end. (The handler is a
+    // member of its dataset, so its address names the dataset and the event.)
+    std::vector<const Event *> &running = runningHandlers();
+    if (std::find(running.begin(), running.end(), &event) != running.end())
+        return;
+    running.push_back(&event);
+    struct Done
+    {
+        std::vector<const Event *> &running;
+        ~Done() { running.pop_back(); }
+    } done{running};
+    event(*this);
 }
 
 void TADODataSetMod::notifyReset()

@@ -315,24 +315,31 @@ TEST(Widgets, panelOnAnEmptyDataSetInsertsOnEntryAndPostsOnLeaving)
 }
 
 // What the user types into "Jahreseingabe" and what the question answers: "-1" is the callers'
-// "Abbruch" and two-digit years become full years as in the year edit.
+// "Abbruch" and two-digit years become full years as in the year edit; "Abbrechen" answers 0 whatever was typed.
 TEST(Widgets, yearQuestionAnswersMinusOneAndExpandsTwoDigitYears)
 {
-    const std::pair<const char *, int> cases[] = {{"-1", -1}, {"25", 2025}, {"0", 2000},  {"30", 2030},
-                                                  {"31", 1931}, {"99", 1999}, {"2024", 2024}, {"", 0}};
-    for (const auto &[typed, expected] : cases) {
-        SCOPED_TRACE(typed);
-        QTimer::singleShot(0, [typed = QString::fromLatin1(typed)] {
+    const struct
+    {
+        const char *typed;
+        const char *button;
+        int expected;
+    } cases[] = {{"-1", "OK", -1},   {"25", "OK", 2025}, {"0", "OK", 2000},         {"30", "OK", 2030}, {"31", "OK", 1931},
+                 {"99", "OK", 1999}, {"2024", "OK", 2024}, {"", "OK", 0}, {"2024", "Abbrechen", 0}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.typed) + " " + c.button);
+        QTimer::singleShot(0, [typed = QString::fromLatin1(c.typed), button = QString::fromLatin1(c.button)] {
             QWidget *dialog = QApplication::activeModalWidget();
             ASSERT_NE(dialog, nullptr);
             EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Jahreseingabe"));
             auto *edit = dialog->findChild<QLineEdit *>();
             QTest::keyClicks(edit, typed);
             EXPECT_EQ(edit->text(), typed);
-            dialog->findChild<QPushButton *>()->click();
+            for (QPushButton *b : dialog->findChildren<QPushButton *>())
+                if (b->text() == button)
+                    QTest::mouseClick(b, Qt::LeftButton);
         });
         EXPECT_EQ(QtDialogHandler().askYear(QStringLiteral("Mit welchem Kalenderjahr wollen Sie beginnen? \n(-1 für Abbruch)")),
-                  expected);
+                  c.expected);
     }
 }
 

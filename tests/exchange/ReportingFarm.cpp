@@ -27,9 +27,10 @@ void CreateReportingFarm(TADOModConnection &c, int farm, int fields)
                           {QStringLiteral(":size"), 1.0 + i * 0.125}};
         c.Execute(QStringLiteral("insert into Schlag (BetriebsNr, Jahr, Parzelle, SchlagNr, SchlagName, Feldblock, Groesse, "
                                  "BewirtschaftungsAuflagen, P_Gehalt, P2O5_Gehalt, P_AnalyseDatum, P_Methode, P_GehaltsKlasse, "
-                                 "Teilflaechen) values (:f, 2024, :p, :p, 'Schlag ' || :p, :block, :size, "
-                                 "case when :p % 2 = 0 then 2 else 1 end, 5.24, 12.0074, '2023-10-05 00:00:00', "
-                                 "case when :p % 2 = 0 then 2 else 1 end, 'C', '')"),
+                                 "Teilflaechen, P_BerechnungsDatum, P2O5_DuengeBedarf, P_DuengeBedarf) values (:f, 2024, :p, :p, "
+                                 "'Schlag ' || :p, :block, :size, case when :p % 2 = 0 then 2 else 1 end, 5.24, 12.0074, "
+                                 "'2023-10-05 00:00:00', case when :p % 2 = 0 then 2 else 1 end, 'C', '', "
+                                 "'2024-03-01 00:00:00', 48, 20.9472)"),
                   p);
         if (kind == 0)
             c.Execute(QStringLiteral(

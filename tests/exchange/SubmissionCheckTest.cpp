@@ -58,6 +58,16 @@ TEST(SubmissionCheck, eachMissingOrImplausibleInputIsOneFinding)
         {"update Anbau set BerechnungsDatum = null where Parzelle = 1",
          "Fehler;1;Der Stickstoffdüngebedarf von \"Winterweizen A, B\" ist nicht berechnet.", P::Kultur},
         {"update Anbau set Nmin = null where Parzelle = 3", "Fehler;3;Der Nmin-Wert von \"Möhren\" fehlt.", P::Kultur},
+        {"update Schlag set P_DuengeBedarf = null where Parzelle = 1", "Fehler;1;Der Phosphordüngebedarf ist nicht berechnet.",
+         P::Schlag},
+        // A crop whose P2O5 content the reference data lack: the field is named with the reason.
+        {"update Schlag set P_BerechnungsDatum = null, HauptfruchtNummer = 257201 where Parzelle = 2; "
+         "update S_KulturenNP set P2O5_HP = null where FA_NR = 257201",
+         "Warnung;2;Der Phosphordüngebedarf ist nicht berechnet: für \"Wiesen 4-Schnittnutzung\" gibt es keinen "
+         "Phosphorgehalt in den Richtwerten der Düngeverordnung.",
+         P::Schlag},
+        // EUF samples get no phosphate requirement.
+        {"update Schlag set P_Methode = 3, P_DuengeBedarf = null where Parzelle = 1", "", P::Schlag},
         {"update Dung set Datum = null where Parzelle = 1 and Kategorie = 1", "Fehler;1;Die Düngung \"KAS\" hat kein Datum.",
          P::Aufzeichnung},
         // 3 fields x 76 kg N/ha of slurry on 3.75 ha = 285 kg N

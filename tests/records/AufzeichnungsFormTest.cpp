@@ -109,6 +109,42 @@ TEST_F(RecordsWindow, listsTheRecordsOfAFieldAndMarksTheFollowingYear)
     EXPECT_NE(old.pages()->currentIndex(), 2);
 }
 
+// Every field chosen in the list names the crops of its records, not only the field the window opened on.
+TEST_F(RecordsWindow, recordsNameTheirCropOnEveryField)
+{
+    NewRecord grazing = input(Beweidung, 41, 0, QDate(2023, 9, 30), 4);
+    grazing.weideTiere = 10;
+    grazing.weideTage = 20;
+    AddRecord(c, grazing);
+    AddRecord(c, input(Organisch, 29, 20, QDate(2023, 4, 2), 4));
+    AddRecord(c, input(Organisch, 29, 15, QDate(2023, 4, 2), 3));
+    TAufzeichnungsForm form(c, 2, 2023, QStringLiteral("Hof Süd"));
+    form.show();
+    // Field, records listed, the crop every record of the year names.
+    const struct
+    {
+        int parzelle;
+        int records;
+        QString crop;
+    } fields[] = {{3, 1, QStringLiteral("2023 Wiesen")}, {4, 3, QStringLiteral("2023 Kleegras")}};
+    for (const auto &f : fields) {
+        SCOPED_TRACE(f.parzelle);
+        QAbstractItemView *grid = form.fieldGrid();
+        int row = -1;
+        for (int r = 0; r < grid->model()->rowCount(); ++r)
+            if (grid->model()->index(r, 4).data().toInt() == f.parzelle)
+                row = r;
+        ASSERT_GE(row, 0);
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, grid->visualRect(grid->model()->index(row, 1)).center());
+        QApplication::processEvents();
+        ASSERT_EQ(form.fields().FieldByName(QStringLiteral("Parzelle"))->AsInteger(), f.parzelle);
+        QAbstractItemModel *records = form.recordGrid()->model();
+        ASSERT_EQ(records->rowCount(), f.records);
+        for (int r = 0; r < records->rowCount(); ++r)
+            EXPECT_EQ(records->index(r, 4).data().toString(), f.crop) << "row " << r;
+    }
+}
+
 TEST_F(RecordsWindow, addingThroughThePanelComputesOnSaving)
 {
     TAufzeichnungsForm form(c, 2, 2023, QStringLiteral("Hof Süd"));

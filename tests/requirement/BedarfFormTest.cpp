@@ -9,7 +9,10 @@
 #include "TPDFDruckausgabe.h"
 #include "TempDatabase.h"
 #include "Screenshots.h"
+#include "UserStep.h"
+#include "TPhosphorSeite.h"
 
+#include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabBar>
@@ -331,4 +334,79 @@ TEST_F(BedarfForm, printButtonsDrawThePagesAndOpenThePreview)
     EXPECT_EQ(pages.size(), 2u);
     EXPECT_TRUE(dialogs->texts().join(QLatin1Char('\n')).contains(QStringLiteral("Herbstdüngung zum Drucken")));
     TPDFDruckausgabe::setFinishHandler(nullptr);
+}
+
+namespace {
+// The button with the caption among the children of a panel.
+QPushButton *panelButton(QWidget *panel, const QString &caption)
+{
+    for (QPushButton *b : panel->findChildren<QPushButton *>())
+        if (b->text() == caption && b->isVisible())
+            return b;
+    return nullptr;
+}
+
+void clickTab(TBedarfForm &form, TBedarfForm::Page page)
+{
+    QTabBar *bar = form.pages()->tabBar();
+    UserStep("Reiter", [&] { QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->tabRect(int(page)).center()); });
+}
+} // namespace
+
+// The crop panels saved, cancelled and left with their own buttons: every press answers at once and saves
+// (or drops) exactly the crop shown.
+TEST_F(BedarfForm, cropPanelButtonsAnswerAtOnce)
+{
+    c.Execute(QStringLiteral("INSERT INTO S_KulturenNP (BetriebsNr, FA_NR, Kultur, Kulturgruppe, Ertragsniveau, TatsErtrag, Auswahl, "
+                             "Rohprotein) VALUES (2, 236101, 'Winterraps', 1, 40, 38, 1, 0)"));
+    c.Execute(QStringLiteral("UPDATE Anbau SET Vorfrucht = 236101, VorfruchtText = 'Winterraps' WHERE Parzelle = 1"));
+    TBedarfForm form(c, 2, 2024);
+    form.show();
+    QApplication::setActiveWindow(&form);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    form.dsSchlag().Locate(QStringLiteral("Parzelle"), {1});
+    clickTab(form, TBedarfForm::Page::Anbau);
+    ASSERT_EQ(form.currentPage(), TBedarfForm::Page::Anbau);
+    QWidget *cropPanel = form.findChild<QWidget *>(QStringLiteral("pnlKultur"));
+    QWidget *catchPanel = form.findChild<QWidget *>(QStringLiteral("ADOPanel1"));
+    ASSERT_TRUE(cropPanel && catchPanel);
+    const auto crops = [this] {
+        return value(QStringLiteral("SELECT group_concat(FruchtNr || ':' || HauptfruchtNummer || ':' || IFNULL(Vorfrucht, 0), ' ') FROM "
+                                    "(SELECT * FROM Anbau WHERE Parzelle = 1 ORDER BY FruchtNr)"))
+            .toString();
+    };
+
+    // "OK" on the crop as it stands.
+    ClickStep("OK auf unveränderter Kultur", panelButton(cropPanel, QStringLiteral("OK")));
+    EXPECT_EQ(form.dsAnbau().State(), DataSetState::Browse);
+    EXPECT_EQ(crops(), QStringLiteral("1:224101:236101"));
+
+    // A catch crop before it.
+    ClickStep("Zwischenfrucht anlegen", form.button(QStringLiteral("Zwischenfrucht anlegen")));
+    ChooseStep("Zwischenfrucht wählen", qobject_cast<QComboBox *>(form.control(QStringLiteral("cbbZwischenfrucht"))),
+               value(QStringLiteral("SELECT Fruchtart FROM S_Zwifru WHERE ID = 10")).toString());
+    ClickStep("OK der Zwischenfrucht", panelButton(catchPanel, QStringLiteral("OK")));
+    EXPECT_EQ(form.dsAnbau().State(), DataSetState::Browse);
+    EXPECT_EQ(crops(), QStringLiteral("0:10:0 1:224101:236101"));
+    EXPECT_EQ(value(QStringLiteral("SELECT Zwischenfrucht FROM Anbau WHERE Parzelle = 1 AND FruchtNr = 1")).toInt(), 10)
+        << "the main crop knows its catch crop";
+
+    // A second crop of the year, after the wheat, with its preceding crop.
+    ClickStep("Kultur anlegen", form.button(QStringLiteral("Kultur anlegen")));
+    ChooseStep("Hauptfrucht wählen", qobject_cast<QComboBox *>(form.control(QStringLiteral("cbbHauptfrucht"))), QStringLiteral("Silomais"));
+    ChooseStep("Vorfrucht wählen", qobject_cast<QComboBox *>(form.control(QStringLiteral("cbbVorfrucht"))), QStringLiteral("Winterweizen"));
+    ClickStep("OK der neuen Kultur", panelButton(cropPanel, QStringLiteral("OK")));
+    EXPECT_EQ(form.dsAnbau().State(), DataSetState::Browse);
+    EXPECT_EQ(crops(), QStringLiteral("0:10:0 1:224101:236101 2:244101:224101"));
+    EXPECT_EQ(form.dsSchlag().FieldByName(QStringLiteral("Kultur"))->AsString(), QStringLiteral("Silomais"));
+
+    // A third one chosen and dropped with "Abbruch".
+    ClickStep("Kultur anlegen", form.button(QStringLiteral("Kultur anlegen")));
+    ChooseStep("Hauptfrucht wählen", qobject_cast<QComboBox *>(form.control(QStringLiteral("cbbHauptfrucht"))), QStringLiteral("Winterraps"));
+    ChooseStep("Vorfrucht wählen", qobject_cast<QComboBox *>(form.control(QStringLiteral("cbbVorfrucht"))), QStringLiteral("Silomais"));
+    ClickStep("Abbruch", panelButton(cropPanel, QStringLiteral("Abbruch")));
+    EXPECT_EQ(form.dsAnbau().State(), DataSetState::Browse);
+    EXPECT_EQ(crops(), QStringLiteral("0:10:0 1:224101:236101 2:244101:224101"));
+    EXPECT_EQ(form.dsAnbau().RecordCount(), 3);
+    EXPECT_TRUE(dialogs->texts().isEmpty()) << dialogs->texts().join(QLatin1Char('|')).toStdString();
 }

@@ -52,8 +52,9 @@ TEST(PhosphateAutumnCommandLine, tablesOfAFarmYear)
         for (int p : {1, 2, 3})
             c.Execute(QStringLiteral("INSERT INTO Anbau (BetriebsNr, Jahr, Parzelle, FruchtNr, HauptfruchtNummer, "
                                      "KulturGruppe, Kultur, Zwischenfrucht, Nmin_0_30, Nmin_30_60, Nmin_60_90, "
-                                     "Quelle_0_30, Quelle_60_90, Nmin, BerechnungsDatum) VALUES (2, 2024, %1, 1, "
-                                     "990101, 1, 'Testweizen', 14, 20, 20, 0, 1, 1, 40, '2024-03-01 00:00:00')")
+                                     "Quelle_0_30, Quelle_60_90, Nmin, BerechnungsDatum, TatsErtrag, Vorfrucht) VALUES "
+                                     "(2, 2024, %1, 1, 990101, 1, 'Testweizen', 14, 20, 20, 0, 1, 1, 40, "
+                                     "'2024-03-01 00:00:00', 60, 990301)")
                           .arg(p));
         c.Close();
     }

@@ -17,6 +17,7 @@ constexpr int kWheat = 990101;  // fresh mass, 0.8 kg P2O5/dt main product, no b
 constexpr int kBarley = 991101; // fresh mass, 0.5 kg P2O5/dt, no by-product value
 constexpr int kRape = 990301;   // preceding crop with by-product (0.8 × 0.3 per dt)
 constexpr int kGrass = 992201;  // grassland, dry matter
+constexpr int kPasture = 993201; // grassland with a yield level but no P2O5 value
 
 // A new database with farm 2, its master-data copies, the year 2024 and one arable field (1) with a
 // crop, a CAL analysis of class C with a low content, rape before wheat of 60 dt/ha with the rape
@@ -37,9 +38,10 @@ struct PhosphateDb
         master(kBarley, "Testgerste", 1, 50, 0.5, QVariant(), QVariant());
         master(kRape, "Testraps", 1, 40, 1.8, 0.3, 0.8);
         master(kGrass, "Testgras", 2, 90, 0.7, QVariant(), QVariant());
+        master(kPasture, "Testweide", 2, 90, QVariant(), QVariant(), QVariant());
         id = field(1);
     }
-    void master(int nr, const char *name, int gruppe, double ertrag, double hp, const QVariant &np,
+    void master(int nr, const char *name, int gruppe, double ertrag, const QVariant &hp, const QVariant &np,
                 const QVariant &verh)
     {
         c.Execute(QStringLiteral("INSERT INTO S_KulturenNP (BetriebsNr, FA_NR, Kultur, Kulturgruppe, TatsErtrag, "
@@ -67,10 +69,12 @@ struct PhosphateDb
                       .arg(kWheat));
         c.Execute(QStringLiteral("INSERT INTO Anbau (BetriebsNr, Jahr, Parzelle, FruchtNr, HauptfruchtNummer, "
                                  "KulturGruppe, Kultur, Zwischenfrucht, Nmin_0_30, Nmin_30_60, Nmin_60_90, "
-                                 "Quelle_0_30, Quelle_60_90, Nmin, BerechnungsDatum) VALUES (2, 2024, %1, 1, %2, 1, "
-                                 "'Testweizen', 14, 20, 20, 0, 1, 1, 40, '2024-03-01 00:00:00')")
+                                 "Quelle_0_30, Quelle_60_90, Nmin, BerechnungsDatum, TatsErtrag, Vorfrucht) VALUES "
+                                 "(2, 2024, %1, 1, %2, 1, 'Testweizen', 14, 20, 20, 0, 1, 1, 40, "
+                                 "'2024-03-01 00:00:00', 60, %3)")
                       .arg(parzelle)
-                      .arg(kWheat));
+                      .arg(kWheat)
+                      .arg(kRape));
         return c
             .ScalarValue(QStringLiteral("SELECT ID FROM Schlag WHERE BetriebsNr = 2 AND Jahr = 2024 AND "
                                         "Parzelle = %1")
@@ -238,4 +242,55 @@ TEST(PhosphateRequirement, yearRunComputesEveryFieldAndReportsTheStops)
     EXPECT_EQ(y.stops.first().parzelle, 2);
     EXPECT_EQ(y.stops.first().result.message, QStringLiteral("Bitte gültigen Ertrag angeben"));
     EXPECT_NEAR(f.value("P_DuengeBedarf").toDouble(), 20.9472, 1e-9);
+}
+
+// What the calculation asks of the crops: the inputs of the crop panel of the main crops, nothing of the
+// nitrogen calculation and nothing of a catch crop grown before the main crop. A harvested crop whose P2O5
+// content the reference data lack stops it with its name.
+TEST(PhosphateRequirement, checksTheCropPanelOfTheMainCropsOnly)
+{
+    const QString catchCrop = QStringLiteral("INSERT INTO Anbau (BetriebsNr, Jahr, Parzelle, FruchtNr, HauptfruchtNummer, Kultur) "
+                                             "VALUES (2, 2024, 1, 0, 10, '--Zwischenfrucht-- Senf')");
+    const struct
+    {
+        const char *name;
+        QString change;
+        Outcome outcome;
+        QString message;
+        QStringList missing;
+    } cases[] = {
+        {"a catch crop before the wheat", catchCrop, Outcome::Computed, {}, {}},
+        {"no Nmin and no nitrogen date yet",
+         QStringLiteral("UPDATE Anbau SET Nmin_0_30 = NULL, Nmin_30_60 = NULL, Nmin_60_90 = NULL, Quelle_0_30 = NULL, "
+                        "Quelle_60_90 = NULL, Nmin = NULL, BerechnungsDatum = NULL"),
+         Outcome::Computed, {}, {}},
+        {"only a catch crop", QStringLiteral("DELETE FROM Anbau; ") + catchCrop, Outcome::NoCrops,
+         QStringLiteral("Bitte Kultur anlegen"), {}},
+        {"crop without yield and preceding crop", QStringLiteral("UPDATE Anbau SET TatsErtrag = 0, Vorfrucht = NULL"),
+         Outcome::MissingInput, QStringLiteral("Bitte gültigen Wert eingeben/auswählen."),
+         {QStringLiteral("Ertrag"), QStringLiteral("Vorfrucht")}},
+        {"pasture as main crop",
+         QStringLiteral("UPDATE Schlag SET HauptfruchtNummer = %1, NutzungsForm = 2, GL_Bodenart = 1; UPDATE Anbau SET "
+                        "HauptfruchtNummer = %1").arg(kPasture),
+         Outcome::Stopped, MissingRemovalMessage(QStringLiteral("Testweide")), {}},
+        {"pasture as following crop",
+         QStringLiteral("UPDATE Schlag SET Folgefrucht_1 = %1, FF1Einzelertrag = 90").arg(kPasture), Outcome::Stopped,
+         MissingRemovalMessage(QStringLiteral("Testweide")), {}},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.name);
+        PhosphateDb f;
+        for (const QString &statement : k.change.split(QStringLiteral("; ")))
+            f.c.Execute(statement);
+        const Result r = Calculate(f.c, f.id);
+        EXPECT_EQ(r.outcome, k.outcome) << r.message.toStdString();
+        EXPECT_EQ(r.message, k.message);
+        EXPECT_EQ(r.missing, k.missing);
+        if (k.outcome == Outcome::MissingInput)
+            EXPECT_EQ(r.cropId, f.c.ScalarValue(QStringLiteral("SELECT ID FROM Anbau WHERE FruchtNr = 1")).toInt());
+        if (k.outcome == Outcome::Computed)
+            EXPECT_NEAR(f.value("P_DuengeBedarf").toDouble(), 20.9472, 1e-9) << "48 kg P2O5 × 0,4364";
+        else
+            EXPECT_NEAR(f.value("IFNULL(P_DuengeBedarf, 0)").toDouble(), 0, 1e-9);
+    }
 }

@@ -1,5 +1,6 @@
 #include "Choices.h"
 #include "DBEdits.h"
+#include "FarmYear.h"
 #include "Panels.h"
 #include "ScriptedDialogs.h"
 #include "TAktionsauswahlForm.h"
@@ -113,8 +114,32 @@ TEST(FarmPanel, aNewFarmIsSavedWithItsMasterDataAndAsksForItsFirstYear)
     EXPECT_EQ(s.count(QStringLiteral("select count(*) from S_KulturenNP where BetriebsNr = %1").arg(farm)),
               s.count(QStringLiteral("select count(*) from S_KulturenNP where BetriebsNr = 1")));
     EXPECT_EQ(s.actionChoices, QList<int>{farm});
-    EXPECT_TRUE(dialogs->texts().contains(
+    // The choice appended no year here: the areas cannot be entered, so they are not asked for.
+    EXPECT_FALSE(dialogs->texts().contains(
         QStringLiteral("Bitte tragen Sie jetzt die Flächen für Ackerland, Grünland und die 170-kg-Grenze ein.")));
+    EXPECT_FALSE(s.form.control(QStringLiteral("Ackerland"))->isEnabled());
+}
+
+// "Aktionsauswahl" closes only through a confirmed choice: Escape and the window's close leave it open.
+TEST(FarmPanel, actionChoiceClosesOnlyThroughAChoice)
+{
+    TempDatabase db;
+    db.connection().Execute(QStringLiteral("insert into Betriebe (ID, Betriebsname) values (2, 'Hof')"));
+    ScriptedDialogsGuard dialogs;
+    TAktionsauswahlForm form(db.connection(), 2);
+    form.show();
+    QApplication::setActiveWindow(&form);
+    QTest::keyClick(&form, Qt::Key_Escape);
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_FALSE(form.close());
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_FALSE(form.windowFlags() & Qt::WindowCloseButtonHint);
+    form.choice()->setItemIndex(2);
+    dialogs->answer(true);
+    dialogs->answer(2025);
+    QTest::mouseClick(form.findChild<QPushButton *>(), Qt::LeftButton);
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_EQ(form.appendedYear(), 2025);
 }
 
 TEST(FarmPanel, euNumberNeedsTwelveDigits)
@@ -251,6 +276,12 @@ TEST(FarmPanel, aNewFarmIsSavedOnceWhenThePanelIsLeftNotWhileTheDropDownsAreUsed
 {
     WindowedDialogsGuard dialogs;
     Started s;
+    // The action choice appends the first year, as its window does after a confirmed choice.
+    s.form.setActionChoiceHook([&s](int farm) {
+        s.actionChoices << farm;
+        AppendYear(s.form.conDaten(), farm, 2025);
+        s.form.showYear(farm, 2025);
+    });
     s.click(s.form.button(QStringLiteral("Betrieb neu anlegen")));
     ASSERT_TRUE(s.edit(QStringLiteral("Betriebsname"))->hasFocus());
     typeText(s.edit(QStringLiteral("Betriebsname")), QStringLiteral("Hof Nord"));

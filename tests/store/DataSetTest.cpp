@@ -275,6 +275,52 @@ TEST(DataSet, eventsFireInOrder)
     EXPECT_EQ(ds.State(), DataSetState::Edit);
 }
 
+// A handler that re-reads, locates and posts its own dataset (what a window does after saving a row, and
+// what a data-aware control does when the re-read shows it a row in editing) runs once per user's save
+// instead of calling itself without end.
+TEST(DataSet, handlersDoNotReEnterThemselves)
+{
+    TempDatabase db;
+    addFarm(db.connection(), 2, QStringLiteral("Hof"));
+    addFarm(db.connection(), 3, QStringLiteral("Nachbar"));
+    TADODataSetMod ds(&db.connection());
+    ds.OpenSQL(QStringLiteral("select * from Betriebe where ID > 1 order by ID"));
+    int afterPost = 0, afterScroll = 0, depth = 0, deepest = 0;
+    ds.AfterPost = [&](TADODataSetMod &d) {
+        ++afterPost;
+        deepest = std::max(deepest, ++depth);
+        const int id = d.FieldByName(QStringLiteral("ID"))->AsInteger();
+        d.Requery();
+        d.Locate(QStringLiteral("ID"), {id});
+        d.Edit();
+        d.FieldByName(QStringLiteral("SitzOrt"))->setAsString(QStringLiteral("Nach dem Speichern"));
+        d.Locate(QStringLiteral("ID"), {id}); // posts the edit again
+        --depth;
+    };
+    ds.AfterScroll = [&](TADODataSetMod &d) {
+        ++afterScroll;
+        if (d.FieldByName(QStringLiteral("ID"))->AsInteger() == 3)
+            d.First(); // moves again from inside the move
+    };
+    ds.Edit();
+    ds.FieldByName(QStringLiteral("Betriebsname"))->setAsString(QStringLiteral("Hof Süd"));
+    ds.Post();
+    EXPECT_EQ(afterPost, 1);
+    EXPECT_EQ(deepest, 1);
+    EXPECT_EQ(ds.State(), DataSetState::Browse);
+    EXPECT_EQ(db.connection().ScalarValue(QStringLiteral("select Betriebsname || '/' || SitzOrt from Betriebe where ID = 2")).toString(),
+              QStringLiteral("Hof Süd/Nach dem Speichern"));
+    afterScroll = 0;
+    ds.Last();
+    EXPECT_EQ(ds.FieldByName(QStringLiteral("ID"))->AsInteger(), 2) << "the handler's own move is done";
+    EXPECT_EQ(afterScroll, 1);
+    // The next save runs the handler again.
+    ds.Edit();
+    ds.FieldByName(QStringLiteral("BKR"))->setAsInteger(104);
+    ds.Post();
+    EXPECT_EQ(afterPost, 2);
+}
+
 TEST(DataSet, calculatedFieldsParamsAndNotifications)
 {
     TempDatabase db;

@@ -561,6 +561,9 @@ void TAufzeichnungsForm::fieldChanged()
     const int parzelle = currentParzelle();
     // The crops of the farm in the field's year and the next; the target-crop lists show the field's own.
     m_dsAnbau.Close();
+    // The labels of the record list are read from every crop: the list still carries the restriction to the
+    // field shown before.
+    m_dsAnbau.setFiltered(false);
     m_dsAnbau.setCommandText(CropListQuery());
     m_dsAnbau.SetParam(QStringLiteral("f"), ParamType::Integer, m_farm);
     m_dsAnbau.SetParam(QStringLiteral("j"), ParamType::Integer, year);

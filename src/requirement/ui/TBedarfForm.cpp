@@ -226,10 +226,12 @@ void TBedarfForm::hostFieldPages()
             connectPhosphatePrinting(phosphor);
             connect(phosphor, &TPhosphorSeite::fieldSelected, this, &TBedarfForm::followPage);
             connect(phosphor, &TPhosphorSeite::fieldInputMissing, this, &TBedarfForm::completeFieldInput);
-            connect(phosphor, &TPhosphorSeite::cropInputMissing, this, [this](int parzelle) {
+            connect(phosphor, &TPhosphorSeite::cropInputMissing, this, [this](int parzelle, int cropId) {
                 m_parzelle = parzelle;
                 showPage(Page::Anbau);
                 locateParzelle(parzelle);
+                if (cropId > 0 && m_dsAnbau.Active() && m_dsAnbau.Locate(QStringLiteral("ID"), {cropId}))
+                    ValidateAndFocus(m_pnlKultur);
             });
             return phosphor;
         },
@@ -1129,6 +1131,8 @@ QWidget *TBedarfForm::buildCatchCropPanel()
     cancel->setDataSet(&m_dsAnbau);
     cancel->setReAktion(TOKBitBTNReAktion::raCancel);
     connect(cancel, &THTBitBtn::clickedAction, this, [this] { movedInCrops(); });
+    // Both leave the panel for the crop list, as the field panel's buttons go back to the field list.
+    ok->ZielActivecontrol = cancel->ZielActivecontrol = grid(QStringLiteral("dbgrdKultur"));
     QPushButton *remember = addButton(m_pnlZwischenfrucht, QStringLiteral("Zwischenfrucht merken"), QStringLiteral("Zwischenfrucht merken"),
                                       [this] {
                                           RememberCatchCrop(m_dsAnbau, m_remembered);
@@ -1274,6 +1278,7 @@ QWidget *TBedarfForm::buildCropPanel()
     cancel->setDataSet(&m_dsAnbau);
     cancel->setReAktion(TOKBitBTNReAktion::raCancel);
     connect(cancel, &THTBitBtn::clickedAction, this, [this] { movedInCrops(); });
+    ok->ZielActivecontrol = cancel->ZielActivecontrol = grid(QStringLiteral("dbgrdKultur"));
     row->addWidget(ok);
     row->addWidget(cancel);
     p.grid->addLayout(row, 6, 0, 1, 6);

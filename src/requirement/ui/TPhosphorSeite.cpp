@@ -513,13 +513,13 @@ Outcome TPhosphorSeite::Berechnen(bool button)
         if (result.focus == Focus::FieldPage)
             emit fieldInputMissing(parzelle);
         else if (result.focus == Focus::CropPage)
-            emit cropInputMissing(parzelle);
+            emit cropInputMissing(parzelle, result.cropId);
         else
             ValidateAndFocus(m_panel);
         return result.outcome;
     case Outcome::NoCrops:
         ShowInfo(result.message);
-        emit cropInputMissing(parzelle);
+        emit cropInputMissing(parzelle, 0);
         return result.outcome;
     case Outcome::DateMissing:
         for (const QString &w : result.warnings)

@@ -41,8 +41,9 @@ signals:
     void fieldSelected(int parzelle);
     // A mandatory input of the field is missing: the host shows "Schlag-Grunddaten" and checks it there.
     void fieldInputMissing(int parzelle);
-    // The field has no crops or its crop lacks an input: the host shows "Anbau".
-    void cropInputMissing(int parzelle);
+    // The field has no crops (cropId 0) or the panel of its crop cropId lacks an input: the host shows "Anbau"
+    // and there the missing input.
+    void cropInputMissing(int parzelle, int cropId);
     void exportExcel();
     void exportCsv();
     void printResult();

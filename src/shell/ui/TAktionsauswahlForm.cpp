@@ -23,7 +23,13 @@ TAktionsauswahlForm::TAktionsauswahlForm(TADOModConnection &connection, int farm
     auto *button = new QPushButton(QStringLiteral("Auswählen"), this);
     layout->addWidget(button);
     connect(button, &QPushButton::clicked, this, &TAktionsauswahlForm::btnAuswaehlenClick);
-    // The title bar's close button (and Escape) leave without a year; "Jahr anhängen" opens it again.
+    // It closes only through a confirmed choice: no close button in the title bar, Escape does nothing.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+}
+
+void TAktionsauswahlForm::reject()
+{
+    // Escape and the window manager's close (which comes here too): the farm would be left without a year.
 }
 
 bool TAktionsauswahlForm::append(int year)

@@ -21,7 +21,8 @@ public:
     void setPreSelectionHook(std::function<void(int, int, const QString &)> hook) { m_preSelection = std::move(hook); }
     // Opens the shape import for (farm, year, "aktuelleFrüchte nicht einlesen").
     void setShapeImportHook(std::function<void(int, int, bool)> hook) { m_shapeImport = std::move(hook); }
-
+    // Leaves nothing: the window closes only through a confirmed choice.
+    void reject() override;
 
 private:
     bool append(int year);

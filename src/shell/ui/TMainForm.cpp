@@ -805,7 +805,8 @@ QWidget *TMainForm::buildYearPanel()
 
 bool TMainForm::checkAreas()
 {
-    if (currentFarm() <= 0 || !YearAreasMissing(m_dsJahr))
+    // Without a year the areas cannot be entered (the year panel is disabled): "Jahr anhängen" is the way on.
+    if (currentFarm() <= 0 || !m_dsJahr.Active() || m_dsJahr.IsEmpty() || !YearAreasMissing(m_dsJahr))
         return true;
     ShowInfo(AreasMessage());
     if (QWidget *w = control(QStringLiteral("Ackerland")))
