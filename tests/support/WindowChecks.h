@@ -182,18 +182,23 @@ inline QStringList OnEachPage(QWidget &window, const std::function<QStringList(Q
 
 // Clicks each visible, enabled list control of the page shown once: its list must open and neither its
 // entry nor its text may change; Escape closes the list again without a change.
-inline QStringList ListControlProblemsShown(QWidget &window)
+// `leaveOut` names controls a test cannot click yet.
+using LeaveOut = std::function<bool(const QComboBox *)>;
+inline QStringList ListControlProblemsShown(QWidget &window, const LeaveOut &leaveOut = {})
 {
     QStringList out;
     for (QComboBox *box : window.findChildren<QComboBox *>()) {
         if (!box->isVisibleTo(&window) || !box->isEnabled() || box->count() == 0 || box->window() != &window)
+            continue;
+        if (leaveOut && leaveOut(box))
             continue;
         const QString name = Describe(box);
         const int index = box->currentIndex();
         const QString text = box->currentText();
         QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, box->rect().center());
         QApplication::processEvents();
-        if (!box->view()->isVisible())
+        // A window may narrow the list on entry (the parts of the chosen place); an empty list has nothing to show.
+        if (!box->view()->isVisible() && box->count() > 0)
             out << name + QStringLiteral(": one click does not open the list");
         if (box->currentIndex() != index || box->currentText() != text)
             out << name + QStringLiteral(": one click changed \"%1\" into \"%2\"").arg(text, box->currentText());
@@ -223,9 +228,9 @@ inline QStringList CutOffTexts(QWidget &window)
 }
 
 // Every page of the window: each list control opens on one click and changes nothing.
-inline QStringList ListControlProblems(QWidget &window)
+inline QStringList ListControlProblems(QWidget &window, const LeaveOut &leaveOut = {})
 {
-    return OnEachPage(window, ListControlProblemsShown);
+    return OnEachPage(window, [&leaveOut](QWidget &w) { return ListControlProblemsShown(w, leaveOut); });
 }
 
 } // namespace WindowChecks

@@ -83,6 +83,8 @@ struct PanelGrid
         }
         {
             auto *label = new QLabel(caption, panel);
+            // The caption keeps its whole width; the inputs beside it give way.
+            label->setMinimumWidth(label->sizeHint().width());
             label->setBuddy(w);
             grid->addWidget(label, row, column * 2);
             w->setProperty("captionLabel", QVariant::fromValue<QObject *>(label));
@@ -1485,6 +1487,9 @@ void TBedarfForm::btnHFAnlegenClick()
     set("Parzelle", parzelle);
     set("FruchtNr", fruchtNr);
     set("IsFolie", false);
+    // The Nmin layers are entered by the user: a new crop starts with them empty, not with 0.
+    for (const char *layer : {"Nmin_0_30", "Nmin_30_60", "Nmin_60_90"})
+        set(layer, QVariant());
     const int proposal = ProposedPrecedingCrop(m_connection, m_farm, m_year, parzelle, fruchtNr);
     if (proposal > 0)
         ApplyPrecedingCropChoice(m_dsAnbau, m_connection, proposal);
