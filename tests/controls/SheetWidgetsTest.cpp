@@ -565,14 +565,7 @@ TEST(ControlWindows, showTheirTextsWholeAndTheirListsOpenOnAClick)
     TDateAuswahlForm date;
     TBlattDruckenForm print(&book, false, &printer);
     TConvertMDBForm convert(&sheet, target, {}, dir.filePath(QStringLiteral("z.db")));
-    QStringList found;
-    for (QWidget *w : std::initializer_list<QWidget *>{&calculator, &date, &print, &convert}) {
-        w->show();
-        QApplication::setActiveWindow(w);
-        ASSERT_TRUE(QTest::qWaitForWindowActive(w));
-        found << WindowChecks::CutOffTexts(*w) << WindowChecks::ListControlProblems(*w);
-        w->hide();
-    }
+    const QStringList found = WindowChecks::CheckWindows({&calculator, &date, &print, &convert});
     EXPECT_TRUE(found.isEmpty()) << found.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(dialogs->texts().isEmpty()) << dialogs->texts().join(QLatin1Char('|')).toStdString();
 }

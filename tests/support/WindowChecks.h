@@ -233,4 +233,21 @@ inline QStringList ListControlProblems(QWidget &window, const LeaveOut &leaveOut
     return OnEachPage(window, [&leaveOut](QWidget &w) { return ListControlProblemsShown(w, leaveOut); });
 }
 
+// Shows each window in turn, active as for a user, and runs both checks on it; a finding starts with the
+// window's title.
+inline QStringList CheckWindows(std::initializer_list<QWidget *> windows)
+{
+    QStringList out;
+    for (QWidget *w : windows) {
+        w->show();
+        QApplication::setActiveWindow(w);
+        if (!QTest::qWaitForWindowActive(w))
+            out << Describe(w) + QStringLiteral(": does not become active");
+        for (const QString &f : CutOffTexts(*w) + ListControlProblems(*w))
+            out << w->windowTitle() + QStringLiteral(": ") + f;
+        w->hide();
+    }
+    return out;
+}
+
 } // namespace WindowChecks
