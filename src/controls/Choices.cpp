@@ -7,6 +7,7 @@
 #include "FilterExpression.h"
 
 #include <QAbstractItemView>
+#include <QCoreApplication>
 #include <QButtonGroup>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -146,9 +147,62 @@ void THSpinEdit::keyPressEvent(QKeyEvent *event)
     QSpinBox::keyPressEvent(event);
 }
 
+// --- THComboBox ---
+
+THComboBox::THComboBox(QWidget *parent) : QComboBox(parent)
+{
+    view()->installEventFilter(this);
+}
+
+void THComboBox::focusInEvent(QFocusEvent *event)
+{
+    QComboBox::focusInEvent(event);
+    // Back from its own list, or its window is active again: no new entry.
+    if (m_inside || event->reason() == Qt::ActiveWindowFocusReason || event->reason() == Qt::PopupFocusReason)
+        return;
+    m_inside = true;
+    enterBox(event);
+}
+
+void THComboBox::focusOutEvent(QFocusEvent *event)
+{
+    // Its own list opening, a message or another window: the focus comes back to the box.
+    if (event->reason() == Qt::PopupFocusReason || event->reason() == Qt::ActiveWindowFocusReason || view()->isVisible()) {
+        QComboBox::focusOutEvent(event);
+        return;
+    }
+    m_inside = false;
+    hidePopup();
+    leaveBox(event);
+    QComboBox::focusOutEvent(event);
+}
+
+bool THComboBox::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == view() && event->type() == QEvent::KeyPress) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        const bool tab = key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab;
+        if (tab && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+            // Tab in the open list: the highlighted entry is taken as by Enter, and the focus moves on.
+            const bool forward = key->key() == Qt::Key_Tab && !(key->modifiers() & Qt::ShiftModifier);
+            if (view()->currentIndex().isValid()) {
+                QKeyEvent enter(QEvent::ShortcutOverride, Qt::Key_Return, Qt::NoModifier);
+                QCoreApplication::sendEvent(view(), &enter);
+            }
+            hidePopup();
+            if (isVisible() && isEnabled()) {
+                setFocus(Qt::PopupFocusReason);
+                focusNextPrevChild(forward);
+            }
+            return true;
+        }
+    }
+    return QComboBox::eventFilter(watched, event);
+}
+
 // --- THDBComboBox ---
 
-THDBComboBox::THDBComboBox(QWidget *parent) : QComboBox(parent)
+THDBComboBox::THDBComboBox(QWidget *parent) : THComboBox(parent)
 {
     m_link.onRecordChanged = [this] { showField(); };
     connect(this, &QComboBox::activated, this, [this](int index) {
@@ -216,9 +270,8 @@ void THDBComboBox::recolour()
         SetBackground(this, m_ro ? ControlColors::ReadOnly : ControlColors::Normal);
 }
 
-void THDBComboBox::focusInEvent(QFocusEvent *event)
+void THDBComboBox::enterBox(QFocusEvent *)
 {
-    QComboBox::focusInEvent(event);
     m_entryIndex = currentIndex();
     ControlHooks::ModifiedSinceEntry() = false;
     ControlHooks::Hint(toolTip());
@@ -227,13 +280,11 @@ void THDBComboBox::focusInEvent(QFocusEvent *event)
         m_link.edit();
 }
 
-void THDBComboBox::focusOutEvent(QFocusEvent *event)
+void THDBComboBox::leaveBox(QFocusEvent *)
 {
-    hidePopup();
     recolour();
     ControlHooks::ModifiedSinceEntry() = false;
     ControlHooks::Hint(QString());
-    QComboBox::focusOutEvent(event);
 }
 
 void THDBComboBox::keyPressEvent(QKeyEvent *event)
@@ -264,7 +315,7 @@ void THDBComboBox::markMissing(bool missing)
 
 // --- THDBLookUpComboBox ---
 
-THDBLookUpComboBox::THDBLookUpComboBox(QWidget *parent) : QComboBox(parent)
+THDBLookUpComboBox::THDBLookUpComboBox(QWidget *parent) : THComboBox(parent)
 {
     // A long entry of the list must not widen the box (and with it the window); the list itself
     // is as wide as its entries.
@@ -370,15 +421,10 @@ void THDBLookUpComboBox::selectFirst()
         OnIsGeaendert(*this);
 }
 
-void THDBLookUpComboBox::focusInEvent(QFocusEvent *event)
+void THDBLookUpComboBox::enterBox(QFocusEvent *)
 {
-    QComboBox::focusInEvent(event);
-    // Back from its own drop-down list, or its window is active again: no new entry.
-    if (m_inside || event->reason() == Qt::ActiveWindowFocusReason || event->reason() == Qt::PopupFocusReason)
-        return;
-    m_inside = true;
     // The window may restrict the list first (e.g. to the parts of the chosen place), so that the list
-    // that drops down is the one the user chooses from.
+    // the user opens is the one to choose from.
     if (OnEnter)
         OnEnter(*this);
     m_entryText = currentText();
@@ -387,39 +433,16 @@ void THDBLookUpComboBox::focusInEvent(QFocusEvent *event)
     ControlHooks::ModifiedSinceEntry() = false;
     ControlHooks::Hint(toolTip());
     setMaxVisibleItems(std::clamp(count(), 1, std::max(1, DropDownRows)));
-    const bool editable = m_link.canModify() && !m_ro && isEnabled();
-    if (!editable)
-        return;
-    if (!m_link.editing())
+    if (m_link.canModify() && !m_ro && isEnabled() && !m_link.editing())
         m_link.edit();
-    // Entering an empty lookup selects the first entry of the list.
-    if (m_link.field() && m_link.field()->IsNull() && count() > 0) {
-        try {
-            if (m_list && m_list->Active())
-                m_list->First();
-            if (itemData(0).isValid() && !itemData(0).isNull())
-                m_link.setValue(itemData(0));
-            showField();
-        } catch (...) {
-        }
-    }
-    if (count() > 0)
-        showPopup();
 }
 
-void THDBLookUpComboBox::focusOutEvent(QFocusEvent *event)
+void THDBLookUpComboBox::leaveBox(QFocusEvent *)
 {
-    // Its own drop-down list, a message or another window: the focus comes back to the box.
-    if (event->reason() == Qt::PopupFocusReason || event->reason() == Qt::ActiveWindowFocusReason || view()->isVisible()) {
-        QComboBox::focusOutEvent(event);
-        return;
-    }
-    m_inside = false;
     if (currentText() != m_entryText && OnIsGeaendert)
         OnIsGeaendert(*this);
     ControlHooks::ModifiedSinceEntry() = false;
     ControlHooks::Hint(QString());
-    QComboBox::focusOutEvent(event);
     if (OnExit)
         OnExit(*this);
 }

@@ -52,7 +52,30 @@ private:
     QString m_entryText;
 };
 
-class THDBComboBox : public QComboBox, public MissingTestable
+// The list control every drop-down list of the program is made of. A click or Alt+Down or F4 opens
+// the list; Escape closes it without a change; Tab or Shift+Tab in the open list takes the highlighted
+// entry and moves on; only a choice in the list (or typed text) changes the value. Entering the box
+// opens nothing and chooses nothing. The list going up and down is neither entering nor leaving the box.
+class THComboBox : public QComboBox
+{
+    Q_OBJECT
+public:
+    explicit THComboBox(QWidget *parent = nullptr);
+
+protected:
+    // The focus comes into the box from another control (not back from its own list or another window).
+    virtual void enterBox(QFocusEvent *) {}
+    // The focus goes to another control of the window; the list is closed already.
+    virtual void leaveBox(QFocusEvent *) {}
+    void focusInEvent(QFocusEvent *event) final;
+    void focusOutEvent(QFocusEvent *event) final;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    bool m_inside = false;
+};
+
+class THDBComboBox : public THComboBox, public MissingTestable
 {
     Q_OBJECT
 public:
@@ -74,8 +97,8 @@ public:
     QString missingHint() const override { return QStringLiteral("Auswahl darf nicht leer sein"); }
 
 protected:
-    void focusInEvent(QFocusEvent *event) override;
-    void focusOutEvent(QFocusEvent *event) override;
+    void enterBox(QFocusEvent *event) override;
+    void leaveBox(QFocusEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
@@ -87,7 +110,7 @@ private:
     int m_entryIndex = -1;
 };
 
-class THDBLookUpComboBox : public QComboBox, public MissingTestable
+class THDBLookUpComboBox : public THComboBox, public MissingTestable
 {
     Q_OBJECT
 public:
@@ -115,8 +138,8 @@ public:
     QString missingHint() const override { return QStringLiteral("Auswahl darf nicht leer sein"); }
 
 protected:
-    void focusInEvent(QFocusEvent *event) override;
-    void focusOutEvent(QFocusEvent *event) override;
+    void enterBox(QFocusEvent *event) override;
+    void leaveBox(QFocusEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
@@ -129,7 +152,6 @@ private:
     QString m_keyField, m_listField;
     bool m_ro = false;
     bool m_loading = false;
-    bool m_inside = false;
     QString m_entryText;
     QString m_rememberedText;
     QVariant m_entryKey;

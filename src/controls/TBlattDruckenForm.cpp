@@ -87,7 +87,7 @@ TBlattDruckenForm::TBlattDruckenForm(THF1Book *book, bool pageSetupOnly, QPrinte
     middle->addWidget(rgAusrichtung);
     auto *sizeBox = new QGroupBox(QStringLiteral("Datstellungsgröße (Verkleinern in %)"), this);
     auto *sl = new QVBoxLayout(sizeBox);
-    cbbGroesse = new QComboBox(sizeBox);
+    cbbGroesse = new THComboBox(sizeBox);
     cbbGroesse->addItems(SheetSizeCaptions());
     sl->addWidget(cbbGroesse);
     chkUeberschriften = new QCheckBox(QStringLiteral("Überschriften"), sizeBox);

@@ -4,6 +4,8 @@
 
 #include <QApplication>
 #include <QCalendarWidget>
+#include "Choices.h"
+
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -42,7 +44,7 @@ TDateAuswahlForm::TDateAuswahlForm(QWidget *parent) : QDialog(parent)
     m_tag = new TIntEdit(this);
     m_tag->setFocusPolicy(Qt::ClickFocus);
     m_tag->setObjectName(QStringLiteral("IntEditTag"));
-    m_monat = new QComboBox(this);
+    m_monat = new THComboBox(this);
     m_monat->addItems({QStringLiteral("Januar"), QStringLiteral("Februar"), QStringLiteral("März"), QStringLiteral("April"),
                        QStringLiteral("Mai"), QStringLiteral("Juni"), QStringLiteral("Juli"), QStringLiteral("August"),
                        QStringLiteral("September"), QStringLiteral("Oktober"), QStringLiteral("November"),

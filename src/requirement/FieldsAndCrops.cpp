@@ -397,6 +397,9 @@ int AddCrop(TADODataSetMod &field, TADODataSetMod &crops, TADOModConnection &c)
     set("Parzelle", parzelle);
     set("FruchtNr", fruchtNr);
     set("IsFolie", false);
+    // The Nmin layers are entered by the user: a new crop starts with them empty, not with 0.
+    for (const char *layer : {"Nmin_0_30", "Nmin_30_60", "Nmin_60_90"})
+        set(layer, QVariant());
     const int proposal = ProposedPrecedingCrop(c, farm, year, parzelle, fruchtNr);
     if (proposal > 0)
         ApplyPrecedingCropChoice(crops, c, proposal);

@@ -103,13 +103,16 @@ struct Page
         bold = isBold;
         r.SetFont(points, isBold ? 1 : 0, Qt::black, kFont, 0, 0);
     }
-    // A caption that is too wide for its column is set up to two points smaller before it is cut.
+    // Smallest size a text is set in to fit its cell whole.
+    static constexpr int kSmallest = 6;
+    // A caption that is too wide for its column is set smaller, down to kSmallest points, before it is cut.
     void caption(const QString &t, double y, double x, double right)
     {
         const int normal = size;
-        for (int points = normal; points >= normal - 2; --points) {
+        const int smallest = std::min(normal, kSmallest);
+        for (int points = normal; points >= smallest; --points) {
             r.SetFont(points, bold ? 1 : 0, Qt::black, kFont, 0, 0);
-            if (r.TextWidthMm(t) <= right - x || points == normal - 2) {
+            if (r.TextWidthMm(t) <= right - x || points == smallest) {
                 text(t, y, x, right);
                 break;
             }
@@ -135,12 +138,12 @@ struct Page
         if (x < right)
             caption(value, y, x, right);
     }
-    // A caption and its value ending at `valueRight`; a pair too wide for its room is set up to two points
-    // smaller.
+    // A caption and its value ending at `valueRight`; a pair too wide for its room is set smaller, down to
+    // kSmallest points.
     void pairRight(const QString &label, double y, double labelX, const QString &value, double valueRight)
     {
         const int normal = size;
-        for (int points = normal; points >= normal - 2; --points) {
+        for (int points = normal; points >= std::min(normal, kSmallest); --points) {
             font(points, bold);
             if (r.TextWidthMm(label) + 0.8 + r.TextWidthMm(value) <= valueRight - labelX)
                 break;
@@ -281,8 +284,8 @@ void drawArableNitrogen(TPDFDruckausgabe &r, const SqlRow &row, const QString &f
     y += step;
     p.pair(QStringLiteral("Nitratgebiet:"), y, 30, yesNo(val(row, "BewirtschaftungsAuflagen").toInt() == 2), 64, 93);
     p.pair(QStringLiteral("Phosphatgebiet:"), y, 95, yesNo(val(row, "Phosphatgebiet").toInt() == 2), 120, 128);
-    p.pair(QStringLiteral("sonstige Düngebeschränkung:"), y, 130,
-           yesNo(val(row, "SonstigDuengebeschraenkung").toBool()), 180, 200);
+    p.pairRight(QStringLiteral("sonstige Düngebeschränkung:"), y, 130, yesNo(val(row, "SonstigDuengebeschraenkung").toBool()),
+                178);
 
     // Table: grey bands, then the texts, then the grid.
     p.grey(kGreyNitrogen, 98, 105, 28, 178);

@@ -490,9 +490,10 @@ CreateResult CreateFields(TADOModConnection &c, int farm, int year, const SheetC
         const QString noCrop = QStringLiteral("NOT EXISTS (SELECT 1 FROM Anbau A WHERE A.BetriebsNr = S.BetriebsNr AND A.Jahr = "
                                               "S.Jahr AND A.Parzelle = S.Parzelle AND A.FruchtNr %1)");
         c.Execute(QStringLiteral("INSERT INTO Anbau (BetriebsNr, Jahr, Parzelle, Feldblock, FruchtNr, HauptfruchtNummer, Vorfrucht, "
-                                 "Zwischenfrucht, VorfruchtText, ZwischenfruchtText, KulturGruppe, Kultur, RotesGebiet) SELECT "
-                                 "BetriebsNr, Jahr, Parzelle, Feldblock, 1, HauptfruchtNummer, Vorfrucht, Zwischenfrucht, VF_Name, "
-                                 "ZwischenfruchtText, KulturGruppe, Kultur, BewirtschaftungsAuflagen FROM Schlag S WHERE "
+                                 "Zwischenfrucht, VorfruchtText, ZwischenfruchtText, KulturGruppe, Kultur, RotesGebiet, Nmin_0_30, Nmin_30_60, "
+                                 "Nmin_60_90) SELECT BetriebsNr, Jahr, Parzelle, Feldblock, 1, HauptfruchtNummer, Vorfrucht, "
+                                 "Zwischenfrucht, VF_Name, ZwischenfruchtText, KulturGruppe, Kultur, BewirtschaftungsAuflagen, NULL, "
+                                 "NULL, NULL FROM Schlag S WHERE "
                                  "S.BetriebsNr = :f AND S.Jahr = :j AND ") + noCrop.arg(QStringLiteral(">= 1")),
             fy);
         c.Execute(QStringLiteral("INSERT INTO Anbau (BetriebsNr, Jahr, Parzelle, Feldblock, FruchtNr, HauptfruchtNummer, Zwischenfrucht, "

@@ -536,3 +536,36 @@ TEST(TBlattDruckenForm, PrintsTheChosenPagesIntoPdf)
     EXPECT_EQ(empty.ShowPrintWindow(false), 0);
     EXPECT_EQ(dialogs->texts(), QStringList{QStringLiteral("keine druckbaren Daten vorhanden")});
 }
+
+#include "TCalkForm.h"
+#include "TDateAuswahlForm.h"
+#include "WindowChecks.h"
+
+#include <QApplication>
+
+// The windows of the control library at 1024 x 768: every caption whole, every list opens on a click and
+// changes nothing.
+TEST(ControlWindows, showTheirTextsWholeAndTheirListsOpenOnAClick)
+{
+    QTemporaryDir dir;
+    ScriptedDialogsGuard dialogs;
+    TADOModConnection target;
+    target.setDatenbankName(dir.filePath(QStringLiteral("z.db")));
+    target.OpenNew();
+    TSheetModel sheet;
+    sheet.cells().WriteCell(1, 1, QStringLiteral("Menge"));
+    sheet.cells().WriteCell(1, 2, QStringLiteral("12"));
+    THF1Book book;
+    book.WriteCell(1, 1, QStringLiteral("1"));
+    book.RecalcUsedRange();
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(dir.filePath(QStringLiteral("druck.pdf")));
+    TCalkForm calculator;
+    TDateAuswahlForm date;
+    TBlattDruckenForm print(&book, false, &printer);
+    TConvertMDBForm convert(&sheet, target, {}, dir.filePath(QStringLiteral("z.db")));
+    const QStringList found = WindowChecks::CheckWindows({&calculator, &date, &print, &convert});
+    EXPECT_TRUE(found.isEmpty()) << found.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(dialogs->texts().isEmpty()) << dialogs->texts().join(QLatin1Char('|')).toStdString();
+}

@@ -215,7 +215,10 @@ TEST(Widgets, flexEditSwitchConfiguresTheFieldFormats)
     EXPECT_EQ(FormatDisplayNumber(QStringLiteral("0"), -0.4), QStringLiteral("0"));
 }
 
-TEST(Widgets, lookupComboOnAnEmptyFieldSelectsTheFirstEntry)
+// Every list control of the library: entering opens and chooses nothing, a click opens the list and
+// changes nothing, F4 and Alt+Down open it, Escape closes it without a change, Tab in the open list
+// takes the highlighted entry and moves on.
+TEST(Widgets, listControlsOpenOnAClickAndOnlyAChoiceChangesTheValue)
 {
     TempDatabase db;
     auto &c = db.connection();
@@ -227,20 +230,70 @@ TEST(Widgets, lookupComboOnAnEmptyFieldSelectsTheFirstEntry)
     farms.OpenSQL(QStringLiteral("select * from Betriebe where ID > 1"));
     places.OpenSQL(QStringLiteral("select OrtsNr, ORT from S_Orte order by ORT"));
     Window w;
-    auto *combo = w.add(new THDBLookUpComboBox);
-    combo->setListSource(&places, QStringLiteral("OrtsNr"), QStringLiteral("ORT"));
-    combo->setDataSource(&farms, QStringLiteral("SitzOrtNr"));
+    auto *lookup = w.add(new THDBLookUpComboBox);
+    lookup->setListSource(&places, QStringLiteral("OrtsNr"), QStringLiteral("ORT"));
+    lookup->setDataSource(&farms, QStringLiteral("SitzOrtNr"));
     int changes = 0;
-    combo->OnIsGeaendert = [&changes](THDBLookUpComboBox &) { ++changes; };
+    lookup->OnIsGeaendert = [&changes](THDBLookUpComboBox &) { ++changes; };
+    auto *plain = w.add(new THDBComboBox);
+    plain->AnzeigeListe = {QStringLiteral("Labor"), QStringLiteral("Richtwert")};
+    plain->setItems({QStringLiteral("1"), QStringLiteral("2")});
+    plain->setDataSource(&farms, QStringLiteral("SitzOrtsTeilNr"));
+    auto *list = w.add(new THComboBox);
+    list->addItems({QStringLiteral("A4"), QStringLiteral("A3")});
     w.show();
-    combo->setFocus();
-    QApplication::processEvents();
-    EXPECT_EQ(farms.FieldByName(QStringLiteral("SitzOrtNr"))->AsInteger(), 1300);
-    EXPECT_EQ(combo->currentText(), QStringLiteral("Beelitz"));
-    EXPECT_TRUE(combo->view()->isVisible());
-    combo->hidePopup();
-    w.leave();
-    EXPECT_EQ(changes, 1);
+    const struct
+    {
+        QComboBox *box;
+        const char *field; // bound field, or none
+        QVariant second;   // the value of the second entry
+    } boxes[] = {{lookup, "SitzOrtNr", 1234}, {plain, "SitzOrtsTeilNr", 2}, {list, nullptr, 1}};
+    auto value = [&](const auto &b) {
+        return b.field ? farms.FieldByName(QString::fromLatin1(b.field))->Value() : QVariant(b.box->currentIndex());
+    };
+    for (const auto &b : boxes) {
+        SCOPED_TRACE(b.box->metaObject()->className());
+        const QVariant before = value(b);
+        // Entering by Tab opens nothing and chooses nothing.
+        w.before->setFocus();
+        QTest::keyClick(w.before, Qt::Key_Tab);
+        while (QApplication::focusWidget() != b.box && QApplication::focusWidget() != w.after)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        ASSERT_TRUE(b.box->hasFocus());
+        EXPECT_FALSE(b.box->view()->isVisible());
+        EXPECT_EQ(value(b), before);
+        // One click from another control opens the list, which stays open; Escape closes it unchanged.
+        w.before->setFocus();
+        QTest::mouseClick(b.box, Qt::LeftButton, Qt::NoModifier, b.box->rect().center());
+        QApplication::processEvents();
+        EXPECT_TRUE(b.box->view()->isVisible()) << "the list opens on one click";
+        EXPECT_EQ(value(b), before);
+        QTest::keyClick(b.box->view(), Qt::Key_Down);
+        QTest::keyClick(b.box->view(), Qt::Key_Escape);
+        QApplication::processEvents();
+        EXPECT_FALSE(b.box->view()->isVisible());
+        EXPECT_EQ(value(b), before) << "Escape changes nothing";
+        // F4 and Alt+Down open it too.
+        for (const auto &[key, modifier] : {std::pair{Qt::Key_F4, Qt::NoModifier}, std::pair{Qt::Key_Down, Qt::AltModifier}}) {
+            QTest::keyClick(b.box, key, modifier);
+            QApplication::processEvents();
+            EXPECT_TRUE(b.box->view()->isVisible()) << key;
+            QTest::keyClick(b.box->view(), Qt::Key_Escape);
+            QApplication::processEvents();
+        }
+        EXPECT_EQ(value(b), before);
+        // Tab in the open list takes the highlighted entry and moves on.
+        QTest::keyClick(b.box, Qt::Key_F4);
+        QApplication::processEvents();
+        b.box->view()->setCurrentIndex(b.box->model()->index(1, 0));
+        QTest::keyClick(b.box->view(), Qt::Key_Tab);
+        QApplication::processEvents();
+        EXPECT_FALSE(b.box->view()->isVisible());
+        EXPECT_FALSE(b.box->hasFocus());
+        EXPECT_EQ(value(b), b.second);
+    }
+    EXPECT_EQ(changes, 2) << "the lookup reports the choice, and leaving with another text than at entry";
+    EXPECT_TRUE(dialogs->shown().empty());
 }
 
 TEST(Widgets, saveButtonWithAMissingMandatoryLookupPostsNothing)

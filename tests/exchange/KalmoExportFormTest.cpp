@@ -4,6 +4,10 @@
 #include "TDBGridMod.h"
 #include "TKalmoExportForm.h"
 #include "TempDatabase.h"
+#include "ReportingFarm.h"
+#include "SubmissionCheck.h"
+#include "TPruefListeForm.h"
+#include "WindowChecks.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -12,6 +16,8 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <gtest/gtest.h>
+#include <QApplication>
+#include <QTest>
 
 TEST(KalmoExportForm, readInMerkenSetzenAndExportPerPage)
 {
@@ -135,4 +141,23 @@ TEST(KalmoExportForm, findingsStopTheFileUntilTrotzdemAndCodeListsShowOriginAndG
     ASSERT_NE(fruchtart, nullptr);
     EXPECT_GE(fruchtart->findText(QStringLiteral("2000 - Zwischenfrucht ohne Leguminosen")), 0);
     EXPECT_GE(fruchtart->findText(QStringLiteral("2002 - Zwischenfrucht mit Leguminosen")), 0);
+}
+
+// The exchange windows at 1024 x 768, every page of the webKALMO window with its rows read in: every caption
+// whole, every list control opens on a click and changes nothing.
+TEST(KalmoExportForm, everyWindowShowsItsTextsWholeAndItsListsOpenOnAClick)
+{
+    TempDatabase db;
+    auto &c = db.connection();
+    ScriptedDialogsGuard dialogs;
+    CreateKalmoFarm(c);
+    TKalmoExportForm form(c, 2, 2024, db.dir());
+    for (const auto &[page, caption] :
+         {std::pair{TKalmoExportForm::Anbau, "Anbau neu einlesen"}, std::pair{TKalmoExportForm::Orgdung, "Orgdung neu einlesen"},
+          std::pair{TKalmoExportForm::Mindung, "MinDung neu einlesen"}, std::pair{TKalmoExportForm::Nmin, "Nmin neu einlesen"}})
+        form.button(page, QString::fromUtf8(caption))->click();
+    TPruefListeForm check(SubmissionCheck::Check(c, 2, 2024));
+    const QStringList found = WindowChecks::CheckWindows({&form, &check});
+    EXPECT_TRUE(found.isEmpty()) << found.join(QLatin1Char('\n')).toStdString();
+    dialogs->clear();
 }

@@ -482,3 +482,21 @@ TEST_F(PreSelectionFixture, ownOrganicOriginBeforeTheGroupAsksOnceAndTheGroupOpe
     CancelIfEditing(form.dataSet(Page::Organic));
     form.reject();
 }
+
+#include "WindowChecks.h"
+
+// The pre-selection at 1024 x 768, every page: every caption whole, every list control opens on a click and
+// changes nothing. Off until the window fits the screen (it needs 1096 x 781 today).
+TEST_F(PreSelectionFixture, DISABLED_everyPageShowsItsTextsWholeAndItsListsOpenOnAClick)
+{
+    TVorauswahlForm form(c, 2, 2024);
+    form.resize(form.size().boundedTo(WindowChecks::kScreen));
+    form.show();
+    QApplication::setActiveWindow(&form);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    QStringList found = WindowChecks::CutOffTexts(form);
+    found << WindowChecks::ListControlProblems(form);
+    EXPECT_TRUE(found.isEmpty()) << found.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(dialogs->texts().isEmpty()) << dialogs->texts().join(QLatin1Char('|')).toStdString();
+    form.reject();
+}

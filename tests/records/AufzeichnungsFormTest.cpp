@@ -194,13 +194,18 @@ TEST_F(RecordsWindow, addingThroughThePanelComputesOnSaving)
     form.fields().Locate(QStringLiteral("Parzelle"), {3});
     click(form, "Weidehaltung hinzu");
     ASSERT_EQ(form.records().State(), DataSetState::Insert);
-    // The animal list opens on entry; its drop-down does not count as leaving the panel.
+    // The animal list opens with F4, not on entry; its drop-down does not count as leaving the panel.
     auto *animals = qobject_cast<QComboBox *>(form.entry(Beweidung, QStringLiteral("DngNummer")));
     ASSERT_NE(animals, nullptr);
-    EXPECT_TRUE(animals->view()->isVisible());
-    EXPECT_EQ(form.records().FieldByName(QStringLiteral("Dng"))->AsString(), QStringLiteral("Milchkühe"));
-    animals->hidePopup();
+    EXPECT_FALSE(animals->view()->isVisible());
+    animals->setFocus();
+    QTest::keyClick(animals, Qt::Key_F4);
     QApplication::processEvents();
+    ASSERT_TRUE(animals->view()->isVisible());
+    QTest::keyClick(animals->view(), Qt::Key_Down);
+    QTest::keyClick(animals->view(), Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(form.records().FieldByName(QStringLiteral("Dng"))->AsString(), QStringLiteral("Milchkühe"));
     ASSERT_EQ(form.records().State(), DataSetState::Insert);
     form.records().FieldByName(QStringLiteral("WeideTiere"))->setAsFloat(10);
     form.records().FieldByName(QStringLiteral("WeideTage"))->setAsInteger(10);
@@ -425,4 +430,44 @@ TEST_F(RecordsWindow, balancePagesShowTheStatement)
     EXPECT_EQ(red->headerEdit(QStringLiteral("NBedarfRot"))->text(), QStringLiteral("360"));
     EXPECT_EQ(red->headerEdit(QStringLiteral("FlaecheRotesGebiet"))->text(), QStringLiteral("3,00"));
     SaveScreenshot(form, "naehrstoffeinsatz-nitratgebiet");
+}
+
+#include "TErtragsForm.h"
+#include "TSchnellaufzeichnungForm.h"
+#include "WindowChecks.h"
+
+// The record windows at 1024 x 768, each kind of record shown once: every caption whole, every list
+// control opens on a click and changes nothing. Off until the record panels and the statement page are laid
+// out for that size (captions of the record panels and of "Betrieblicher Nährstoffeinsatz" are cut today).
+TEST_F(RecordsWindow, DISABLED_everyWindowShowsItsTextsWholeAndItsListsOpenOnAClick)
+{
+    TAufzeichnungsForm form(c, 2, 2023, QStringLiteral("Hof Süd"));
+    TSchnellaufzeichnungForm quick(c, 2, 2023);
+    TErtragsForm yields(c, 2, 2023);
+    QStringList found;
+    auto check = [&](QWidget &w, const QString &where) {
+        for (const QString &f : WindowChecks::CutOffTextsShown(w) + WindowChecks::ListControlProblemsShown(w))
+            found << where + QStringLiteral(": ") + f;
+    };
+    for (QWidget *w : std::initializer_list<QWidget *>{&form, &quick, &yields}) {
+        w->resize(w->size().boundedTo(WindowChecks::kScreen));
+        w->show();
+        QApplication::setActiveWindow(w);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+        found << WindowChecks::CutOffTexts(*w) << WindowChecks::ListControlProblems(*w);
+        if (w != &form)
+            continue;
+        for (int kind : {Mineral, Organisch, Leguminosen, Beweidung, AndereStoffe}) {
+            form.fields().Locate(QStringLiteral("Parzelle"), {kind == Leguminosen ? 4 : 1});
+            if (!form.records().Locate(QStringLiteral("Kategorie"), {kind}))
+                ADD_FAILURE() << "no record of kind " << kind;
+            QApplication::processEvents();
+            check(form, QStringLiteral("Aufzeichnung Art %1").arg(kind));
+            SaveScreenshot(form, QStringLiteral("aufzeichnung-art-%1").arg(kind).toLatin1().constData());
+            CancelIfEditing(form.records());
+        }
+        w->hide();
+    }
+    EXPECT_TRUE(found.isEmpty()) << found.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(dialogs->texts().isEmpty()) << dialogs->texts().join(QLatin1Char('|')).toStdString();
 }

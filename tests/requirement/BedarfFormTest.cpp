@@ -11,6 +11,9 @@
 #include "Screenshots.h"
 #include "UserStep.h"
 #include "TPhosphorSeite.h"
+#include "WindowChecks.h"
+#include "ControlSupport.h"
+#include "DBEdits.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -18,6 +21,7 @@
 #include <QTabBar>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <QApplication>
 
 namespace {
 // A farm with five fields of 2024 and the crops it chose in the pre-selection.
@@ -409,4 +413,72 @@ TEST_F(BedarfForm, cropPanelButtonsAnswerAtOnce)
     EXPECT_EQ(crops(), QStringLiteral("0:10:0 1:224101:236101 2:244101:224101"));
     EXPECT_EQ(form.dsAnbau().RecordCount(), 3);
     EXPECT_TRUE(dialogs->texts().isEmpty()) << dialogs->texts().join(QLatin1Char('|')).toStdString();
+}
+
+// What a user sees at 1024 x 768 on every page (each panel of "Stickstoff" by crop group too): every caption
+// whole, and every list control opens on one click without changing anything.
+TEST_F(BedarfForm, everyPageShowsItsTextsWholeAndItsListsOpenOnAClick)
+{
+    c.Execute(QStringLiteral("INSERT INTO Anbau (BetriebsNr, Jahr, Parzelle, FruchtNr, Zwischenfrucht, Kultur) VALUES "
+                             "(2, 2024, 1, 0, 10, '--Zwischenfrucht-- Leguminose')"));
+    TBedarfForm form(c, 2, 2024);
+    form.resize(WindowChecks::kScreen);
+    form.show();
+    QApplication::setActiveWindow(&form);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    QStringList found;
+    found << WindowChecks::CutOffTexts(form) << WindowChecks::ListControlProblems(form);
+    auto check = [&](const QString &where) {
+        QApplication::processEvents();
+        for (const QString &f : WindowChecks::CutOffTextsShown(form) + WindowChecks::ListControlProblemsShown(form))
+            found << where + QStringLiteral(": ") + f;
+    };
+    for (int i = 0; i < form.pages()->count(); ++i) {
+        form.showPage(TBedarfForm::Page(i));
+        SaveScreenshot(form, QStringLiteral("bedarf-seite-%1").arg(i).toLatin1().constData());
+    }
+    // The grassland panel of "Stickstoff" and the catch-crop panel of "Anbau".
+    form.showPage(TBedarfForm::Page::Stickstoff);
+    auto *nitrogen = form.pages()->widget(int(TBedarfForm::Page::Stickstoff))->findChild<TStickstoffSeite *>();
+    ASSERT_TRUE(nitrogen);
+    nitrogen->dsAlleAnbau().Locate(QStringLiteral("Parzelle"), {3});
+    check(QStringLiteral("Stickstoff Grünland"));
+    SaveScreenshot(form, "bedarf-stickstoff-gruenland");
+    form.showPage(TBedarfForm::Page::Anbau);
+    form.dsSchlag().Locate(QStringLiteral("Parzelle"), {1});
+    ASSERT_TRUE(form.dsAnbau().Locate(QStringLiteral("FruchtNr"), {0}));
+    QApplication::processEvents();
+    EXPECT_EQ(form.cropSubPage(), 0);
+    check(QStringLiteral("Anbau Zwischenfrucht"));
+    SaveScreenshot(form, "bedarf-zwischenfrucht");
+    EXPECT_TRUE(found.isEmpty()) << found.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(dialogs->texts().isEmpty()) << dialogs->texts().join(QLatin1Char('|')).toStdString();
+}
+
+// A crop made with "Kultur anlegen" has no Nmin yet: the three layers are empty and coloured as missing, and
+// "Berechnen" asks for them instead of calculating with 0.
+TEST_F(BedarfForm, aNewCropShowsItsNminLayersEmptyAndMissing)
+{
+    TBedarfForm form(c, 2, 2024);
+    form.show();
+    form.dsSchlag().Locate(QStringLiteral("Parzelle"), {1});
+    form.showPage(TBedarfForm::Page::Anbau);
+    addCrop(form, c, 244101);
+    EXPECT_TRUE(value(QStringLiteral("SELECT COUNT(*) FROM Anbau WHERE Parzelle = 1 AND FruchtNr = 2 AND Nmin_0_30 IS NULL "
+                                     "AND Nmin_30_60 IS NULL AND Nmin_60_90 IS NULL"))
+                    .toInt() == 1);
+    form.showPage(TBedarfForm::Page::Stickstoff);
+    auto *nitrogen = form.pages()->widget(int(TBedarfForm::Page::Stickstoff))->findChild<TStickstoffSeite *>();
+    ASSERT_TRUE(nitrogen);
+    ASSERT_TRUE(nitrogen->dsAlleAnbau().Locate(QStringLiteral("Parzelle;FruchtNr"), {1, 2}));
+    QApplication::processEvents();
+    for (const char *layer : {"Nmin_0_30_1", "Nmin_30_60_1", "Nmin_60_90_1"}) {
+        auto *edit = qobject_cast<QLineEdit *>(nitrogen->findInput(QString::fromLatin1(layer)));
+        ASSERT_TRUE(edit) << layer;
+        EXPECT_TRUE(edit->text().isEmpty()) << layer;
+        EXPECT_EQ(ControlSupport::Background(edit), ControlColors::Error) << layer;
+    }
+    dialogs->clear();
+    EXPECT_EQ(nitrogen->Berechnen(), NitrogenRequirement::Outcome::MissingInput);
+    EXPECT_EQ(dialogs->texts(), QStringList{QStringLiteral("Bitte gültigen Wert eingeben/auswählen.")});
 }

@@ -68,9 +68,12 @@ struct Started
         settle();
     }
     void clickFarmList() { click(form.grdBetriebe()->viewport(), QPoint(5, 5)); }
-    // Chooses the entry starting with the text in the dropped-down list of a combo box, by keyboard.
+    // Opens the list of a combo box with F4 and chooses the entry starting with the text, by keyboard.
     void choose(QComboBox *box, const QString &start)
     {
+        if (!box->view()->isVisible())
+            QTest::keyClick(box, Qt::Key_F4);
+        QApplication::processEvents();
         ASSERT_TRUE(box->view()->isVisible());
         QTest::keyClicks(box->view(), start);
         QTest::keyClick(box->view(), Qt::Key_Return);
@@ -292,8 +295,10 @@ TEST(FarmPanel, aNewFarmIsSavedOnceWhenThePanelIsLeftNotWhileTheDropDownsAreUsed
     QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Dorfstr. 1"));
     s.tab();
     QComboBox *ort = s.combo(QStringLiteral("SitzOrtNr"));
-    ASSERT_TRUE(ort->hasFocus() || ort->view()->hasFocus());
-    // The place list dropped down: nothing is saved and nothing else opens.
+    ASSERT_TRUE(ort->hasFocus());
+    // Entering the place opens nothing and chooses nothing; nothing is saved and nothing else opens.
+    EXPECT_FALSE(ort->view()->isVisible());
+    EXPECT_TRUE(s.form.dsBetriebe().FieldByName(QStringLiteral("SitzOrtNr"))->IsNull());
     EXPECT_EQ(s.form.dsBetriebe().State(), DataSetState::Insert);
     EXPECT_EQ(s.count(QStringLiteral("select count(*) from Betriebe where ID > 1")), 0);
     EXPECT_TRUE(s.actionChoices.isEmpty());
@@ -305,6 +310,8 @@ TEST(FarmPanel, aNewFarmIsSavedOnceWhenThePanelIsLeftNotWhileTheDropDownsAreUsed
     // The place-part list holds the parts of Pritzwalk only; another part can be chosen and stays.
     s.tab();
     QComboBox *teil = s.combo(QStringLiteral("SitzOrtsTeilNr"));
+    QTest::keyClick(teil, Qt::Key_Down, Qt::AltModifier);
+    QApplication::processEvents();
     ASSERT_TRUE(teil->view()->isVisible());
     for (int i = 0; i < teil->count(); ++i)
         EXPECT_TRUE(teil->itemText(i).contains(QStringLiteral("Pritzwalk"))) << teil->itemText(i).toStdString();

@@ -129,6 +129,16 @@ TEST(MainForm, disclaimerWindowNeedsTheTick)
     TDisclaimerForm form(db.connection());
     form.show();
     SaveScreenshot(form, "disclaimer");
+    // The window opens on the accept button: Space there without the tick asks for it, the program goes on.
+    QApplication::setActiveWindow(&form);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    auto *focused = qobject_cast<QPushButton *>(QApplication::focusWidget());
+    ASSERT_TRUE(focused);
+    EXPECT_EQ(focused->text(), QStringLiteral("Ich stimme zu"));
+    QTest::keyClick(focused, Qt::Key_Space);
+    EXPECT_TRUE(form.isVisible()) << "not closed";
+    EXPECT_EQ(dialogs->texts(), QStringList{QStringLiteral("Bitte erst ankreuzen, dass Sie akzeptieren.")});
+    dialogs->clear();
     form.btnZustimmenClick();
     EXPECT_EQ(dialogs->texts(), QStringList{QStringLiteral("Bitte erst ankreuzen, dass Sie akzeptieren.")});
     EXPECT_FALSE(IsDisclaimerAccepted(db.connection()));
@@ -245,4 +255,44 @@ TEST(MainForm, meldepflichtenShowsTheCheckListFirstThenWritesTheFiles)
     ASSERT_EQ(dialogs->shown().size(), 1u);
     EXPECT_EQ(dialogs->shown()[0].kind, QStringLiteral("location"));
     EXPECT_TRUE(dialogs->shown()[0].text.endsWith(QStringLiteral("Meldepflichten_2024")));
+}
+
+#include "ShapeImport.h"
+#include "TAktionsauswahlForm.h"
+#include "TAnlegenForm.h"
+#include "TFlaechentauschForm.h"
+#include "TShapeForm.h"
+#include "WindowChecks.h"
+
+// The windows of the shell at 1024 x 768 with a farm and a year: every caption whole, every list control
+// opens on a click and changes nothing.
+TEST(MainForm, everyWindowShowsItsTextsWholeAndItsListsOpenOnAClick)
+{
+    QTemporaryDir dir;
+    ScriptedDialogsGuard dialogs;
+    TMainForm form(ProgramFolder{dir.path()});
+    acceptDisclaimer(form);
+    ASSERT_TRUE(form.StartUp());
+    auto &c = form.conDaten();
+    c.Execute(QStringLiteral("insert into Betriebe (ID, Betriebsname, EU_NUMMER) values (2, 'Hof', '276120000001'), "
+                             "(3, 'Nachbar', '276120000002')"));
+    c.Execute(QStringLiteral("insert into DuengeJahr (BetriebsNr, Duengejahr, Ackerland, Gruenland, Flaeche170kg) "
+                             "values (2, 2025, 10, 5, 15), (3, 2025, 8, 0, 8)"));
+    c.Execute(QStringLiteral("update Betriebe set SitzOrtNr = (select OrtsNr from S_Orte where BLCODE = 12 group by OrtsNr "
+                             "order by count(*) desc limit 1) where ID = 2"));
+    form.dsBetriebe().Requery();
+    ShapeImport::Options options;
+    options.euNumber = QStringLiteral("276120000001");
+    options.year = 2025;
+    options.folder = dir.path();
+    TDisclaimerForm disclaimer(c);
+    TInfoForm info(dir.path());
+    TAktionsauswahlForm actions(c, 2);
+    TAnlegenForm create;
+    TShapeForm shape(c, 2, options, false);
+    TFlaechentauschForm exchange(c, 2, QStringLiteral("Hof"), 2025);
+    form.resize(WindowChecks::kScreen);
+    const QStringList found = WindowChecks::CheckWindows({&form, &disclaimer, &info, &actions, &create, &shape, &exchange});
+    EXPECT_TRUE(found.isEmpty()) << found.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(dialogs->texts().isEmpty()) << dialogs->texts().join(QLatin1Char('|')).toStdString();
 }

@@ -345,7 +345,7 @@ QWidget *TKalmoExportForm::buildFarmPage()
     form->addRow(QString(), m_farmExport);
 
     // Code lists of webKALMO, replaceable by the user.
-    auto *lists = m_lists = new QComboBox(w);
+    auto *lists = m_lists = new THComboBox(w);
     lists->addItems(CodeLists::Names());
     auto *exportList = new QPushButton(QStringLiteral("Codeliste exportieren"), w);
     auto *importList = new QPushButton(QStringLiteral("Codeliste importieren"), w);

@@ -494,7 +494,7 @@ QWidget *TVorauswahlForm::buildOrganicDetail()
     m_managementGroup->setItems({QStringLiteral("konventionell"), QStringLiteral("ökologisch"), QStringLiteral("Alle")});
     m_managementGroup->setItemIndex(m_management);
     connect(m_managementGroup, &THRadioGroup::itemIndexChanged, this, [this](int i) { setManagement(i); });
-    auto *group = d.add(QStringLiteral("Org.-Dünger-Gruppe"), new QComboBox(d.panel));
+    auto *group = d.add(QStringLiteral("Org.-Dünger-Gruppe"), new THComboBox(d.panel));
     const QList<std::pair<QString, int>> groups{{QStringLiteral("Stallmist"), 2}, {QStringLiteral("Gülle"), 1},
                                                 {QStringLiteral("Jauche"), 3},    {QStringLiteral("Geflügelkot"), 4},
                                                 {QStringLiteral("Kompost"), 5},   {QStringLiteral("Sonstige"), 6}};

@@ -84,6 +84,8 @@ struct PanelGrid
         }
         {
             auto *label = new QLabel(caption, panel);
+            // The caption keeps its whole width; the inputs beside it give way.
+            label->setMinimumWidth(label->sizeHint().width());
             label->setBuddy(w);
             grid->addWidget(label, row, column * 2);
             w->setProperty("captionLabel", QVariant::fromValue<QObject *>(label));

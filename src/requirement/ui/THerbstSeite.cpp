@@ -4,6 +4,7 @@
 #include "PageEventAction.h"
 
 #include "Choices.h"
+#include "FlowLayout.h"
 #include "DBEdits.h"
 #include "Panels.h"
 #include "TADOModConnection.h"
@@ -49,7 +50,8 @@ THerbstSeite::THerbstSeite(TADOModConnection &connection, int farm, int year, Fi
     m_ds.SetParam(QStringLiteral("JAHR"), ParamType::Integer, year);
 
     auto *layout = new QVBoxLayout(this);
-    auto *bar = new QHBoxLayout;
+    // The buttons continue on a second line when the window is too narrow for one.
+    auto *bar = new FlowLayout;
     auto button = [&](const char *name, const QString &caption) {
         auto *b = new THTBitBtn(caption, this);
         b->setObjectName(QString::fromLatin1(name));
@@ -66,7 +68,6 @@ THerbstSeite::THerbstSeite(TADOModConnection &connection, int farm, int year, Fi
     THTBitBtn *merken = button("btnHerbstMerken", QStringLiteral("Herbstdüngung merken"));
     m_btnSetzen = button("btnHerbstSetzen", QStringLiteral("Herbstdüngung setzen"));
     m_btnSetzen->setEnabled(false);
-    bar->addStretch();
     layout->addLayout(bar);
     connect(rechnen, &QPushButton::clicked, this, [this] { Berechnen(); });
     connect(drucken, &QPushButton::clicked, this, &THerbstSeite::printResult);

@@ -4,6 +4,7 @@
 #include "PageEventAction.h"
 
 #include "Choices.h"
+#include "FlowLayout.h"
 #include "DBEdits.h"
 #include "Dialogs.h"
 #include "Edits.h"
@@ -21,6 +22,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <cmath>
@@ -60,7 +62,8 @@ TPhosphorSeite::TPhosphorSeite(TADOModConnection &connection, int farm, int year
     m_dsZwischenfruechte.Open();
 
     auto *layout = new QVBoxLayout(this);
-    auto *bar = new QHBoxLayout;
+    // The buttons continue on a second line when the window is too narrow for one.
+    auto *bar = new FlowLayout;
     bar->addWidget(new QLabel(QStringLiteral("Suchen"), this));
     m_such = new TSuchEdit(this);
     m_such->setObjectName(QStringLiteral("SuchEditPhosphor"));
@@ -83,7 +86,6 @@ TPhosphorSeite::TPhosphorSeite(TADOModConnection &connection, int farm, int year
     THTBitBtn *alle = button("btnPhosphorAlleDrucken", QStringLiteral("Alle berechneten drucken"));
     THTBitBtn *prior = button("btnPhosphorVoriger", QStringLiteral("Voriger"));
     THTBitBtn *next = button("btnPhosphorNaechster", QStringLiteral("Nächster"));
-    bar->addStretch();
     layout->addLayout(bar);
     m_calcButtons = {rechnen, drucken, excel};
     connect(rechnen, &QPushButton::clicked, this, [this] { Berechnen(true); });
@@ -287,10 +289,23 @@ TPhosphorSeite::TPhosphorSeite(TADOModConnection &connection, int farm, int year
     m_erlaeuterung->setWordWrap(true);
     grid->addWidget(m_erlaeuterung, row++, 0, 1, 6);
     grid->setColumnStretch(6, 1);
-    layout->addWidget(m_panel, 3);
+    // The panel is taller than the room below the list at 768 pixels: it scrolls, so that every row keeps
+    // its height and the list keeps its rows.
+    auto *scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("sbPhosphor"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidget(m_panel);
+    layout->addWidget(scroll, 3);
 
     m_ds.AfterScroll = [this](TADODataSetMod &) { rowChanged(); };
-    m_ds.AfterOpen = [this](TADODataSetMod &) { rowChanged(); };
+    m_ds.AfterOpen = [this](TADODataSetMod &ds) {
+        // The list shows the requirements in whole kilograms, as the printed report does.
+        for (const char *name : {"P_DuengeBedarf", "P2O5_DuengeBedarf"})
+            if (TField *f = ds.FindField(QString::fromLatin1(name)))
+                f->DisplayFormat = QStringLiteral("0");
+        rowChanged();
+    };
     connect(&m_ds, &TADODataSetMod::fieldChanged, this, &TPhosphorSeite::fieldChanged);
     m_ds.Open();
 }

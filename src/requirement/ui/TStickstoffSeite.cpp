@@ -4,6 +4,7 @@
 #include "PageEventAction.h"
 
 #include "Choices.h"
+#include "FlowLayout.h"
 #include "DBEdits.h"
 #include "Dialogs.h"
 #include "Edits.h"
@@ -62,7 +63,8 @@ TStickstoffSeite::TStickstoffSeite(TADOModConnection &connection, int farm, int 
     m_ds.SetParam(QStringLiteral("JAHR"), ParamType::Integer, year);
 
     auto *layout = new QVBoxLayout(this);
-    auto *bar = new QHBoxLayout;
+    // The buttons continue on a second line when the window is too narrow for one.
+    auto *bar = new FlowLayout;
     bar->addWidget(new QLabel(QStringLiteral("Suchen"), this));
     m_such = new TSuchEdit(this);
     m_such->setObjectName(QStringLiteral("SuchEditStickstoff"));
@@ -85,7 +87,6 @@ TStickstoffSeite::TStickstoffSeite(TADOModConnection &connection, int farm, int 
     m_btnSetzen->setEnabled(false);
     THTBitBtn *drucken = button("btnErgebnisDrucken", QStringLiteral("Ergebnis drucken"));
     THTBitBtn *alle = button("btnAlleDrucken", QStringLiteral("Alle berechneten drucken"));
-    bar->addStretch();
     layout->addLayout(bar);
     connect(rechnen, &QPushButton::clicked, this, [this] { Berechnen(); });
     connect(excel, &QPushButton::clicked, this, &TStickstoffSeite::exportExcel);
@@ -281,8 +282,10 @@ TADOPanel *TStickstoffSeite::makePanel(int g)
         auto *depthLayout = new QHBoxLayout;
         depthLayout->setContentsMargins(0, 0, 0, 0);
         for (const char *field : {"Probenahmetiefe", "Durchwurzelungstiefe"}) {
-            if (QLatin1String(field) == QLatin1String("Durchwurzelungstiefe"))
+            if (QLatin1String(field) == QLatin1String("Durchwurzelungstiefe")) {
+                depthLayout->addSpacing(12);
                 depthLayout->addWidget(new QLabel(QStringLiteral("bei Durchwurzelungstiefe"), panel));
+            }
             auto *e = new TDBFlexEdit(panel);
             e->setObjectName(QString::fromLatin1(field) + suffix);
             e->setDataSource(&m_ds, QString::fromLatin1(field));

@@ -43,6 +43,9 @@ TDisclaimerForm::TDisclaimerForm(TADOModConnection &connection, QWidget *parent)
     layout->addLayout(buttons);
     connect(btnZustimmen, &QPushButton::clicked, this, &TDisclaimerForm::btnZustimmenClick);
     connect(btnAblehnen, &QPushButton::clicked, this, &QDialog::reject);
+    // The window opens on the accept button: a stray Space or Enter never ends the program.
+    btnZustimmen->setDefault(true);
+    btnZustimmen->setFocus();
 }
 
 void TDisclaimerForm::btnZustimmenClick()

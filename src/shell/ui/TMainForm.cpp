@@ -671,8 +671,8 @@ QWidget *TMainForm::buildFarmPanel()
         }
     };
     // Entering "Ortsteil" lists the parts of the chosen place only, positioned on the farm's own part;
-    // a farm without a part of this place takes the first one.
-    teil->OnEnter = [this](THDBLookUpComboBox &box) {
+    // nothing is chosen before the user chooses.
+    teil->OnEnter = [this](THDBLookUpComboBox &) {
         if (!m_dsBetriebe.Active() || !m_dsOrtsteile.Active())
             return;
         try {
@@ -680,11 +680,8 @@ QWidget *TMainForm::buildFarmPanel()
             m_dsOrtsteile.setFilter(QStringLiteral("OrtsNr = ") + (place.isEmpty() ? QStringLiteral("0") : place));
             m_dsOrtsteile.setFiltered(true);
             const QVariant part = m_dsBetriebe.FieldByName(QStringLiteral("SitzOrtsTeilNr"))->Value();
-            const bool own = !part.isNull() && m_dsOrtsteile.Locate(QStringLiteral("OrtsteilNr"), {part});
-            if (!own && !m_dsOrtsteile.IsEmpty() && box.link().canModify()) {
-                m_dsOrtsteile.First();
-                CopyPlacePart(m_dsBetriebe, m_dsOrtsteile);
-            }
+            if (!part.isNull())
+                m_dsOrtsteile.Locate(QStringLiteral("OrtsteilNr"), {part});
         } catch (const EDatabaseError &e) {
             ShowInfo(e.message());
         }
