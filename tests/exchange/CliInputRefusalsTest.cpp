@@ -128,6 +128,9 @@ TEST_F(CliInputRefusals, eachIsNamedAndWritesNothing)
         {S({"kultur", "--betrieb", "2", "--jahr", "2024", "--parzelle", "1", "--hauptfrucht", "224101", "--vorfrucht", "236101",
             "--zwischenfrucht", "99"}),
          2, "Die Zwischenfrucht 99 gibt es nicht."},
+        {S({"kultur", "--betrieb", "2", "--jahr", "2024", "--parzelle", "1", "--hauptfrucht", "224101", "--vorfrucht", "236101",
+            "--ernte", "2026-08-01"}),
+         2, "Die Ernte der Hauptfrucht muss im Jahr 2024 oder 2025 liegen."},
         // nmin-import: a bad row is named by line and column; all rows or none
         {nmin, 1, "Zeile 3, Spalte Nmin_30_60: \"1.5,2\" ist keine Zahl",
          "Feldblock;Nmin_0_30;Nmin_30_60;Nmin_60_90;Datum\nDEMVLI0500000001;20;15;10;2024-02-20\nDEMVLI0500000001;20;1.5,2;10;2024-02-20\n"},

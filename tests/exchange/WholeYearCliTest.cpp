@@ -2,6 +2,7 @@
 // same farm entered through the functions the windows call: both must give the same figures.
 #include "ApplicationRecords.h"
 #include "CliRun.h"
+#include "CropHarvest.h"
 #include "DatabaseSettings.h"
 #include "FarmYear.h"
 #include "FieldsAndCrops.h"
@@ -288,6 +289,12 @@ TEST(WholeYearCommandLine, fromNothingToTheReportingFolderAsTheWindowsWouldEnter
     const CliResult statement = run(QStringList{QStringLiteral("bilanz")} + farmYear(2));
     const CliResult reporting = run(QStringList{QStringLiteral("meldepflichten")} + farmYear(2) + QStringList{dir.path()});
     EXPECT_TRUE(QDir(dir.filePath(QStringLiteral("Meldepflichten_2024"))).exists()) << reporting.err.toStdString();
+    // The harvest of the wheat, where the blocking period of its field begins.
+    EXPECT_EQ(run(QStringList{QStringLiteral("kultur")} + farmYear(2) +
+                  QStringList{QStringLiteral("--parzelle"), QStringLiteral("1"), QStringLiteral("--frucht"), QStringLiteral("1"),
+                              QStringLiteral("--ernte"), QStringLiteral("2024-07-28")})
+                  .code,
+              0);
 
     // The same farm as farm 3 through the windows' functions.
     {
@@ -296,6 +303,7 @@ TEST(WholeYearCommandLine, fromNothingToTheReportingFolderAsTheWindowsWouldEnter
         enterThroughWindows(c);
         EXPECT_EQ(figures(c, 2), figures(c, 3));
         EXPECT_EQ(figures(c, 2).size(), 3 + 3 + 4 + 1);
+        EXPECT_EQ(CropHarvest::HarvestDate(c, 2, 2024, 1, 1), QDate(2024, 7, 28));
         c.Close();
     }
     EXPECT_EQ(run(QStringList{QStringLiteral("bilanz")} + farmYear(3)).out, statement.out);
