@@ -2,6 +2,7 @@
 
 #include "AppOptions.h"
 #include "CliSupport.h"
+#include "DatabaseError.h"
 #include "FarmYear.h"
 #include "NitrogenRequirement.h"
 #include "SqlStatement.h"
@@ -30,8 +31,12 @@ int CliNewFarm(const AppOptions &options)
     TADODataSetMod farms(&c);
     farms.OpenSQL(QStringLiteral("SELECT * FROM Betriebe WHERE 1 = 0"));
     farms.Append();
-    farms.FieldByName(QStringLiteral("Betriebsname"))->setValue(name.left(80));
-    PrepareFarmRow(farms);
+    farms.FieldByName(QStringLiteral("Betriebsname"))->setValue(name);
+    try {
+        PrepareFarmRow(farms); // a name it refuses has been reported
+    } catch (const EAbort &) {
+        return 1;
+    }
     farms.Post();
     const int farm = farms.FieldByName(QStringLiteral("ID"))->AsInteger();
     AfterFarmSaved(c, farm);
@@ -46,10 +51,14 @@ int CliNewYear(const AppOptions &options)
                                                    QStringLiteral("ackerland"), QStringLiteral("gruenland")});
     const auto farm = integer(a, QStringLiteral("betrieb"));
     const auto year = integer(a, QStringLiteral("jahr"));
-    const auto arable = a.named.contains(QStringLiteral("ackerland")) ? hectares(a, QStringLiteral("ackerland")) : 0.0;
-    const auto grass = a.named.contains(QStringLiteral("gruenland")) ? hectares(a, QStringLiteral("gruenland")) : 0.0;
+    const auto arable = hectares(a, QStringLiteral("ackerland"));
+    const auto grass = hectares(a, QStringLiteral("gruenland"));
     if (!farm || !year || !arable || !grass || !a.unknown.isEmpty() || !a.words.isEmpty()) {
         err(QStringLiteral("Aufruf: jahr-neu --betrieb NR --jahr JAHR [--ackerland HA] [--gruenland HA]"));
+        return 2;
+    }
+    if (const QString problem = YearAreasProblem(*arable, *grass, 0); !problem.isEmpty()) {
+        err(problem);
         return 2;
     }
     if (*year < 2020 || *year > 2099) {
@@ -86,7 +95,11 @@ int CliNewYear(const AppOptions &options)
     years.Edit();
     years.FieldByName(QStringLiteral("Ackerland"))->setAsFloat(*arable);
     years.FieldByName(QStringLiteral("Gruenland"))->setAsFloat(*grass);
-    PrepareYearRow(years);
+    try {
+        PrepareYearRow(years);
+    } catch (const EAbort &) {
+        return 1;
+    }
     years.Post();
     c.Close();
     std::printf("%d\n", *year);

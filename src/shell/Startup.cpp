@@ -6,6 +6,7 @@
 #include "DatabaseSettings.h"
 #include "DatabaseSetup.h"
 #include "Dialogs.h"
+#include "ReplacingFile.h"
 #include "FolderLock.h"
 #include "TADODataSetMod.h"
 #include "TADOModConnection.h"
@@ -235,7 +236,10 @@ bool StartupSequence::PrepareDatabase()
         ShowInfo(DatabaseInUseText(m_folder.database()));
         return false;
     }
-    RemoveLeftovers(m_folder);
+    QStringList keptLogs;
+    RemoveLeftovers(m_folder, &keptLogs);
+    if (!keptLogs.isEmpty())
+        ShowInfo(KeptLogsText(keptLogs));
     const VersionProbe probe = ProbeDatabaseVersion(m_folder);
     bool ok = false;
     switch (probe.status) {
@@ -362,13 +366,9 @@ QString ConsistencyCheck(TADOModConnection &connection, const ProgramFolder &fol
                 + origins.join(QStringLiteral(", "));
     QString message = text;
     if (!text.isEmpty()) {
-        QFile f(folder.errorProtocol());
-        if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-            Win1252Writer w(f);
-            QString crlf = text;
-            crlf.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
-            w.write(crlf);
-        }
+        QString crlf = text;
+        crlf.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+        ReplacingFile::write(folder.errorProtocol(), ToWin1252(crlf));
         message += QStringLiteral("\nDas Fehlerprotokoll finden Sie in der Datei Fehler.txt.");
     }
     message += QStringLiteral("\nBitte ergänzen Sie bei allen eigenen organischen Düngemitteln noch den Nverf-Gehalt "

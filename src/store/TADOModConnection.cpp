@@ -96,8 +96,10 @@ void TADOModConnection::openFile(bool create)
     if (m_exclusive)
         run("PRAGMA locking_mode = EXCLUSIVE; BEGIN EXCLUSIVE; COMMIT;");
     // Set after the exclusive lock: the log's index then lives in memory and no shared-memory file exists.
+    // Every commit is synced in the log (one sync, on the log only), so a record shown as saved
+    // survives a power cut.
     if (m_exclusive && m_writeAheadLog)
-        run("PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL;");
+        run("PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL;");
     run("PRAGMA foreign_keys = ON; PRAGMA temp_store = MEMORY;");
     sqlite3_create_collation(db, "DE", SQLITE_UTF8, nullptr, &compareGerman);
     m_db = db;

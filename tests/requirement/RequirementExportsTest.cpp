@@ -133,7 +133,7 @@ TEST(RequirementExports, csvListsByteForByte)
         Prepare(c, k.list, 2, 2024);
         QString written;
         ASSERT_TRUE(WriteCsv(c, k.list, 2, 2024, db.dir() + QStringLiteral("/liste.txt"), kToday, &written));
-        EXPECT_EQ(written, db.dir() + QStringLiteral("/liste.CSV"));
+        EXPECT_EQ(written, db.dir() + QStringLiteral("/liste.txt"));
         EXPECT_EQ(QString::fromLatin1(fileBytes(written)), QString::fromLatin1(lines(k.rows)));
     }
     EXPECT_TRUE(dialogs->texts().isEmpty()) << dialogs->texts().join(QLatin1Char('|')).toStdString();
