@@ -5,6 +5,7 @@
 #include "Startup.h"
 #include "TADOModConnection.h"
 
+#include <QFileInfo>
 #include <cmath>
 #include <cstdio>
 
@@ -17,7 +18,10 @@ void err(const QString &text)
 
 std::optional<QString> outputFile(const QString &given, const QString &defaultExtension)
 {
-    const QString file = defaultExtension.isEmpty() ? given : WithDefaultExtension(given, defaultExtension);
+    // A folder given as the file name is refused as it stands, before any extension is added.
+    const QString file = defaultExtension.isEmpty() || QFileInfo(given).isDir()
+                             ? given
+                             : WithDefaultExtension(given, defaultExtension);
     const QString problem = OutputPathProblem(file);
     if (!problem.isEmpty()) {
         err(QStringLiteral("Die Datei \"%1\" kann nicht geschrieben werden. %2").arg(given, problem));

@@ -4,6 +4,7 @@
 #include "ReplacingFile.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 namespace {
 const QString kSheet = QStringLiteral("Tabelle1");
@@ -13,7 +14,8 @@ bool WorkbookExportSheet::Open(const QString &templateFile, const QString &targe
 {
     // The earlier workbook stays as it is until the new one is complete; one that cannot be replaced
     // is reported before any work.
-    if (QFile::exists(targetFile) && ReplaceProblemOf(targetFile) == ReplaceProblem::FileLocked) {
+    const QFileInfo target(targetFile);
+    if (target.exists() && (target.isDir() || ReplaceProblemOf(targetFile) == ReplaceProblem::FileLocked)) {
         ShowInfo(TargetLockedMessage(targetFile));
         return false;
     }

@@ -150,18 +150,16 @@ bool CheckpointLog(const QString &file)
     const QString log = file + QStringLiteral("-wal");
     if (!QFileInfo::exists(log))
         return true;
-    try {
-        // Returning to the plain journal on closing writes the log into the file and removes it.
-        TADOModConnection c;
-        c.setDatenbankName(file);
-        c.setPWD(DatabasePassword());
-        c.setExclusive(true);
-        c.setWriteAheadLog(true);
-        c.Open();
-        c.Close();
-    } catch (const EDatabaseError &) {
-        return false;
+    // Held exclusively from the first read, the log's index lives in memory (no shared-memory file);
+    // returning to the plain journal writes the log into the file, syncs it and removes the log.
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
+        const QByteArray key = DatabasePassword().toUtf8();
+        if (key.isEmpty() || sqlite3_key(db, key.constData(), int(key.size())) == SQLITE_OK)
+            sqlite3_exec(db, "PRAGMA locking_mode = EXCLUSIVE; PRAGMA journal_mode = DELETE;", nullptr, nullptr,
+                         nullptr);
     }
+    sqlite3_close_v2(db);
     return !QFileInfo::exists(log);
 }
 

@@ -293,6 +293,7 @@ TEST_F(RecordExportsDb, commandLineWritesTheSameFiles)
     const QStringList farmYear{QStringLiteral("--betrieb"), QStringLiteral("2"), QStringLiteral("--jahr"),
                                QStringLiteral("2023")};
     const QString folder = out.filePath(QStringLiteral("Meldungen"));
+    ASSERT_TRUE(QDir(out.path()).mkdir(QStringLiteral("Meldungen"))); // a folder given must exist
     struct Call
     {
         QStringList args;
