@@ -533,6 +533,14 @@ TEST(DatabaseFaults, twoProgramsCreatingAtOnceLeaveOneSoundDatabase)
 // the file aside) nor moving the file away for one start may lose them.
 TEST(DatabaseFaults, committedChangesInALogSurviveRestoreAndAFileMovedAway)
 {
+    // Earlier tests leave the counting file layer as the default; it offers no shared memory, which
+    // an ordinary opening of a file with a log needs. This test runs on the plain layer.
+    struct PlainFileLayer
+    {
+        sqlite3_vfs *before = sqlite3_vfs_find(nullptr);
+        PlainFileLayer() { sqlite3_vfs_register(sqlite3_vfs_find("unix"), 1); }
+        ~PlainFileLayer() { sqlite3_vfs_register(before, 1); }
+    } plain;
     const QString query = QStringLiteral("select count(*) from Betriebe where Betriebsname = 'Nach dem Absturz'");
     for (const bool restore : {true, false}) {
         QTemporaryDir dir(scratchTemplate());
