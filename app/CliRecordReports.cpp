@@ -41,6 +41,11 @@ int CliRecordReport(const AppOptions &options)
         err(usageText());
         return 2;
     }
+    const QString suffix = QFileInfo(a.words.first()).suffix();
+    if (!suffix.isEmpty() && suffix.compare(QLatin1String("pdf"), Qt::CaseInsensitive) != 0) {
+        err(QStringLiteral("Bitte eine PDF-Datei angeben (DATEI.pdf)."));
+        return 2;
+    }
     const std::optional<QString> target = outputFile(a.words.first(), QStringLiteral(".pdf"));
     if (!target)
         return 1;
