@@ -61,6 +61,10 @@ int CliWebKalmo(const AppOptions &options)
     QStringList plain = PlainArguments(options.positional);
     const bool anyway = plain.removeAll(QStringLiteral("--trotzdem")) > 0;
     const QString folderArgument = plain.value(1);
+    if (!folderArgument.isEmpty() && !CliSupport::outputFolder(folderArgument)) {
+        connection.Close();
+        return 1;
+    }
     const QString target =
         folderArgument.isEmpty() ? options.folder.path : QFileInfo(folderArgument).absoluteFilePath();
     const QString folder = KalmoReadIn::ExportAll(
@@ -115,8 +119,11 @@ int CliCodeList(const AppOptions &options)
     }
     int result = 0;
     if (action == QLatin1String("export")) {
-        const QString problem = CodeLists::Export(connection, name, file);
-        if (!problem.isEmpty()) {
+        const std::optional<QString> target = CliSupport::outputFile(file);
+        const QString problem = target ? CodeLists::Export(connection, name, *target) : QString();
+        if (!target) {
+            result = 1;
+        } else if (!problem.isEmpty()) {
             err(problem);
             result = 1;
         } else {

@@ -24,7 +24,7 @@ int CliQuickRecording(const AppOptions &options)
     }
     SheetCells cells;
     try {
-        LoadSheetCsvFile(cells, a.words.first());
+        LoadSheetCsvInputFile(cells, a.words.first());
     } catch (const ESheetFileError &e) {
         err(e.message());
         return 1;

@@ -33,7 +33,11 @@ int CliExportRecords(const AppOptions &options)
         err(QStringLiteral("Aufruf: export aufzeichnung --betrieb NR --jahr JAHR --format csv|xlsx DATEI"));
         return 2;
     }
-    const QString file = QFileInfo(a.words.at(1)).absoluteFilePath();
+    const std::optional<QString> target =
+        outputFile(a.words.at(1), format == QLatin1String("csv") ? QStringLiteral(".CSV") : QStringLiteral(".xlsx"));
+    if (!target)
+        return 1;
+    const QString file = QFileInfo(*target).absoluteFilePath();
     TADOModConnection c;
     if (const int refused = openFarmYear(options, c, *farm, *year))
         return refused;
@@ -63,6 +67,8 @@ int CliReportingFile(const AppOptions &options)
         err(QStringLiteral("Aufruf: meldedatei duengungen|anl5|anl5ng --betrieb NR --jahr JAHR ORDNER"));
         return 2;
     }
+    if (!outputFolder(a.words.at(1)))
+        return 1;
     const QString folder = QFileInfo(a.words.at(1)).absoluteFilePath();
     TADOModConnection c;
     if (const int refused = openFarmYear(options, c, *farm, *year))

@@ -41,17 +41,15 @@ int CliRecordReport(const AppOptions &options)
         err(usageText());
         return 2;
     }
-    const QString file = a.words.first();
-    if (!file.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive)) {
+    const QString suffix = QFileInfo(a.words.first()).suffix();
+    if (!suffix.isEmpty() && suffix.compare(QLatin1String("pdf"), Qt::CaseInsensitive) != 0) {
         err(QStringLiteral("Bitte eine PDF-Datei angeben (DATEI.pdf)."));
         return 2;
     }
-    const QFileInfo info(file);
-    if (!info.absoluteDir().exists() || info.isDir()) {
-        err(QStringLiteral("Die Datei \"%1\" kann nicht geschrieben werden: der Ordner fehlt oder es ist ein Ordner.")
-                .arg(file));
+    const std::optional<QString> target = outputFile(a.words.first(), QStringLiteral(".pdf"));
+    if (!target)
         return 1;
-    }
+    const QString file = *target;
     TADOModConnection c;
     if (const int refused = openFarmYear(options, c, *farm, *year))
         return refused;
@@ -77,9 +75,9 @@ int CliRecordReport(const AppOptions &options)
         err(nothing);
         return 1;
     }
-    if (!report.SavePdf(file)) {
-        QFile::remove(file);
-        err(QStringLiteral("Die Datei \"%1\" konnte nicht geschrieben werden.").arg(file));
+    QString problem;
+    if (!report.SavePdf(file, &problem)) {
+        err(problem);
         return 1;
     }
     std::printf("%s: %s (%d %s)\n", kind.toUtf8().constData(), QFileInfo(file).absoluteFilePath().toUtf8().constData(),

@@ -21,6 +21,7 @@ namespace {
 struct Call
 {
     bool ok = false;
+    bool failed = false; // the folder given is missing (exit 1, not a usage error)
     bool all = false;
     int farm = 0;
     int year = 0;
@@ -43,8 +44,13 @@ Call readCall(const AppOptions &options, bool allowAll, bool allowFolder, const 
     }
     call.farm = farm.value_or(0);
     call.year = *year;
-    if (!a.words.isEmpty())
+    if (!a.words.isEmpty()) {
+        if (!outputFolder(a.words.first())) {
+            call.failed = true;
+            return call;
+        }
         call.folder = QFileInfo(a.words.first()).absoluteFilePath();
+    }
     call.ok = true;
     return call;
 }
@@ -100,7 +106,7 @@ int CliReportingObligations(const AppOptions &options)
                                QStringLiteral("nivaro-cli meldepflichten --betrieb NR --jahr JAHR [ORDNER] oder "
                                               "meldepflichten --alle --jahr JAHR [ORDNER]"));
     if (!call.ok)
-        return 2;
+        return call.failed ? 1 : 2;
     TADOModConnection c;
     if (!open(options, c))
         return 1;

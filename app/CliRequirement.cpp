@@ -2,6 +2,7 @@
 
 #include "AppOptions.h"
 #include "CliSupport.h"
+#include "DatabaseError.h"
 #include "FarmYear.h"
 #include "NitrogenRequirement.h"
 #include "SqlStatement.h"
@@ -30,8 +31,12 @@ int CliNewFarm(const AppOptions &options)
     TADODataSetMod farms(&c);
     farms.OpenSQL(QStringLiteral("SELECT * FROM Betriebe WHERE 1 = 0"));
     farms.Append();
-    farms.FieldByName(QStringLiteral("Betriebsname"))->setValue(name.left(80));
-    PrepareFarmRow(farms);
+    farms.FieldByName(QStringLiteral("Betriebsname"))->setValue(name);
+    try {
+        PrepareFarmRow(farms); // a name it refuses has been reported
+    } catch (const EAbort &) {
+        return 1;
+    }
     farms.Post();
     const int farm = farms.FieldByName(QStringLiteral("ID"))->AsInteger();
     AfterFarmSaved(c, farm);

@@ -40,6 +40,10 @@ int CliRequirementExport(const AppOptions &options)
                            "--format csv|xlsx DATEI"));
         return 2;
     }
+    const std::optional<QString> target =
+        outputFile(a.words.value(1), format == QLatin1String("csv") ? QStringLiteral(".CSV") : QStringLiteral(".xlsx"));
+    if (!target)
+        return 1;
     TADOModConnection c;
     if (const int refused = openFarmYear(options, c, *f, *y))
         return refused;
@@ -49,7 +53,7 @@ int CliRequirementExport(const AppOptions &options)
         return 1;
     }
     RequirementExports::Prepare(c, *list, *f, *y);
-    const QString file = a.words.value(1);
+    const QString file = *target;
     if (format == QLatin1String("csv")) {
         QString written;
         if (!RequirementExports::WriteCsv(c, *list, *f, *y, file, QDate::currentDate(), &written))

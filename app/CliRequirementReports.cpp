@@ -70,21 +70,6 @@ bool calculateAutumn(TADOModConnection &c, int id, int parzelle, Kind kind)
     return true;
 }
 
-// The PDF goes to a file of its own first, so a failed write leaves no half file under the name asked for.
-bool save(const TPDFDruckausgabe &report, const QString &file)
-{
-    const QString part = file + QStringLiteral(".%1.tmp").arg(QCoreApplication::applicationPid());
-    if (!report.SavePdf(part)) {
-        QFile::remove(part);
-        return false;
-    }
-    QFile::remove(file);
-    if (!QFile::rename(part, file)) {
-        QFile::remove(part);
-        return false;
-    }
-    return true;
-}
 
 } // namespace
 
@@ -96,16 +81,16 @@ int CliRequirementReport(const AppOptions &options)
     const auto farm = integer(a, QStringLiteral("betrieb"));
     const auto year = integer(a, QStringLiteral("jahr"));
     const auto parzelle = integer(a, QStringLiteral("parzelle"));
-    const QString file = a.words.value(1);
+    const QString given = a.words.value(1);
     if (!kind || !farm || !year || (a.named.contains(QStringLiteral("parzelle")) && !parzelle) ||
-        !a.unknown.isEmpty() || a.words.size() != 2 || file.isEmpty()) {
+        !a.unknown.isEmpty() || a.words.size() != 2 || given.isEmpty()) {
         err(kUsage);
         return 2;
     }
-    if (!QFileInfo(file).absoluteDir().exists()) {
-        err(QStringLiteral("Der Ordner \"%1\" existiert nicht.").arg(QFileInfo(file).absolutePath()));
+    const std::optional<QString> target = outputFile(given, QStringLiteral(".pdf"));
+    if (!target)
         return 1;
-    }
+    const QString file = *target;
     TADOModConnection c;
     if (const int refused = openFarmYear(options, c, *farm, *year))
         return refused;
@@ -152,8 +137,9 @@ int CliRequirementReport(const AppOptions &options)
     report.SetOrientation(0);
     RequirementReports::DrawPages(c, report, *kind, ids, options.folder.path);
     c.Close();
-    if (!save(report, file)) {
-        err(QStringLiteral("Die Datei \"%1\" konnte nicht geschrieben werden.").arg(file));
+    QString problem;
+    if (!report.SavePdf(file, &problem)) {
+        err(problem);
         return 1;
     }
     std::printf("%s: %s (%d %s)\n", a.words.value(0).toUtf8().constData(),

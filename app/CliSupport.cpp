@@ -1,9 +1,11 @@
 #include "CliSupport.h"
 
 #include "AppOptions.h"
+#include "ReplacingFile.h"
 #include "Startup.h"
 #include "TADOModConnection.h"
 
+#include <QFileInfo>
 #include <cmath>
 #include <cstdio>
 
@@ -12,6 +14,28 @@ namespace CliSupport {
 void err(const QString &text)
 {
     std::fprintf(stderr, "%s\n", text.toUtf8().constData());
+}
+
+std::optional<QString> outputFile(const QString &given, const QString &defaultExtension)
+{
+    // A folder given as the file name is refused as it stands, before any extension is added.
+    const QString file = defaultExtension.isEmpty() || QFileInfo(given).isDir()
+                             ? given
+                             : WithDefaultExtension(given, defaultExtension);
+    const QString problem = OutputPathProblem(file);
+    if (!problem.isEmpty()) {
+        err(QStringLiteral("Die Datei \"%1\" kann nicht geschrieben werden. %2").arg(given, problem));
+        return std::nullopt;
+    }
+    return file;
+}
+
+bool outputFolder(const QString &folder)
+{
+    const QString problem = OutputFolderProblem(folder);
+    if (!problem.isEmpty())
+        err(problem);
+    return problem.isEmpty();
 }
 
 Arguments parse(const QStringList &positional, const QStringList &known)
@@ -47,9 +71,16 @@ std::optional<int> integer(const Arguments &a, const QString &name)
 
 std::optional<double> hectares(const Arguments &a, const QString &name)
 {
+    if (!a.named.contains(name))
+        return 0.0;
     bool ok = false;
-    const double v = QString(a.named.value(name)).replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
-    return ok && v >= 0 ? std::optional<double>(v) : std::nullopt;
+    const QString given = a.named.value(name);
+    const double v = QString(given).replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
+    if (!ok) {
+        err(QStringLiteral("Die Angabe --%1 \"%2\" ist keine Zahl (Hektar, z. B. 12,5).").arg(name, given));
+        return std::nullopt;
+    }
+    return v;
 }
 
 bool open(const AppOptions &options, TADOModConnection &c)

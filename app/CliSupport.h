@@ -24,7 +24,8 @@ struct Arguments
 };
 Arguments parse(const QStringList &positional, const QStringList &known);
 std::optional<int> integer(const Arguments &a, const QString &name);
-// Hectares with "." or ",".
+// Hectares with "." or ","; 0 when not given; nullopt after the German reason when not a number.
+// The caller checks the range.
 std::optional<double> hectares(const Arguments &a, const QString &name);
 
 bool open(const AppOptions &options, TADOModConnection &c);
@@ -37,6 +38,13 @@ int openFarmYear(const AppOptions &options, TADOModConnection &c, int farm, int 
 // exit 2) and opens the farm year; the exit code when that fails.
 std::optional<int> openCalledFarmYear(const AppOptions &options, const QStringList &positional, const QString &usage,
                                       TADOModConnection &c, int &farm, int &year);
+
+// Every path an output command is given: the file is written exactly under the given name, with
+// defaultExtension (".CSV") appended only when the name has none. A missing folder, or a folder given
+// as the file name, is refused with the German reason (nullopt; exit 1).
+std::optional<QString> outputFile(const QString &given, const QString &defaultExtension = QString());
+// A folder given for output files must exist; false after the German reason.
+bool outputFolder(const QString &folder);
 
 // Numbers for scripts: "." as decimal separator, no needless digits; empty stays empty.
 QString number(const QVariant &v);

@@ -166,37 +166,14 @@ int backup(const AppOptions &options)
     return 0;
 }
 
-// Whether a file can be written, with a German reason when not (before any report work).
-bool writable(const QString &file)
-{
-    const QFileInfo info(file);
-    QString reason;
-    if (!info.absoluteDir().exists())
-        reason = QStringLiteral("Der Ordner \"%1\" existiert nicht.").arg(info.absolutePath());
-    else if (info.isDir())
-        reason = QStringLiteral("Das ist ein Ordner.");
-    else {
-        const bool existed = info.exists();
-        QFile f(file);
-        if (f.open(QIODevice::WriteOnly | QIODevice::Append)) {
-            f.close();
-            if (!existed)
-                f.remove();
-            return true;
-        }
-        reason = QStringLiteral("Keine Schreibberechtigung, oder die Datei ist von einem anderen Programm geöffnet.");
-    }
-    err(QStringLiteral("Die Datei \"%1\" kann nicht geschrieben werden. %2").arg(file, reason));
-    return false;
-}
-
 int farmList(const AppOptions &options, const QString &file)
 {
     if (file.isEmpty()) {
         err(QStringLiteral("Bitte die PDF-Datei angeben: betriebsliste DATEI.pdf"));
         return 2;
     }
-    if (!writable(file))
+    const std::optional<QString> target = CliSupport::outputFile(file, QStringLiteral(".pdf"));
+    if (!target)
         return 1;
     TADOModConnection connection;
     if (!CliSupport::open(options, connection))
@@ -205,11 +182,12 @@ int farmList(const AppOptions &options, const QString &file)
     report.SetOrientation(1);
     FarmListReport::Draw(connection, report, options.folder.path, QDate::currentDate());
     connection.Close();
-    if (!report.SavePdf(file)) {
-        err(QStringLiteral("Die Datei \"%1\" konnte nicht geschrieben werden.").arg(file));
+    QString problem;
+    if (!report.SavePdf(*target, &problem)) {
+        err(problem);
         return 1;
     }
-    std::printf("Betriebsliste: %s (%s)\n", QFileInfo(file).absoluteFilePath().toUtf8().constData(),
+    std::printf("Betriebsliste: %s (%s)\n", QFileInfo(*target).absoluteFilePath().toUtf8().constData(),
                 counted(report.PageCount(), "Seite", "Seiten").toUtf8().constData());
     return 0;
 }

@@ -58,7 +58,8 @@ ApplicationRecords::NewRecord mineral(int parzelle, int i)
 }
 } // namespace
 
-// Target: at least 2,000 records per second.
+// Every commit is synced in the log, so this rate depends on the disk's sync time; see the next
+// benchmark for the target.
 static void BM_AddRecords10000(benchmark::State &state)
 {
     for (auto _ : state) {
@@ -85,6 +86,24 @@ static void BM_AddRecords10000(benchmark::State &state)
 }
 BENCHMARK(BM_AddRecords10000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// Target: one record added through the records window's list, its sync to the disk included, below
+// 10 ms. The database lies in the temporary folder on the disk (not in memory), so the sync is real.
+static void BM_AddOneRecordWithSync(benchmark::State &state)
+{
+    Fixture f(QStringLiteral("one.mdb"));
+    TADODataSetMod records(&f.connection);
+    records.setCommandText(ApplicationRecords::RecordListQuery());
+    records.SetParam(QStringLiteral("f"), ParamType::Integer, 2);
+    records.SetParam(QStringLiteral("p"), ParamType::Integer, 1);
+    records.SetParam(QStringLiteral("j"), ParamType::Integer, 2024);
+    records.Open();
+    int i = 0;
+    for (auto _ : state)
+        if (ApplicationRecords::AddRecord(records, f.connection, mineral(1, i++)).id == 0)
+            state.SkipWithError("record refused");
+}
+BENCHMARK(BM_AddOneRecordWithSync)->Iterations(300)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // Target: below 100 ms.
 static void BM_OpenPageOn200Records(benchmark::State &state)
 {
@@ -98,7 +117,7 @@ static void BM_OpenPageOn200Records(benchmark::State &state)
 }
 BENCHMARK(BM_OpenPageOn200Records)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Target: below 2 s.
+// Target: below 1 s (one transaction, one sync).
 static void BM_QuickRecording2000Rows(benchmark::State &state)
 {
     using namespace QuickRecording;

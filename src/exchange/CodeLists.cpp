@@ -1,7 +1,9 @@
 #include "CodeLists.h"
 
 #include "DatabaseError.h"
+#include "Dialogs.h"
 #include "ReferenceData.h"
+#include "ReplacingFile.h"
 #include "Schema.h"
 #include "SqlStatement.h"
 #include "SqlValue.h"
@@ -12,6 +14,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QSet>
+#include <QStringDecoder>
 #include <limits>
 
 namespace CodeLists {
@@ -63,6 +66,20 @@ const ListInfo kLists[] = {
      "GROUP BY O.OrgDngNummer ORDER BY O.OrgDngNummer"},
 };
 
+// The four-digit crop codes of webKALMO ("0102"); empty where a crop has none.
+const QSet<QString> kCropCodeColumns{QStringLiteral("Fruchtcode_in_Nivaro"), QStringLiteral("Code_in_webKALMO"),
+                                     QStringLiteral("Fruchtartencode")};
+
+bool isCropCode(const QString &text)
+{
+    if (text.size() != 4)
+        return false;
+    for (const QChar c : text)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+    return true;
+}
+
 // The catch-crop codes are the program's own, not taken from the list.
 const QSet<QString> kFixedCodes{QStringLiteral("2000"), QStringLiteral("2002")};
 
@@ -113,7 +130,14 @@ ParsedFile parse(const TableDef &def, const ListInfo &info, const QString &file,
         problems << QStringLiteral("Die Datei \"%1\" kann nicht gelesen werden.").arg(file);
         return out;
     }
-    QString text = QString::fromUtf8(f.readAll());
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8.decode(f.readAll());
+    if (utf8.hasError()) {
+        problems << QStringLiteral("Die Datei \"%1\" ist keine UTF-8-Textdatei (sie enthält ungültige Zeichen); "
+                                   "bitte als CSV in UTF-8 speichern.")
+                        .arg(file);
+        return out;
+    }
     if (text.startsWith(QChar(0xFEFF)))
         text.remove(0, 1);
     QList<QStringList> rows = ParseCsv(text, QLatin1Char(';'));
@@ -161,6 +185,11 @@ ParsedFile parse(const TableDef &def, const ListInfo &info, const QString &file,
                                     .arg(line)
                                     .arg(c.name)
                                     .arg(c.length);
+                else if (kCropCodeColumns.contains(c.name) && !cell.isEmpty() && !isCropCode(cell))
+                    problems << QStringLiteral("Zeile %1, Spalte %2: \"%3\" ist kein vierstelliger Fruchtartencode "
+                                               "(vier Ziffern, z. B. 0102).")
+                                    .arg(line)
+                                    .arg(c.name, cell);
                 values << cell;
                 continue;
             }
@@ -306,9 +335,9 @@ QString Export(TADOModConnection &c, const QString &name, const QString &file)
     } catch (const EDatabaseError &e) {
         return e.message();
     }
-    QFile f(file);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(out) != out.size())
-        return QStringLiteral("Die Datei \"%1\" kann nicht geschrieben werden.").arg(file);
+    QString error;
+    if (!ReplacingFile::write(file, out, &error))
+        return error;
     return QString();
 }
 
@@ -357,6 +386,15 @@ QStringList Import(TADOModConnection &c, const QString &name, const QString &fil
         return checked.problems;
     const TableDef *def = checked.def;
     const ParsedFile &parsed = checked.parsed;
+    if (parsed.values.isEmpty()) {
+        const int present = c.ScalarValue(QStringLiteral("SELECT count(*) FROM ") + def->name).toInt();
+        if (present > 0 &&
+            !AskYesNo(QStringLiteral("Die Datei enthält nur die Kopfzeile. Soll die Codeliste %1 mit ihren %2 Zeilen "
+                                     "wirklich geleert werden?")
+                          .arg(def->name)
+                          .arg(present)))
+            return {QStringLiteral("Die Datei enthält keine Zeilen; die Codeliste %1 wurde nicht geleert.").arg(def->name)};
+    }
     try {
         TransactionScope tx(c);
         c.Execute(QStringLiteral("DELETE FROM ") + def->name);

@@ -2,6 +2,7 @@
 
 #include "DatabaseError.h"
 #include "Dialogs.h"
+#include "ReplacingFile.h"
 #include "TADODataSetMod.h"
 #include "TADOModConnection.h"
 #include "TextHelpers.h"
@@ -65,17 +66,17 @@ bool writeFile(const QString &folder, const QString &name, const QStringList &li
     try {
         if (!QDir().mkpath(folder))
             throw EDatabaseError(QStringLiteral("Der Ordner \"%1\" kann nicht angelegt werden.").arg(folder));
-        QFile out(file);
-        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            throw EDatabaseError(
-                QStringLiteral("Die Datei \"%1\" kann nicht geschrieben werden: %2").arg(file, out.errorString()));
-        Win1252Writer w(out);
+        ReplacingFile out(file);
+        if (!out.open())
+            throw EDatabaseError(out.errorText());
+        Win1252Writer w(out.device());
         for (const QString &line : lines)
             w.writeLine(line);
-        out.close();
-        if (!w.ok() || out.error() != QFileDevice::NoError)
+        if (!w.ok() || out.device().error() != QFileDevice::NoError)
             throw EDatabaseError(
                 QStringLiteral("Die Datei \"%1\" konnte nicht vollständig geschrieben werden.").arg(file));
+        if (!out.commit())
+            throw EDatabaseError(out.errorText());
         return true;
     } catch (const EDatabaseError &e) {
         ShowInfo(e.message());

@@ -2,6 +2,7 @@
 
 #include "DatabaseError.h"
 #include "RecordExports.h"
+#include "ReplacingFile.h"
 #include "Dialogs.h"
 #include "ExportChecks.h"
 #include "TADODataSetMod.h"
@@ -119,10 +120,10 @@ QString WriteRequirementFile(TADOModConnection &c, int farm, int year, const QSt
                                                                        farmText("EU_NUMMER").trimmed(), year));
         if (!QDir().mkpath(folder))
             throw EDatabaseError(QStringLiteral("Der Ordner \"%1\" kann nicht angelegt werden.").arg(folder));
-        QFile out(file);
-        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            throw EDatabaseError(QStringLiteral("Die Datei \"%1\" kann nicht geschrieben werden: %2").arg(file, out.errorString()));
-        Win1252Writer w(out);
+        ReplacingFile out(file);
+        if (!out.open())
+            throw EDatabaseError(out.errorText());
+        Win1252Writer w(out.device());
         w.writeLine(RequirementColumns().join(QLatin1Char('\t')));
 
         TADODataSetMod l(&c);
@@ -174,9 +175,10 @@ QString WriteRequirementFile(TADOModConnection &c, int farm, int year, const QSt
             Q_ASSERT(cells.size() == RequirementColumns().size());
             w.writeLine(TabSeparatedLine(cells));
         }
-        out.close();
-        if (!w.ok() || out.error() != QFileDevice::NoError || !AppendCheckLine(file))
+        if (!w.ok() || out.device().error() != QFileDevice::NoError || !AppendCheckLine(out.device()))
             throw EDatabaseError(QStringLiteral("Die Datei \"%1\" konnte nicht vollständig geschrieben werden.").arg(file));
+        if (!out.commit())
+            throw EDatabaseError(out.errorText());
         return file;
     } catch (const EDatabaseError &e) {
         ShowInfo(e.message());

@@ -1,5 +1,6 @@
 #include "CsvExportSheet.h"
 
+#include "ReplacingFile.h"
 #include "TextHelpers.h"
 #include "sheet/SheetFiles.h"
 
@@ -45,10 +46,7 @@ void CsvExportSheet::Integer(int col, int row, qint64 value)
 
 QString CsvExportSheet::CsvFileName(const QString &fileName)
 {
-    const QFileInfo info(fileName);
-    const QString suffix = info.suffix();
-    const QString base = suffix.isEmpty() ? fileName : fileName.left(fileName.size() - suffix.size() - 1);
-    return base + QStringLiteral(".CSV");
+    return WithDefaultExtension(fileName, QStringLiteral(".CSV"));
 }
 
 QString CsvExportSheet::Save(const QString &fileName) const

@@ -19,7 +19,7 @@ public:
     void Integer(int col, int row, qint64 value) override;
 
     const SheetCells &Cells() const { return *m_cells; }
-    // The file name with its extension replaced by ".CSV" (one is added when it has none).
+    // The file name as given; ".CSV" is added only when it has no extension.
     static QString CsvFileName(const QString &fileName);
     // Writes the cells: a cell holding ";" or a double quote is quoted with inner quotes doubled.
     // Throws ESheetFileError when the file cannot be written. Answers the name written.

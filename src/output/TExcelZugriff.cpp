@@ -2,6 +2,7 @@
 
 #include "DatabaseError.h"
 #include "Dialogs.h"
+#include "ReplacingFile.h"
 
 #include <QDesktopServices>
 #include <QFile>
@@ -103,11 +104,16 @@ void TExcelZugriff::setShowHandler(std::function<void(const QString &)> handler)
 
 bool TExcelZugriff::OpenWorkbook(const QString &fileName)
 {
-    if (!QFile::exists(fileName)) {
-        ShowFileLocation(QStringLiteral("Datei \"%1\" ist nicht vorhanden.").arg(fileName));
+    return OpenWorkbookAs(fileName, fileName);
+}
+
+bool TExcelZugriff::OpenWorkbookAs(const QString &source, const QString &fileName)
+{
+    if (!QFile::exists(source)) {
+        ShowFileLocation(QStringLiteral("Datei \"%1\" ist nicht vorhanden.").arg(source));
         return false;
     }
-    ZipHandle z = openZip(fileName, ZIP_RDONLY);
+    ZipHandle z = openZip(source, ZIP_RDONLY);
     pugi::xml_document workbook, rels;
     parse(workbook, readEntry(z.get(), QStringLiteral("xl/workbook.xml")));
     parse(rels, readEntry(z.get(), QStringLiteral("xl/_rels/workbook.xml.rels")));
@@ -121,7 +127,8 @@ bool TExcelZugriff::OpenWorkbook(const QString &fileName)
     for (pugi::xml_node s : workbook.child("workbook").child("sheets").children("sheet"))
         m_sheetPaths[QString::fromUtf8(s.attribute("name").value())] = targets[QString::fromUtf8(s.attribute("r:id").value())];
     if (m_sheetPaths.empty())
-        throw EDatabaseError(QStringLiteral("Die Datei \"%1\" ist keine Arbeitsmappe.").arg(fileName));
+        throw EDatabaseError(QStringLiteral("Die Datei \"%1\" ist keine Arbeitsmappe.").arg(source));
+    m_source = source;
     m_file = fileName;
     m_documents.clear();
     m_changed.clear();
@@ -138,7 +145,7 @@ pugi::xml_document &TExcelZugriff::sheetDocument(const QString &sheet) const
     auto &doc = m_documents[path->second];
     if (!doc) {
         doc = std::make_unique<pugi::xml_document>();
-        ZipHandle z = openZip(m_file, ZIP_RDONLY);
+        ZipHandle z = openZip(m_source, ZIP_RDONLY);
         parse(*doc, readEntry(z.get(), path->second));
     }
     return *doc;
@@ -256,7 +263,7 @@ QString TExcelZugriff::sharedString(int index) const
 {
     if (!m_sharedStrings) {
         m_sharedStrings = std::make_unique<QStringList>();
-        ZipHandle z = openZip(m_file, ZIP_RDONLY);
+        ZipHandle z = openZip(m_source, ZIP_RDONLY);
         pugi::xml_document doc;
         parse(doc, readEntry(z.get(), QStringLiteral("xl/sharedStrings.xml")));
         for (pugi::xml_node si : doc.child("sst").children("si")) {
@@ -294,7 +301,7 @@ QString TExcelZugriff::CellFormula(const QString &sheet, const QString &column, 
 
 void TExcelZugriff::Save()
 {
-    if (m_file.isEmpty() || m_changed.empty())
+    if (m_file.isEmpty() || (m_changed.empty() && m_source == m_file))
         return;
     // Cached results of formulas would show the template's values until the program recalculates;
     // without them every spreadsheet program computes the formulas on opening.
@@ -318,7 +325,27 @@ void TExcelZugriff::Save()
         for (pugi::xml_node r : sheet.child("sheetData").children("row"))
             r.remove_attribute("spans");
     }
-    ZipHandle z = openZip(m_file, 0);
+    // The archive is rebuilt in memory and replaces the file only when it is complete, so the earlier
+    // workbook under this name stays as it was should anything fail.
+    const QString failed = QStringLiteral("Die Arbeitsmappe \"%1\" kann nicht geschrieben werden.").arg(m_file);
+    QFile in(m_source);
+    if (!in.open(QIODevice::ReadOnly))
+        throw EDatabaseError(QStringLiteral("Die Arbeitsmappe \"%1\" kann nicht geöffnet werden.").arg(m_source));
+    const QByteArray original = in.readAll();
+    in.close();
+    zip_error_t zipError;
+    zip_error_init(&zipError);
+    zip_source_t *memory = zip_source_buffer_create(original.constData(), zip_uint64_t(original.size()), 0, &zipError);
+    zip_t *opened = memory ? zip_open_from_source(memory, 0, &zipError) : nullptr;
+    zip_error_fini(&zipError);
+    if (!opened) {
+        if (memory)
+            zip_source_free(memory);
+        throw EDatabaseError(QStringLiteral("Die Arbeitsmappe \"%1\" kann nicht geöffnet werden.").arg(m_source));
+    }
+    zip_source_keep(memory); // the written archive is read back from it after closing
+    std::unique_ptr<zip_source_t, void (*)(zip_source_t *)> keptMemory(memory, zip_source_free);
+    ZipHandle z(opened);
     std::vector<std::string> buffers; // must live until the archive is written
     auto put = [&](const QString &path, const pugi::xml_document &doc) {
         struct Writer : pugi::xml_writer
@@ -332,7 +359,7 @@ void TExcelZugriff::Save()
         if (!src || zip_file_add(z.get(), path.toUtf8().constData(), src, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8) < 0) {
             if (src)
                 zip_source_free(src);
-            throw EDatabaseError(QStringLiteral("Die Arbeitsmappe \"%1\" kann nicht geschrieben werden.").arg(m_file));
+            throw EDatabaseError(failed);
         }
     };
     buffers.reserve(m_changed.size() + 1);
@@ -357,8 +384,22 @@ void TExcelZugriff::Save()
     zip_t *archive = z.release();
     if (zip_close(archive) != 0) {
         zip_discard(archive);
-        throw EDatabaseError(QStringLiteral("Die Arbeitsmappe \"%1\" kann nicht geschrieben werden.").arg(m_file));
+        throw EDatabaseError(failed);
     }
+    QByteArray written;
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_source_stat(memory, &st) != 0 || zip_source_open(memory) != 0)
+        throw EDatabaseError(failed);
+    written.resize(qsizetype(st.size));
+    const zip_int64_t got = zip_source_read(memory, written.data(), st.size);
+    zip_source_close(memory);
+    if (got != zip_int64_t(st.size))
+        throw EDatabaseError(failed);
+    QString problem;
+    if (!ReplacingFile::write(m_file, written, &problem))
+        throw EDatabaseError(problem);
+    m_source = m_file;
     m_changed.clear();
 }
 

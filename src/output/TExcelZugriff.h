@@ -27,6 +27,9 @@ public:
 
     // A missing file is reported with ShowFileLocation and leaves no workbook open.
     bool OpenWorkbook(const QString &fileName);
+    // Fills a copy of source that is written as fileName on saving; until then an earlier file of
+    // that name stays as it was.
+    bool OpenWorkbookAs(const QString &source, const QString &fileName);
     // Nothing happens for an empty column or a row below 1. A sheet that does not exist throws EDatabaseError.
     // The text stays text, whatever it begins with: a farm or field name "=..." must not become a formula.
     void SetCellText(const QString &sheet, const QString &column, const QString &text, int row);
@@ -59,6 +62,7 @@ private:
 
     QWidget *m_owner;
     QString m_file;
+    QString m_source; // what the cells were read from: the template until the first save
     std::map<QString, QString> m_sheetPaths; // sheet name → entry in the file
     mutable std::map<QString, std::unique_ptr<pugi::xml_document>> m_documents;
     std::map<QString, bool> m_changed;

@@ -1,6 +1,7 @@
 #include "TPDFDruckausgabe.h"
 
 #include "Hyphenator.h"
+#include "ReplacingFile.h"
 
 #include <QFile>
 #include <QFontDatabase>
@@ -239,14 +240,26 @@ void TPDFDruckausgabe::Render(QPagedPaintDevice &device, bool screen) const
     }
 }
 
-bool TPDFDruckausgabe::SavePdf(const QString &fileName) const
+bool TPDFDruckausgabe::SavePdf(const QString &fileName, QString *error) const
 {
-    QPdfWriter writer(fileName);
-    writer.setResolution(600);
-    writer.setPageSize(QPageSize(QPageSize::A4));
-    writer.setCreator(QStringLiteral("Nivaro"));
-    Render(writer);
-    return QFile::exists(fileName);
+    // The earlier file stays until the new document is complete.
+    ReplacingFile file(fileName);
+    if (file.open()) {
+        {
+            QPdfWriter writer(&file.device());
+            writer.setResolution(600);
+            writer.setPageSize(QPageSize(QPageSize::A4));
+            writer.setCreator(QStringLiteral("Nivaro"));
+            Render(writer);
+        }
+        if (file.device().error() == QFileDevice::NoError && file.device().size() > 0 && file.commit())
+            return true;
+    }
+    if (error)
+        *error = file.errorText().isEmpty()
+                     ? QStringLiteral("Die Datei \"%1\" konnte nicht vollständig geschrieben werden.").arg(fileName)
+                     : file.errorText();
+    return false;
 }
 
 void TPDFDruckausgabe::SetFont(int size, int bold, const QColor &colour, const QString &name, int underline, int italic)

@@ -98,7 +98,9 @@ public:
 
     // Draws the pages on a paged device (printer or PDF writer); screen-only outlines are left out.
     void Render(QPagedPaintDevice &device, bool screen = false) const;
-    bool SavePdf(const QString &fileName) const;
+    // Writes the document as a PDF file in place of an earlier one; false with the German reason in
+    // *error when it could not be written (an earlier file then stays as it was).
+    bool SavePdf(const QString &fileName, QString *error = nullptr) const;
 
     // What Finish does; the program shows the preview, tests save or inspect the document.
     static void setFinishHandler(std::function<void(TPDFDruckausgabe &)> handler);

@@ -1,8 +1,10 @@
 #include "WorkbookExportSheet.h"
 
 #include "Dialogs.h"
+#include "ReplacingFile.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 namespace {
 const QString kSheet = QStringLiteral("Tabelle1");
@@ -10,18 +12,20 @@ const QString kSheet = QStringLiteral("Tabelle1");
 
 bool WorkbookExportSheet::Open(const QString &templateFile, const QString &targetFile)
 {
-    if (QFile::exists(targetFile)) {
-        QFile::remove(targetFile);
-        if (QFile::exists(targetFile)) {
-            ShowInfo(TargetLockedMessage(targetFile));
-            return false;
-        }
+    // The earlier workbook stays as it is until the new one is complete; one that cannot be replaced
+    // is reported before any work.
+    const QFileInfo target(targetFile);
+    if (target.exists() && (target.isDir() || ReplaceProblemOf(targetFile) == ReplaceProblem::FileLocked)) {
+        ShowInfo(TargetLockedMessage(targetFile));
+        return false;
     }
-    // A failing copy shows itself when the copy is opened.
-    QFile::copy(templateFile, targetFile);
-    QFile::setPermissions(targetFile, QFile::permissions(targetFile) | QFileDevice::WriteOwner);
-    // A missing copy is reported here; the first cell then fails as any other automation failure.
-    m_excel.OpenWorkbook(targetFile);
+    const QString problem = WriteProblemText(targetFile);
+    if (!problem.isEmpty()) {
+        ShowInfo(problem);
+        return false;
+    }
+    // A missing template is reported here; the first cell then fails as any other automation failure.
+    m_excel.OpenWorkbookAs(templateFile, targetFile);
     return true;
 }
 

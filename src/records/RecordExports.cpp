@@ -7,6 +7,7 @@
 #include "NutrientStatement.h"
 #include "NutrientRules.h"
 #include "RecordQueries.h"
+#include "ReplacingFile.h"
 #include "TADODataSetMod.h"
 #include "TADOModConnection.h"
 #include "TextHelpers.h"
@@ -95,25 +96,28 @@ class ReportingFile
 {
 public:
     ReportingFile(const QString &folder, const QString &name)
-        : m_file(QDir(folder).filePath(name)), m_out(m_file), m_writer(m_out)
+        : m_file(QDir(folder).filePath(name)), m_out(m_file), m_writer(m_out.device())
     {
-        if (!QDir().mkpath(folder) || !m_out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            throw EDatabaseError(QStringLiteral("Die Datei \"%1\" kann nicht geschrieben werden: %2")
-                                     .arg(QDir::toNativeSeparators(m_file), m_out.errorString()));
+        if (!QDir().mkpath(folder) || !m_out.open())
+            throw EDatabaseError(m_out.errorText().isEmpty()
+                                     ? QStringLiteral("Der Ordner \"%1\" kann nicht angelegt werden.")
+                                           .arg(QDir::toNativeSeparators(folder))
+                                     : m_out.errorText());
     }
     void line(const QStringList &cells) { m_writer.writeLine(TabSeparatedLine(cells)); }
     QString finish()
     {
-        m_out.close();
-        if (!m_writer.ok() || m_out.error() != QFileDevice::NoError || !AppendCheckLine(m_file))
+        if (!m_writer.ok() || m_out.device().error() != QFileDevice::NoError || !AppendCheckLine(m_out.device()))
             throw EDatabaseError(QStringLiteral("Die Datei \"%1\" konnte nicht vollständig geschrieben werden.")
                                      .arg(QDir::toNativeSeparators(m_file)));
+        if (!m_out.commit())
+            throw EDatabaseError(m_out.errorText());
         return m_file;
     }
 
 private:
     QString m_file;
-    QFile m_out;
+    ReplacingFile m_out;
     Win1252Writer m_writer;
 };
 
@@ -362,10 +366,11 @@ bool WriteRecordsWorkbook(TADOModConnection &c, int farm, int year, const QStrin
         fillList(sheet, c, farm, year, today);
         sheet.Finish(show);
         return true;
-    } catch (const EDatabaseError &) {
+    } catch (const EDatabaseError &e) {
         ShowInfo(
             QStringLiteral("Excelausgabe wird auf ihrem Rechner möglicherweise nicht unterstützt oder Excel war ist "
-                           "offen, bitte vor Weiterarbeit im Nivaro unbedingt erst Excel schließen."));
+                           "offen, bitte vor Weiterarbeit im Nivaro unbedingt erst Excel schließen.\n") +
+            e.message());
         return false;
     }
 }

@@ -3,6 +3,7 @@
 #include "DatabaseError.h"
 #include "Dialogs.h"
 #include "NutrientRules.h"
+#include "ReplacingFile.h"
 #include "TADODataSetMod.h"
 #include "TADOModConnection.h"
 #include "TextHelpers.h"
@@ -114,10 +115,10 @@ QString WriteFile(TADOModConnection &c, int farm, int year, const QString &folde
         const QString file = QDir(folder).filePath(FileName(f.FieldByName(QStringLiteral("KreisNr"))->AsInteger(),
                                                             text("EU_NUMMER"), year));
         QDir().mkpath(folder);
-        QFile out(file);
-        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            throw EDatabaseError(QStringLiteral("Die Datei \"%1\" kann nicht geschrieben werden.").arg(file));
-        Win1252Writer w(out);
+        ReplacingFile out(file);
+        if (!out.open())
+            throw EDatabaseError(out.errorText());
+        Win1252Writer w(out.device());
         w.writeLine(QStringLiteral("Betriebsname\tEU_NUMMER\tSitzStrasse\tSitzPLZ\tSitzOrt\tSitzOrtsTeil\tKreisNr\tKreis\tBKR\t"
                                    "Duengejahr\tHF\tHF_NR\tErtrag\tErtragNG\tAndererErtrag"));
         TADODataSetMod list(&c);
@@ -133,9 +134,10 @@ QString WriteFile(TADOModConnection &c, int farm, int year, const QString &folde
                               einzel->IsNull() ? QString() : (einzel->AsBoolean() ? QStringLiteral("Ja") : QStringLiteral("Nein"))};
             w.writeLine(TabSeparatedLine(cells));
         }
-        out.close();
-        if (!w.ok() || !AppendCheckLine(file))
+        if (!w.ok() || !AppendCheckLine(out.device()))
             throw EDatabaseError(QStringLiteral("Die Datei \"%1\" konnte nicht vollständig geschrieben werden.").arg(file));
+        if (!out.commit())
+            throw EDatabaseError(out.errorText());
         return file;
     } catch (const EDatabaseError &e) {
         ShowInfo(e.message());

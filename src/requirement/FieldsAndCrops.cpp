@@ -1,5 +1,6 @@
 #include "FieldsAndCrops.h"
 
+#include "TextHelpers.h"
 #include "CropRuleGroups.h"
 #include "PhosphateContentClass.h"
 
@@ -15,6 +16,15 @@
 #include <map>
 
 namespace FieldsAndCrops {
+
+QString FieldSizeProblem(double hectares)
+{
+    if (!(hectares > 0))
+        return QStringLiteral("Die Größe des Schlages muss über 0 ha liegen.");
+    if (!(hectares <= MaxFieldHectares))
+        return QStringLiteral("Die Größe des Schlages muss unter %1 ha liegen.").arg(FormatFixed(0, MaxFieldHectares));
+    return QString();
+}
 
 QStringList SoilGroupTexts()
 {
@@ -179,8 +189,10 @@ QString FieldRowError(const TADODataSetMod &field, TADOModConnection &c)
         return QStringLiteral("Bitte eine Gesamtparzellennummer eingeben.");
     if (c.ScalarValue(sql, p).toInt() > 0)
         return QStringLiteral("Diese Parzelle gibt es schon, bitte andere Nummer vergeben.");
-    if (!(f("Groesse")->AsFloat() > 0))
-        return QStringLiteral("Die Größe des Schlages muss über 0 ha liegen.");
+    if (const QString problem = FieldSizeProblem(f("Groesse")->AsFloat()); !problem.isEmpty())
+        return problem;
+    if (const QString problem = field.TextValuesProblem(QStringLiteral("Schlag")); !problem.isEmpty())
+        return problem;
     if (f("Durchwurzelungstiefe")->AsInteger() < 15)
         return QStringLiteral("Die Durchwurzelungstiefe muss mindestens 15 cm betragen.");
     const int az = f("AZ")->AsInteger();

@@ -28,6 +28,10 @@ QStringList GrasslandSoilTexts();
 QString LandUseText(int nutzungsForm);
 
 constexpr int NoCatchCrop = 14; // "-------ohne-------" in S_Zwifru
+// No single field is larger: a size above it is a typing or file error.
+constexpr double MaxFieldHectares = 10000;
+// Why a field size cannot be right ("Die Größe des Schlages muss über 0 ha liegen."); empty when it can.
+QString FieldSizeProblem(double hectares);
 inline const char *const NoCatchCropText = "-------ohne-------";
 inline const char *const CatchCropPrefix = "--Zwischenfrucht-- ";
 

@@ -377,8 +377,8 @@ WorkbookResult WriteWorkbook(TADOModConnection &connection, List list, int farm,
             return WorkbookResult::Locked;
         WriteList(connection, list, farm, year, sheet, today);
         sheet.Finish(show);
-    } catch (const EDatabaseError &) {
-        ShowInfo(WorkbookFailedMessage(list));
+    } catch (const EDatabaseError &e) {
+        ShowInfo(WorkbookFailedMessage(list) + QLatin1Char('\n') + e.message());
         return WorkbookResult::Failed;
     }
     if (list == List::Phosphor)

@@ -53,6 +53,9 @@ bool keepUnder(const QString &file, const QString &aside)
 
 QString KeepDatabaseAside(const QString &file)
 {
+    // The copy kept aside must stand on its own: a user who puts it back under any name must find every
+    // change in it. A file that cannot be opened keeps its log beside it under the new name.
+    CheckpointLog(file);
     const QFileInfo info(file);
     const QString stem = info.path() + QLatin1Char('/') + info.completeBaseName() + QStringLiteral(".unlesbar-") +
                          QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
@@ -100,7 +103,7 @@ void RestoreBackup(const ProgramFolder &folder, int n, QString *aside)
     CopyDatabaseFile(folder.backup(n), folder.database());
 }
 
-QStringList RemoveLeftovers(const ProgramFolder &folder)
+QStringList RemoveLeftovers(const ProgramFolder &folder, QStringList *keptLogs, bool workingFilesOnly)
 {
     QStringList removed;
     const QStringList workingPatterns = {QStringLiteral("*.neu"), QStringLiteral("*.tmp"), QStringLiteral("*.$$$")};
@@ -115,13 +118,23 @@ QStringList RemoveLeftovers(const ProgramFolder &folder)
             if (QFile::remove(dir.filePath(name)))
                 removed << dir.filePath(name);
         }
-        // A journal whose database is gone would be rolled into a new file of that name.
+        if (workingFilesOnly)
+            return;
+        // A journal whose database is gone would be rolled into a new file of that name. A log that
+        // still holds changes is kept under a telling name instead: the user may bring its file back.
         for (const QString &name :
              dir.entryList({QStringLiteral("*-journal"), QStringLiteral("*-wal"), QStringLiteral("*-shm")},
                            QDir::Files | QDir::Hidden | QDir::System)) {
             const QString base = name.left(name.lastIndexOf(QLatin1Char('-')));
             if (!base.startsWith(QStringLiteral("Nivaro2021")) || QFileInfo::exists(dir.filePath(base)))
                 continue;
+            const bool workingCopy = QDir::match(workingPatterns, base);
+            if (!workingCopy && name.endsWith(QLatin1String("-wal")) && LogHoldsChanges(dir.filePath(name))) {
+                const QString kept = KeepOrphanLog(dir.filePath(name));
+                if (keptLogs)
+                    *keptLogs << (kept.isEmpty() ? dir.filePath(name) : kept);
+                continue;
+            }
             if (QFile::remove(dir.filePath(name)))
                 removed << dir.filePath(name);
         }

@@ -31,7 +31,9 @@ QString KeepDatabaseAside(const QString &file);
 void RestoreBackup(const ProgramFolder &folder, int n, QString *aside = nullptr);
 
 // Removes the working files (".neu", ".tmp", ".$$$" and their journals) that an interrupted run left
-// in the program folder and in "SIC", and the journal of a database file that no longer exists.
-// Must be called with the folder lock held: then no running copy owns such a file. Answers the
-// removed files.
-QStringList RemoveLeftovers(const ProgramFolder &folder);
+// in the program folder and in "SIC", and (unless workingFilesOnly) the journal of a database file
+// that no longer exists. A log that still holds changes is never removed: it is kept under a telling
+// name (see KeepOrphanLog), listed in *keptLogs. Must be called with the folder lock held: then no
+// running copy owns such a file. Answers the removed files.
+QStringList RemoveLeftovers(const ProgramFolder &folder, QStringList *keptLogs = nullptr,
+                            bool workingFilesOnly = false);

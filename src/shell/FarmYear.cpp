@@ -2,6 +2,9 @@
 
 #include "DatabaseError.h"
 #include "TADOModConnection.h"
+#include "TextHelpers.h"
+
+#include <cmath>
 
 QString FarmListQuery()
 {
@@ -57,6 +60,7 @@ QString OwnOrganicFertilizersMessage()
 #include "FarmMasterData.h"
 #include "TADODataSetMod.h"
 
+#include <cmath>
 #include <QDate>
 
 bool EuNumberKeyAllowed(QChar c, int currentLength)
@@ -92,6 +96,11 @@ RoughageFigures ComputeRoughageFigures(double gl, double af)
 
 void PrepareFarmRow(TADODataSetMod &farms)
 {
+    const QString problem = farms.TextValuesProblem(QStringLiteral("Betriebe"));
+    if (!problem.isEmpty()) {
+        ShowInfo(problem);
+        throw EAbort();
+    }
     farms.FieldByName(QStringLiteral("Bundesland"))->setAsInteger(12);
 }
 
@@ -102,8 +111,14 @@ void AfterFarmSaved(TADOModConnection &connection, int farm)
 
 QString YearAreasProblem(double ackerland, double gruenland, double flaeche170kg)
 {
+    for (const double area : {ackerland, gruenland, flaeche170kg})
+        if (!std::isfinite(area))
+            return QStringLiteral("Eine Fläche ist keine gültige Zahl. Bitte korrigieren.");
     if (ackerland < 0 || gruenland < 0 || flaeche170kg < 0)
         return QStringLiteral("Flächen können nicht negativ sein. Bitte korrigieren.");
+    if (ackerland > kMaxFarmHectares || gruenland > kMaxFarmHectares || flaeche170kg > kMaxFarmHectares)
+        return QStringLiteral("Flächen über %1 ha sind nicht plausibel. Bitte korrigieren.")
+            .arg(FormatFixed(0, kMaxFarmHectares));
     return QString();
 }
 

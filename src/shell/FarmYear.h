@@ -40,7 +40,10 @@ RoughageFigures ComputeRoughageFigures(double gruenland, double ackerfutter);
 // Saving a farm row: the federal-state code before, the master-data copies after.
 void PrepareFarmRow(TADODataSetMod &farms);
 void AfterFarmSaved(TADOModConnection &connection, int farm);
-// Plausibility of a year's areas: a German message when one is negative, empty otherwise.
+// No farm manages more: an area above it is a typing error.
+inline constexpr double kMaxFarmHectares = 100000;
+// Plausibility of a year's areas: a German message when one is not a number, negative or above
+// kMaxFarmHectares, empty otherwise.
 QString YearAreasProblem(double ackerland, double gruenland, double flaeche170kg);
 // Above this many hectares an area is questioned while it is typed.
 constexpr double kPlausibleAreaHa = 10000;

@@ -1,5 +1,6 @@
 #include "ShapeImport.h"
 
+#include "TextHelpers.h"
 #include "DatabaseError.h"
 #include "sheet/DbfReader.h"
 #include "FieldsAndCrops.h"
@@ -303,9 +304,15 @@ QList<Problem> CheckSheet(const SheetCells &cells, bool requireCrops)
         } else {
             seen.insert(*number, r);
         }
+        if (const QString problem = NameTextProblem(QStringLiteral("Schlagname"), cells.ReadCell(ColSchlagName, r), 0);
+            !problem.isEmpty())
+            add(problem);
         const auto area = Number(cells.ReadCell(ColGroesse, r));
         if (!area || *area <= 0)
             add(QStringLiteral("Schlaggröße \"%1\" ist keine Fläche über 0 ha.").arg(cells.ReadCell(ColGroesse, r)));
+        else if (*area > FieldsAndCrops::MaxFieldHectares)
+            add(QStringLiteral("Schlaggröße \"%1\" liegt über %2 ha und ist nicht plausibel.")
+                    .arg(cells.ReadCell(ColGroesse, r), FormatFixed(0, FieldsAndCrops::MaxFieldHectares)));
         for (const auto &[col, name] : std::vector<std::pair<int, const char *>>{{ColSchlagNr, "SchlagNr."},
                                                                                  {ColSteingehalt, "Steingehalt"},
                                                                                  {ColDurchwurzelung, "Durchwurzelungstiefe"},

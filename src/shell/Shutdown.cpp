@@ -1,5 +1,6 @@
 #include "Shutdown.h"
 
+#include "BackupSet.h"
 #include "DatabaseError.h"
 #include "DatabaseFile.h"
 #include "FolderLock.h"
@@ -29,6 +30,8 @@ QString RotateBackups(const ProgramFolder &folder)
     FolderLock lock(folder.path);
     if (!lock.acquire(10000))
         return failed + DatabaseInUseText(folder.database());
+    // Working copies of interrupted runs go first, so that killed runs do not pile up copies.
+    RemoveLeftovers(folder, nullptr, true);
     // The new copy exists, checked and on the disk, before any old copy moves.
     const QString fresh = WorkingFileName(folder.backup(1), QStringLiteral(".tmp"));
     try {

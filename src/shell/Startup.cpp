@@ -7,6 +7,7 @@
 #include "DatabaseSettings.h"
 #include "DatabaseSetup.h"
 #include "Dialogs.h"
+#include "ReplacingFile.h"
 #include "FolderLock.h"
 #include "TADODataSetMod.h"
 #include "TADOModConnection.h"
@@ -254,7 +255,10 @@ bool StartupSequence::PrepareDatabase()
         ShowInfo(DatabaseInUseText(m_folder.database()));
         return false;
     }
-    RemoveLeftovers(m_folder);
+    QStringList keptLogs;
+    RemoveLeftovers(m_folder, &keptLogs);
+    if (!keptLogs.isEmpty())
+        ShowInfo(KeptLogsText(keptLogs));
     // The probe opens the file on the working connection, which stays open when nothing is to be done,
     // so that the key is derived once per start.
     const VersionProbe probe = ProbeDatabaseVersion(m_folder, m_connection);
@@ -391,13 +395,9 @@ QString ConsistencyCheck(TADOModConnection &connection, const ProgramFolder &fol
                 + origins.join(QStringLiteral(", "));
     QString message = text;
     if (!text.isEmpty()) {
-        QFile f(folder.errorProtocol());
-        if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-            Win1252Writer w(f);
-            QString crlf = text;
-            crlf.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
-            w.write(crlf);
-        }
+        QString crlf = text;
+        crlf.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+        ReplacingFile::write(folder.errorProtocol(), ToWin1252(crlf));
         message += QStringLiteral("\nDas Fehlerprotokoll finden Sie in der Datei Fehler.txt.");
     }
     message += QStringLiteral("\nBitte ergänzen Sie bei allen eigenen organischen Düngemitteln noch den Nverf-Gehalt "

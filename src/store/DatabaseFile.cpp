@@ -8,6 +8,7 @@
 #include "TADOModConnection.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -16,6 +17,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -50,6 +52,11 @@ void SetFileStepHook(std::function<bool(const char *step)> hook)
     fileStepHook() = std::move(hook);
 }
 
+bool PassFileStep(const char *step)
+{
+    return fileStep(step);
+}
+
 QString FileErrorText(int error)
 {
     switch (error) {
@@ -57,6 +64,7 @@ QString FileErrorText(int error)
     case EDQUOT:
         return QStringLiteral("Der Datenträger ist voll.");
     case EROFS:
+        return QStringLiteral("Der Datenträger ist schreibgeschützt.");
     case EACCES:
     case EPERM:
         return QStringLiteral("Der Ordner ist schreibgeschützt.");
@@ -64,9 +72,20 @@ QString FileErrorText(int error)
     case ETXTBSY:
         return QStringLiteral("Die Datei wird von einem anderen Programm verwendet.");
     case ENOENT:
-        return QStringLiteral("Die Datei wurde nicht gefunden.");
+    case ENOTDIR:
+        return QStringLiteral("Die Datei oder ihr Ordner wurde nicht gefunden.");
+    case EISDIR:
+        return QStringLiteral("Der Name gehört zu einem Ordner.");
+    case ENAMETOOLONG:
+        return QStringLiteral("Der Dateiname ist zu lang.");
+    case EIO:
+        return QStringLiteral("Der Datenträger meldet einen Lese- oder Schreibfehler.");
+    case EMFILE:
+    case ENFILE:
+        return QStringLiteral("Es sind zu viele Dateien geöffnet.");
     default:
-        return QStringLiteral("Dateifehler: %1.").arg(QString::fromLocal8Bit(std::strerror(error)));
+        // The system's own text is English; its number identifies the cause.
+        return QStringLiteral("Dateifehler Nr. %1.").arg(error);
     }
 }
 
@@ -118,6 +137,56 @@ bool RemoveDatabaseFile(const QString &file)
     for (const QString &companion : DatabaseCompanions(file))
         ok = removeIfPresent(companion) && ok;
     return ok;
+}
+
+bool LogHoldsChanges(const QString &log)
+{
+    // The log starts with a header of 32 bytes; every frame after it carries a page.
+    return QFileInfo(log).size() > 32;
+}
+
+bool CheckpointLog(const QString &file)
+{
+    const QString log = file + QStringLiteral("-wal");
+    if (!QFileInfo::exists(log))
+        return true;
+    // Held exclusively from the first read, the log's index lives in memory (no shared-memory file);
+    // returning to the plain journal writes the log into the file, syncs it and removes the log.
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
+        const QByteArray key = DatabasePassword().toUtf8();
+        if (key.isEmpty() || sqlite3_key(db, key.constData(), int(key.size())) == SQLITE_OK)
+            sqlite3_exec(db, "PRAGMA locking_mode = EXCLUSIVE; PRAGMA journal_mode = DELETE;", nullptr, nullptr,
+                         nullptr);
+    }
+    sqlite3_close_v2(db);
+    return !QFileInfo::exists(log);
+}
+
+QString KeepOrphanLog(const QString &log)
+{
+    const QString stem =
+        log + QStringLiteral(".ohne-Datenbank-") + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString kept = stem;
+    for (int n = 2; QFileInfo::exists(kept); ++n)
+        kept = stem + QStringLiteral("-%1").arg(n);
+    if (!ReplaceFile(log, kept))
+        return QString();
+    SyncToDisk(QFileInfo(log).absolutePath());
+    return kept;
+}
+
+QString KeptLogsText(const QStringList &kept)
+{
+    QStringList lines;
+    for (const QString &k : kept)
+        lines << QStringLiteral("\"%1\"").arg(QDir::toNativeSeparators(k));
+    return QStringLiteral("Ein Änderungsprotokoll der Datenbank enthält noch gespeicherte Änderungen, aber die "
+                          "zugehörige Datenbankdatei fehlt. Es wurde nicht gelöscht, sondern aufbewahrt unter:\n") +
+           lines.join(QLatin1Char('\n')) +
+           QStringLiteral("\nUm die Änderungen zurückzuholen, legen Sie die zugehörige Datenbankdatei wieder an ihren "
+                          "Platz und das Protokoll unter seinem ursprünglichen Namen (ohne \".ohne-Datenbank-…\") "
+                          "daneben, bevor Sie das Programm starten.");
 }
 
 QString WorkingFileName(const QString &target, const QString &suffix)
@@ -190,8 +259,14 @@ void FinishWorkingCopy(const QString &workingCopy, bool checked)
 void InstallWorkingCopy(const QString &workingCopy, const QString &target, bool checked)
 {
     FinishWorkingCopy(workingCopy, checked);
-    // A journal of the replaced file would be rolled into the new one when it is next opened.
+    // A journal of the replaced file would be rolled into the new one when it is next opened. A log
+    // with changes that no other name keeps is kept aside rather than removed.
     for (const QString &companion : DatabaseCompanions(target)) {
+        struct stat st = {};
+        if (companion.endsWith(QLatin1String("-wal")) && LogHoldsChanges(companion) &&
+            ::stat(QFile::encodeName(companion).constData(), &st) == 0 && st.st_nlink == 1 &&
+            !KeepOrphanLog(companion).isEmpty())
+            continue;
         if (!removeIfPresent(companion))
             dropWorkingCopy(workingCopy, QStringLiteral("Die Datei \"%1\" kann nicht entfernt werden: %2")
                                              .arg(companion, FileErrorText(errno)));

@@ -37,6 +37,18 @@ bool CompactDatabase(const QString &fileName,
 QString WorkingFileName(const QString &target, const QString &suffix);
 // The engine's companion files of a database file ("-journal", "-wal", "-shm").
 QStringList DatabaseCompanions(const QString &file);
+// true when the write-ahead log of a database file ("…-wal") holds committed changes that are not
+// yet in the file (more than the log's header).
+bool LogHoldsChanges(const QString &log);
+// Writes the log of a database file into the file, so that the file stands on its own; answers true
+// when no log is left. A file that cannot be opened (damaged, other password) keeps its log.
+bool CheckpointLog(const QString &file);
+// Keeps a log whose database file is gone under a telling name beside it
+// ("Nivaro2021.mdb-wal.ohne-Datenbank-<Zeit>") and answers that name; empty when it could not be
+// renamed (it then stays where it is).
+QString KeepOrphanLog(const QString &log);
+// The message that reports kept logs and tells how to bring their changes back.
+QString KeptLogsText(const QStringList &kept);
 // Removes the file and its companions; answers false when one of them could not be removed.
 bool RemoveDatabaseFile(const QString &file);
 
@@ -71,3 +83,5 @@ QString FileErrorText(int error);
 // Called with a short name before every file step of the maintenance operations (rename, remove,
 // sync); tests use it to stop the process or to make the step fail (the hook answers false).
 void SetFileStepHook(std::function<bool(const char *step)> hook);
+// Passes the hook before a file step of other writers; false (errno EIO) when the hook makes it fail.
+bool PassFileStep(const char *step);

@@ -11,40 +11,48 @@
 
 QString EngineErrorText(sqlite3 *db, int rc)
 {
+    // The engine's own texts are English; the classes a user can meet get a German text with the
+    // engine's code for support, only the program's own faults keep the engine's text.
     const int primary = rc & 0xFF;
     const QString engine = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
     const int system = db ? sqlite3_system_errno(db) : 0;
+    const QString code = QStringLiteral(" (Fehlercode %1)").arg(rc);
     if (primary == SQLITE_FULL
         || ((primary == SQLITE_IOERR || primary == SQLITE_CANTOPEN) && (system == ENOSPC || system == EDQUOT)))
-        return QStringLiteral("Der Datenträger ist voll (%1).").arg(engine);
+        return QStringLiteral("Der Datenträger ist voll.") + code;
     switch (primary) {
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
-        return QStringLiteral("Die Datei wird von einem anderen Programm verwendet (%1).").arg(engine);
+        return QStringLiteral("Die Datei wird von einem anderen Programm verwendet.") + code;
     case SQLITE_NOTADB:
-        return QStringLiteral("Die Datei ist keine lesbare Datenbank oder das Kennwort passt nicht (%1).").arg(engine);
+        return QStringLiteral("Die Datei ist keine lesbare Datenbank oder das Kennwort passt nicht.") + code;
     case SQLITE_CORRUPT:
-        return QStringLiteral("Die Datenbankdatei ist beschädigt (%1).").arg(engine);
+        return QStringLiteral("Die Datenbankdatei ist beschädigt.") + code;
     case SQLITE_READONLY:
-        return QStringLiteral("Der Ordner ist schreibgeschützt (%1).").arg(engine);
+        return QStringLiteral("Der Ordner oder die Datei ist schreibgeschützt.") + code;
     case SQLITE_PERM:
     case SQLITE_CANTOPEN:
     case SQLITE_IOERR:
-        if (system == EACCES || system == EROFS || system == EPERM)
-            return QStringLiteral("Der Ordner ist schreibgeschützt (%1).").arg(engine);
+        if (system == EROFS)
+            return QStringLiteral("Der Datenträger ist schreibgeschützt.") + code;
+        if (system == EACCES || system == EPERM)
+            return QStringLiteral("Der Ordner oder die Datei ist schreibgeschützt.") + code;
+        if (system == ENOENT)
+            return QStringLiteral("Die Datei oder ihr Ordner wurde nicht gefunden.") + code;
         if (primary == SQLITE_IOERR)
-            return QStringLiteral("Die Datei kann nicht gelesen oder geschrieben werden (%1).").arg(engine);
-        return QStringLiteral("Auf die Datenbankdatei kann nicht zugegriffen werden (%1).").arg(engine);
+            return QStringLiteral("Die Datei kann nicht gelesen oder geschrieben werden.") + code;
+        return QStringLiteral("Auf die Datenbankdatei kann nicht zugegriffen werden.") + code;
     case SQLITE_CONSTRAINT: {
         if (engine.startsWith(QStringLiteral("CHECK constraint failed: ")))
             return QStringLiteral("Ungültiger Wert: %1.").arg(engine.mid(25));
         if (engine.contains(QStringLiteral("FOREIGN KEY")))
             return QStringLiteral("Der Datensatz verweist auf einen Datensatz, der nicht existiert, oder wird "
-                                  "noch von anderen Datensätzen benötigt (%1).")
-                .arg(engine);
+                                  "noch von anderen Datensätzen benötigt.") + code;
         if (engine.contains(QStringLiteral("UNIQUE")) || engine.contains(QStringLiteral("PRIMARY KEY")))
-            return QStringLiteral("Der Schlüsselwert ist bereits vergeben (%1).").arg(engine);
-        return QStringLiteral("Der Datensatz verletzt eine Regel der Datenbank (%1).").arg(engine);
+            return QStringLiteral("Der Schlüsselwert ist bereits vergeben.") + code;
+        if (engine.contains(QStringLiteral("NOT NULL")))
+            return QStringLiteral("Ein Pflichtwert fehlt (%1).").arg(engine.section(QLatin1Char(':'), 1).trimmed());
+        return QStringLiteral("Der Datensatz verletzt eine Regel der Datenbank.") + code;
     }
     default:
         return QStringLiteral("Datenbankfehler: %1").arg(engine);

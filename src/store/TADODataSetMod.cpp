@@ -3,7 +3,9 @@
 #include "DatabaseError.h"
 #include "Dialogs.h"
 #include "FilterExpression.h"
+#include "Schema.h"
 #include "SqlValue.h"
+#include "TextHelpers.h"
 #include "TADOModConnection.h"
 
 #include <QRegularExpression>
@@ -1133,4 +1135,22 @@ void PostQuiet(TADODataSetMod &ds)
         ds.Post();
     } catch (...) {
     }
+}
+
+QString TADODataSetMod::TextValuesProblem(const QString &table) const
+{
+    const TableDef *def = Schema::FindTable(table);
+    if (!def)
+        return QString();
+    for (const ColumnDef &c : def->columns) {
+        if (c.type != ColType::VarChar)
+            continue;
+        const TField *field = FindField(c.name);
+        if (!field || field->IsNull())
+            continue;
+        const QString problem = NameTextProblem(c.name, field->AsString(), c.length);
+        if (!problem.isEmpty())
+            return problem;
+    }
+    return QString();
 }

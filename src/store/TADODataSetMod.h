@@ -118,6 +118,9 @@ public:
     void AbortPost() { m_postAborted = true; }
 
     double MaxOf(const QString &table, const QString &column, const QString &condition);
+    // The first text of the current row that the table's text columns cannot take as it is (control
+    // characters, too long; see NameTextProblem); empty when every text fits.
+    QString TextValuesProblem(const QString &table) const;
 
     // Values for observers (grid model): row is 0-based among the visible rows.
     QVariant valueAt(int row, int fieldIndex) const;

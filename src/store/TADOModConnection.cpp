@@ -53,7 +53,7 @@ int noteCommit(void *unsynced)
 }
 
 // The write-ahead log of the working connection (see setWriteAheadLog).
-const char *const kWriteAheadLogSetup = "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL;";
+const char *const kWriteAheadLogSetup = "PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL;";
 
 int compareGerman(void *, int length1, const void *text1, int length2, const void *text2)
 {
@@ -155,6 +155,8 @@ void TADOModConnection::openFile(bool create)
     if (m_exclusive)
         run("PRAGMA locking_mode = EXCLUSIVE; BEGIN EXCLUSIVE; COMMIT;");
     // Set after the exclusive lock: the log's index then lives in memory and no shared-memory file exists.
+    // Every commit is synced in the log (one sync, on the log only), so a record shown as saved
+    // survives a power cut.
     if (m_exclusive && m_writeAheadLog)
         run(kWriteAheadLogSetup);
     run("PRAGMA foreign_keys = ON; PRAGMA temp_store = MEMORY;");

@@ -28,15 +28,15 @@ public:
     // Share mode: an exclusive connection holds the file locked until it is closed.
     bool exclusive() const { return m_exclusive; }
     void setExclusive(bool on) { m_exclusive = on; }
-    // The working connection of the program: commits go to a write-ahead log and reach the disk at
-    // SyncCommitted (or when the log grows, or on closing) instead of with every single commit, so that
-    // entering record after record stays quick. Needs an exclusive connection; an interrupted program
-    // loses nothing, a power cut at most what was committed since the last sync. On closing the file
+    // The working connection of the program: commits go to a write-ahead log, each one synced there
+    // (one sync per commit, on the log only), so that entering record after record stays quick and
+    // neither an interrupted program nor a power cut loses a commit. SyncCommitted (or a growing log,
+    // or closing) writes the log into the file. Needs an exclusive connection. On closing the file
     // returns to its plain journal, so copies and other openers see an ordinary file.
     void setWriteAheadLog(bool on) { m_writeAheadLog = on; }
     bool writeAheadLog() const { return m_writeAheadLog; }
-    // Brings every commit since the last call onto the disk; a no-op without the write-ahead log or
-    // without new commits. Throws EDatabaseError when the disk refuses.
+    // Writes every commit since the last call from the log into the file; a no-op without the
+    // write-ahead log or without new commits. Throws EDatabaseError when the disk refuses.
     void SyncCommitted();
     bool hasUnsyncedCommits() const { return m_unsynced; }
 

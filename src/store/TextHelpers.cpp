@@ -200,11 +200,32 @@ int CheckCode(const QString &text)
 bool AppendCheckLine(const QString &fileName)
 {
     QFile file(fileName);
-    if (!file.open(QIODevice::ReadWrite))
+    return file.open(QIODevice::ReadWrite) && AppendCheckLine(file);
+}
+
+bool AppendCheckLine(QFileDevice &file)
+{
+    if (!file.seek(0))
         return false;
     const QByteArray content = file.readAll();
     const QByteArray line = ToWin1252(PadLeft(QString::number(CheckCodeOfBytes(content)), 10));
     if (!file.seek(content.size()))
         return false;
     return file.write(line) == line.size() && file.flush();
+}
+
+QString NameTextProblem(const QString &caption, const QString &text, int maxLength)
+{
+    for (const QChar c : text)
+        if (c.category() == QChar::Other_Control)
+            return QStringLiteral("\"%1\" enthält ein Steuerzeichen (z. B. Tabulator, Zeilenumbruch oder Escape); bitte "
+                                  "entfernen.")
+                .arg(caption);
+    if (maxLength > 0 && text.size() > maxLength)
+        return QStringLiteral("\"%1\" ist %2 Zeichen lang; gespeichert werden können höchstens %3 Zeichen. Bitte "
+                              "kürzen.")
+            .arg(caption)
+            .arg(text.size())
+            .arg(maxLength);
+    return QString();
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QFileDevice>
 #include <QString>
 #include <QStringList>
 
@@ -49,6 +50,13 @@ int CheckCodeOfBytes(const QByteArray &bytes);
 inline constexpr int kCheckCodeMultiplier = 131;
 inline constexpr int kCheckCodeModulus = 9999991;
 
+// Why a name or short text cannot be stored as typed: it holds control characters (tab, line break,
+// escape, bell …) or is longer than its column (maxLength; 0: no limit). caption names the input in
+// the message. Empty when the text can be stored.
+QString NameTextProblem(const QString &caption, const QString &text, int maxLength);
+
 // Appends the check code of the whole file, right-aligned in 10 characters, without a line break.
 // Returns false when the file cannot be read or written.
 bool AppendCheckLine(const QString &fileName);
+// The same on an open file (read and write).
+bool AppendCheckLine(QFileDevice &file);

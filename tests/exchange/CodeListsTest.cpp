@@ -71,6 +71,7 @@ TEST(CodeLists, faultyFileIsRefusedWithItsProblemsAndChangesNothing)
         const char *list;
         QByteArray content;
         QStringList problems;
+        bool asked = false; // the file would empty the list: the question is answered "Nein"
     };
     const Case cases[] = {
         {"KalmoMD",
@@ -94,6 +95,21 @@ TEST(CodeLists, faultyFileIsRefusedWithItsProblemsAndChangesNothing)
          "TaVerfNr;Code_webKALMO;DA_webKALMO\r\n1;241;Gülle normal/ Rind\r\n",
          {QStringLiteral(
              "Der Code \"482\" wird in den Arbeitsdaten des Exports noch verwendet, fehlt aber in der Datei.")}},
+        {"KalmoFA",
+         "Fruchtartencode;Fruchtart\r\nABCD;Weizen\r\n-1;Roggen\r\n0102;Winterweizen A, B\r\n",
+         {QStringLiteral("Zeile 2, Spalte Fruchtartencode: \"ABCD\" ist kein vierstelliger Fruchtartencode (vier "
+                         "Ziffern, z. B. 0102)."),
+          QStringLiteral("Zeile 3, Spalte Fruchtartencode: \"-1\" ist kein vierstelliger Fruchtartencode (vier "
+                         "Ziffern, z. B. 0102).")}},
+        {"KalmoFA",
+         "Fruchtartencode;Fruchtart\r\n0102;Weizen \xff\xfe\r\n",
+         {QStringLiteral("Die Datei \"%1\" ist keine UTF-8-Textdatei (sie enthält ungültige Zeichen); bitte als CSV "
+                         "in UTF-8 speichern.")
+              .arg(file)}},
+        {"KalmoFA",
+         "Fruchtartencode;Fruchtart\r\n",
+         {QStringLiteral("Die Datei enthält keine Zeilen; die Codeliste KalmoFA wurde nicht geleert.")},
+         true},
         {"KalmoXY",
          "a\r\n",
          {QStringLiteral("Unbekannte Codeliste \"KalmoXY\". Codelisten: AlleKalmoKulturen, KalmoFA, KalmoMD, "
@@ -104,8 +120,11 @@ TEST(CodeLists, faultyFileIsRefusedWithItsProblemsAndChangesNothing)
         if (list != QLatin1String("KalmoXY"))
             ASSERT_EQ(CodeLists::Export(c, list, before), QString());
         writeFile(file, k.content);
+        if (k.asked)
+            dialogs->answer(false);
         int rows = -1;
         EXPECT_EQ(CodeLists::Import(c, list, file, &rows), k.problems) << k.content.toStdString();
+        EXPECT_EQ(dialogs->pendingAnswers(), 0);
         EXPECT_EQ(rows, 0);
         if (list != QLatin1String("KalmoXY")) {
             const QString after = QDir(db.dir()).filePath(QStringLiteral("nachher.csv"));
@@ -113,6 +132,11 @@ TEST(CodeLists, faultyFileIsRefusedWithItsProblemsAndChangesNothing)
             EXPECT_EQ(readFile(after), readFile(before)) << "changed: " << k.content.toStdString();
         }
     }
+    // Emptying a list on purpose: the question answered "Ja".
+    writeFile(file, "Fruchtartencode;Fruchtart\r\n");
+    dialogs->answer(true);
+    EXPECT_EQ(CodeLists::Import(c, QStringLiteral("KalmoFA"), file), QStringList());
+    EXPECT_EQ(c.ScalarValue(QStringLiteral("select count(*) from KalmoFA")).toInt(), 0);
 }
 
 TEST(CodeLists, creationShipsTheCodesAndUpgradeAddsMissingTablesKeepingImportedCodes)

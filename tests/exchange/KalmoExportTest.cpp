@@ -210,6 +210,7 @@ TEST(KalmoExport, commandLineWritesTheSameFiles)
         c.Close();
     }
     const QString out = QDir(dir.path()).filePath(QStringLiteral("aus"));
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("aus"))); // a folder given must exist
     const auto run = cli({QStringLiteral("webkalmo"), QStringLiteral("--betrieb"), QStringLiteral("2"),
                           QStringLiteral("--jahr"), QStringLiteral("2024"), out});
     EXPECT_EQ(run.first, 0) << run.second.toStdString();

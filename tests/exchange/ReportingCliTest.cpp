@@ -85,6 +85,7 @@ TEST_F(ReportingCli, checkListOneLinePerFinding)
 TEST_F(ReportingCli, reportingFilesForOneFarmAndForEveryFarmOfTheYear)
 {
     const QString out = QDir(m_dir.path()).filePath(QStringLiteral("aus"));
+    ASSERT_TRUE(QDir(m_dir.path()).mkdir(QStringLiteral("aus"))); // a folder given must exist
     const CliRun one = cli({QStringLiteral("meldepflichten"), QStringLiteral("--betrieb"), QStringLiteral("2"),
                          QStringLiteral("--jahr"), QStringLiteral("2024"), out});
     EXPECT_EQ(one.exit, 0) << one.err.toStdString();

@@ -116,7 +116,7 @@ TEST(ExportSheet, csvCellsKeepOneRecordPerLineAndReadBack)
     sheet.Text(2, 3, QStringLiteral("=L9-O9"));
     QTemporaryDir dir;
     const QString written = sheet.Save(dir.filePath(QStringLiteral("liste.txt")));
-    EXPECT_EQ(written, dir.filePath(QStringLiteral("liste.CSV")));
+    EXPECT_EQ(written, dir.filePath(QStringLiteral("liste.txt")));
     QFile f(written);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), QByteArray("\"Hof \"\"S\xFC"
@@ -128,13 +128,13 @@ TEST(ExportSheet, csvCellsKeepOneRecordPerLineAndReadBack)
     EXPECT_EQ(back.LastUsedRow(), 3);
 }
 
-TEST(ExportSheet, csvFileNameTakesTheCsvExtension)
+TEST(ExportSheet, csvFileNameKeepsTheGivenNameAndAddsTheExtensionOnlyWhenThereIsNone)
 {
-    const std::pair<const char *, const char *> cases[] = {{"/a/liste.txt", "/a/liste.CSV"},
+    const std::pair<const char *, const char *> cases[] = {{"/a/liste.txt", "/a/liste.txt"},
                                                            {"/a/liste", "/a/liste.CSV"},
-                                                           {"/a/liste.csv", "/a/liste.CSV"},
+                                                           {"/a/liste.csv", "/a/liste.csv"},
                                                            {"/a.b/liste", "/a.b/liste.CSV"},
-                                                           {"/a/l.1.xlsx", "/a/l.1.CSV"}};
+                                                           {"/a/l.1.xlsx", "/a/l.1.xlsx"}};
     for (const auto &[in, out] : cases)
         EXPECT_EQ(CsvExportSheet::CsvFileName(QString::fromLatin1(in)), QString::fromLatin1(out)) << in;
 }

@@ -136,7 +136,7 @@ TEST_F(RecordExportsDb, filesMatchTheirGoldenCopies)
         RecordExports::WriteRecordsCsv(c, 2, 2023, out.filePath(QStringLiteral("Liste.txt")), QDate(2024, 3, 1));
     EXPECT_TRUE(dialogs->texts().isEmpty()) << dialogs->texts().join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(applications, QDir(folder).filePath(QStringLiteral("Duengungen_007_000000001234_2023.TXT")));
-    EXPECT_EQ(csv, out.filePath(QStringLiteral("Liste.CSV")));
+    EXPECT_EQ(csv, out.filePath(QStringLiteral("Liste.txt")));
     expectGolden(applications, QStringLiteral("Duengungen_007_000000001234_2023.TXT"));
     expectGolden(statement, QStringLiteral("Anl5_007_000000001234_2023.TXT"));
     expectGolden(nitrate, QStringLiteral("Anl5NG_007_000000001234_2023.TXT"));
@@ -293,6 +293,7 @@ TEST_F(RecordExportsDb, commandLineWritesTheSameFiles)
     const QStringList farmYear{QStringLiteral("--betrieb"), QStringLiteral("2"), QStringLiteral("--jahr"),
                                QStringLiteral("2023")};
     const QString folder = out.filePath(QStringLiteral("Meldungen"));
+    ASSERT_TRUE(QDir(out.path()).mkdir(QStringLiteral("Meldungen"))); // a folder given must exist
     struct Call
     {
         QStringList args;
@@ -307,7 +308,7 @@ TEST_F(RecordExportsDb, commandLineWritesTheSameFiles)
          QDir(folder).filePath(QStringLiteral("Anl5NG_007_000000001234_2023.TXT"))},
         {QStringList{QStringLiteral("export"), QStringLiteral("aufzeichnung")} + farmYear +
              QStringList{QStringLiteral("--format"), QStringLiteral("csv"), out.filePath(QStringLiteral("cli.csv"))},
-         0, out.filePath(QStringLiteral("cli.CSV"))},
+         0, out.filePath(QStringLiteral("cli.csv"))},
         {QStringList{QStringLiteral("export"), QStringLiteral("aufzeichnung")} + farmYear +
              QStringList{QStringLiteral("--format"), QStringLiteral("xlsx"), out.filePath(QStringLiteral("cli.xlsx"))},
          0, out.filePath(QStringLiteral("cli.xlsx"))},

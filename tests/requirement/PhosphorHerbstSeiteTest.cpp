@@ -146,7 +146,7 @@ TEST_F(Pages, exportButtonsAskForTheFileAndReportTheEnd)
     EXPECT_EQ(shown, QStringList{answer + QStringLiteral(".xlsx")});
     answer = db.dir() + QStringLiteral("/phosphor.txt");
     click(phosphor, "btnPhosphorCsv");
-    EXPECT_TRUE(QFile::exists(db.dir() + QStringLiteral("/phosphor.CSV")));
+    EXPECT_TRUE(QFile::exists(db.dir() + QStringLiteral("/phosphor.txt")));
     EXPECT_EQ(dialogs->texts(), (QStringList{RequirementExports::WorkbookDoneMessage(), QStringLiteral("Fertig")}));
     EXPECT_EQ(phosphor.dsSchlag().FieldByName(QStringLiteral("Parzelle"))->AsInteger(), 2);
 
@@ -167,7 +167,7 @@ TEST_F(Pages, exportButtonsAskForTheFileAndReportTheEnd)
     answer = db.dir() + QStringLiteral("/stickstoff.csv");
     click(nitrogen, "btnCsvExport");
     EXPECT_EQ(dialogs->texts(), QStringList{QStringLiteral("Fertig")});
-    QFile csv(db.dir() + QStringLiteral("/stickstoff.CSV"));
+    QFile csv(db.dir() + QStringLiteral("/stickstoff.csv"));
     ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
     EXPECT_EQ(csv.readAll().count("\r\n"), 10) << "farm block, title, headings and one row per crop";
 

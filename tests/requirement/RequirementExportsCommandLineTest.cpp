@@ -32,7 +32,7 @@ TEST(RequirementExportsCommandLine, writesTheFilesOfThePages)
 {
     QTemporaryDir dir;
     const QString name = QStringLiteral("Hof \"Süd\"; Nord\tWest");
-    ASSERT_EQ(cli(dir.path(), {QStringLiteral("betrieb-neu"), name}), 0);
+    ASSERT_EQ(cli(dir.path(), {QStringLiteral("betrieb-neu"), QStringLiteral("Hof")}), 0);
     ASSERT_EQ(cli(dir.path(), {QStringLiteral("jahr-neu"), QStringLiteral("--betrieb"), QStringLiteral("2"),
                                QStringLiteral("--jahr"), QStringLiteral("2024")}),
               0);
@@ -41,6 +41,8 @@ TEST(RequirementExportsCommandLine, writesTheFilesOfThePages)
         c.setDatenbankName(dir.filePath(QStringLiteral("Nivaro2021.mdb")));
         c.setPWD(DatabasePassword());
         c.Open();
+        // A name with a tab, as an older program stored it: the list flattens it.
+        c.Execute(QStringLiteral("UPDATE Betriebe SET Betriebsname = :n WHERE ID = 2"), {{QStringLiteral(":n"), name}});
         c.Execute(QStringLiteral("INSERT INTO Schlag (BetriebsNr, Jahr, Parzelle, SchlagNr, SchlagName, Groesse, "
                                  "BewirtschaftungsAuflagen, HD_FA, HD_VF, HD_LOD, HD_DNG) VALUES "
                                  "(2, 2024, 1, 4, 'Am Weg', 3.5, 1, 2, 8, 1, 60)"));
@@ -48,7 +50,7 @@ TEST(RequirementExportsCommandLine, writesTheFilesOfThePages)
     const QString csv = dir.filePath(QStringLiteral("herbst.txt"));
     QString err;
     ASSERT_EQ(cli(dir.path(), exportArgs("herbst", "csv", csv), &err), 0) << err.toStdString();
-    QFile f(dir.filePath(QStringLiteral("herbst.CSV")));
+    QFile f(csv); // the name as given
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QByteArray bytes = f.readAll();
     EXPECT_TRUE(bytes.startsWith(ToWin1252(QStringLiteral("\"Hof \"\"Süd\"\"; Nord West\";;;;;;;Datum\r\n"))));
@@ -69,7 +71,7 @@ TEST(RequirementExportsCommandLine, writesTheFilesOfThePages)
     // No field in the nitrate-area list: nothing is written.
     const QString none = dir.filePath(QStringLiteral("rot.csv"));
     EXPECT_EQ(cli(dir.path(), exportArgs("herbst-nitratgebiet", "csv", none)), 1);
-    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("rot.CSV"))));
+    EXPECT_FALSE(QFile::exists(none));
 
     struct Wrong
     {

@@ -133,7 +133,7 @@ TEST(RequirementExports, csvListsByteForByte)
         Prepare(c, k.list, 2, 2024);
         QString written;
         ASSERT_TRUE(WriteCsv(c, k.list, 2, 2024, db.dir() + QStringLiteral("/liste.txt"), kToday, &written));
-        EXPECT_EQ(written, db.dir() + QStringLiteral("/liste.CSV"));
+        EXPECT_EQ(written, db.dir() + QStringLiteral("/liste.txt"));
         EXPECT_EQ(QString::fromLatin1(fileBytes(written)), QString::fromLatin1(lines(k.rows)));
     }
     EXPECT_TRUE(dialogs->texts().isEmpty()) << dialogs->texts().join(QLatin1Char('|')).toStdString();
@@ -284,7 +284,9 @@ TEST(RequirementExports, workbookFailuresAreReported)
     EXPECT_EQ(WriteWorkbook(db.connection(), List::Herbst, 2, 2024, db.dir() + QStringLiteral("/h.xlsx"), db.dir(),
                             false, kToday),
               WorkbookResult::Failed);
-    EXPECT_EQ(dialogs->texts().value(0), WorkbookFailedMessage(List::Herbst));
+    // The message ends with the cause.
+    EXPECT_TRUE(dialogs->texts().value(0).startsWith(WorkbookFailedMessage(List::Herbst) + QLatin1Char('\n')))
+        << dialogs->texts().value(0).toStdString();
     EXPECT_TRUE(WorkbookFailedMessage(List::Herbst).contains(QStringLiteral("Excel war ist offen")));
     EXPECT_TRUE(WorkbookFailedMessage(List::Stickstoff).contains(QStringLiteral("Excel ist noch offen")));
 }

@@ -1,16 +1,24 @@
 // The database file under faults: processes killed at random points of every operation that
 // writes database files, full disks, wrong passwords, flipped bytes and two programs at once.
 #include "BackupSet.h"
+#include "CsvExportSheet.h"
 #include "DatabaseFile.h"
 #include "DatabaseSettings.h"
 #include "DatabaseSetup.h"
+#include "ExportSheet.h"
+#include "FarmListReport.h"
 #include "FaultInjection.h"
 #include "PreviousGeneration.h"
+#include "RecordExports.h"
 #include "ScriptedDialogs.h"
 #include "Shutdown.h"
 #include "Startup.h"
+#include "TPDFDruckausgabe.h"
 #include "TADOModConnection.h"
 #include "TempDatabase.h"
+#include "WorkbookExportSheet.h"
+#include "sheet/SheetCells.h"
+#include "sheet/SheetFiles.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -529,4 +537,175 @@ TEST(DatabaseFaults, twoProgramsCreatingAtOnceLeaveOneSoundDatabase)
                  QStringLiteral("select count(*) || '/' || max(VersionNummer * 10 + VersionUnterNummer) from Merk")}),
         (QStringList{QStringLiteral("ok"), QStringLiteral("1"), QStringLiteral("1/66")}));
     EXPECT_EQ(strayFiles(dir.path()), QStringList());
+}
+
+// A program killed with committed changes only in its log: neither restoring a backup (which keeps
+// the file aside) nor moving the file away for one start may lose them.
+TEST(DatabaseFaults, committedChangesInALogSurviveRestoreAndAFileMovedAway)
+{
+    // Earlier tests leave the counting file layer as the default; it offers no shared memory, which
+    // an ordinary opening of a file with a log needs. This test runs on the plain layer.
+    struct PlainFileLayer
+    {
+        sqlite3_vfs *before = sqlite3_vfs_find(nullptr);
+        PlainFileLayer() { sqlite3_vfs_register(sqlite3_vfs_find("unix"), 1); }
+        ~PlainFileLayer() { sqlite3_vfs_register(before, 1); }
+    } plain;
+    const QString query = QStringLiteral("select count(*) from Betriebe where Betriebsname = 'Nach dem Absturz'");
+    for (const bool restore : {true, false}) {
+        QTemporaryDir dir(scratchTemplate());
+        ProgramFolder folder{dir.path()};
+        makeCurrentFolder(folder, 2);
+        const long killed = inChild(
+            [&] {
+                TADOModConnection c;
+                c.setDatenbankName(folder.database());
+                c.setPWD(DatabasePassword());
+                c.setExclusive(true);
+                c.setWriteAheadLog(true);
+                c.Open();
+                c.Execute(QStringLiteral("insert into Betriebe (Betriebsname) values ('Nach dem Absturz')"));
+                raise(SIGKILL);
+            },
+            0);
+        ASSERT_EQ(killed, -1);
+        ASSERT_TRUE(LogHoldsChanges(folder.database() + QStringLiteral("-wal")));
+        QStringList messages;
+        if (restore) {
+            QString aside;
+            RestoreBackup(folder, 1, &aside);
+            EXPECT_FALSE(QFileInfo::exists(aside + QStringLiteral("-wal"))) << "the copy kept aside stands on its own";
+            // The user puts his file back under the program's name.
+            ASSERT_TRUE(QFile::remove(folder.database()));
+            ASSERT_TRUE(QFile::rename(aside, folder.database()));
+            EXPECT_TRUE(startProgram(folder, &messages)) << messages.join(QLatin1Char('\n')).toStdString();
+        } else {
+            const QString away = dir.filePath(QStringLiteral("woanders.mdb"));
+            ASSERT_TRUE(QFile::rename(folder.database(), away));
+            EXPECT_TRUE(startProgram(folder, &messages));
+            const QStringList kept = QDir(folder.path).entryList({QStringLiteral("Nivaro2021.mdb-wal.ohne-Datenbank-*")});
+            ASSERT_EQ(kept.size(), 1) << allFiles(folder.path).join(QLatin1Char(' ')).toStdString();
+            EXPECT_TRUE(messages.join(QLatin1Char('\n')).contains(kept.first()))
+                << messages.join(QLatin1Char('\n')).toStdString();
+            // Back as the message says: the file and its log under their names.
+            ASSERT_TRUE(QFile::remove(folder.database()));
+            ASSERT_TRUE(QFile::rename(away, folder.database()));
+            ASSERT_TRUE(QFile::rename(QDir(folder.path).filePath(kept.first()), folder.database() + QStringLiteral("-wal")));
+            EXPECT_TRUE(startProgram(folder));
+        }
+        EXPECT_EQ(inspect(folder.database(), {query}), (QStringList{QStringLiteral("ok"), QStringLiteral("1")}))
+            << (restore ? "restore" : "moved away");
+        EXPECT_EQ(strayFiles(folder.path), QStringList()) << (restore ? "restore" : "moved away");
+    }
+}
+
+// Every kind of file the program writes, killed at every file step: the earlier file under the name
+// stays byte for byte until the new one is complete; a working file stays only when the kill fell
+// between naming it and renaming it, and the next write of that file removes it.
+TEST(DatabaseFaults, killedExportsKeepTheEarlierFile)
+{
+    QTemporaryDir dir(scratchTemplate());
+    ProgramFolder folder{dir.path()};
+    makeCurrentFolder(folder, 0);
+    auto open = [&folder](TADOModConnection &c) { openFile(c, folder.database()); };
+    struct Export
+    {
+        const char *kind;
+        QString file;
+        std::function<void()> write;
+    };
+    const std::vector<Export> exports = {
+        {"Arbeitsmappe", dir.filePath(QStringLiteral("liste.xlsx")),
+         [&] {
+             const QString file = dir.filePath(QStringLiteral("liste.xlsx"));
+             WorkbookExportSheet sheet;
+             if (sheet.Open(TemplateWorkbook(folder.path, QStringLiteral("ListeDuengung"), file), file)) {
+                 sheet.Text(1, 1, QStringLiteral("Hof"));
+                 sheet.Finish(false);
+             }
+         }},
+        {"PDF", dir.filePath(QStringLiteral("liste.pdf")),
+         [&] {
+             TADOModConnection c;
+             open(c);
+             TPDFDruckausgabe report(nullptr, 1);
+             FarmListReport::Draw(c, report, folder.path, QDate(2026, 12, 13));
+             report.SavePdf(dir.filePath(QStringLiteral("liste.pdf")));
+         }},
+        {"CSV", dir.filePath(QStringLiteral("liste.csv")),
+         [&] {
+             CsvExportSheet sheet;
+             sheet.Text(1, 1, QStringLiteral("Hof"));
+             sheet.Number(2, 1, 1.5);
+             sheet.Save(dir.filePath(QStringLiteral("liste.csv")));
+         }},
+        {"TXT", QString(),
+         [&] {
+             TADOModConnection c;
+             open(c);
+             RecordExports::WriteApplicationsFile(c, 2, 2024, folder.path);
+         }},
+        {"Blatt", dir.filePath(QStringLiteral("blatt.txt")),
+         [&] {
+             SheetCells cells;
+             cells.WriteCell(1, 1, QStringLiteral("Hof"));
+             SaveSheetTextFile(cells, dir.filePath(QStringLiteral("blatt.txt")));
+         }},
+    };
+    const QByteArray earlier = "die frühere Datei\r\n";
+    int totalKills = 0;
+    for (const Export &e : exports) {
+        const QStringList filesBefore = allFiles(dir.path());
+        ASSERT_GE(inChild(e.write, 0), 0) << e.kind;
+        QStringList made = allFiles(dir.path());
+        for (const QString &f : filesBefore)
+            made.removeAll(f);
+        ASSERT_EQ(made.size(), 1) << e.kind << ": " << made.join(QLatin1Char(' ')).toStdString();
+        const QString file = dir.filePath(made.first());
+        ASSERT_TRUE(e.file.isEmpty() || file == e.file) << e.kind;
+        const QByteArray complete = fileHash(file);
+        const QStringList expected = allFiles(dir.path());
+        auto putEarlier = [&] {
+            QFile f(file);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(earlier);
+        };
+        putEarlier();
+        const long points = inChild(e.write, 0);
+        ASSERT_GT(points, 0) << e.kind;
+        int kept = 0, replaced = 0, working = 0;
+        for (long k = 1; k <= points; ++k) {
+            putEarlier();
+            ASSERT_EQ(inChild(e.write, k), -1) << e.kind << " point " << k;
+            QFile f(file);
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << e.kind << " point " << k;
+            const QByteArray now = f.readAll();
+            if (now == earlier)
+                ++kept;
+            else
+                ++replaced;
+            // The replacement is complete: the kill came after the rename.
+            if (now != earlier && e.file.endsWith(QLatin1String(".pdf")))
+                EXPECT_TRUE(now.startsWith("%PDF") && now.trimmed().endsWith("%%EOF")) << e.kind;
+            else if (now != earlier && !e.file.endsWith(QLatin1String(".xlsx")))
+                EXPECT_EQ(QCryptographicHash::hash(now, QCryptographicHash::Sha256), complete) << e.kind;
+            QStringList stray = allFiles(dir.path());
+            for (const QString &f : expected)
+                stray.removeAll(f);
+            static const QRegularExpression workingName(QStringLiteral("^\\..+\\.\\d+-\\d+\\.neu$"));
+            for (const QString &s : stray) {
+                EXPECT_TRUE(workingName.match(s).hasMatch()) << e.kind << " point " << k << ": " << s.toStdString();
+                ++working;
+            }
+        }
+        // The next write removes the working file of a killed run.
+        ASSERT_GE(inChild(e.write, 0), 0);
+        EXPECT_EQ(allFiles(dir.path()), expected) << e.kind;
+        totalKills += int(points);
+        std::printf("%-13s %2ld Abbrüche: frühere Datei %2d x unverändert, %2d x durch die vollständige neue ersetzt, "
+                    "%d x eine Arbeitsdatei liegen geblieben\n",
+                    e.kind, points, kept, replaced, working);
+    }
+    std::printf("Abbrüche beim Schreiben insgesamt: %d\n", totalKills);
+    std::fflush(stdout);
 }

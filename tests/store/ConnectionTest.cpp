@@ -229,6 +229,7 @@ TEST(Connection, writeAheadLogKeepsEveryCommitAndLeavesAnOrdinaryFile)
     c.setWriteAheadLog(true);
     c.Open();
     EXPECT_EQ(c.ScalarValue(QStringLiteral("PRAGMA journal_mode")).toString(), QStringLiteral("wal"));
+    EXPECT_EQ(c.ScalarValue(QStringLiteral("PRAGMA synchronous")).toInt(), 2) << "every commit synced in the log";
     EXPECT_FALSE(c.hasUnsyncedCommits());
     c.Execute(QStringLiteral("insert into Betriebe (Betriebsname) values ('Hof Log')"));
     EXPECT_TRUE(c.hasUnsyncedCommits());

@@ -1,9 +1,13 @@
 #include "SheetFiles.h"
 
 #include "DbfReader.h"
+#include "DatabaseFile.h"
+#include "ReplacingFile.h"
 #include "Win1252.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <cerrno>
 #include <QStringDecoder>
 
 namespace {
@@ -13,23 +17,25 @@ QByteArray ReadAll(const QString &fileName)
 {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
-        throw ESheetFileError(
-            QStringLiteral("Die Datei \"%1\" kann nicht gelesen werden: %2").arg(fileName, file.errorString()));
+        throw ESheetFileError(QStringLiteral("Die Datei \"%1\" kann nicht gelesen werden: %2")
+                                  .arg(fileName, !QFileInfo::exists(fileName) ? FileErrorText(ENOENT)
+                                                 : QFileInfo(fileName).isDir() ? FileErrorText(EISDIR)
+                                                                               : QStringLiteral("Keine Leseberechtigung.")));
     return file.readAll();
 }
 
 int WriteAll(const QString &fileName, const QString &content)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw ESheetFileError(
-            QStringLiteral("Die Datei \"%1\" kann nicht geschrieben werden: %2").arg(fileName, file.errorString()));
-    Win1252Writer writer(file);
+    ReplacingFile file(fileName);
+    if (!file.open())
+        throw ESheetFileError(file.errorText());
+    Win1252Writer writer(file.device());
     writer.write(content);
-    file.close();
-    if (!writer.ok() || file.error() != QFileDevice::NoError)
+    if (!writer.ok())
         throw ESheetFileError(
-            QStringLiteral("Die Datei \"%1\" kann nicht geschrieben werden: %2").arg(fileName, file.errorString()));
+            QStringLiteral("Die Datei \"%1\" kann nicht geschrieben werden: %2").arg(fileName, FileErrorText(errno)));
+    if (!file.commit())
+        throw ESheetFileError(file.errorText());
     return writer.replacedCharacters();
 }
 
@@ -209,6 +215,40 @@ void LoadSheetTextFile(SheetCells &cells, const QString &fileName, const SheetPr
 void LoadSheetCsvFile(SheetCells &cells, const QString &fileName, const SheetProgress &progress)
 {
     FillSheetFromCsvText(cells, DecodeSheetFileBytes(ReadAll(fileName)), progress);
+}
+
+void LoadSheetCsvInputFile(SheetCells &cells, const QString &fileName)
+{
+    const QByteArray bytes = ReadAll(fileName);
+    auto refuse = [&](const QString &why) {
+        throw ESheetFileError(QStringLiteral("Die Datei \"%1\" kann nicht eingelesen werden: %2 Es wurde nichts übernommen.")
+                                  .arg(fileName, why));
+    };
+    if (bytes.trimmed().isEmpty())
+        refuse(QStringLiteral("Sie ist leer."));
+    for (const char b : bytes) {
+        const auto u = static_cast<unsigned char>(b);
+        if ((u < 0x20 && u != '\t' && u != '\r' && u != '\n' && u != 0x1A) || u == 0x7F)
+            refuse(QStringLiteral("Sie ist keine Textdatei (CSV)."));
+    }
+    if (bytes.contains('\r') && !bytes.contains('\n'))
+        refuse(QStringLiteral("Ihre Zeilen enden nur mit einem Wagenrücklauf (CR); bitte die Datei mit Windows-Zeilenenden "
+                              "(CR LF) speichern."));
+    const QString text = DecodeSheetFileBytes(bytes);
+    // Rows as the CSV reading counts them: line ends inside quoted texts belong to the cell.
+    qint64 rows = 0;
+    bool quoted = false;
+    for (const QChar c : text) {
+        if (c == QLatin1Char('"'))
+            quoted = !quoted;
+        else if (c == QLatin1Char('\n') && !quoted)
+            ++rows;
+    }
+    if (!text.endsWith(QLatin1Char('\n')))
+        ++rows;
+    if (rows > kSheetRows)
+        refuse(QStringLiteral("Sie hat %1 Zeilen; eingelesen werden können höchstens %2.").arg(rows).arg(kSheetRows));
+    FillSheetFromCsvText(cells, text);
 }
 
 void LoadSheetDbfFile(SheetCells &cells, const QString &fileName, const SheetProgress &progress)

@@ -44,6 +44,10 @@ int SaveSheetTextFile(const SheetCells &cells, const QString &fileName, const Sh
 int SaveSheetCsvFile(const SheetCells &cells, const QString &fileName, const SheetProgress &progress = {});
 void LoadSheetTextFile(SheetCells &cells, const QString &fileName, const SheetProgress &progress = {});
 void LoadSheetCsvFile(SheetCells &cells, const QString &fileName, const SheetProgress &progress = {});
+// The same for data that is to be stored: a file that cannot be read as a whole is refused with
+// ESheetFileError naming the reason (empty, not a text file, lines ended by CR alone, more rows
+// than the sheet holds) and nothing is loaded.
+void LoadSheetCsvInputFile(SheetCells &cells, const QString &fileName);
 // Row 1 the field names, one row per record that is not deleted from row 2; numbers in the general
 // form. Throws EDatabaseError when the file cannot be read.
 void LoadSheetDbfFile(SheetCells &cells, const QString &fileName, const SheetProgress &progress = {});
