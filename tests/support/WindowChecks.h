@@ -119,6 +119,9 @@ inline QStringList GroupTitleCut(const QGroupBox *g)
 // The texts of the window's page as it is shown now.
 inline QStringList CutOffTextsShown(QWidget &window)
 {
+    // A page just switched in may still wait for its layout: the check judges the settled page.
+    for (int i = 0; i < 3; ++i)
+        QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     QStringList out;
     for (QWidget *w : window.findChildren<QWidget *>()) {
         if (!w->isVisibleTo(&window) || w->window() != &window)
