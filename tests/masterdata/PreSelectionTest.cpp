@@ -486,8 +486,8 @@ TEST_F(PreSelectionFixture, ownOrganicOriginBeforeTheGroupAsksOnceAndTheGroupOpe
 #include "WindowChecks.h"
 
 // The pre-selection at 1024 x 768, every page: every caption whole, every list control opens on a click and
-// changes nothing. Off until the window fits the screen (it needs 1096 x 781 today).
-TEST_F(PreSelectionFixture, DISABLED_everyPageShowsItsTextsWholeAndItsListsOpenOnAClick)
+// changes nothing.
+TEST_F(PreSelectionFixture, everyPageShowsItsTextsWholeAndItsListsOpenOnAClick)
 {
     TVorauswahlForm form(c, 2, 2024);
     form.resize(form.size().boundedTo(WindowChecks::kScreen));

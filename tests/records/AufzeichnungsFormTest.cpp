@@ -432,31 +432,42 @@ TEST_F(RecordsWindow, balancePagesShowTheStatement)
     SaveScreenshot(form, "naehrstoffeinsatz-nitratgebiet");
 }
 
+#include "TEinhaltungsForm.h"
 #include "TErtragsForm.h"
 #include "TSchnellaufzeichnungForm.h"
 #include "WindowChecks.h"
 
 // The record windows at 1024 x 768, each kind of record shown once: every caption whole, every list
-// control opens on a click and changes nothing. Off until the record panels and the statement page are laid
-// out for that size (captions of the record panels and of "Betrieblicher Nährstoffeinsatz" are cut today).
-TEST_F(RecordsWindow, DISABLED_everyWindowShowsItsTextsWholeAndItsListsOpenOnAClick)
+// control opens on a click and changes nothing.
+TEST_F(RecordsWindow, everyWindowShowsItsTextsWholeAndItsListsOpenOnAClick)
 {
+    // The farm areas and a nitrate-area field, so that both statement pages show their figures.
+    c.Execute(QStringLiteral("UPDATE DuengeJahr SET Betriebsgroesse = 8, Flaeche170kg = 8 WHERE Duengejahr = 2023"));
+    c.Execute(QStringLiteral("UPDATE Schlag SET BewirtschaftungsAuflagen = 2 WHERE Parzelle = 4"));
     TAufzeichnungsForm form(c, 2, 2023, QStringLiteral("Hof Süd"));
     TSchnellaufzeichnungForm quick(c, 2, 2023);
     TErtragsForm yields(c, 2, 2023);
+    TEinhaltungsForm compliance(c, 2, 2023, QStringLiteral("Hof Süd"));
     QStringList found;
     auto check = [&](QWidget &w, const QString &where) {
         for (const QString &f : WindowChecks::CutOffTextsShown(w) + WindowChecks::ListControlProblemsShown(w))
             found << where + QStringLiteral(": ") + f;
     };
-    for (QWidget *w : std::initializer_list<QWidget *>{&form, &quick, &yields}) {
+    for (QWidget *w : std::initializer_list<QWidget *>{&form, &quick, &yields, &compliance}) {
         w->resize(w->size().boundedTo(WindowChecks::kScreen));
         w->show();
         QApplication::setActiveWindow(w);
         ASSERT_TRUE(QTest::qWaitForWindowActive(w));
         found << WindowChecks::CutOffTexts(*w) << WindowChecks::ListControlProblems(*w);
+        SaveScreenshot(*w, w->metaObject()->className());
         if (w != &form)
             continue;
+        for (int page : {1, 2}) {
+            form.pages()->setCurrentIndex(page);
+            QApplication::processEvents();
+            SaveScreenshot(form, QStringLiteral("aufzeichnung-seite-%1").arg(page).toLatin1().constData());
+        }
+        form.pages()->setCurrentIndex(0);
         for (int kind : {Mineral, Organisch, Leguminosen, Beweidung, AndereStoffe}) {
             form.fields().Locate(QStringLiteral("Parzelle"), {kind == Leguminosen ? 4 : 1});
             if (!form.records().Locate(QStringLiteral("Kategorie"), {kind}))

@@ -49,6 +49,15 @@ inline bool InsideAncestors(const QWidget *w)
 {
     const QWidget *top = w->window();
     for (const QWidget *a = w->parentWidget(); a && a != top->parentWidget(); a = a->parentWidget()) {
+        if (const auto *area = a->parentWidget() ? qobject_cast<const QAbstractScrollArea *>(a->parentWidget()) : nullptr;
+            area && area->viewport() == a) {
+            // A scrolled area shows the rest when scrolled, but only in the directions it scrolls.
+            const QRect inView(w->mapTo(a, QPoint(0, 0)), w->size());
+            const bool across = area->horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOff;
+            const bool down = area->verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOff;
+            return !(across && (inView.left() < 0 || inView.right() >= a->width()))
+                   && !(down && (inView.top() < 0 || inView.bottom() >= a->height()));
+        }
         if (qobject_cast<const QAbstractScrollArea *>(a) || (a->parentWidget() && qobject_cast<const QAbstractScrollArea *>(a->parentWidget())))
             return true; // a scrolled area shows the rest when scrolled
         const QRect inA(w->mapTo(a, QPoint(0, 0)), w->size());
@@ -119,6 +128,9 @@ inline QStringList GroupTitleCut(const QGroupBox *g)
 // The texts of the window's page as it is shown now.
 inline QStringList CutOffTextsShown(QWidget &window)
 {
+    // A page just switched in may still wait for its layout: the check judges the settled page.
+    for (int i = 0; i < 3; ++i)
+        QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     QStringList out;
     for (QWidget *w : window.findChildren<QWidget *>()) {
         if (!w->isVisibleTo(&window) || w->window() != &window)

@@ -8,6 +8,7 @@
 #include "DatabaseError.h"
 #include "Dialogs.h"
 #include "Edits.h"
+#include "FlowLayout.h"
 #include "Panels.h"
 #include "TADOModConnection.h"
 #include "TDBGridMod.h"
@@ -19,6 +20,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <QApplication>
 #include <QVBoxLayout>
@@ -161,7 +164,7 @@ TVorauswahlForm::TVorauswahlForm(TADOModConnection &connection, int farm, int ye
     connect(calc, &QPushButton::clicked, this, [] { ControlHooks::ClipboardCalculatorHook()(); });
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
     resetFilters();
-    resize(1100, 768);
+    resize(1024, 768);
 }
 
 TVorauswahlForm::~TVorauswahlForm() = default;
@@ -217,7 +220,8 @@ QWidget *TVorauswahlForm::buildPage(Page page, const QList<std::pair<QString, QS
     auto *layout = new QVBoxLayout(w);
     TADODataSetMod &ds = *m_sets.at(page);
     if (page != Page::Other) {
-        auto *filterRow = new QHBoxLayout;
+        // The filter buttons continue on a second line when the window is too narrow for one.
+        auto *filterRow = new FlowLayout;
         QList<std::pair<QString, QString>> all;
         for (const auto &[caption, group] : filters) {
             QString filter;
@@ -240,7 +244,6 @@ QWidget *TVorauswahlForm::buildPage(Page page, const QList<std::pair<QString, QS
             m_filterButtons[{int(page), caption}] = b;
             connect(b, &QPushButton::clicked, this, [this, page, caption, filter] { setFilter(page, caption, filter); });
         }
-        filterRow->addStretch();
         layout->addLayout(filterRow);
     }
     auto *searchRow = new QHBoxLayout;
@@ -298,7 +301,16 @@ QWidget *TVorauswahlForm::buildPage(Page page, const QList<std::pair<QString, QS
     case Page::Other: detail = buildOtherDetail(); break;
     case Page::Animals: detail = buildAnimalDetail(); break;
     }
-    body->addWidget(detail, 2);
+    // The panel scrolls where it is taller than the room left below the filter rows, so that every row
+    // keeps its height.
+    auto *scroll = new QScrollArea(w);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidget(detail);
+    // It scrolls only upwards: its whole width stays in view, the list beside it gives way.
+    scroll->setMinimumWidth(detail->minimumSizeHint().width() + scroll->verticalScrollBar()->sizeHint().width());
+    body->addWidget(scroll, 2);
     layout->addLayout(body, 1);
     return w;
 }

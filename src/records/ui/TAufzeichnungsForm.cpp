@@ -185,7 +185,8 @@ TAufzeichnungsForm::TAufzeichnungsForm(TADOModConnection &connection, int farm, 
     fieldChanged();
     m_dsSchlag.AfterScroll = [this](TADODataSetMod &) { fieldChanged(); };
 
-    resize(1180, 768);
+    // Every caption is whole at the size of a 1024 x 768 screen.
+    resize(1024, 768);
     if (parent && parent->screen())
         move(parent->screen()->availableGeometry().center() - rect().center());
 }

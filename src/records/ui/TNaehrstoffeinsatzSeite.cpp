@@ -189,11 +189,12 @@ void TNaehrstoffeinsatzSeite::buildGrid()
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_grid->setSelectionMode(QAbstractItemView::NoSelection);
     m_grid->setStyleSheet(QStringLiteral("QTableWidget::item { padding-left: 3px; padding-right: 6px; }"));
-    const int widths[] = {30, 440, 70, 300, 70, 70};
+    // All columns and rows of the statement in view at 1024 x 768.
+    const int widths[] = {30, 400, 70, 300, 70, 70};
     for (int c = 0; c < 6; ++c)
         m_grid->setColumnWidth(c, widths[c]);
     for (int r = 0; r < 17; ++r)
-        m_grid->setRowHeight(r, 25);
+        m_grid->setRowHeight(r, 23);
 
     auto put = [&](int r, int c, const QString &text) {
         auto *item = new QTableWidgetItem(text);

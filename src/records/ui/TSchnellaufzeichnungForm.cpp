@@ -5,6 +5,7 @@
 #include "DatabaseError.h"
 #include "Dialogs.h"
 #include "Edits.h"
+#include "FlowLayout.h"
 #include "Panels.h"
 #include "QuickRecording.h"
 #include "TADOModConnection.h"
@@ -28,7 +29,8 @@
 using namespace QuickRecording;
 
 namespace {
-constexpr int kPanelWidth = 500;
+// The sheet keeps most of the width of a 1024-pixel screen.
+constexpr int kPanelWidth = 400;
 
 bool isSearchChar(QChar c)
 {
@@ -78,7 +80,11 @@ TSchnellaufzeichnungForm::TSchnellaufzeichnungForm(TADOModConnection &connection
     m_lblHint = new QLabel(this);
     m_lblHint->setWordWrap(true);
     top->addWidget(m_lblHint, 1);
-    auto addButton = [this](QBoxLayout *layout, const QString &caption, const QString &hint,
+    outer->addLayout(top);
+    // The buttons of the top panel stand in a row of their own, which continues on a second line when
+    // the window is too narrow for one.
+    auto *actions = new FlowLayout;
+    auto addButton = [this](QLayout *layout, const QString &caption, const QString &hint,
                             const std::function<void()> &action) {
         auto *b = new QPushButton(caption, this);
         b->setAutoDefault(false);
@@ -90,7 +96,7 @@ TSchnellaufzeichnungForm::TSchnellaufzeichnungForm(TADOModConnection &connection
         m_buttons[caption] = b;
         return b;
     };
-    addButton(top, QStringLiteral("Vorauswahl                    "),
+    addButton(actions, QStringLiteral("Vorauswahl                    "),
               QStringLiteral("Vorauswahl der benötigten Kulturen."), [this] {
                   closeMasterLists();
                   if (m_preSelectionHook)
@@ -101,13 +107,13 @@ TSchnellaufzeichnungForm::TSchnellaufzeichnungForm(TADOModConnection &connection
                   }
                   openMasterLists();
               });
-    addButton(top, QStringLiteral("Übernehmen und Schließen"), QStringLiteral("einen erreichten Zwischenstand sichern"),
+    addButton(actions, QStringLiteral("Übernehmen und Schließen"), QStringLiteral("einen erreichten Zwischenstand sichern"),
               [this] { takeOver(); });
-    addButton(top, QStringLiteral("Verwerfen und Schließen"), QStringLiteral("einen gesicherten Zwischenstand laden"),
+    addButton(actions, QStringLiteral("Verwerfen und Schließen"), QStringLiteral("einen gesicherten Zwischenstand laden"),
               [this] { discard(); });
-    addButton(top, QStringLiteral("Dünger merken"), QString(), [this] { rememberFertilizer(); });
-    addButton(top, QStringLiteral("Dünger setzen"), QString(), [this] { setFertilizer(); })->setEnabled(false);
-    outer->addLayout(top);
+    addButton(actions, QStringLiteral("Dünger merken"), QString(), [this] { rememberFertilizer(); });
+    addButton(actions, QStringLiteral("Dünger setzen"), QString(), [this] { setFertilizer(); })->setEnabled(false);
+    outer->addLayout(actions);
 
     // Sheet and selection panel
     auto *middle = new QHBoxLayout;
@@ -163,7 +169,7 @@ TSchnellaufzeichnungForm::TSchnellaufzeichnungForm(TADOModConnection &connection
     openFieldList();
     openMasterLists();
     openCropList(0);
-    resize(1280, 768);
+    resize(1024, 768);
     if (parent && parent->screen())
         move(parent->screen()->availableGeometry().center() - rect().center());
     go(ColSchlagName, FirstDataRow);
