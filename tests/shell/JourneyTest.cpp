@@ -4,6 +4,11 @@
 #include "Panels.h"
 #include "TDBGridMod.h"
 #include "Edits.h"
+#include "NitrogenRequirement.h"
+#include "TBedarfForm.h"
+#include "THerbstSeite.h"
+#include "TPhosphorSeite.h"
+#include "TStickstoffSeite.h"
 #include "TMainForm.h"
 #include "TVorauswahlForm.h"
 #include "UserStep.h"
@@ -14,6 +19,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -48,6 +55,7 @@ void pick(const char *name, QComboBox *box, const QString &entry)
         return;
     }
     UserStep(name, [box, &entry] {
+        box->view()->keyboardSearch(QString()); // the type-ahead starts afresh, as after a person's pause
         QTest::keyClicks(box->view(), entry);
         QTest::keyClick(box->view(), Qt::Key_Return);
     });
@@ -59,6 +67,173 @@ QPushButton *buttonIn(QWidget *w, const QString &caption)
         if (b->text().trimmed() == caption && b->isVisible())
             return b;
     return nullptr;
+}
+
+// A click on the row of the grid whose column `field` shows `value`.
+void clickRow(const char *name, TDBGridMod *grid, const QString &field, const QVariant &value)
+{
+    ASSERT_TRUE(grid) << name;
+    DataSetModel *model = grid->dataSetModel();
+    int column = -1;
+    for (int c = 0; c < model->columns().size(); ++c)
+        if (model->columns().at(c).field == field)
+            column = c;
+    ASSERT_GE(column, 0) << name;
+    for (int row = 0; row < model->rowCount(); ++row)
+        if (model->index(row, column).data() == value) {
+            const QRect cell = grid->visualRect(model->index(row, 1));
+            UserStep(name, [grid, cell] { QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center()); });
+            return;
+        }
+    FAIL() << name << ": no row with " << value.toString().toStdString();
+}
+
+// A click on the choice of the radio group that starts with `caption`.
+void clickChoice(const char *name, QWidget *group, const QString &caption)
+{
+    ASSERT_TRUE(group) << name;
+    QRadioButton *choice = nullptr;
+    for (QRadioButton *r : group->findChildren<QRadioButton *>())
+        if (r->text().startsWith(caption))
+            choice = r;
+    ASSERT_TRUE(choice && choice->isVisible()) << name;
+    UserStep(name, [choice] { QTest::mouseClick(choice, Qt::LeftButton, Qt::NoModifier, QPoint(6, choice->height() / 2)); });
+    EXPECT_TRUE(choice->isChecked()) << name;
+}
+
+// A field as the farmer enters it in the field panel of "Grunddaten".
+struct FieldInput
+{
+    const char *parzelle;
+    const char *name;
+    const char *blockEnd; // typed after the "DEBBLI" the panel offers
+    const char *size;
+    const char *use;
+    const char *az;
+    const char *bg;
+    const char *grasslandSoil; // the "Abschlag Boden-N-Nachlieferung" choice of grassland
+};
+
+void enterField(TBedarfForm &b, const FieldInput &in)
+{
+    ClickStep("neuen Schlag anlegen", b.button(QStringLiteral("neuen Schlag anlegen")));
+    ASSERT_EQ(QApplication::focusWidget(), b.control(QStringLiteral("edtParzelle")));
+    TypeStep("Gesamtparzellennummer", QApplication::focusWidget(), QString::fromLatin1(in.parzelle));
+    TypeStep("Schlag-Nr.", b.control(QStringLiteral("edtSchlagNr")), QString::fromLatin1(in.parzelle));
+    TypeStep("Schlagname", b.control(QStringLiteral("edtSchlagName")), QString::fromUtf8(in.name));
+    // A click into the block number puts the cursor behind the offered country and state; the rest is typed.
+    auto *block = qobject_cast<QLineEdit *>(b.control(QStringLiteral("edtFeldblock")));
+    ASSERT_TRUE(block);
+    UserStep("in den Feldblock klicken", [block] { QTest::mouseClick(block, Qt::LeftButton, Qt::NoModifier, block->rect().center()); });
+    ASSERT_EQ(block->cursorPosition(), 6);
+    TypeStep("Feldblock", block, QString::fromLatin1(in.blockEnd));
+    ASSERT_EQ(block->text().length(), 16);
+    TypeStep("Größe", b.control(QStringLiteral("edtGroesse")), QString::fromLatin1(in.size));
+    ChooseStep("Nutzungsform", qobject_cast<QComboBox *>(b.control(QStringLiteral("cbbNutzungsForm"))), QString::fromUtf8(in.use));
+    TypeStep("Bodenklimaraum", b.control(QStringLiteral("edtBKR")), QStringLiteral("104"));
+    TypeStep("Ackerzahl", b.control(QStringLiteral("edtAZ")), QString::fromLatin1(in.az));
+    ChooseStep("Bodengruppe", qobject_cast<QComboBox *>(b.control(QStringLiteral("cbbBG"))), QString::fromLatin1(in.bg));
+    if (in.grasslandSoil)
+        clickChoice("Grünlandboden", b.control(QStringLiteral("rgGL_Bodenart")), QString::fromUtf8(in.grasslandSoil));
+    ClickStep("OK des Schlages", buttonIn(b.findChild<QWidget *>(QStringLiteral("pnlSchlag")), QStringLiteral("OK")));
+    EXPECT_EQ(b.dsSchlag().State(), DataSetState::Browse) << in.parzelle;
+}
+
+// A crop of the year through "Kultur anlegen" (or "Zwischenfrucht anlegen"), saved with the panel's "OK".
+void enterCrop(TBedarfForm &b, int parzelle, const QString &crop, const QString &preceding, const QString &legumes = QString())
+{
+    clickRow("Schlag wählen", b.grid(QStringLiteral("dbgrdSchlagKultur")), QStringLiteral("Parzelle"), parzelle);
+    ASSERT_EQ(b.dsSchlag().FieldByName(QStringLiteral("Parzelle"))->AsInteger(), parzelle);
+    ClickStep("Kultur anlegen", b.button(QStringLiteral("Kultur anlegen")));
+    ChooseStep("Hauptfrucht", qobject_cast<QComboBox *>(b.control(QStringLiteral("cbbHauptfrucht"))), crop);
+    if (!preceding.isEmpty())
+        ChooseStep("Vorfrucht", qobject_cast<QComboBox *>(b.control(QStringLiteral("cbbVorfrucht"))), preceding);
+    if (!legumes.isEmpty())
+        TypeStep("Ertragsanteil Leguminosen", b.control(QStringLiteral("edtLeguminosenanteil")), legumes);
+    ClickStep("OK der Kultur", buttonIn(b.findChild<QWidget *>(QStringLiteral("pnlKultur")), QStringLiteral("OK")));
+    EXPECT_EQ(b.dsAnbau().State(), DataSetState::Browse) << crop.toStdString();
+}
+
+void enterCatchCrop(TBedarfForm &b, const QString &catchCrop)
+{
+    ClickStep("Zwischenfrucht anlegen", b.button(QStringLiteral("Zwischenfrucht anlegen")));
+    ChooseStep("Zwischenfrucht", qobject_cast<QComboBox *>(b.control(QStringLiteral("cbbZwischenfrucht"))), catchCrop);
+    ClickStep("OK der Zwischenfrucht", buttonIn(b.findChild<QWidget *>(QStringLiteral("ADOPanel1")), QStringLiteral("OK")));
+    EXPECT_EQ(b.dsAnbau().State(), DataSetState::Browse);
+}
+
+// The nitrogen page of a crop: the date of the calculation, the Nmin layers and their origin as the
+// laboratory gives them, then "Berechnen". A grassland crop (panel 2) has no Nmin.
+void calculateNitrogen(TBedarfForm &b, int parzelle, const QStringList &layers)
+{
+    auto *page = b.findChild<TStickstoffSeite *>();
+    ASSERT_TRUE(page);
+    clickRow("Kultur wählen", page->findChild<TDBGridMod *>(QStringLiteral("DBGridAuswertungN")), QStringLiteral("Parzelle"), parzelle);
+    const QString panel = layers.isEmpty() ? QStringLiteral("_2") : QStringLiteral("_1");
+    const auto input = [page, &panel](const char *name) { return page->findChild<QWidget *>(QString::fromLatin1(name) + panel); };
+    TypeStep("Ermittlung am", input("BerechnungsDatum"), QStringLiteral("20.02.2024"));
+    if (!layers.isEmpty()) {
+        const char *names[] = {"Nmin_0_30", "Nmin_30_60", "Nmin_60_90"};
+        for (int i = 0; i < 3; ++i)
+            TypeStep(names[i], input(names[i]), layers.at(i));
+        const QString measured = NitrogenRequirement::OriginText(1);
+        ChooseStep("Datenherkunft Schicht 1 und 2", qobject_cast<QComboBox *>(input("Quelle_0_30")), measured);
+        auto *layer3 = qobject_cast<QComboBox *>(input("Quelle_60_90"));
+        if (layer3->currentText() != measured)
+            ChooseStep("Datenherkunft Schicht 3", layer3, measured);
+    }
+    ClickStep("Berechnen", page->findChild<QPushButton *>(QStringLiteral("btnRechnen_GL")));
+}
+
+// The phosphate page of a field: the soil analysis (CAL) as the laboratory gives it, then "Berechnen".
+void calculatePhosphate(TBedarfForm &b, int parzelle, const QString &p2o5)
+{
+    auto *page = b.findChild<TPhosphorSeite *>();
+    ASSERT_TRUE(page);
+    clickRow("Schlag wählen", page->findChild<TDBGridMod *>(QStringLiteral("DBGridAuswertungP")), QStringLiteral("Parzelle"), parzelle);
+    const auto input = [page](const char *name) { return page->findChild<QWidget *>(QString::fromLatin1(name)); };
+    TypeStep("Berechnungsdatum", input("edtP_BerechnungsDatum"), QStringLiteral("20.02.2024"));
+    TypeStep("P2O5-Gehalt", input("edtP2O5_Gehalt"), p2o5);
+    TypeStep("Analysedatum", input("edtP_AnalyseDatum"), QStringLiteral("05.10.2023"));
+    ChooseStep("Analysemethode", qobject_cast<QComboBox *>(input("cbbP_MethodeP")), QStringLiteral("CAL"));
+    ClickStep("Berechnen", page->findChild<QPushButton *>(QStringLiteral("btnPhosphorRechnen")));
+}
+
+// The autumn page of a field outside the nitrate area: the crop sown after the harvest and its preceding
+// crop, the date, then "Berechnen".
+void calculateAutumn(TBedarfForm &b, int parzelle, const QString &crop, const QString &preceding)
+{
+    THerbstSeite *page = nullptr;
+    for (THerbstSeite *p : b.findChildren<THerbstSeite *>())
+        if (p->objectName() == QLatin1String("Herbstduengung"))
+            page = p;
+    ASSERT_TRUE(page);
+    clickRow("Schlag wählen", page->findChild<TDBGridMod *>(QStringLiteral("DBGridHerbst")), QStringLiteral("Parzelle"), parzelle);
+    clickChoice("Fruchtart", page->findChild<QWidget *>(QStringLiteral("rgHD_FA")), crop);
+    clickChoice("Vorfrucht der Anbaufrucht", page->findChild<QWidget *>(QStringLiteral("rgHD_VF")), preceding);
+    TypeStep("Berechnungsdatum", page->findChild<QWidget *>(QStringLiteral("BerechnungsDatumHD")), QStringLiteral("20.08.2024"));
+    ClickStep("Berechnen", page->findChild<QPushButton *>(QStringLiteral("btnHerbstRechnen")));
+}
+
+void clickTab(TBedarfForm &b, TBedarfForm::Page page)
+{
+    QTabBar *bar = b.pages()->tabBar();
+    UserStep("Reiter", [bar, page] { QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->tabRect(int(page)).center()); });
+    ASSERT_EQ(b.currentPage(), page);
+}
+
+// The fields of 2024 and their crops as stored, one line.
+QString fieldsAndCrops(TMainForm &f)
+{
+    return f.conDaten()
+        .ScalarValue(QStringLiteral(
+            "select group_concat(x, ' | ') from (select S.Parzelle || ' ' || S.SchlagName || ' ' || S.Feldblock || ' ' || "
+            "S.Groesse || ' ' || S.NutzungsForm || ' ' || S.AZ || ' ' || S.BG || ' ' || S.GL_Bodenart || ': ' || "
+            "(select group_concat(k, ', ') from (select A.FruchtNr || ' ' || A.HauptfruchtNummer || ' ' || ifnull(A.Vorfrucht, 0) "
+            "|| ' ' || ifnull(A.Zwischenfrucht, 0) || ' ' || ifnull(A.TatsErtrag, '-') as k from Anbau A where A.BetriebsNr = "
+            "S.BetriebsNr and A.Jahr = S.Jahr and A.Parzelle = S.Parzelle order by A.FruchtNr)) as x from Schlag S where "
+            "S.Jahr = 2024 order by S.Parzelle)"))
+        .toString();
 }
 
 } // namespace
@@ -119,8 +294,10 @@ TEST(Journey, aFarmAndItsFirstYearFromAnEmptyFolder)
     EXPECT_EQ(f.dsJahr().State(), DataSetState::Browse);
 
     // The pre-selection: three crops found by their name, chosen with Enter, each with the farm's yield.
-    const std::pair<QString, int> crops[] = {
-        {QStringLiteral("Winterweizen A, B"), 80}, {QStringLiteral("Winterraps"), 40}, {QStringLiteral("Silomais"), 450}};
+    const std::pair<QString, int> crops[] = {{QStringLiteral("Winterweizen A, B"), 80},
+                                             {QStringLiteral("Winterraps"), 40},
+                                             {QStringLiteral("Silomais"), 450},
+                                             {QStringLiteral("Wiesen 3-Schnittnutzung"), 80}};
     for (const auto &[crop, yield] : crops)
         dialogs->answer(yield);
     WhenModal("TVorauswahlForm", [&crops](QWidget *w) {
@@ -152,7 +329,38 @@ TEST(Journey, aFarmAndItsFirstYearFromAnEmptyFolder)
                                                             "S_KulturenNP where BetriebsNr = %1 and Auswahl <> 0 order by Kultur)")
                                                  .arg(farm))
                                 .toString();
-    EXPECT_EQ(chosen2, QStringLiteral("Silomais:450.0|Winterraps:40.0|Winterweizen A, B:80.0"));
+    EXPECT_EQ(chosen2, QStringLiteral("Silomais:450.0|Wiesen 3-Schnittnutzung:80.0|Winterraps:40.0|Winterweizen A, B:80.0"));
+
+    // The requirement window: three fields in "Grunddaten", then their crops in "Anbau", each saved with "OK".
+    // What the farmer typed and chose, as stored: field, name, block, size, use (1 arable land, 2 grassland),
+    // soil value and group, grassland soil; then each crop: number (0 the catch crop), crop, preceding crop,
+    // catch crop before it, yield (the farm's from the pre-selection).
+    const QString enteredFields = QStringLiteral(
+        "1 Am Weg DEBBLI0000000001 12.5 1 45 3 0: 1 224101 236101 14 80.0 | "
+        "2 Großer Acker DEBBLI0000000002 20.25 1 55 4 0: 0 7 0 7 0.0, 1 244101 224101 7 450.0 | "
+        "3 Hinterm Hof DEBBLI0000000003 4.1 2 30 2 1: 1 256201 256201 14 80.0");
+    WhenModal("TBedarfForm", [](QWidget *w) {
+        auto &b = *static_cast<TBedarfForm *>(w);
+        QApplication::setActiveWindow(&b);
+        const FieldInput fields[] = {{"1", "Am Weg", "0000000001", "12,5", "Ackerland", "45", "3", nullptr},
+                                     {"2", "Großer Acker", "0000000002", "20,25", "Ackerland", "55", "4", nullptr},
+                                     {"3", "Hinterm Hof", "0000000003", "4,1", "Grünland", "30", "2", "sehr schwach"}};
+        for (const FieldInput &in : fields)
+            enterField(b, in);
+        ASSERT_EQ(b.dsSchlag().RecordCount(), 3);
+        clickTab(b, TBedarfForm::Page::Anbau);
+        enterCrop(b, 1, QStringLiteral("Winterweizen A, B"), QStringLiteral("Winterraps"));
+        enterCrop(b, 2, QStringLiteral("Silomais"), QStringLiteral("Winterweizen A, B"));
+        enterCatchCrop(b, QStringLiteral("Nichtleguminose, nicht abgefroren, im Frühjahr"));
+        // Permanent grassland: the meadow follows itself.
+        enterCrop(b, 3, QStringLiteral("Wiesen 3-Schnittnutzung"), QStringLiteral("Wiesen 3-Schnittnutzung"), QStringLiteral("0"));
+        UserStep("Bedarfsermittlung schließen", [&b] { QTest::keyClick(&b, Qt::Key_Escape); });
+    });
+    qsizetype told = dialogs->texts().size();
+    ClickStep("Düngebedarfsermittlung", f.button(QStringLiteral("Düngebedarfsermittlung")));
+    EXPECT_EQ(dialogs->texts().mid(told).join(QLatin1Char('|')), QString()) << "every input was taken without a word";
+    QApplication::setActiveWindow(&f);
+    EXPECT_EQ(fieldsAndCrops(f), enteredFields);
 
     // Closed and started again: everything is there.
     form->close();
@@ -171,5 +379,6 @@ TEST(Journey, aFarmAndItsFirstYearFromAnEmptyFolder)
     EXPECT_DOUBLE_EQ(years.FieldByName(QStringLiteral("Flaeche170kg"))->AsFloat(), 62.6);
     // The farm size is the sum of arable land and grassland: 58,5 + 4,1 = 62,6 ha.
     EXPECT_NEAR(years.FieldByName(QStringLiteral("Betriebsgroesse"))->AsFloat(), 62.6, 1e-9);
+    EXPECT_EQ(fieldsAndCrops(g), enteredFields);
     form->close();
 }
