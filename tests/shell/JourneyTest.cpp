@@ -236,6 +236,39 @@ QString fieldsAndCrops(TMainForm &f)
         .toString();
 }
 
+// The requirements of 2024 as stored: per main crop field, Nmin and nitrogen requirement; per field
+// phosphate removal, by-product credit and requirement (kg P2O5/ha) and the autumn requirement.
+QString requirements(TMainForm &f)
+{
+    return f.conDaten()
+        .ScalarValue(QStringLiteral(
+            "select group_concat(x, ' | ') from (select S.Parzelle || ': N ' || ifnull(A.Nmin, '-') || ' ' || "
+            "ifnull(A.Duengebedarf, '-') || ', P ' || ifnull(round(S.P2O5_EGes, 2), '-') || ' ' || "
+            "ifnull(round(S.P2O5_AbFruchtNP, 2), '-') || ' ' || ifnull(round(S.P2O5_DuengeBedarf, 2), '-') || ' ' || "
+            "ifnull(S.P_GehaltsKlasse, '-') || ', Herbst ' || ifnull(S.HD_DNG, '-') as x from Schlag S join Anbau A on "
+            "A.BetriebsNr = S.BetriebsNr and A.Jahr = S.Jahr and A.Parzelle = S.Parzelle and A.FruchtNr = 1 where "
+            "S.Jahr = 2024 order by S.Parzelle)"))
+        .toString();
+}
+
+// Worked by hand from the reference tables (soil-climate area 104, layer-3 factor 0.5; yields as the
+// tables' levels, so no yield addition):
+// Nitrogen, kg N/ha:
+//   1 winter wheat after winter rape: Nmin 20 + 15 + 10 × 0.5 = 40; 230 − 40 − 10 (rape) = 180.
+//   2 silage maize after wheat and a non-legume catch crop worked in in spring: Nmin 15 + 10 + 10 × 0.5
+//     = 30; 200 − 30 − 0 (wheat) − 20 (catch crop) = 150.
+//   3 meadow with 3 cuts, soil < 8 % organic matter: no Nmin; 190 − 10 (soil supply) − 0 (legumes) = 180.
+// Phosphate, kg P2O5/ha; P2O5 15 mg/100 g by CAL is P 15 × 0.4364 = 6.546, class C (5.0 < P ≤ 7.5),
+// no addition:
+//   1 wheat 80 dt × (0.8 + 0.8 × 0.3 straw) = 83.2; the rape straw left: 40 dt × 1.7 × 0.4 = 27.2;
+//     83.2 − 27.2 = 56.
+//   2 maize 450 dt × 0.16 = 72; the wheat straw left: 80 dt × 0.8 × 0.3 = 19.2; 72 − 19.2 = 52.8.
+//   3 meadow 80 dt TM × 0.71 = 56.8 (no by-product on grassland).
+// Autumn: winter rape after cereals, preceding crop "alle anderen Vorfrüchte": 60 kg N/ha.
+const QString kRequirements = QStringLiteral("1: N 40.0 180.0, P 83.2 27.2 56.0 C, Herbst 60.0 | "
+                                             "2: N 30.0 150.0, P 72.0 19.2 52.8 C, Herbst 0.0 | "
+                                             "3: N - 180.0, P 56.8 0.0 56.8 C, Herbst 0.0");
+
 } // namespace
 
 TEST(Journey, aFarmAndItsFirstYearFromAnEmptyFolder)
@@ -354,6 +387,19 @@ TEST(Journey, aFarmAndItsFirstYearFromAnEmptyFolder)
         enterCatchCrop(b, QStringLiteral("Nichtleguminose, nicht abgefroren, im Frühjahr"));
         // Permanent grassland: the meadow follows itself.
         enterCrop(b, 3, QStringLiteral("Wiesen 3-Schnittnutzung"), QStringLiteral("Wiesen 3-Schnittnutzung"), QStringLiteral("0"));
+
+        // Nitrogen: Nmin of the arable crops in kg N/ha per layer, measured with stones.
+        clickTab(b, TBedarfForm::Page::Stickstoff);
+        calculateNitrogen(b, 1, {QStringLiteral("20"), QStringLiteral("15"), QStringLiteral("10")});
+        calculateNitrogen(b, 2, {QStringLiteral("15"), QStringLiteral("10"), QStringLiteral("10")});
+        calculateNitrogen(b, 3, {});
+        // Phosphate: every field, the maize field with its catch crop too; P2O5 15 mg/100 g by CAL.
+        clickTab(b, TBedarfForm::Page::Phosphor);
+        for (int parzelle : {1, 2, 3})
+            calculatePhosphate(b, parzelle, QStringLiteral("15"));
+        // Autumn: winter rape sown on the wheat field after the harvest.
+        clickTab(b, TBedarfForm::Page::Herbstduengung);
+        calculateAutumn(b, 1, QStringLiteral("Winterraps nach Getreide"), QStringLiteral("alle anderen"));
         UserStep("Bedarfsermittlung schließen", [&b] { QTest::keyClick(&b, Qt::Key_Escape); });
     });
     qsizetype told = dialogs->texts().size();
@@ -361,6 +407,7 @@ TEST(Journey, aFarmAndItsFirstYearFromAnEmptyFolder)
     EXPECT_EQ(dialogs->texts().mid(told).join(QLatin1Char('|')), QString()) << "every input was taken without a word";
     QApplication::setActiveWindow(&f);
     EXPECT_EQ(fieldsAndCrops(f), enteredFields);
+    EXPECT_EQ(requirements(f), kRequirements);
 
     // Closed and started again: everything is there.
     form->close();
@@ -380,5 +427,6 @@ TEST(Journey, aFarmAndItsFirstYearFromAnEmptyFolder)
     // The farm size is the sum of arable land and grassland: 58,5 + 4,1 = 62,6 ha.
     EXPECT_NEAR(years.FieldByName(QStringLiteral("Betriebsgroesse"))->AsFloat(), 62.6, 1e-9);
     EXPECT_EQ(fieldsAndCrops(g), enteredFields);
+    EXPECT_EQ(requirements(g), kRequirements);
     form->close();
 }
