@@ -4,7 +4,9 @@
 #include "Panels.h"
 #include "TDBGridMod.h"
 #include "Edits.h"
+#include "ApplicationRecords.h"
 #include "NitrogenRequirement.h"
+#include "TAufzeichnungsForm.h"
 #include "TBedarfForm.h"
 #include "THerbstSeite.h"
 #include "TPhosphorSeite.h"
@@ -236,6 +238,61 @@ QString fieldsAndCrops(TMainForm &f)
         .toString();
 }
 
+// A record of the kind added to a field in the records window: its inputs typed or chosen in the order
+// of the panel, saved with the panel's "OK".
+struct RecordInput
+{
+    int parzelle;
+    int kategorie;
+    const char *master; // the start of the fertilizer's or animal group's name
+    const char *crop;   // the crop the record list names
+    std::vector<std::pair<const char *, const char *>> typed; // column, text
+};
+
+void enterRecord(TAufzeichnungsForm &r, const RecordInput &in)
+{
+    static const std::map<int, const char *> buttons{{ApplicationRecords::Mineral, "Mineralünger hinzu"},
+                                                     {ApplicationRecords::Organisch, "Org.-Dünger hinzu"},
+                                                     {ApplicationRecords::Beweidung, "Weidehaltung hinzu"}};
+    clickRow("Schlag wählen", r.fieldGrid(), QStringLiteral("Parzelle"), in.parzelle);
+    ASSERT_EQ(r.fields().FieldByName(QStringLiteral("Parzelle"))->AsInteger(), in.parzelle);
+    ClickStep(buttons.at(in.kategorie), r.button(QString::fromUtf8(buttons.at(in.kategorie))));
+    ASSERT_EQ(r.records().State(), DataSetState::Insert);
+    ChooseStep("Düngerart", qobject_cast<QComboBox *>(r.entry(in.kategorie, QStringLiteral("DngNummer"))), QString::fromUtf8(in.master));
+    for (const auto &[column, text] : in.typed)
+        TypeStep(column, r.entry(in.kategorie, QString::fromLatin1(column)), QString::fromLatin1(text));
+    ClickStep("OK der Aufzeichnung", r.findChild<QPushButton *>(QStringLiteral("OK%1").arg(in.kategorie)));
+    EXPECT_EQ(r.records().State(), DataSetState::Browse) << in.master;
+    // The record list names the fertilized crop with its year.
+    DataSetModel *list = r.recordGrid()->dataSetModel();
+    int column = 0;
+    while (column < list->columns().size() && list->columns().at(column).field != QLatin1String("GedKultur"))
+        ++column;
+    ASSERT_EQ(list->rowCount(), 1);
+    EXPECT_EQ(list->index(0, column).data().toString(), QStringLiteral("2024 ") + QString::fromUtf8(in.crop));
+}
+
+// The records of 2024 as stored: field, kind, amount, N, available N and P per ha, the crop fertilized.
+QString records(TMainForm &f)
+{
+    return f.conDaten()
+        .ScalarValue(QStringLiteral(
+            "select group_concat(x, ' | ') from (select D.Parzelle || ' ' || D.Kategorie || ' ' || ifnull(D.Menge, '-') || ' ' || "
+            "ifnull(D.WeideTiere, '-') || '/' || ifnull(D.WeideTage, '-') || ': ' || round(D.Nges, 2) || ' ' || round(D.Nverf, 2) || "
+            "' ' || round(D.Pges, 3) || ' ' || ifnull(A.Kultur, '-') as x from Dung D left join Anbau A on A.ID = D.ProbenID "
+            "where D.Jahr = 2024 order by D.Parzelle, D.Kategorie)"))
+        .toString();
+}
+
+// The records worked by hand, per ha:
+//   1 KAS, 27 % N: 3 dt × 27 = 81 kg N, all of it available; no phosphate.
+//   2 slurry of dairy cows, 3.7 kg N, 1.7 kg NH4-N, 0.6546 kg P per m³: 20 m³ give 74 kg N, 34 available, 13.092 kg P.
+//   3 grazing of dairy cows, 134 kg N and 20.5108 kg P per place and year, 30 % lost on the pasture:
+//     41 animals × 73 days / (4.1 ha × 365) = 2 place-years per ha; N 2 × 134 × 0.7 = 187.6, P 2 × 20.5108 = 41.022.
+const QString kRecords = QStringLiteral("1 1 3.0 0.0/0: 81.0 81.0 0.0 Winterweizen A, B | "
+                                        "2 2 20.0 0.0/0: 74.0 34.0 13.092 Silomais | "
+                                        "3 4 0.0 41.0/73: 187.6 0.0 41.022 Wiesen 3-Schnittnutzung");
+
 // The requirements of 2024 as stored: per main crop field, Nmin and nitrogen requirement; per field
 // phosphate removal, by-product credit and requirement (kg P2O5/ha) and the autumn requirement.
 QString requirements(TMainForm &f)
@@ -353,6 +410,31 @@ TEST(Journey, aFarmAndItsFirstYearFromAnEmptyFolder)
                 QTest::keyClick(grid, Qt::Key_Return);
             });
         }
+        // The fertilizers and the animals of the records: on their pages, found by the start of their name.
+        const struct
+        {
+            PreSelection::Page page;
+            const char *column;
+            const char *name;
+        } others[] = {{PreSelection::Page::Mineral, "Duengemittel", "Kalkammonsalpeter"},
+                      {PreSelection::Page::Organic, "OrgDng", "Milchkuh-/Färsengülle Laufstall"},
+                      {PreSelection::Page::Animals, "TIERART", "Milchkühe mittelschwere"}};
+        for (const auto &o : others) {
+            QTabBar *bar = form->pages()->tabBar();
+            UserStep("Reiter", [bar, &o] {
+                QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->tabRect(int(o.page)).center());
+            });
+            TSuchEdit *find = form->pages()->currentWidget()->findChild<TSuchEdit *>();
+            ASSERT_TRUE(find) << o.name;
+            TypeStep("suchen", find, QString::fromUtf8(o.name));
+            ASSERT_TRUE(form->dataSet(o.page).FieldByName(QString::fromLatin1(o.column))->AsString().startsWith(QString::fromUtf8(o.name)))
+                << o.name;
+            QWidget *list = form->grid(o.page);
+            UserStep("wählen", [list] {
+                list->setFocus(Qt::TabFocusReason);
+                QTest::keyClick(list, Qt::Key_Return);
+            });
+        }
         UserStep("Vorauswahl schließen", [form] { QTest::keyClick(form, Qt::Key_Escape); });
     });
     ClickStep("Vorauswahl", f.button(QStringLiteral("Vorauswahl")));
@@ -363,6 +445,15 @@ TEST(Journey, aFarmAndItsFirstYearFromAnEmptyFolder)
                                                  .arg(farm))
                                 .toString();
     EXPECT_EQ(chosen2, QStringLiteral("Silomais:450.0|Wiesen 3-Schnittnutzung:80.0|Winterraps:40.0|Winterweizen A, B:80.0"));
+    const QString chosenOthers =
+        f.conDaten()
+            .ScalarValue(QStringLiteral("select (select group_concat(Duengemittel) from S_MinDung where BetriebsNr = %1 and Auswahl = 1) "
+                                        "|| ' | ' || (select group_concat(OrgDng) from S_OrgDung where BetriebsNr = %1 and Auswahl = 1) "
+                                        "|| ' | ' || (select group_concat(TIERART) from S_Tiere where BetriebsNr = %1 and Auswahl = 1)")
+                             .arg(farm))
+            .toString();
+    EXPECT_EQ(chosenOthers, QStringLiteral("Kalkammonsalpeter (KAS) | Milchkuh-/Färsengülle Laufstall, 8 % TS (NI) | Milchkühe "
+                                           "mittelschwere, schwere Rassen; 0,9 Kalb; Ackerfutterbau mit Weidegang; 10.000 kg ECM"));
 
     // The requirement window: three fields in "Grunddaten", then their crops in "Anbau", each saved with "OK".
     // What the farmer typed and chose, as stored: field, name, block, size, use (1 arable land, 2 grassland),
@@ -409,6 +500,25 @@ TEST(Journey, aFarmAndItsFirstYearFromAnEmptyFolder)
     EXPECT_EQ(fieldsAndCrops(f), enteredFields);
     EXPECT_EQ(requirements(f), kRequirements);
 
+    // The records window: a record of each kind on its field, typed and chosen, saved with "OK".
+    WhenModal("TAufzeichnungsForm", [](QWidget *w) {
+        auto &r = *static_cast<TAufzeichnungsForm *>(w);
+        QApplication::setActiveWindow(&r);
+        using namespace ApplicationRecords;
+        const RecordInput inputs[] = {
+            {1, Mineral, "Kalkammonsalpeter", "Winterweizen A, B", {{"Datum", "15.03.2024"}, {"Menge", "3"}}},
+            {2, Organisch, "Milchkuh-/Färsengülle", "Silomais", {{"Datum", "20.04.2024"}, {"Menge", "20"}}},
+            {3, Beweidung, "Milchkühe mittelschwere", "Wiesen 3-Schnittnutzung", {{"WeideTiere", "41"}, {"WeideTage", "73"}, {"Datum", "30.09.2024"}}}};
+        for (const RecordInput &in : inputs)
+            enterRecord(r, in);
+        UserStep("Aufzeichnungen schließen", [&r] { QTest::keyClick(&r, Qt::Key_Escape); });
+    });
+    told = dialogs->texts().size();
+    ClickStep("Aufzeichnungspflicht", f.button(QStringLiteral("Aufzeichnungspflicht")));
+    QApplication::setActiveWindow(&f);
+    EXPECT_EQ(dialogs->texts().mid(told).join(QLatin1Char('|')), QString());
+    EXPECT_EQ(records(f), kRecords);
+
     // Closed and started again: everything is there.
     form->close();
     form.reset();
@@ -428,5 +538,6 @@ TEST(Journey, aFarmAndItsFirstYearFromAnEmptyFolder)
     EXPECT_NEAR(years.FieldByName(QStringLiteral("Betriebsgroesse"))->AsFloat(), 62.6, 1e-9);
     EXPECT_EQ(fieldsAndCrops(g), enteredFields);
     EXPECT_EQ(requirements(g), kRequirements);
+    EXPECT_EQ(records(g), kRecords);
     form->close();
 }
