@@ -7,6 +7,8 @@
 #include "ApplicationRecords.h"
 #include "NitrogenRequirement.h"
 #include "TAufzeichnungsForm.h"
+#include "TNaehrstoffeinsatzSeite.h"
+#include "TPDFDruckausgabe.h"
 #include "TBedarfForm.h"
 #include "THerbstSeite.h"
 #include "TPhosphorSeite.h"
@@ -23,6 +25,7 @@
 #include <QRadioButton>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -511,6 +514,50 @@ TEST(Journey, aFarmAndItsFirstYearFromAnEmptyFolder)
             {3, Beweidung, "Milchkühe mittelschwere", "Wiesen 3-Schnittnutzung", {{"WeideTiere", "41"}, {"WeideTage", "73"}, {"Datum", "30.09.2024"}}}};
         for (const RecordInput &in : inputs)
             enterRecord(r, in);
+
+        // The field's records printed: the report goes to the preview.
+        std::vector<QStringList> previewed;
+        TPDFDruckausgabe::setFinishHandler([&previewed](TPDFDruckausgabe &report) {
+            QStringList texts;
+            for (int page = 0; page < report.PageCount(); ++page)
+                for (const auto &t : report.Texts(page))
+                    texts << t.text;
+            previewed.push_back(texts);
+        });
+        ClickStep("drucken", r.button(QStringLiteral("drucken")));
+        TPDFDruckausgabe::setFinishHandler(nullptr);
+        ASSERT_EQ(previewed.size(), 1u);
+        // The meadow's page: its grazing, 769,2 kg N on the field (187.6 kg/ha × 4.1 ha).
+        for (const char *text : {"Hof Kemnitz", "DEBBLI0000000003", "Wiesen 3-Schnittnutzung", "769,2", "Summe:"})
+            EXPECT_TRUE(previewed[0].contains(QString::fromUtf8(text))) << text;
+
+        // The statement of the whole farm on its page, worked by hand (kg for the farm: per ha × field size):
+        const auto cell = [&r](int row, int column) { return r.balancePage(1)->grid()->item(row, column)->text(); };
+        QTabBar *bar = r.pages()->tabBar();
+        UserStep("Reiter Gesamtbetrieb", [bar] { QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->tabRect(1).center()); });
+        const struct
+        {
+            int row, column;
+            const char *text;
+        } figures[] = {
+            {1, 2, "1012,5"},  // KAS: 81 × 12.5 ha
+            {2, 2, "1498,5"},  // slurry: 74 × 20.25 ha
+            {2, 4, "265,1"},   //   P 13.092 × 20.25
+            {2, 5, "607,5"},   //   P2O5 20 m³ × 1.5 × 20.25
+            {3, 2, "688,5"},   //   available: 34 × 20.25
+            {4, 2, "769,2"},   // grazing: 187.6 × 4.1
+            {4, 4, "168,2"},   //   P 41.0216 × 4.1
+            {13, 2, "2511,0"}, // without grazing: 1012.5 + 1498.5
+            {14, 2, "3280,2"}, // in all: 2511 + 769.16
+            {15, 2, "36,2"},   // organic and grazing per ha of the farm: (1498.5 + 769.16) / 62.6
+            {16, 2, "1701,0"}, // available: 1012.5 + 688.5
+            {14, 4, "433,3"},  // P: 265.113 + 168.19
+        };
+        for (const auto &fig : figures)
+            EXPECT_EQ(cell(fig.row, fig.column), QString::fromLatin1(fig.text)) << fig.row << "/" << fig.column;
+        // The year's nitrogen requirement: 180 × 12.5 + 150 × 20.25 + 180 × 4.1 = 6025.5, and the autumn
+        // requirement of the wheat field 60 × 12.5 = 750: 6775.5, shown whole as 6776.
+        EXPECT_EQ(r.balancePage(1)->headerEdit(QStringLiteral("NBedarf"))->text(), QStringLiteral("6776"));
         UserStep("Aufzeichnungen schließen", [&r] { QTest::keyClick(&r, Qt::Key_Escape); });
     });
     told = dialogs->texts().size();
