@@ -14,6 +14,8 @@
 #include "TPhosphorSeite.h"
 #include "TStickstoffSeite.h"
 #include "TMainForm.h"
+#include "TPruefListeForm.h"
+#include "TKalmoExportForm.h"
 #include "TVorauswahlForm.h"
 #include "UserStep.h"
 
@@ -27,6 +29,8 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QDir>
+#include <QFile>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <memory>
@@ -565,6 +569,28 @@ TEST(Journey, aFarmAndItsFirstYearFromAnEmptyFolder)
     QApplication::setActiveWindow(&f);
     EXPECT_EQ(dialogs->texts().mid(told).join(QLatin1Char('|')), QString());
     EXPECT_EQ(records(f), kRecords);
+
+    // "Meldepflichten": the year is complete, so no check list stops it; the reporting files are written
+    // into the farm's folder.
+    told = dialogs->texts().size();
+    ClickStep("Meldepflichten", f.button(QStringLiteral("Meldepflichten")));
+    ASSERT_EQ(dialogs->texts().size(), told + 1);
+    EXPECT_TRUE(dialogs->texts().last().startsWith(QStringLiteral("Fertig, Sie finden die erzeugten Dateien im Ordner \"")));
+    QStringList written;
+    for (const QFileInfo &farmFolder : QDir(dir.filePath(QStringLiteral("Meldepflichten_2024"))).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot))
+        for (const QString &file : QDir(farmFolder.filePath()).entryList(QDir::Files))
+            written << farmFolder.fileName() + QLatin1Char('/') + file;
+    EXPECT_EQ(written, (QStringList{QStringLiteral("B_276120000001/Anl5_070_276120000001_2024.TXT"),
+                                    QStringLiteral("B_276120000001/Anl5NG_070_276120000001_2024.TXT"),
+                                    QStringLiteral("B_276120000001/DBE_070_276120000001_2024.TXT"),
+                                    QStringLiteral("B_276120000001/Duengungen_070_276120000001_2024.TXT"),
+                                    QStringLiteral("B_276120000001/Ertraege_070_276120000001_2024.TXT")}));
+    // The farm's statement file carries the figures of the statement page and the requirements: N 6775.5
+    // with autumn 750; P2O5 56 × 12.5 + 52.8 × 20.25 + 56.8 × 4.1 = 2002.08, P 2002.08 × 0.4364 = 873.7.
+    QFile statementFile(dir.filePath(QStringLiteral("Meldepflichten_2024/B_276120000001/Anl5_070_276120000001_2024.TXT")));
+    ASSERT_TRUE(statementFile.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromLatin1(statementFile.readAll())
+                    .contains(QStringLiteral("\t6775,5\t750,0\t873,7\t2002,1\t1012,5\t1498,5\t688,5\t769,2\t")));
 
     // Closed and started again: everything is there.
     form->close();
