@@ -592,6 +592,49 @@ TEST(Journey, aFarmAndItsFirstYearFromAnEmptyFolder)
     EXPECT_TRUE(QString::fromLatin1(statementFile.readAll())
                     .contains(QStringLiteral("\t6775,5\t750,0\t873,7\t2002,1\t1012,5\t1498,5\t688,5\t769,2\t")));
 
+    // The webKALMO window: each page reads the year in (the crops: three main crops and the catch crop; the
+    // slurry, the KAS, the Nmin of the two arable crops); the crops page is exported. The code list shipped
+    // knows no webKALMO code for rape and the meadow: the check names them, "Trotzdem exportieren" goes on.
+    QStringList kalmoFindings;
+    WhenModal("TKalmoExportForm", [&kalmoFindings](QWidget *w) {
+        auto &k = *static_cast<TKalmoExportForm *>(w);
+        QApplication::setActiveWindow(&k);
+        QTabBar *bar = k.pages()->tabBar();
+        const struct
+        {
+            TKalmoExportForm::Page page;
+            const char *readIn;
+            int rows;
+        } pages[] = {{TKalmoExportForm::Orgdung, "Orgdung neu einlesen", 1},
+                     {TKalmoExportForm::Mindung, "MinDung neu einlesen", 1},
+                     {TKalmoExportForm::Nmin, "Nmin neu einlesen", 2},
+                     {TKalmoExportForm::Anbau, "Anbau neu einlesen", 4}};
+        for (const auto &p : pages) {
+            UserStep("Reiter", [bar, &p] { QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->tabRect(int(p.page)).center()); });
+            ClickStep(p.readIn, k.button(p.page, QString::fromLatin1(p.readIn)));
+            EXPECT_EQ(k.rows(p.page).RecordCount(), p.rows) << p.readIn;
+        }
+        WhenModal("TPruefListeForm", [&kalmoFindings](QWidget *w) {
+            auto &list = *static_cast<TPruefListeForm *>(w);
+            for (int row = 0; row < list.grdBefunde()->rowCount(); ++row)
+                kalmoFindings << list.grdBefunde()->item(row, 1)->text() + QLatin1Char(' ') + list.grdBefunde()->item(row, 2)->text();
+            ASSERT_EQ(list.btnWeiter()->text(), QStringLiteral("Trotzdem exportieren"));
+            ClickStep("Trotzdem exportieren", list.btnWeiter());
+        });
+        ClickStep("Export webKALMO", k.button(TKalmoExportForm::Anbau, QStringLiteral("Export webKALMO")));
+        UserStep("webKALMO schließen", [&k] { QTest::keyClick(&k, Qt::Key_Escape); });
+    });
+    told = dialogs->texts().size();
+    ClickStep("Export webKALMO", f.button(QStringLiteral("Export webKALMO")));
+    const QString missingCode = QStringLiteral(" hat keinen webKALMO-Code und kein Anbaudatum. Bitte die Codeliste AlleKalmoKulturen mit "
+                                               "dieser Kultur einlesen.");
+    EXPECT_EQ(kalmoFindings, (QStringList{QStringLiteral("1 Vorfrucht „Winterraps“ (Nr. 236101)") + missingCode,
+                                          QStringLiteral("3 Kultur „Wiesen 3-Schnittnutzung“ (Nr. 256201)") + missingCode,
+                                          QStringLiteral("3 Vorfrucht „Wiesen 3-Schnittnutzung“ (Nr. 256201)") + missingCode}));
+    ASSERT_EQ(dialogs->texts().size(), told + 1);
+    EXPECT_TRUE(dialogs->texts().last().startsWith(QStringLiteral("Fertig, Sie finden die erzeugten Dateien im Ordner \"")));
+    EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("webKALMO_Export_2024/B_276120000001/IMPANBAU.TXT"))));
+
     // Closed and started again: everything is there.
     form->close();
     form.reset();
