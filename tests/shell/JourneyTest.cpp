@@ -1,27 +1,30 @@
 // The road of a year as a new user takes it, through the real windows with keys and clicks only; every step
 // runs under the watchdog, so a window that freezes fails the test instead of hanging the run.
-#include "ScriptedDialogs.h"
-#include "Panels.h"
-#include "TDBGridMod.h"
-#include "Edits.h"
 #include "ApplicationRecords.h"
+#include "Edits.h"
 #include "NitrogenRequirement.h"
+#include "Panels.h"
+#include "ScriptedDialogs.h"
 #include "TAufzeichnungsForm.h"
+#include "TBedarfForm.h"
+#include "TDBGridMod.h"
+#include "THerbstSeite.h"
+#include "TKalmoExportForm.h"
+#include "TMainForm.h"
 #include "TNaehrstoffeinsatzSeite.h"
 #include "TPDFDruckausgabe.h"
-#include "TBedarfForm.h"
-#include "THerbstSeite.h"
 #include "TPhosphorSeite.h"
-#include "TStickstoffSeite.h"
-#include "TMainForm.h"
 #include "TPruefListeForm.h"
-#include "TKalmoExportForm.h"
+#include "TStickstoffSeite.h"
 #include "TVorauswahlForm.h"
 #include "UserStep.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -29,8 +32,6 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
-#include <QDir>
-#include <QFile>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <memory>
@@ -91,7 +92,9 @@ void clickRow(const char *name, TDBGridMod *grid, const QString &field, const QV
     for (int row = 0; row < model->rowCount(); ++row)
         if (model->index(row, column).data() == value) {
             const QRect cell = grid->visualRect(model->index(row, 1));
-            UserStep(name, [grid, cell] { QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center()); });
+            UserStep(name, [grid, cell] {
+                QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+            });
             return;
         }
     FAIL() << name << ": no row with " << value.toString().toStdString();
@@ -106,7 +109,8 @@ void clickChoice(const char *name, QWidget *group, const QString &caption)
         if (r->text().startsWith(caption))
             choice = r;
     ASSERT_TRUE(choice && choice->isVisible()) << name;
-    UserStep(name, [choice] { QTest::mouseClick(choice, Qt::LeftButton, Qt::NoModifier, QPoint(6, choice->height() / 2)); });
+    UserStep(name,
+             [choice] { QTest::mouseClick(choice, Qt::LeftButton, Qt::NoModifier, QPoint(6, choice->height() / 2)); });
     EXPECT_TRUE(choice->isChecked()) << name;
 }
 
@@ -133,15 +137,18 @@ void enterField(TBedarfForm &b, const FieldInput &in)
     // A click into the block number puts the cursor behind the offered country and state; the rest is typed.
     auto *block = qobject_cast<QLineEdit *>(b.control(QStringLiteral("edtFeldblock")));
     ASSERT_TRUE(block);
-    UserStep("in den Feldblock klicken", [block] { QTest::mouseClick(block, Qt::LeftButton, Qt::NoModifier, block->rect().center()); });
+    UserStep("in den Feldblock klicken",
+             [block] { QTest::mouseClick(block, Qt::LeftButton, Qt::NoModifier, block->rect().center()); });
     ASSERT_EQ(block->cursorPosition(), 6);
     TypeStep("Feldblock", block, QString::fromLatin1(in.blockEnd));
     ASSERT_EQ(block->text().length(), 16);
     TypeStep("Größe", b.control(QStringLiteral("edtGroesse")), QString::fromLatin1(in.size));
-    ChooseStep("Nutzungsform", qobject_cast<QComboBox *>(b.control(QStringLiteral("cbbNutzungsForm"))), QString::fromUtf8(in.use));
+    ChooseStep("Nutzungsform", qobject_cast<QComboBox *>(b.control(QStringLiteral("cbbNutzungsForm"))),
+               QString::fromUtf8(in.use));
     TypeStep("Bodenklimaraum", b.control(QStringLiteral("edtBKR")), QStringLiteral("104"));
     TypeStep("Ackerzahl", b.control(QStringLiteral("edtAZ")), QString::fromLatin1(in.az));
-    ChooseStep("Bodengruppe", qobject_cast<QComboBox *>(b.control(QStringLiteral("cbbBG"))), QString::fromLatin1(in.bg));
+    ChooseStep("Bodengruppe", qobject_cast<QComboBox *>(b.control(QStringLiteral("cbbBG"))),
+               QString::fromLatin1(in.bg));
     if (in.grasslandSoil)
         clickChoice("Grünlandboden", b.control(QStringLiteral("rgGL_Bodenart")), QString::fromUtf8(in.grasslandSoil));
     ClickStep("OK des Schlages", buttonIn(b.findChild<QWidget *>(QStringLiteral("pnlSchlag")), QStringLiteral("OK")));
@@ -149,7 +156,8 @@ void enterField(TBedarfForm &b, const FieldInput &in)
 }
 
 // A crop of the year through "Kultur anlegen" (or "Zwischenfrucht anlegen"), saved with the panel's "OK".
-void enterCrop(TBedarfForm &b, int parzelle, const QString &crop, const QString &preceding, const QString &legumes = QString())
+void enterCrop(TBedarfForm &b, int parzelle, const QString &crop, const QString &preceding,
+               const QString &legumes = QString())
 {
     clickRow("Schlag wählen", b.grid(QStringLiteral("dbgrdSchlagKultur")), QStringLiteral("Parzelle"), parzelle);
     ASSERT_EQ(b.dsSchlag().FieldByName(QStringLiteral("Parzelle"))->AsInteger(), parzelle);
@@ -167,7 +175,8 @@ void enterCatchCrop(TBedarfForm &b, const QString &catchCrop)
 {
     ClickStep("Zwischenfrucht anlegen", b.button(QStringLiteral("Zwischenfrucht anlegen")));
     ChooseStep("Zwischenfrucht", qobject_cast<QComboBox *>(b.control(QStringLiteral("cbbZwischenfrucht"))), catchCrop);
-    ClickStep("OK der Zwischenfrucht", buttonIn(b.findChild<QWidget *>(QStringLiteral("ADOPanel1")), QStringLiteral("OK")));
+    ClickStep("OK der Zwischenfrucht",
+              buttonIn(b.findChild<QWidget *>(QStringLiteral("ADOPanel1")), QStringLiteral("OK")));
     EXPECT_EQ(b.dsAnbau().State(), DataSetState::Browse);
 }
 
@@ -177,9 +186,12 @@ void calculateNitrogen(TBedarfForm &b, int parzelle, const QStringList &layers)
 {
     auto *page = b.findChild<TStickstoffSeite *>();
     ASSERT_TRUE(page);
-    clickRow("Kultur wählen", page->findChild<TDBGridMod *>(QStringLiteral("DBGridAuswertungN")), QStringLiteral("Parzelle"), parzelle);
+    clickRow("Kultur wählen", page->findChild<TDBGridMod *>(QStringLiteral("DBGridAuswertungN")),
+             QStringLiteral("Parzelle"), parzelle);
     const QString panel = layers.isEmpty() ? QStringLiteral("_2") : QStringLiteral("_1");
-    const auto input = [page, &panel](const char *name) { return page->findChild<QWidget *>(QString::fromLatin1(name) + panel); };
+    const auto input = [page, &panel](const char *name) {
+        return page->findChild<QWidget *>(QString::fromLatin1(name) + panel);
+    };
     TypeStep("Ermittlung am", input("BerechnungsDatum"), QStringLiteral("20.02.2024"));
     if (!layers.isEmpty()) {
         const char *names[] = {"Nmin_0_30", "Nmin_30_60", "Nmin_60_90"};
@@ -199,7 +211,8 @@ void calculatePhosphate(TBedarfForm &b, int parzelle, const QString &p2o5)
 {
     auto *page = b.findChild<TPhosphorSeite *>();
     ASSERT_TRUE(page);
-    clickRow("Schlag wählen", page->findChild<TDBGridMod *>(QStringLiteral("DBGridAuswertungP")), QStringLiteral("Parzelle"), parzelle);
+    clickRow("Schlag wählen", page->findChild<TDBGridMod *>(QStringLiteral("DBGridAuswertungP")),
+             QStringLiteral("Parzelle"), parzelle);
     const auto input = [page](const char *name) { return page->findChild<QWidget *>(QString::fromLatin1(name)); };
     TypeStep("Berechnungsdatum", input("edtP_BerechnungsDatum"), QStringLiteral("20.02.2024"));
     TypeStep("P2O5-Gehalt", input("edtP2O5_Gehalt"), p2o5);
@@ -217,17 +230,20 @@ void calculateAutumn(TBedarfForm &b, int parzelle, const QString &crop, const QS
         if (p->objectName() == QLatin1String("Herbstduengung"))
             page = p;
     ASSERT_TRUE(page);
-    clickRow("Schlag wählen", page->findChild<TDBGridMod *>(QStringLiteral("DBGridHerbst")), QStringLiteral("Parzelle"), parzelle);
+    clickRow("Schlag wählen", page->findChild<TDBGridMod *>(QStringLiteral("DBGridHerbst")), QStringLiteral("Parzelle"),
+             parzelle);
     clickChoice("Fruchtart", page->findChild<QWidget *>(QStringLiteral("rgHD_FA")), crop);
     clickChoice("Vorfrucht der Anbaufrucht", page->findChild<QWidget *>(QStringLiteral("rgHD_VF")), preceding);
-    TypeStep("Berechnungsdatum", page->findChild<QWidget *>(QStringLiteral("BerechnungsDatumHD")), QStringLiteral("20.08.2024"));
+    TypeStep("Berechnungsdatum", page->findChild<QWidget *>(QStringLiteral("BerechnungsDatumHD")),
+             QStringLiteral("20.08.2024"));
     ClickStep("Berechnen", page->findChild<QPushButton *>(QStringLiteral("btnHerbstRechnen")));
 }
 
 void clickTab(TBedarfForm &b, TBedarfForm::Page page)
 {
     QTabBar *bar = b.pages()->tabBar();
-    UserStep("Reiter", [bar, page] { QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->tabRect(int(page)).center()); });
+    UserStep("Reiter",
+             [bar, page] { QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->tabRect(int(page)).center()); });
     ASSERT_EQ(b.currentPage(), page);
 }
 
@@ -236,11 +252,15 @@ QString fieldsAndCrops(TMainForm &f)
 {
     return f.conDaten()
         .ScalarValue(QStringLiteral(
-            "select group_concat(x, ' | ') from (select S.Parzelle || ' ' || S.SchlagName || ' ' || S.Feldblock || ' ' || "
+            "select group_concat(x, ' | ') from (select S.Parzelle || ' ' || S.SchlagName || ' ' || S.Feldblock || ' ' "
+            "|| "
             "S.Groesse || ' ' || S.NutzungsForm || ' ' || S.AZ || ' ' || S.BG || ' ' || S.GL_Bodenart || ': ' || "
-            "(select group_concat(k, ', ') from (select A.FruchtNr || ' ' || A.HauptfruchtNummer || ' ' || ifnull(A.Vorfrucht, 0) "
-            "|| ' ' || ifnull(A.Zwischenfrucht, 0) || ' ' || ifnull(A.TatsErtrag, '-') as k from Anbau A where A.BetriebsNr = "
-            "S.BetriebsNr and A.Jahr = S.Jahr and A.Parzelle = S.Parzelle order by A.FruchtNr)) as x from Schlag S where "
+            "(select group_concat(k, ', ') from (select A.FruchtNr || ' ' || A.HauptfruchtNummer || ' ' || "
+            "ifnull(A.Vorfrucht, 0) "
+            "|| ' ' || ifnull(A.Zwischenfrucht, 0) || ' ' || ifnull(A.TatsErtrag, '-') as k from Anbau A where "
+            "A.BetriebsNr = "
+            "S.BetriebsNr and A.Jahr = S.Jahr and A.Parzelle = S.Parzelle order by A.FruchtNr)) as x from Schlag S "
+            "where "
             "S.Jahr = 2024 order by S.Parzelle)"))
         .toString();
 }
@@ -251,8 +271,8 @@ struct RecordInput
 {
     int parzelle;
     int kategorie;
-    const char *master; // the start of the fertilizer's or animal group's name
-    const char *crop;   // the crop the record list names
+    const char *master;                                       // the start of the fertilizer's or animal group's name
+    const char *crop;                                         // the crop the record list names
     std::vector<std::pair<const char *, const char *>> typed; // column, text
 };
 
@@ -260,12 +280,14 @@ void enterRecord(TAufzeichnungsForm &r, const RecordInput &in)
 {
     static const std::map<int, const char *> buttons{{ApplicationRecords::Mineral, "Mineralünger hinzu"},
                                                      {ApplicationRecords::Organisch, "Org.-Dünger hinzu"},
-                                                     {ApplicationRecords::Beweidung, "Weidehaltung hinzu"}};
+                                                     {ApplicationRecords::Beweidung, "Weidehaltung hinzu"},
+                                                     {ApplicationRecords::AndereStoffe, "Andere Stoffe hinzu"}};
     clickRow("Schlag wählen", r.fieldGrid(), QStringLiteral("Parzelle"), in.parzelle);
     ASSERT_EQ(r.fields().FieldByName(QStringLiteral("Parzelle"))->AsInteger(), in.parzelle);
     ClickStep(buttons.at(in.kategorie), r.button(QString::fromUtf8(buttons.at(in.kategorie))));
     ASSERT_EQ(r.records().State(), DataSetState::Insert);
-    ChooseStep("Düngerart", qobject_cast<QComboBox *>(r.entry(in.kategorie, QStringLiteral("DngNummer"))), QString::fromUtf8(in.master));
+    ChooseStep("Düngerart", qobject_cast<QComboBox *>(r.entry(in.kategorie, QStringLiteral("DngNummer"))),
+               QString::fromUtf8(in.master));
     for (const auto &[column, text] : in.typed)
         TypeStep(column, r.entry(in.kategorie, QString::fromLatin1(column)), QString::fromLatin1(text));
     ClickStep("OK der Aufzeichnung", r.findChild<QPushButton *>(QStringLiteral("OK%1").arg(in.kategorie)));
@@ -275,19 +297,21 @@ void enterRecord(TAufzeichnungsForm &r, const RecordInput &in)
     int column = 0;
     while (column < list->columns().size() && list->columns().at(column).field != QLatin1String("GedKultur"))
         ++column;
-    ASSERT_EQ(list->rowCount(), 1);
-    EXPECT_EQ(list->index(0, column).data().toString(), QStringLiteral("2024 ") + QString::fromUtf8(in.crop));
+    const int row = r.records().RecNo() - 1;
+    EXPECT_EQ(list->index(row, column).data().toString(), QStringLiteral("2024 ") + QString::fromUtf8(in.crop));
 }
 
 // The records of 2024 as stored: field, kind, amount, N, available N and P per ha, the crop fertilized.
 QString records(TMainForm &f)
 {
     return f.conDaten()
-        .ScalarValue(QStringLiteral(
-            "select group_concat(x, ' | ') from (select D.Parzelle || ' ' || D.Kategorie || ' ' || ifnull(D.Menge, '-') || ' ' || "
-            "ifnull(D.WeideTiere, '-') || '/' || ifnull(D.WeideTage, '-') || ': ' || round(D.Nges, 2) || ' ' || round(D.Nverf, 2) || "
-            "' ' || round(D.Pges, 3) || ' ' || ifnull(A.Kultur, '-') as x from Dung D left join Anbau A on A.ID = D.ProbenID "
-            "where D.Jahr = 2024 order by D.Parzelle, D.Kategorie)"))
+        .ScalarValue(QStringLiteral("select group_concat(x, ' | ') from (select D.Parzelle || ' ' || D.Kategorie || ' "
+                                    "' || ifnull(D.Menge, '-') || ' ' || "
+                                    "ifnull(D.WeideTiere, '-') || '/' || ifnull(D.WeideTage, '-') || ': ' || "
+                                    "round(D.Nges, 2) || ' ' || round(D.Nverf, 2) || "
+                                    "' ' || round(D.Pges, 3) || ' ' || ifnull(A.Kultur, '-') as x from Dung D left "
+                                    "join Anbau A on A.ID = D.ProbenID "
+                                    "where D.Jahr = 2024 order by D.Parzelle, D.Kategorie)"))
         .toString();
 }
 
@@ -296,7 +320,9 @@ QString records(TMainForm &f)
 //   2 slurry of dairy cows, 3.7 kg N, 1.7 kg NH4-N, 0.6546 kg P per m³: 20 m³ give 74 kg N, 34 available, 13.092 kg P.
 //   3 grazing of dairy cows, 134 kg N and 20.5108 kg P per place and year, 30 % lost on the pasture:
 //     41 animals × 73 days / (4.1 ha × 365) = 2 place-years per ha; N 2 × 134 × 0.7 = 187.6, P 2 × 20.5108 = 41.022.
+//   1 the farm's soil additive, 6 kg N, 1 kg available N, 2 kg P per t: 10 t give 60 kg N, 10 available, 20 kg P.
 const QString kRecords = QStringLiteral("1 1 3.0 0.0/0: 81.0 81.0 0.0 Winterweizen A, B | "
+                                        "1 5 10.0 0.0/0: 60.0 10.0 20.0 Winterweizen A, B | "
                                         "2 2 20.0 0.0/0: 74.0 34.0 13.092 Silomais | "
                                         "3 4 0.0 41.0/73: 187.6 0.0 41.022 Wiesen 3-Schnittnutzung");
 
@@ -367,13 +393,13 @@ TEST(Journey, aFarmAndItsFirstYearFromAnEmptyFolder)
             if (r->text().startsWith(QLatin1String("c)")))
                 c = r;
         ASSERT_TRUE(c);
-        UserStep("Auswahl c)", [c] { QTest::mouseClick(c, Qt::LeftButton, Qt::NoModifier, QPoint(6, c->height() / 2)); });
+        UserStep("Auswahl c)",
+                 [c] { QTest::mouseClick(c, Qt::LeftButton, Qt::NoModifier, QPoint(6, c->height() / 2)); });
         ClickStep("Auswählen", buttonIn(w, QStringLiteral("Auswählen")));
         chosen = !w->isVisible();
     });
-    UserStep("Betriebsliste", [&f] {
-        QTest::mouseClick(f.grdBetriebe()->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
-    });
+    UserStep("Betriebsliste",
+             [&f] { QTest::mouseClick(f.grdBetriebe()->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(5, 5)); });
     EXPECT_TRUE(chosen);
     // The window manager activates the main window again (the offscreen platform does not).
     QApplication::setActiveWindow(&f);
@@ -385,7 +411,8 @@ TEST(Journey, aFarmAndItsFirstYearFromAnEmptyFolder)
         QStringLiteral("Bitte tragen Sie jetzt die Flächen für Ackerland, Grünland und die 170-kg-Grenze ein.")));
 
     // The areas of the year, then "OK".
-    for (const auto &[column, typed] : {std::pair{"Ackerland", "58,5"}, std::pair{"Gruenland", "4,1"}, std::pair{"Flaeche170kg", "62,6"}})
+    for (const auto &[column, typed] :
+         {std::pair{"Ackerland", "58,5"}, std::pair{"Gruenland", "4,1"}, std::pair{"Flaeche170kg", "62,6"}})
         TypeStep(column, f.control(QString::fromLatin1(column)), QString::fromLatin1(typed));
     ClickStep("OK des Jahres", buttonIn(f.pnlJahr(), QStringLiteral("OK")));
     EXPECT_EQ(f.dsJahr().State(), DataSetState::Browse);
@@ -434,7 +461,10 @@ TEST(Journey, aFarmAndItsFirstYearFromAnEmptyFolder)
             TSuchEdit *find = form->pages()->currentWidget()->findChild<TSuchEdit *>();
             ASSERT_TRUE(find) << o.name;
             TypeStep("suchen", find, QString::fromUtf8(o.name));
-            ASSERT_TRUE(form->dataSet(o.page).FieldByName(QString::fromLatin1(o.column))->AsString().startsWith(QString::fromUtf8(o.name)))
+            ASSERT_TRUE(form->dataSet(o.page)
+                            .FieldByName(QString::fromLatin1(o.column))
+                            ->AsString()
+                            .startsWith(QString::fromUtf8(o.name)))
                 << o.name;
             QWidget *list = form->grid(o.page);
             UserStep("wählen", [list] {
@@ -442,34 +472,68 @@ TEST(Journey, aFarmAndItsFirstYearFromAnEmptyFolder)
                 QTest::keyClick(list, Qt::Key_Return);
             });
         }
+        // An other substance of the farm's own: a soil additive with its analysis, saved with "OK".
+        QTabBar *tabs = form->pages()->tabBar();
+        UserStep("Reiter", [tabs] {
+            QTest::mouseClick(tabs, Qt::LeftButton, Qt::NoModifier,
+                              tabs->tabRect(int(PreSelection::Page::Other)).center());
+        });
+        ClickStep("Bodenhilfsstoff anlegen", form->button(QStringLiteral("Bodenhilfsstoff anlegen")));
+        QWidget *otherPanel = form->edit(QStringLiteral("Stoff"))->parentWidget();
+        TypeStep("Stoffbezeichnung", form->edit(QStringLiteral("Stoff")), QStringLiteral("Kalkschlamm Zuckerfabrik"));
+        const auto byCaption = [otherPanel](const char *caption) -> QWidget * {
+            for (QLabel *l : otherPanel->findChildren<QLabel *>())
+                if (l->text() == QString::fromUtf8(caption))
+                    return l->buddy();
+            return nullptr;
+        };
+        TypeStep("N", byCaption("N (kg/t bzw. m³ FM)"), QStringLiteral("6"));
+        TypeStep("Nverf", byCaption("Nverf (kg/t bzw. m³ FM)"), QStringLiteral("1"));
+        TypeStep("P", byCaption("P (kg/t bzw. m³ FM)"), QStringLiteral("2"));
+        clickChoice("Datenherkunft", byCaption("Datenherkunft"), QStringLiteral("Analyse"));
+        ClickStep("OK des Stoffes", buttonIn(otherPanel, QStringLiteral("OK")));
         UserStep("Vorauswahl schließen", [form] { QTest::keyClick(form, Qt::Key_Escape); });
     });
     ClickStep("Vorauswahl", f.button(QStringLiteral("Vorauswahl")));
     QApplication::setActiveWindow(&f);
-    const QString chosen2 = f.conDaten()
-                                .ScalarValue(QStringLiteral("select group_concat(Kultur || ':' || TatsErtrag, '|') from (select * from "
-                                                            "S_KulturenNP where BetriebsNr = %1 and Auswahl <> 0 order by Kultur)")
-                                                 .arg(farm))
-                                .toString();
-    EXPECT_EQ(chosen2, QStringLiteral("Silomais:450.0|Wiesen 3-Schnittnutzung:80.0|Winterraps:40.0|Winterweizen A, B:80.0"));
-    const QString chosenOthers =
+    const QString chosen2 =
         f.conDaten()
-            .ScalarValue(QStringLiteral("select (select group_concat(Duengemittel) from S_MinDung where BetriebsNr = %1 and Auswahl = 1) "
-                                        "|| ' | ' || (select group_concat(OrgDng) from S_OrgDung where BetriebsNr = %1 and Auswahl = 1) "
-                                        "|| ' | ' || (select group_concat(TIERART) from S_Tiere where BetriebsNr = %1 and Auswahl = 1)")
+            .ScalarValue(QStringLiteral("select group_concat(Kultur || ':' || TatsErtrag, '|') from (select * from "
+                                        "S_KulturenNP where BetriebsNr = %1 and Auswahl <> 0 order by Kultur)")
                              .arg(farm))
             .toString();
-    EXPECT_EQ(chosenOthers, QStringLiteral("Kalkammonsalpeter (KAS) | Milchkuh-/Färsengülle Laufstall, 8 % TS (NI) | Milchkühe "
-                                           "mittelschwere, schwere Rassen; 0,9 Kalb; Ackerfutterbau mit Weidegang; 10.000 kg ECM"));
+    EXPECT_EQ(chosen2,
+              QStringLiteral("Silomais:450.0|Wiesen 3-Schnittnutzung:80.0|Winterraps:40.0|Winterweizen A, B:80.0"));
+    const QString chosenOthers =
+        f.conDaten()
+            .ScalarValue(
+                QStringLiteral(
+                    "select (select group_concat(Duengemittel) from S_MinDung where BetriebsNr = %1 and Auswahl = 1) "
+                    "|| ' | ' || (select group_concat(OrgDng) from S_OrgDung where BetriebsNr = %1 and Auswahl = 1) "
+                    "|| ' | ' || (select group_concat(TIERART) from S_Tiere where BetriebsNr = %1 and Auswahl = 1)")
+                    .arg(farm))
+            .toString();
+    // The own substance as typed; its P2O5 follows its P: 2 × 2.2914 = 4.5828.
+    EXPECT_EQ(
+        f.conDaten()
+            .ScalarValue(QStringLiteral(
+                             "select Stoff || ' ' || N || ' ' || NH4 || ' ' || P || ' ' || P2O5 || ' ' || Herkunft_Nr "
+                             "from S_AndereStoffe where BetriebsNr = %1")
+                             .arg(farm))
+            .toString(),
+        QStringLiteral("Kalkschlamm Zuckerfabrik 6.0 1.0 2.0 4.5828 2"));
+    EXPECT_EQ(chosenOthers,
+              QStringLiteral("Kalkammonsalpeter (KAS) | Milchkuh-/Färsengülle Laufstall, 8 % TS (NI) | Milchkühe "
+                             "mittelschwere, schwere Rassen; 0,9 Kalb; Ackerfutterbau mit Weidegang; 10.000 kg ECM"));
 
     // The requirement window: three fields in "Grunddaten", then their crops in "Anbau", each saved with "OK".
     // What the farmer typed and chose, as stored: field, name, block, size, use (1 arable land, 2 grassland),
     // soil value and group, grassland soil; then each crop: number (0 the catch crop), crop, preceding crop,
     // catch crop before it, yield (the farm's from the pre-selection).
-    const QString enteredFields = QStringLiteral(
-        "1 Am Weg DEBBLI0000000001 12.5 1 45 3 0: 1 224101 236101 14 80.0 | "
-        "2 Großer Acker DEBBLI0000000002 20.25 1 55 4 0: 0 7 0 7 0.0, 1 244101 224101 7 450.0 | "
-        "3 Hinterm Hof DEBBLI0000000003 4.1 2 30 2 1: 1 256201 256201 14 80.0");
+    const QString enteredFields =
+        QStringLiteral("1 Am Weg DEBBLI0000000001 12.5 1 45 3 0: 1 224101 236101 14 80.0 | "
+                       "2 Großer Acker DEBBLI0000000002 20.25 1 55 4 0: 0 7 0 7 0.0, 1 244101 224101 7 450.0 | "
+                       "3 Hinterm Hof DEBBLI0000000003 4.1 2 30 2 1: 1 256201 256201 14 80.0");
     WhenModal("TBedarfForm", [](QWidget *w) {
         auto &b = *static_cast<TBedarfForm *>(w);
         QApplication::setActiveWindow(&b);
@@ -484,7 +548,8 @@ TEST(Journey, aFarmAndItsFirstYearFromAnEmptyFolder)
         enterCrop(b, 2, QStringLiteral("Silomais"), QStringLiteral("Winterweizen A, B"));
         enterCatchCrop(b, QStringLiteral("Nichtleguminose, nicht abgefroren, im Frühjahr"));
         // Permanent grassland: the meadow follows itself.
-        enterCrop(b, 3, QStringLiteral("Wiesen 3-Schnittnutzung"), QStringLiteral("Wiesen 3-Schnittnutzung"), QStringLiteral("0"));
+        enterCrop(b, 3, QStringLiteral("Wiesen 3-Schnittnutzung"), QStringLiteral("Wiesen 3-Schnittnutzung"),
+                  QStringLiteral("0"));
 
         // Nitrogen: Nmin of the arable crops in kg N/ha per layer, measured with stones.
         clickTab(b, TBedarfForm::Page::Stickstoff);
@@ -507,7 +572,8 @@ TEST(Journey, aFarmAndItsFirstYearFromAnEmptyFolder)
     EXPECT_EQ(fieldsAndCrops(f), enteredFields);
     EXPECT_EQ(requirements(f), kRequirements);
 
-    // The records window: a record of each kind on its field, typed and chosen, saved with "OK".
+    // The records window: records of four kinds (mineral, slurry, the own substance, grazing) on their fields, typed
+    // and chosen, each saved with "OK".
     WhenModal("TAufzeichnungsForm", [](QWidget *w) {
         auto &r = *static_cast<TAufzeichnungsForm *>(w);
         QApplication::setActiveWindow(&r);
@@ -515,7 +581,12 @@ TEST(Journey, aFarmAndItsFirstYearFromAnEmptyFolder)
         const RecordInput inputs[] = {
             {1, Mineral, "Kalkammonsalpeter", "Winterweizen A, B", {{"Datum", "15.03.2024"}, {"Menge", "3"}}},
             {2, Organisch, "Milchkuh-/Färsengülle", "Silomais", {{"Datum", "20.04.2024"}, {"Menge", "20"}}},
-            {3, Beweidung, "Milchkühe mittelschwere", "Wiesen 3-Schnittnutzung", {{"WeideTiere", "41"}, {"WeideTage", "73"}, {"Datum", "30.09.2024"}}}};
+            {1, AndereStoffe, "Kalkschlamm", "Winterweizen A, B", {{"Datum", "10.08.2024"}, {"Menge", "10"}}},
+            {3,
+             Beweidung,
+             "Milchkühe mittelschwere",
+             "Wiesen 3-Schnittnutzung",
+             {{"WeideTiere", "41"}, {"WeideTage", "73"}, {"Datum", "30.09.2024"}}}};
         for (const RecordInput &in : inputs)
             enterRecord(r, in);
 
@@ -538,7 +609,8 @@ TEST(Journey, aFarmAndItsFirstYearFromAnEmptyFolder)
         // The statement of the whole farm on its page, worked by hand (kg for the farm: per ha × field size):
         const auto cell = [&r](int row, int column) { return r.balancePage(1)->grid()->item(row, column)->text(); };
         QTabBar *bar = r.pages()->tabBar();
-        UserStep("Reiter Gesamtbetrieb", [bar] { QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->tabRect(1).center()); });
+        UserStep("Reiter Gesamtbetrieb",
+                 [bar] { QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->tabRect(1).center()); });
         const struct
         {
             int row, column;
@@ -551,11 +623,13 @@ TEST(Journey, aFarmAndItsFirstYearFromAnEmptyFolder)
             {3, 2, "688,5"},   //   available: 34 × 20.25
             {4, 2, "769,2"},   // grazing: 187.6 × 4.1
             {4, 4, "168,2"},   //   P 41.0216 × 4.1
-            {13, 2, "2511,0"}, // without grazing: 1012.5 + 1498.5
-            {14, 2, "3280,2"}, // in all: 2511 + 769.16
-            {15, 2, "36,2"},   // organic and grazing per ha of the farm: (1498.5 + 769.16) / 62.6
-            {16, 2, "1701,0"}, // available: 1012.5 + 688.5
-            {14, 4, "433,3"},  // P: 265.113 + 168.19
+            {7, 2, "750,0"},   // soil additive: 10 t × 6 kg N × 12.5 ha
+            {7, 4, "250,0"},   //   P 10 × 2 × 12.5
+            {13, 2, "3261,0"}, // without grazing: 1012.5 + 1498.5 + 750
+            {14, 2, "4030,2"}, // in all: 3261 + 769.16
+            {15, 2, "48,2"},   // all but the mineral per ha of the farm: (1498.5 + 769.16 + 750) / 62.6
+            {16, 2, "1826,0"}, // available: 1012.5 + 688.5 + 10 × 1 × 12.5
+            {14, 4, "683,3"},  // P: 265.113 + 168.19 + 250
         };
         for (const auto &fig : figures)
             EXPECT_EQ(cell(fig.row, fig.column), QString::fromLatin1(fig.text)) << fig.row << "/" << fig.column;
@@ -575,9 +649,11 @@ TEST(Journey, aFarmAndItsFirstYearFromAnEmptyFolder)
     told = dialogs->texts().size();
     ClickStep("Meldepflichten", f.button(QStringLiteral("Meldepflichten")));
     ASSERT_EQ(dialogs->texts().size(), told + 1);
-    EXPECT_TRUE(dialogs->texts().last().startsWith(QStringLiteral("Fertig, Sie finden die erzeugten Dateien im Ordner \"")));
+    EXPECT_TRUE(
+        dialogs->texts().last().startsWith(QStringLiteral("Fertig, Sie finden die erzeugten Dateien im Ordner \"")));
     QStringList written;
-    for (const QFileInfo &farmFolder : QDir(dir.filePath(QStringLiteral("Meldepflichten_2024"))).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot))
+    for (const QFileInfo &farmFolder :
+         QDir(dir.filePath(QStringLiteral("Meldepflichten_2024"))).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot))
         for (const QString &file : QDir(farmFolder.filePath()).entryList(QDir::Files))
             written << farmFolder.fileName() + QLatin1Char('/') + file;
     EXPECT_EQ(written, (QStringList{QStringLiteral("B_276120000001/Anl5_070_276120000001_2024.TXT"),
@@ -587,7 +663,8 @@ TEST(Journey, aFarmAndItsFirstYearFromAnEmptyFolder)
                                     QStringLiteral("B_276120000001/Ertraege_070_276120000001_2024.TXT")}));
     // The farm's statement file carries the figures of the statement page and the requirements: N 6775.5
     // with autumn 750; P2O5 56 × 12.5 + 52.8 × 20.25 + 56.8 × 4.1 = 2002.08, P 2002.08 × 0.4364 = 873.7.
-    QFile statementFile(dir.filePath(QStringLiteral("Meldepflichten_2024/B_276120000001/Anl5_070_276120000001_2024.TXT")));
+    QFile statementFile(
+        dir.filePath(QStringLiteral("Meldepflichten_2024/B_276120000001/Anl5_070_276120000001_2024.TXT")));
     ASSERT_TRUE(statementFile.open(QIODevice::ReadOnly));
     EXPECT_TRUE(QString::fromLatin1(statementFile.readAll())
                     .contains(QStringLiteral("\t6775,5\t750,0\t873,7\t2002,1\t1012,5\t1498,5\t688,5\t769,2\t")));
@@ -610,14 +687,17 @@ TEST(Journey, aFarmAndItsFirstYearFromAnEmptyFolder)
                      {TKalmoExportForm::Nmin, "Nmin neu einlesen", 2},
                      {TKalmoExportForm::Anbau, "Anbau neu einlesen", 4}};
         for (const auto &p : pages) {
-            UserStep("Reiter", [bar, &p] { QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->tabRect(int(p.page)).center()); });
+            UserStep("Reiter", [bar, &p] {
+                QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->tabRect(int(p.page)).center());
+            });
             ClickStep(p.readIn, k.button(p.page, QString::fromLatin1(p.readIn)));
             EXPECT_EQ(k.rows(p.page).RecordCount(), p.rows) << p.readIn;
         }
         WhenModal("TPruefListeForm", [&kalmoFindings](QWidget *w) {
             auto &list = *static_cast<TPruefListeForm *>(w);
             for (int row = 0; row < list.grdBefunde()->rowCount(); ++row)
-                kalmoFindings << list.grdBefunde()->item(row, 1)->text() + QLatin1Char(' ') + list.grdBefunde()->item(row, 2)->text();
+                kalmoFindings << list.grdBefunde()->item(row, 1)->text() + QLatin1Char(' ') +
+                                     list.grdBefunde()->item(row, 2)->text();
             ASSERT_EQ(list.btnWeiter()->text(), QStringLiteral("Trotzdem exportieren"));
             ClickStep("Trotzdem exportieren", list.btnWeiter());
         });
@@ -626,13 +706,16 @@ TEST(Journey, aFarmAndItsFirstYearFromAnEmptyFolder)
     });
     told = dialogs->texts().size();
     ClickStep("Export webKALMO", f.button(QStringLiteral("Export webKALMO")));
-    const QString missingCode = QStringLiteral(" hat keinen webKALMO-Code und kein Anbaudatum. Bitte die Codeliste AlleKalmoKulturen mit "
-                                               "dieser Kultur einlesen.");
-    EXPECT_EQ(kalmoFindings, (QStringList{QStringLiteral("1 Vorfrucht „Winterraps“ (Nr. 236101)") + missingCode,
-                                          QStringLiteral("3 Kultur „Wiesen 3-Schnittnutzung“ (Nr. 256201)") + missingCode,
-                                          QStringLiteral("3 Vorfrucht „Wiesen 3-Schnittnutzung“ (Nr. 256201)") + missingCode}));
+    const QString missingCode =
+        QStringLiteral(" hat keinen webKALMO-Code und kein Anbaudatum. Bitte die Codeliste AlleKalmoKulturen mit "
+                       "dieser Kultur einlesen.");
+    EXPECT_EQ(kalmoFindings,
+              (QStringList{QStringLiteral("1 Vorfrucht „Winterraps“ (Nr. 236101)") + missingCode,
+                           QStringLiteral("3 Kultur „Wiesen 3-Schnittnutzung“ (Nr. 256201)") + missingCode,
+                           QStringLiteral("3 Vorfrucht „Wiesen 3-Schnittnutzung“ (Nr. 256201)") + missingCode}));
     ASSERT_EQ(dialogs->texts().size(), told + 1);
-    EXPECT_TRUE(dialogs->texts().last().startsWith(QStringLiteral("Fertig, Sie finden die erzeugten Dateien im Ordner \"")));
+    EXPECT_TRUE(
+        dialogs->texts().last().startsWith(QStringLiteral("Fertig, Sie finden die erzeugten Dateien im Ordner \"")));
     EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("webKALMO_Export_2024/B_276120000001/IMPANBAU.TXT"))));
 
     // Closed and started again: everything is there.
