@@ -738,5 +738,25 @@ TEST(Journey, aFarmAndItsFirstYearFromAnEmptyFolder)
     EXPECT_EQ(fieldsAndCrops(g), enteredFields);
     EXPECT_EQ(requirements(g), kRequirements);
     EXPECT_EQ(records(g), kRecords);
+    // The requirement window shows the wheat's nitrogen requirement and the maize field's phosphate requirement again.
+    QString wheatN, maizeP2O5;
+    WhenModal("TBedarfForm", [&wheatN, &maizeP2O5](QWidget *w) {
+        auto &b = *static_cast<TBedarfForm *>(w);
+        QApplication::setActiveWindow(&b);
+        clickTab(b, TBedarfForm::Page::Stickstoff);
+        auto *nitrogen = b.findChild<TStickstoffSeite *>();
+        clickRow("Kultur wählen", nitrogen->findChild<TDBGridMod *>(QStringLiteral("DBGridAuswertungN")),
+                 QStringLiteral("Parzelle"), 1);
+        wheatN = nitrogen->findChild<QLineEdit *>(QStringLiteral("Duengebedarf_1"))->text();
+        clickTab(b, TBedarfForm::Page::Phosphor);
+        auto *phosphate = b.findChild<TPhosphorSeite *>();
+        clickRow("Schlag wählen", phosphate->findChild<TDBGridMod *>(QStringLiteral("DBGridAuswertungP")),
+                 QStringLiteral("Parzelle"), 2);
+        maizeP2O5 = phosphate->findChild<QLineEdit *>(QStringLiteral("edtP2O5_DuengeBedarf"))->text();
+        UserStep("Bedarfsermittlung schließen", [&b] { QTest::keyClick(&b, Qt::Key_Escape); });
+    });
+    ClickStep("Düngebedarfsermittlung", g.button(QStringLiteral("Düngebedarfsermittlung")));
+    EXPECT_EQ(wheatN, QStringLiteral("180"));
+    EXPECT_EQ(maizeP2O5, QStringLiteral("52,80"));
     form->close();
 }
