@@ -215,6 +215,12 @@ TEST_F(RecordsWindow, addingThroughThePanelComputesOnSaving)
     // The refusal names its reason once; no second "Speichern fehlgeschlagen" follows it.
     ASSERT_EQ(dialogs->texts().size(), 1);
     EXPECT_TRUE(dialogs->texts()[0].contains(QStringLiteral("keine Größe")));
+    // Printing with the refused record pending names the reason again, and nothing more.
+    dialogs->clear();
+    click(form, "drucken");
+    ASSERT_EQ(dialogs->texts().size(), 1) << dialogs->texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(dialogs->texts()[0].contains(QStringLiteral("keine Größe")));
+    EXPECT_EQ(form.records().State(), DataSetState::Insert);
     static_cast<QPushButton *>(form.findChild<TDBOKBitBtn *>(QStringLiteral("Abbruch4")))->click();
     QApplication::processEvents();
     EXPECT_EQ(form.records().State(), DataSetState::Browse);

@@ -163,6 +163,9 @@ void ChooseStep(const char *name, QComboBox *box, const QString &entry)
         UserStep(name, [box] { QTest::keyClick(box, Qt::Key_Down, Qt::AltModifier); });
     ASSERT_TRUE(box->view()->isVisible()) << name << ": neither a click nor Alt+Down opened the list";
     UserStep(name, [box, &entry] {
+        // A person's choices lie further apart than the list's type-ahead interval, a scripted run's do
+        // not: the type-ahead starts afresh, as it does for the person.
+        box->view()->keyboardSearch(QString());
         typeText(box->view(), entry);
         QTest::keyClick(box->view(), Qt::Key_Return);
     });

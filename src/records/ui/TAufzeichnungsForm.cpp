@@ -858,10 +858,11 @@ bool TAufzeichnungsForm::postPendingRecord()
     try {
         PostIfEditing(m_dsDung);
         return true;
-    } catch (const EDatabaseError &) {
+    } catch (const EDatabaseError &e) {
+        ShowInfo(SaveFailedMessage(e.message()));
     } catch (const EAbort &) {
+        // The rule that refused the record has said why; a second message would only repeat it vaguely.
     }
-    ShowInfo(QStringLiteral("Speichern fehlgeschlagen"));
     return false;
 }
 
