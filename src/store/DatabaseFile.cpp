@@ -152,14 +152,26 @@ bool CheckpointLog(const QString &file)
         return true;
     // Held exclusively from the first read, the log's index lives in memory (no shared-memory file);
     // returning to the plain journal writes the log into the file, syncs it and removes the log.
-    sqlite3 *db = nullptr;
-    if (sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
-        const QByteArray key = DatabasePassword().toUtf8();
-        if (key.isEmpty() || sqlite3_key(db, key.constData(), int(key.size())) == SQLITE_OK)
-            sqlite3_exec(db, "PRAGMA locking_mode = EXCLUSIVE; PRAGMA journal_mode = DELETE;", nullptr, nullptr,
-                         nullptr);
+    // The page size of an encrypted file is only learnt by reading it: a wrong one fails on the first
+    // page before anything is written.
+    for (const int pageSize : {kPageSize, kOldPageSize}) {
+        sqlite3 *db = nullptr;
+        int rc = sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+        if (rc == SQLITE_OK) {
+            const QByteArray key = DatabasePassword().toUtf8();
+            if (!key.isEmpty())
+                rc = sqlite3_key(db, key.constData(), int(key.size()));
+            if (rc == SQLITE_OK)
+                rc = sqlite3_exec(db,
+                                  QByteArray("PRAGMA cipher_page_size = " + QByteArray::number(pageSize) +
+                                             "; PRAGMA locking_mode = EXCLUSIVE; PRAGMA journal_mode = DELETE;")
+                                      .constData(),
+                                  nullptr, nullptr, nullptr);
+        }
+        sqlite3_close_v2(db);
+        if ((rc & 0xFF) != SQLITE_NOTADB)
+            break;
     }
-    sqlite3_close_v2(db);
     return !QFileInfo::exists(log);
 }
 

@@ -66,8 +66,9 @@ TEST(SubmissionCheck, eachMissingOrImplausibleInputIsOneFinding)
          "Warnung;2;Der Phosphordüngebedarf ist nicht berechnet: für \"Wiesen 4-Schnittnutzung\" gibt es keinen "
          "Phosphorgehalt in den Richtwerten der Düngeverordnung.",
          P::Schlag},
-        // EUF samples get no phosphate requirement.
-        {"update Schlag set P_Methode = 3, P_DuengeBedarf = null where Parzelle = 1", "", P::Schlag},
+        // EUF samples get no phosphate requirement (below the EUF limit of rich soils, 3.6 mg P, so that the
+        // compliance check has nothing to say either).
+        {"update Schlag set P_Methode = 3, P_Gehalt = 3, P_DuengeBedarf = null where Parzelle = 1", "", P::Schlag},
         {"update Dung set Datum = null where Parzelle = 1 and Kategorie = 1", "Fehler;1;Die Düngung \"KAS\" hat kein Datum.",
          P::Aufzeichnung},
         // 3 fields x 76 kg N/ha of slurry on 3.75 ha = 285 kg N

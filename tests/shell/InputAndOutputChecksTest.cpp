@@ -100,11 +100,12 @@ TEST(InputAndOutputChecks, implausibleNumbersAndNamesAreRefusedWithTheirReason)
         int code;
         const char *reason;
     } cases[] = {
-        {{QStringLiteral("--ackerland"), QStringLiteral("1e308")}, 2, "Flächen über 100000 ha sind nicht plausibel."},
-        {{QStringLiteral("--gruenland"), QStringLiteral("9.9e+307")}, 2, "Flächen über 100000 ha sind nicht plausibel."},
-        {{QStringLiteral("--ackerland"), QStringLiteral("-1")}, 2, "Flächen können nicht negativ sein."},
-        {{QStringLiteral("--ackerland"), QStringLiteral("NaN")}, 2, "Eine Fläche ist keine gültige Zahl."},
-        {{QStringLiteral("--gruenland"), QStringLiteral("viel")}, 2, "Die Angabe --gruenland \"viel\" ist keine Zahl"},
+        {{QStringLiteral("--ackerland"), QStringLiteral("1e308")}, 2, "--ackerland: \"1e308\" ist keine Zahl"},
+        {{QStringLiteral("--gruenland"), QStringLiteral("9.9e+307")}, 2, "--gruenland: \"9.9e+307\" ist keine Zahl"},
+        {{QStringLiteral("--ackerland"), QStringLiteral("200000")}, 2, "Flächen über 100000 ha sind nicht plausibel."},
+        {{QStringLiteral("--ackerland"), QStringLiteral("-1")}, 2, "--ackerland: der Wert darf nicht negativ sein."},
+        {{QStringLiteral("--ackerland"), QStringLiteral("NaN")}, 2, "--ackerland: \"NaN\" ist keine Zahl"},
+        {{QStringLiteral("--gruenland"), QStringLiteral("viel")}, 2, "--gruenland: \"viel\" ist keine Zahl"},
     };
     for (const auto &k : cases) {
         const CliResult r = cli(f.dir.path(), QStringList{QStringLiteral("jahr-neu"), QStringLiteral("--betrieb"),
