@@ -711,7 +711,9 @@ private:
                 continue;
             const QString years = fd.pYears > 1 ? QStringLiteral("%1–%2").arg(m_year).arg(m_year + fd.pYears - 1)
                                                 : QString::number(m_year);
-            add(Schwere::Fehler, RegelPhosphat, parzelle, -1, last, p2o5, fd.p2o5Removal,
+            // Without a determined removal the limit is unknown: the farmer is told to determine it, not
+            // charged with an excess that may not exist.
+            add(fd.hasRemoval ? Schwere::Fehler : Schwere::Hinweis, RegelPhosphat, parzelle, -1, last, p2o5, fd.p2o5Removal,
                 QStringLiteral("Boden %1: %2 kg P2O5/ha aufgebracht (%3), erwartete Abfuhr %4 kg P2O5/ha%5 "
                                "(§ 3 Abs. 6 DüV).")
                     .arg(content, kg(p2o5), years, kg(fd.p2o5Removal),

@@ -317,8 +317,11 @@ TEST_F(ComplianceDb, phosphateOnAClassEFieldOverThreeYears)
         int years;
         std::optional<Schwere> expected;
         double wert;
+        const char *removal = "150";
     } cases[] = {
         {1, 30, 3, F, 3.3 * perDt},
+        // No removal determined: the limit is unknown, the farmer is asked to determine it.
+        {1, 30, 3, H, 3.3 * perDt, "NULL"},
         {1, 30, 1, none, 0},
         {1, 20, 3, none, 0}, // not above 20 mg
         {2, 25.5, 3, F, 3.3 * perDt},
@@ -326,15 +329,16 @@ TEST_F(ComplianceDb, phosphateOnAClassEFieldOverThreeYears)
     };
     for (const Case &k : cases) {
         c.Execute(QStringLiteral("UPDATE Schlag SET P_Methode = %1, P2O5_Gehalt = %2, P_GehaltsKlasse = 'E', P_Jahre = %3, "
-                                 "P2O5_EGes = 150 WHERE Jahr = 2023 AND Parzelle = 1")
+                                 "P2O5_EGes = %4 WHERE Jahr = 2023 AND Parzelle = 1")
                       .arg(k.method)
                       .arg(k.content)
-                      .arg(k.years));
+                      .arg(k.years)
+                      .arg(QString::fromLatin1(k.removal)));
         const auto f = findings(RegelPhosphat);
         EXPECT_EQ(severityOf(f), k.expected) << k.method << " " << k.content << " " << k.years;
         if (!f.empty()) {
             EXPECT_NEAR(f[0].wert, k.wert, 1e-6);
-            EXPECT_EQ(f[0].grenze, 150);
+            EXPECT_EQ(f[0].grenze, k.removal == QLatin1String("150") ? 150 : 0);
             EXPECT_EQ(f[0].datum, QDate(2025, 3, 1));
         }
     }
