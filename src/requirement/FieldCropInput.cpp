@@ -5,6 +5,7 @@
 
 #include "DatabaseError.h"
 #include "Dialogs.h"
+#include "NutrientRules.h"
 #include "TADODataSetMod.h"
 #include "TADOModConnection.h"
 
@@ -135,7 +136,8 @@ InputResult SaveCrop(TADOModConnection &c, int farm, int year, int parzelle, con
             if (!result.problem.isEmpty())
                 return result;
         }
-    const bool nitrateArea = field.FieldByName(QStringLiteral("BewirtschaftungsAuflagen"))->AsInteger() == 2;
+    const bool nitrateArea =
+        NutrientRules::IsNitrateArea(field.FieldByName(QStringLiteral("BewirtschaftungsAuflagen"))->AsInteger());
     TransactionScope tx(c);
     wireField(field, c, result.problem);
     TADODataSetMod crops(&c);
