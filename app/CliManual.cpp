@@ -2,6 +2,7 @@
 
 #include "AppOptions.h"
 
+#include <QFile>
 #include <QSaveFile>
 #include <cstdio>
 
@@ -74,6 +75,45 @@ bool WriteManualPage(const QString &file, const QList<ManualCommand> &commands)
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(ManualPage(commands).toUtf8()) < 0 ||
         !out.commit()) {
         std::fprintf(stderr, "Die Handbuchseite \"%s\" kann nicht geschrieben werden.\n", file.toUtf8().constData());
+        return false;
+    }
+    return true;
+}
+
+QString ReadmeTable(const QList<ManualCommand> &commands)
+{
+    // A "|" inside a cell would end the cell.
+    const auto cell = [](const char *text) {
+        return QString::fromUtf8(text).replace(QLatin1Char('|'), QStringLiteral("\\|"));
+    };
+    QString table = QStringLiteral("| Command | What it does |\n| --- | --- |\n");
+    for (const ManualCommand &c : commands)
+        for (const ReadmeLine &line : c.readme)
+            table += QStringLiteral("| `%1` | %2 |\n").arg(cell(line.call), cell(line.text));
+    return table;
+}
+
+bool UpdateReadmeTable(const QString &file, const QList<ManualCommand> &commands)
+{
+    const QString table = ReadmeTable(commands);
+    QFile in(file);
+    QStringList lines;
+    if (in.open(QIODevice::ReadOnly))
+        lines = QString::fromUtf8(in.readAll()).split(QLatin1Char('\n'));
+    const qsizetype first = lines.indexOf(table.section(QLatin1Char('\n'), 0, 0));
+    if (first < 0) {
+        std::fprintf(stderr, "In \"%s\" steht keine Befehlstabelle.\n", file.toUtf8().constData());
+        return false;
+    }
+    qsizetype end = first;
+    while (end < lines.size() && lines[end].startsWith(QLatin1Char('|')))
+        ++end;
+    lines.remove(first, end - first);
+    lines.insert(first, table.chopped(1));
+    QSaveFile out(file);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        out.write(lines.join(QLatin1Char('\n')).toUtf8()) < 0 || !out.commit()) {
+        std::fprintf(stderr, "Die Datei \"%s\" kann nicht geschrieben werden.\n", file.toUtf8().constData());
         return false;
     }
     return true;

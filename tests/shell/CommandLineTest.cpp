@@ -1,13 +1,14 @@
-#include <QDir>
+#include "DatabaseSettings.h"
+#include "Startup.h"
+#include "TADOModConnection.h"
+
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
-
-#include "DatabaseSettings.h"
-#include "Startup.h"
-#include "TADOModConnection.h"
+#include <vector>
 
 namespace {
 struct CliResult
@@ -248,6 +249,87 @@ TEST(CommandLine, theManualPageListsTheCommandsOfTheHelp)
     EXPECT_EQ(manualCalls(manual), help);
     EXPECT_TRUE(manual.contains(QStringLiteral("\"Nivaro " NIVARO_VERSION "\""))) << "the version in the title line";
     EXPECT_TRUE(manual.contains(QStringLiteral("\\fB\\-\\-datadir ORDNER\\fR"))) << "the options follow the help";
+}
+
+namespace {
+// The Markdown table that starts with the line `header`: that line and the rows after it.
+QStringList markdownTable(const QString &text, const QString &header)
+{
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    QStringList table;
+    for (qsizetype i = lines.indexOf(header); i >= 0 && i < lines.size() && lines[i].startsWith(QLatin1Char('|')); ++i)
+        table << lines[i];
+    return table;
+}
+
+// The lines only in `from` ("- ") and only in `to` ("+ "), around their longest common sequence.
+QString lineDiff(const QStringList &from, const QStringList &to)
+{
+    const qsizetype n = from.size(), m = to.size();
+    std::vector<std::vector<int>> common(n + 1, std::vector<int>(m + 1, 0));
+    for (qsizetype i = n - 1; i >= 0; --i)
+        for (qsizetype j = m - 1; j >= 0; --j)
+            common[i][j] = from[i] == to[j] ? common[i + 1][j + 1] + 1 : std::max(common[i + 1][j], common[i][j + 1]);
+    QString diff;
+    qsizetype i = 0, j = 0;
+    while (i < n || j < m) {
+        if (i < n && j < m && from[i] == to[j]) {
+            ++i;
+            ++j;
+        } else if (j == m || (i < n && common[i + 1][j] >= common[i][j + 1])) {
+            diff += QStringLiteral("- ") + from[i++] + QLatin1Char('\n');
+        } else {
+            diff += QStringLiteral("+ ") + to[j++] + QLatin1Char('\n');
+        }
+    }
+    return diff;
+}
+} // namespace
+
+// README.md's command table is the one the command line makes from its command table, which covers every
+// command of the help.
+TEST(CommandLine, theReadmeListsTheCommandsOfTheCommandTable)
+{
+    const CliResult generated = cli({QStringLiteral("--readme-table")});
+    ASSERT_EQ(generated.code, 0) << generated.err.toStdString();
+    const QStringList table = generated.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_GT(table.size(), 2);
+    QStringList documented;
+    for (const QString &row : table.mid(2))
+        documented << row.section(QLatin1Char('`'), 1, 1).section(QLatin1Char(' '), 0, 0);
+    for (const QString &call : helpCalls(cli({QStringLiteral("--help")}).out))
+        EXPECT_TRUE(documented.contains(call.section(QLatin1Char(' '), 0, 0))) << call.toStdString();
+
+    QFile file(QStringLiteral(NIVARO_README));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QStringList readme = markdownTable(QString::fromUtf8(file.readAll()), table.first());
+    EXPECT_TRUE(readme == table)
+        << "The command table in README.md differs from the table of nivaro-cli "
+           "(- README.md, + generated):\n"
+        << lineDiff(readme, table).toStdString()
+        << "Write the generated table into README.md with: build/app/nivaro-cli --readme-table README.md";
+
+    // Writing it replaces the old table and keeps the text around it; a file without the table stays as it was.
+    QTemporaryDir dir;
+    const QString stale = dir.filePath(QStringLiteral("README.md")), plain = dir.filePath(QStringLiteral("plain.md"));
+    for (const auto &[path, text] :
+         {std::pair{stale, "# Text\n\n| Command | What it does |\n| --- | --- |\n| `alt` | old |\n\nEnde\n"},
+          std::pair{plain, "# Text\n| Spalte |\n"}}) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    }
+    EXPECT_EQ(cli({QStringLiteral("--readme-table"), stale}).code, 0);
+    QFile updated(stale);
+    ASSERT_TRUE(updated.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(updated.readAll()),
+              QStringLiteral("# Text\n\n") + generated.out + QStringLiteral("\nEnde\n"));
+    const CliResult refused = cli({QStringLiteral("--readme-table"), plain});
+    EXPECT_EQ(refused.code, 1);
+    EXPECT_TRUE(refused.err.contains(QStringLiteral("keine Befehlstabelle"))) << refused.err.toStdString();
+    QFile untouched(plain);
+    ASSERT_TRUE(untouched.open(QIODevice::ReadOnly));
+    EXPECT_EQ(untouched.readAll(), QByteArray("# Text\n| Spalte |\n"));
 }
 
 TEST(CommandLine, theProgramFolderComesFromTheEnvironmentWithoutOption)
