@@ -98,18 +98,12 @@ int CliPreSelection(const AppOptions &options)
         c.Close();
         return 0;
     }
-    TransactionScope tx(c);
-    for (const auto &[page, pageItems] : chosen) {
-        const QString problem = PreSelection::Choose(c, *farm, y, page, pageItems);
-        if (!problem.isEmpty()) {
-            err(problem);
-            err(QStringLiteral("Nichts wurde ausgewählt."));
-            return 2;
-        }
+    const QString problem = PreSelection::ChooseAndClose(c, *farm, y, chosen);
+    if (!problem.isEmpty()) {
+        err(problem);
+        err(QStringLiteral("Nichts wurde ausgewählt."));
+        return 2;
     }
-    // Closing the window brings the farm's records up to date with the master data.
-    PreSelection::UpdateRecordsFromMasterData(c, *farm);
-    tx.commit();
     c.Close();
     return 0;
 }

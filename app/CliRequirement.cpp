@@ -2,12 +2,10 @@
 
 #include "AppOptions.h"
 #include "CliSupport.h"
-#include "DatabaseError.h"
 #include "FarmYear.h"
 #include "NitrogenRequirement.h"
 #include "SqlStatement.h"
 #include "Startup.h"
-#include "TADODataSetMod.h"
 #include "TADOModConnection.h"
 
 #include <QMap>
@@ -28,18 +26,9 @@ int CliNewFarm(const AppOptions &options)
     TADOModConnection c;
     if (!open(options, c))
         return 1;
-    TADODataSetMod farms(&c);
-    farms.OpenSQL(QStringLiteral("SELECT * FROM Betriebe WHERE 1 = 0"));
-    farms.Append();
-    farms.FieldByName(QStringLiteral("Betriebsname"))->setValue(name);
-    try {
-        PrepareFarmRow(farms); // a name it refuses has been reported
-    } catch (const EAbort &) {
-        return 1;
-    }
-    farms.Post();
-    const int farm = farms.FieldByName(QStringLiteral("ID"))->AsInteger();
-    AfterFarmSaved(c, farm);
+    const int farm = FarmYear::NewFarm(c, name);
+    if (farm == 0)
+        return 1; // the rule's message has been shown
     c.Close();
     std::printf("%d\n", farm);
     return 0;

@@ -454,6 +454,20 @@ QString Choose(TADOModConnection &c, int farm, int year, Page page, const std::v
     return QString();
 }
 
+QString ChooseAndClose(TADOModConnection &c, int farm, int year,
+                       const std::vector<std::pair<Page, std::vector<Item>>> &pages)
+{
+    TransactionScope tx(c);
+    for (const auto &[page, items] : pages) {
+        const QString problem = Choose(c, farm, year, page, items);
+        if (!problem.isEmpty())
+            return problem;
+    }
+    UpdateRecordsFromMasterData(c, farm);
+    tx.commit();
+    return QString();
+}
+
 void UpdateRecordsFromMasterData(TADOModConnection &c, int farm)
 {
     FarmMasterData::RefreshRecordsFromMasterData(c, farm);

@@ -3,6 +3,7 @@
 
 #include <QString>
 #include <optional>
+#include <utility>
 #include <vector>
 
 class TADODataSetMod;
@@ -76,6 +77,10 @@ struct Item
 };
 // Answers "" when every item was chosen, else why nothing was.
 QString Choose(TADOModConnection &connection, int farm, int year, Page page, const std::vector<Item> &items);
+// Choosing items on several pages in one go, then the window's closing work (UpdateRecordsFromMasterData);
+// all or nothing. Answers "" when every item was chosen, else why nothing was.
+QString ChooseAndClose(TADOModConnection &connection, int farm, int year,
+                       const std::vector<std::pair<Page, std::vector<Item>>> &pages);
 // What can be chosen on a page: item number, name and whether it is chosen, in the window's order.
 struct Entry
 {

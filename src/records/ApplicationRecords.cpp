@@ -351,6 +351,13 @@ bool ApplyTargetCrop(TADODataSetMod &record, TADOModConnection &c, int cropId)
     return true;
 }
 
+void RecordRules(TADODataSetMod &record, const QString &column)
+{
+    if (column == QLatin1String("IsLegumPauschal") && record.FieldByName(column)->AsInteger() == 1 &&
+        record.FieldByName(QStringLiteral("Menge"))->AsFloat() != 0)
+        record.FieldByName(QStringLiteral("Menge"))->setAsFloat(0);
+}
+
 QString PrepareRecord(TADODataSetMod &record, double fieldSize)
 {
     const int kategorie = field(record, "Kategorie")->AsInteger();

@@ -98,6 +98,9 @@ void InitNewRecord(TADODataSetMod &record, TADOModConnection &connection, int fa
 QString ApplyMasterRow(TADODataSetMod &record, TADOModConnection &connection, int number, bool picked);
 // Assigns the record to a crop of its field (this year or the following year).
 bool ApplyTargetCrop(TADODataSetMod &record, TADOModConnection &connection, int cropId);
+// A record input changed (the records window): a legume record switched to the flat rate
+// (`IsLegumPauschal` 1) carries no amount. Other columns change nothing.
+void RecordRules(TADODataSetMod &record, const QString &column);
 // Before a record is written: checks the inputs and computes its amounts. The message of a refusal, or empty.
 QString PrepareRecord(TADODataSetMod &record, double fieldSize);
 // The size of a field in ha.

@@ -1,6 +1,5 @@
 #include "FieldCropInput.h"
 
-#include "CropHarvest.h"
 #include "FieldsAndCrops.h"
 
 #include "DatabaseError.h"
@@ -42,8 +41,8 @@ void wireField(TADODataSetMod &field, TADOModConnection &c, QString &problem)
     };
 }
 
-// The crop row as the crop panels save it.
-void wireCrops(TADODataSetMod &crops, TADOModConnection &c, int farm, int year, int parzelle)
+// The crop row as the crop panels save it: a rule it breaks refuses the row with its message.
+void wireCrops(TADODataSetMod &crops, TADOModConnection &c, int farm, int year, int parzelle, QString &problem)
 {
     crops.setKeyFields(QStringLiteral("ID"));
     crops.OpenSQL(QStringLiteral("SELECT * FROM Anbau WHERE BetriebsNr = %1 AND Parzelle = %2 AND Jahr IN (%3, %4) "
@@ -52,7 +51,12 @@ void wireCrops(TADODataSetMod &crops, TADOModConnection &c, int farm, int year, 
                       .arg(parzelle)
                       .arg(year)
                       .arg(year + 1));
-    crops.BeforePost = [&c](TADODataSetMod &ds) { PrepareCropRow(ds, c); };
+    crops.BeforePost = [&c, &problem](TADODataSetMod &ds) {
+        problem = CropRowError(ds);
+        if (!problem.isEmpty())
+            throw EAbort();
+        PrepareCropRow(ds, c);
+    };
     crops.AfterPost = [&c](TADODataSetMod &ds) { AfterCropSaved(c, ds.FieldByName(QStringLiteral("ID"))->AsInteger()); };
 }
 
@@ -130,18 +134,12 @@ InputResult SaveCrop(TADOModConnection &c, int farm, int year, int parzelle, con
         result.problem = QStringLiteral("Bitte die Hauptfrucht angeben.");
         return result;
     }
-    for (const auto &[column, value] : input.values)
-        if (column == QLatin1String("ErnteHauptfrucht") && value.isValid() && !value.isNull()) {
-            result.problem = CropHarvest::HarvestDateMessage(year, value.toDateTime().date());
-            if (!result.problem.isEmpty())
-                return result;
-        }
     const bool nitrateArea =
         NutrientRules::IsNitrateArea(field.FieldByName(QStringLiteral("BewirtschaftungsAuflagen"))->AsInteger());
     TransactionScope tx(c);
     wireField(field, c, result.problem);
     TADODataSetMod crops(&c);
-    wireCrops(crops, c, farm, year, parzelle);
+    wireCrops(crops, c, farm, year, parzelle, result.problem);
     try {
         if (input.fruchtNr == 0) {
             result.fruchtNr = AddCrop(field, crops, c);
@@ -168,15 +166,7 @@ InputResult SaveCrop(TADOModConnection &c, int farm, int year, int parzelle, con
                 result.problem = QStringLiteral("Eine Zwischenfrucht steht nur vor der Kultur mit der Fruchtnummer 1.");
                 return result;
             }
-            if (crops.Locate(QStringLiteral("Jahr;FruchtNr"), {year, 0})) {
-                crops.Edit();
-            } else {
-                crops.Append();
-                crops.FieldByName(QStringLiteral("BetriebsNr"))->setAsInteger(farm);
-                crops.FieldByName(QStringLiteral("Jahr"))->setAsInteger(year);
-                crops.FieldByName(QStringLiteral("Parzelle"))->setAsInteger(parzelle);
-                crops.FieldByName(QStringLiteral("FruchtNr"))->setAsInteger(0);
-            }
+            AddCatchCrop(crops, farm, year, parzelle);
             ApplyCatchCropChoice(crops, c, input.catchCrop);
             crops.Post();
         }
@@ -196,7 +186,7 @@ InputResult RemoveCrop(TADOModConnection &c, int farm, int year, int parzelle, i
 {
     InputResult result;
     TADODataSetMod crops(&c);
-    wireCrops(crops, c, farm, year, parzelle);
+    wireCrops(crops, c, farm, year, parzelle, result.problem);
     if (fruchtNr < 1 || !crops.Locate(QStringLiteral("Jahr;FruchtNr"), {year, fruchtNr})) {
         result.problem = QStringLiteral("Der Schlag %1 hat im Düngejahr %2 keine Kultur mit der Fruchtnummer %3.")
                              .arg(parzelle)

@@ -1,6 +1,7 @@
 #include "FieldsAndCrops.h"
 
 #include "TextHelpers.h"
+#include "CropHarvest.h"
 #include "CropRuleGroups.h"
 #include "PhosphateContentClass.h"
 
@@ -128,6 +129,16 @@ void InitNewField(TADODataSetMod &field, TADOModConnection &c, int farm, int yea
     set("Feldblock", QStringLiteral("DEBBLI"));
 }
 
+namespace {
+// Soil group 6 (bog soils) always has humus above 4 %.
+void soilGroupSixHumus(TADODataSetMod &field)
+{
+    TField *humus = field.FieldByName(QStringLiteral("HumusGroesserVier"));
+    if (field.FieldByName(QStringLiteral("BG"))->AsInteger() == 6 && !humus->AsBoolean())
+        humus->setAsBoolean(true);
+}
+} // namespace
+
 void FieldRules(TADODataSetMod &field, const QString &column)
 {
     TField *f = field.FieldByName(column);
@@ -139,18 +150,15 @@ void FieldRules(TADODataSetMod &field, const QString &column)
         const int bg = f->AsInteger();
         const QStringList texts = SoilGroupTexts();
         field.FieldByName(QStringLiteral("BGText"))->setAsString(bg >= 1 && bg <= texts.size() ? texts.at(bg - 1) : QString());
-        if (bg == 6)
-            field.FieldByName(QStringLiteral("HumusGroesserVier"))->setAsBoolean(true);
+        soilGroupSixHumus(field);
     } else if (column == QLatin1String("HumusGroesserVier")) {
-        if (!f->AsBoolean() && field.FieldByName(QStringLiteral("BG"))->AsInteger() == 6)
-            f->setAsBoolean(true);
+        soilGroupSixHumus(field);
     }
 }
 
 void PrepareFieldRow(TADODataSetMod &field, TADOModConnection &c)
 {
-    if (field.FieldByName(QStringLiteral("BG"))->AsInteger() == 6)
-        field.FieldByName(QStringLiteral("HumusGroesserVier"))->setAsBoolean(true);
+    soilGroupSixHumus(field);
     if (field.FieldByName(QStringLiteral("KeineDuengung"))->AsBoolean())
         for (const char *name : {"P_DuengeBedarf", "P2O5_DuengeBedarf", "P2O5_DuengeBedarfFachlich"})
             field.FieldByName(QString::fromLatin1(name))->Clear();
@@ -416,6 +424,29 @@ int AddCrop(TADODataSetMod &field, TADODataSetMod &crops, TADOModConnection &c)
     if (proposal > 0)
         ApplyPrecedingCropChoice(crops, c, proposal);
     return fruchtNr;
+}
+
+QString CropRowError(const TADODataSetMod &crop)
+{
+    const TField *harvest = crop.FieldByName(QStringLiteral("ErnteHauptfrucht"));
+    if (harvest->IsNull())
+        return QString();
+    return CropHarvest::HarvestDateMessage(crop.FieldByName(QStringLiteral("Jahr"))->AsInteger(),
+                                           harvest->AsDateTime().date());
+}
+
+bool AddCatchCrop(TADODataSetMod &crops, int farm, int year, int parzelle)
+{
+    if (crops.Locate(QStringLiteral("Jahr;FruchtNr"), {year, 0})) {
+        crops.Edit();
+        return false;
+    }
+    crops.Append();
+    crops.FieldByName(QStringLiteral("BetriebsNr"))->setAsInteger(farm);
+    crops.FieldByName(QStringLiteral("Jahr"))->setAsInteger(year);
+    crops.FieldByName(QStringLiteral("Parzelle"))->setAsInteger(parzelle);
+    crops.FieldByName(QStringLiteral("FruchtNr"))->setAsInteger(0);
+    return true;
 }
 
 void DeleteCrop(TADODataSetMod &crops, TADOModConnection &c)

@@ -78,9 +78,15 @@ int ProposedPrecedingCrop(TADOModConnection &connection, int farm, int year, int
 // crops of the year and the next, ordered by Jahr and FruchtNr) gets a new row with the field's keys,
 // the next FruchtNr and the proposed preceding crop. Answers the new row's FruchtNr.
 int AddCrop(TADODataSetMod &field, TADODataSetMod &crops, TADOModConnection &connection);
+// "Zwischenfrucht anlegen" on field `parzelle` of the farm and year: `crops` (the field's crops, as for
+// AddCrop) is put into edit state on the field's catch-crop row of the year (FruchtNr 0), or gets that row
+// new with the field's keys. Answers whether the row is new.
+bool AddCatchCrop(TADODataSetMod &crops, int farm, int year, int parzelle);
 // "Kultur löschen": the current crop row of `crops` with the renumbering and the field's crop
 // reference, in one transaction.
 void DeleteCrop(TADODataSetMod &crops, TADOModConnection &connection);
+// Why the crop row cannot be saved (its harvest date lies outside its year and the next); empty when it can.
+QString CropRowError(const TADODataSetMod &crop);
 // Before a crop row is saved: catch crop and preceding crop, the individual-yield check, and the
 // field's crop and yields when the row is its last crop.
 void PrepareCropRow(TADODataSetMod &crop, TADOModConnection &connection);

@@ -6,6 +6,7 @@
 #include "RowsSetAside.h"
 #include "RuleCommands.h"
 #include "SqlStatement.h"
+#include "TADODataSetMod.h"
 #include "TADOModConnection.h"
 
 #include <QDateTime>
@@ -454,6 +455,42 @@ Choice ApplyFollowingCropChoice(TADOModConnection &c, int fieldId, int which, in
         out.message = MeasuringBaseMessage();
     }
     return out;
+}
+
+bool ApplyCropChoice(TADODataSetMod &field, TADOModConnection &c, int farm, int year, const QString &column,
+                     int cropNumber)
+{
+    SqlStatement stmt(c.handle(), QStringLiteral("SELECT Kultur, TatsErtrag, TatsErtragRG FROM S_KulturenNP WHERE "
+                                                 "BetriebsNr = :f AND FA_NR = :nr ORDER BY ID LIMIT 1"));
+    stmt.bind({{QStringLiteral(":f"), farm}, {QStringLiteral(":nr"), cropNumber}});
+    if (!stmt.step())
+        return false;
+    EnsureEditing(field);
+    if (column == QLatin1String("HauptfruchtNummer")) {
+        const bool nitrate =
+            year > 2020 && field.FieldByName(QStringLiteral("BewirtschaftungsAuflagen"))->AsInteger() == 2;
+        field.FieldByName(QStringLiteral("HFEinzelertrag"))->setValue(nitrate ? stmt.value(2) : stmt.value(1));
+        field.FieldByName(QStringLiteral("HF_Name"))->setValue(stmt.value(0));
+    } else if (column == QLatin1String("Vorfrucht")) {
+        field.FieldByName(QStringLiteral("VF_Name"))->setValue(stmt.value(0));
+        field.FieldByName(QStringLiteral("VFEinzelertrag"))
+            ->setValue(stmt.value(1).isNull() ? QVariant() : QVariant(std::nearbyint(stmt.value(1).toDouble())));
+    } else {
+        const QString prefix = column.left(5); // ZFPn_
+        field.FieldByName(prefix + QStringLiteral("P2O5"))->setValue(0);
+        field.FieldByName(prefix + QStringLiteral("NAME"))->setValue(stmt.value(0));
+    }
+    return true;
+}
+
+void ClearForEuf(TADODataSetMod &field)
+{
+    EnsureEditing(field);
+    for (const char *name :
+         {"P_DuengeBedarf", "P_DuengeBedarfFachlich", "P2O5_DuengeBedarf", "P2O5_DuengeBedarfFachlich", "P_EGes",
+          "P2O5_EGes", "P_AbVorFruchtNP", "P2O5_AbVorFruchtNP", "P_ZuAbBoden", "P2O5_ZuAbBoden"})
+        field.FieldByName(QString::fromLatin1(name))->setValue(0);
+    field.FieldByName(QStringLiteral("P_GehaltsKlasse"))->Clear();
 }
 
 Result Calculate(TADOModConnection &c, int fieldId, bool button)

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+class TADODataSetMod;
 class TADOModConnection;
 
 namespace PhosphateRequirement {
@@ -111,6 +112,17 @@ struct Choice
     bool refocus = false;
 };
 Choice ApplyFollowingCropChoice(TADOModConnection &connection, int fieldId, int which, int cropNumber);
+
+// Choosing the main crop (`HauptfruchtNummer`), the preceding crop (`Vorfrucht`) or a harvested catch crop
+// (`ZFP0_NR` … `ZFP2_NR`) on the page: the field row `field` of the farm and year (in edit state afterwards)
+// takes the crop's name from the farm's master and, for the main crop, its yield (the nitrate-area yield for
+// a field in a nitrate area after 2020), for the preceding crop its yield rounded to whole dt, for a catch
+// crop a P2O5 removal of 0. False, with the row unchanged, when the farm has no such crop.
+bool ApplyCropChoice(TADODataSetMod &field, TADOModConnection &connection, int farm, int year, const QString &column,
+                     int cropNumber);
+// Choosing the method EUF: the field row (in edit state afterwards) loses its requirement figures and its
+// content class, which EUF does not determine.
+void ClearForEuf(TADODataSetMod &field);
 
 // "dt/ha FM" or "dt/ha TM" for a crop number, "" without a crop.
 QString MeasuringBase(int cropNumber);

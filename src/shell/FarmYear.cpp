@@ -206,6 +206,23 @@ int AppendNextYear(TADOModConnection &c, int farm, int last, int offset)
 }
 
 namespace FarmYear {
+int NewFarm(TADOModConnection &c, const QString &name)
+{
+    TADODataSetMod farms(&c);
+    farms.OpenSQL(QStringLiteral("SELECT * FROM Betriebe WHERE 1 = 0"));
+    farms.Append();
+    farms.FieldByName(QStringLiteral("Betriebsname"))->setValue(name);
+    try {
+        PrepareFarmRow(farms);
+    } catch (const EAbort &) {
+        return 0;
+    }
+    farms.Post();
+    const int farm = farms.FieldByName(QStringLiteral("ID"))->AsInteger();
+    AfterFarmSaved(c, farm);
+    return farm;
+}
+
 AppendResult Append(TADOModConnection &c, int farm, int year, const AppendOptions &options)
 {
     AppendResult result;

@@ -66,6 +66,10 @@ bool CopyFieldsToNextYear(TADOModConnection &connection, int farm, int from);
 bool ResetYields(TADOModConnection &connection, int farm);
 
 namespace FarmYear {
+// "Betrieb neu anlegen" with the name typed and "OK": the farm row saved with its rules and its master-data
+// copies made. Answers the new farm's number, or 0 when a rule refused the row (its message has been shown).
+int NewFarm(TADOModConnection &connection, const QString &name);
+
 struct AppendOptions
 {
     // Asked only when the year follows the farm's last one: whether that year's fields come along.

@@ -500,3 +500,26 @@ TEST_F(PreSelectionFixture, everyPageShowsItsTextsWholeAndItsListsOpenOnAClick)
     EXPECT_TRUE(dialogs->texts().isEmpty()) << dialogs->texts().join(QLatin1Char('|')).toStdString();
     form.reject();
 }
+
+TEST_F(PreSelectionFixture, choosingOnSeveralPagesIsAllOrNothing)
+{
+    using Pages = std::vector<std::pair<Page, std::vector<PreSelection::Item>>>;
+    const auto item = [](int number, std::optional<double> yield = std::nullopt) {
+        return PreSelection::Item{number, yield, std::nullopt};
+    };
+    const Pages refused{{Page::Mineral, {item(1)}}, {Page::Crops, {item(224101, 500)}}};
+    EXPECT_EQ(PreSelection::ChooseAndClose(c, 2, 2024, refused),
+              QStringLiteral("Winterweizen A, B (224101): Das eingegebene Ertragsniveau liegt außerhalb des zulässigen "
+                             "Bereichs von 8 dt/ha bis 180 dt/ha."));
+    EXPECT_EQ(chosen(2, QStringLiteral("S_MinDung")), 0) << "the mineral page's choice went back too";
+    EXPECT_EQ(chosen(2, QStringLiteral("S_KulturenNP")), 0);
+
+    const Pages accepted{{Page::Mineral, {item(1)}}, {Page::Crops, {item(224101, 95)}}};
+    EXPECT_EQ(PreSelection::ChooseAndClose(c, 2, 2024, accepted), QString());
+    EXPECT_EQ(chosen(2, QStringLiteral("S_MinDung")), 1);
+    EXPECT_EQ(value(QStringLiteral("select Auswahl || '/' || TatsErtrag from S_KulturenNP where BetriebsNr = 2 and "
+                                   "FA_NR = 224101"))
+                  .toString(),
+              QStringLiteral("1/95.0"));
+    EXPECT_EQ(chosen(3, QStringLiteral("S_MinDung")), 0);
+}

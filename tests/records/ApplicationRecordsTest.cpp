@@ -232,6 +232,27 @@ TEST_F(RecordsDb, legumeRecordsFollowTheirCropAndCannotBeDeleted)
     EXPECT_EQ(count(), 1);
 }
 
+TEST_F(RecordsDb, aLegumeRecordSwitchedToTheFlatRateLosesItsAmount)
+{
+    TADODataSetMod record(&c);
+    record.OpenSQL(QStringLiteral("SELECT * FROM Dung WHERE 1 = 0"));
+    record.Append();
+    InitNewRecord(record, c, 2, 2024, 1, Mineral);
+    record.FieldByName(QStringLiteral("Menge"))->setAsFloat(100);
+    struct Step
+    {
+        const char *column;
+        int pauschal;
+        double menge; // after the rule
+    };
+    for (const Step &s : {Step{"IsLegumPauschal", 0, 100}, Step{"Menge", 1, 100}, Step{"IsLegumPauschal", 1, 0}}) {
+        record.FieldByName(QStringLiteral("IsLegumPauschal"))->setAsInteger(s.pauschal);
+        RecordRules(record, QString::fromLatin1(s.column));
+        EXPECT_DOUBLE_EQ(record.FieldByName(QStringLiteral("Menge"))->AsFloat(), s.menge) << s.column << s.pauschal;
+    }
+    record.Cancel();
+}
+
 TEST_F(RecordsDb, copiesGoToTheSelectedFieldsCurrentCrop)
 {
     // Nothing to copy: the remembered crop has no mineral, organic or other-substance records.

@@ -468,3 +468,57 @@ TEST_F(Farm, choosingACatchCropNamesTheRowAfterIt)
     EXPECT_EQ(crop.FieldByName(QStringLiteral("HauptfruchtNummer"))->AsInteger(), 10);
     EXPECT_EQ(crop.FieldByName(QStringLiteral("Kultur"))->AsString(), QStringLiteral("--Zwischenfrucht-- Leguminosen, nicht abgefroren"));
 }
+
+TEST_F(Farm, catchCropButtonOpensTheYearsCatchCropRowOrCreatesIt)
+{
+    addField(2024);
+    addCrop(2024, 990101, QStringLiteral("Winterweizen"));
+    c.Execute(QStringLiteral("INSERT INTO S_Zwifru (ID, Fruchtart) VALUES (10, 'Leguminosen')"));
+    TADODataSetMod crops(&c);
+    crops.OpenSQL(QStringLiteral("SELECT * FROM Anbau WHERE BetriebsNr = 2 AND Parzelle = 7 ORDER BY Jahr, FruchtNr"));
+    EXPECT_TRUE(AddCatchCrop(crops, 2, 2024, 7));
+    EXPECT_EQ(crops.State(), DataSetState::Insert);
+    ApplyCatchCropChoice(crops, c, 10);
+    crops.Post();
+    EXPECT_EQ(
+        value(QStringLiteral("SELECT BetriebsNr || '/' || Jahr || '/' || Parzelle || '/' || HauptfruchtNummer FROM "
+                             "Anbau WHERE FruchtNr = 0"))
+            .toString(),
+        QStringLiteral("2/2024/7/10"));
+    // The second press edits that row; no second catch crop of the year is made.
+    crops.First();
+    EXPECT_FALSE(AddCatchCrop(crops, 2, 2024, 7));
+    EXPECT_EQ(crops.State(), DataSetState::Edit);
+    EXPECT_EQ(crops.FieldByName(QStringLiteral("FruchtNr"))->AsInteger(), 0);
+    crops.Cancel();
+    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM Anbau WHERE FruchtNr = 0")).toInt(), 1);
+}
+
+TEST_F(Farm, fieldInputRulesForFallowLandAndBogSoil)
+{
+    TADODataSetMod fields(&c);
+    fields.OpenSQL(QStringLiteral("SELECT * FROM Schlag WHERE 1 = 0"));
+    fields.Append();
+    InitNewField(fields, c, 2, 2024);
+    // Each input in turn, with the field page's rules after it.
+    struct Input
+    {
+        const char *column;
+        QVariant value;
+        bool humus, keineDuengung; // after the rules
+    };
+    const Input inputs[] = {
+        {"NutzungsForm", 2, false, false},          {"NutzungsForm", 4, false, true},
+        {"KeineDuengung", false, false, false},     {"HumusGroesserVier", true, true, false},
+        {"HumusGroesserVier", false, false, false}, {"BG", 6, true, false},
+        {"HumusGroesserVier", false, true, false},  {"BG", 3, true, false},
+        {"HumusGroesserVier", false, false, false},
+    };
+    for (const Input &in : inputs) {
+        fields.FieldByName(QString::fromLatin1(in.column))->setValue(in.value);
+        FieldRules(fields, QString::fromLatin1(in.column));
+        EXPECT_EQ(fields.FieldByName(QStringLiteral("HumusGroesserVier"))->AsBoolean(), in.humus) << in.column;
+        EXPECT_EQ(fields.FieldByName(QStringLiteral("KeineDuengung"))->AsBoolean(), in.keineDuengung) << in.column;
+    }
+    fields.Cancel();
+}

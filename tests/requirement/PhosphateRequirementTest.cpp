@@ -2,6 +2,7 @@
 #include "PhosphateRequirement.h"
 
 #include "FarmMasterData.h"
+#include "TADODataSetMod.h"
 #include "TempDatabase.h"
 
 #include <QFile>
@@ -229,6 +230,80 @@ TEST(PhosphateRequirement, grasslandFollowingCropAfterArableDeletesTheFollowingC
     EXPECT_EQ(f.value("Folgefrucht_1").toInt(), 0);
     EXPECT_EQ(f.value("Folgefrucht_2").toInt(), 0);
     EXPECT_TRUE(f.value("FF1_Name").isNull());
+}
+
+TEST(PhosphateRequirement, choosingACropTakesNameAndYieldFromTheMaster)
+{
+    // Wheat: 60 dt/ha, in nitrate areas 48; rape: 40.5 dt/ha, barley 41.5 (rounded half to even: 40, 42);
+    // grass has no yield.
+    struct ChoiceCase
+    {
+        const char *column;
+        int crop;
+        int year;
+        int auflagen;
+        const char *nameColumn, *yieldColumn;
+        const char *name;
+        QVariant yield;
+    };
+    const ChoiceCase cases[] = {
+        {"HauptfruchtNummer", kWheat, 2024, 1, "HF_Name", "HFEinzelertrag", "Testweizen", 60.0},
+        {"HauptfruchtNummer", kWheat, 2024, 2, "HF_Name", "HFEinzelertrag", "Testweizen", 48.0},
+        {"HauptfruchtNummer", kWheat, 2020, 2, "HF_Name", "HFEinzelertrag", "Testweizen", 60.0},
+        {"Vorfrucht", kRape, 2024, 2, "VF_Name", "VFEinzelertrag", "Testraps", 40.0},
+        {"Vorfrucht", kBarley, 2024, 1, "VF_Name", "VFEinzelertrag", "Testgerste", 42.0},
+        {"Vorfrucht", kGrass, 2024, 1, "VF_Name", "VFEinzelertrag", "Testgras", QVariant()},
+        {"ZFP1_NR", kBarley, 2024, 1, "ZFP1_NAME", "ZFP1_P2O5", "Testgerste", 0.0},
+    };
+    for (const ChoiceCase &k : cases) {
+        SCOPED_TRACE(std::string(k.column) + " " + std::to_string(k.crop) + " " + std::to_string(k.year));
+        PhosphateDb f;
+        f.c.Execute(QStringLiteral("UPDATE S_KulturenNP SET TatsErtragRG = 48 WHERE FA_NR = %1").arg(kWheat));
+        f.c.Execute(QStringLiteral("UPDATE S_KulturenNP SET TatsErtrag = 40.5 WHERE FA_NR = %1").arg(kRape));
+        f.c.Execute(QStringLiteral("UPDATE S_KulturenNP SET TatsErtrag = 41.5 WHERE FA_NR = %1").arg(kBarley));
+        f.c.Execute(QStringLiteral("UPDATE S_KulturenNP SET TatsErtrag = NULL WHERE FA_NR = %1").arg(kGrass));
+        f.c.Execute(QStringLiteral("UPDATE Schlag SET BewirtschaftungsAuflagen = %1, VFEinzelertrag = 99, "
+                                   "ZFP1_P2O5 = 7 WHERE ID = %2")
+                        .arg(k.auflagen)
+                        .arg(f.id));
+        TADODataSetMod field(&f.c);
+        field.OpenSQL(QStringLiteral("SELECT * FROM Schlag WHERE ID = %1").arg(f.id));
+        field.Edit();
+        field.FieldByName(QString::fromLatin1(k.column))->setAsInteger(k.crop);
+        ASSERT_TRUE(ApplyCropChoice(field, f.c, 2, k.year, QString::fromLatin1(k.column), k.crop));
+        field.Post();
+        EXPECT_EQ(f.value(k.nameColumn).toString(), QString::fromLatin1(k.name));
+        const QVariant yield = f.value(k.yieldColumn);
+        EXPECT_EQ(yield.isNull(), k.yield.isNull());
+        if (!k.yield.isNull()) {
+            EXPECT_DOUBLE_EQ(yield.toDouble(), k.yield.toDouble());
+        }
+    }
+    // A crop the farm does not have changes nothing.
+    PhosphateDb f;
+    TADODataSetMod field(&f.c);
+    field.OpenSQL(QStringLiteral("SELECT * FROM Schlag WHERE ID = %1").arg(f.id));
+    EXPECT_FALSE(ApplyCropChoice(field, f.c, 2, 2024, QStringLiteral("HauptfruchtNummer"), 4711));
+    EXPECT_EQ(field.State(), DataSetState::Browse);
+    EXPECT_EQ(field.FieldByName(QStringLiteral("HFEinzelertrag"))->AsFloat(), 60);
+}
+
+TEST(PhosphateRequirement, eufClearsTheFiguresButKeepsTheInputs)
+{
+    PhosphateDb f;
+    ASSERT_EQ(Calculate(f.c, f.id).outcome, Outcome::Computed);
+    ASSERT_NE(f.value("P2O5_DuengeBedarf").toDouble(), 0);
+    TADODataSetMod field(&f.c);
+    field.OpenSQL(QStringLiteral("SELECT * FROM Schlag WHERE ID = %1").arg(f.id));
+    ClearForEuf(field);
+    field.Post();
+    for (const char *column :
+         {"P_DuengeBedarf", "P_DuengeBedarfFachlich", "P2O5_DuengeBedarf", "P2O5_DuengeBedarfFachlich", "P_EGes",
+          "P2O5_EGes", "P_AbVorFruchtNP", "P2O5_AbVorFruchtNP", "P_ZuAbBoden", "P2O5_ZuAbBoden"})
+        EXPECT_EQ(f.value(column).toDouble(), 0) << column;
+    EXPECT_TRUE(f.value("P_GehaltsKlasse").isNull());
+    EXPECT_EQ(f.value("HFEinzelertrag").toDouble(), 60);
+    EXPECT_DOUBLE_EQ(f.value("P2O5_Gehalt").toDouble(), 13.7484);
 }
 
 TEST(PhosphateRequirement, yearRunComputesEveryFieldAndReportsTheStops)

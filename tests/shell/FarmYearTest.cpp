@@ -119,3 +119,26 @@ TEST(FarmYear, negativeAreasAreRefused)
     EXPECT_TRUE(YearAreasProblem(0, 0, 0).isEmpty());
     EXPECT_TRUE(YearAreasProblem(10, 99999, 5).isEmpty()) << "large areas are questioned while typed, not refused";
 }
+
+TEST(FarmYear, newFarmIsSavedWithItsRulesAndMasterCopies)
+{
+    TempDatabase db{TempDatabase::NewDatabase};
+    auto &c = db.connection();
+    ScriptedDialogsGuard dialogs;
+    const int farm = FarmYear::NewFarm(c, QStringLiteral("Hof am Weg"));
+    ASSERT_GT(farm, 1);
+    EXPECT_EQ(
+        c.ScalarValue(QStringLiteral("select Betriebsname || '/' || Bundesland from Betriebe where ID = %1").arg(farm))
+            .toString(),
+        QStringLiteral("Hof am Weg/12"));
+    const QString copies = QStringLiteral("select count(*) from S_KulturenNP where BetriebsNr = %1");
+    EXPECT_GT(c.ScalarValue(copies.arg(farm)).toInt(), 0);
+    EXPECT_EQ(c.ScalarValue(copies.arg(farm)).toInt(), c.ScalarValue(copies.arg(1)).toInt());
+    EXPECT_TRUE(dialogs->texts().isEmpty());
+
+    // A name longer than its column is refused with the rule's message; no row is written.
+    const int before = c.ScalarValue(QStringLiteral("select count(*) from Betriebe")).toInt();
+    EXPECT_EQ(FarmYear::NewFarm(c, QString(81, QLatin1Char('x'))), 0);
+    EXPECT_EQ(dialogs->texts().size(), 1);
+    EXPECT_EQ(c.ScalarValue(QStringLiteral("select count(*) from Betriebe")).toInt(), before);
+}

@@ -111,8 +111,7 @@ TAufzeichnungsForm::TAufzeichnungsForm(TADOModConnection &connection, int farm, 
         if (field->FieldName() == QLatin1String("Datum"))
             QTimer::singleShot(0, this, [this] { checkDate(); });
         else if (field->FieldName() == QLatin1String("IsLegumPauschal")) {
-            if (field->AsInteger() == 1 && m_dsDung.FieldByName(QStringLiteral("Menge"))->AsFloat() != 0)
-                m_dsDung.FieldByName(QStringLiteral("Menge"))->setAsFloat(0);
+            RecordRules(m_dsDung, field->FieldName());
             showLegumeAmount();
         } else if (field->FieldName() == QLatin1String("DngNummer"))
             showLegumeAmount();

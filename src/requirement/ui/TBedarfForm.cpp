@@ -4,7 +4,6 @@
 #include "ControlHooks.h"
 #include "ControlLogic.h"
 #include "ControlSupport.h"
-#include "CropHarvest.h"
 #include "DBEdits.h"
 #include "DatabaseError.h"
 #include "Dialogs.h"
@@ -495,14 +494,10 @@ void TBedarfForm::wireDataSets()
             throw EAbort();
     };
     m_dsAnbau.BeforePost = [this](TADODataSetMod &ds) {
-        const TField *harvest = ds.FieldByName(QStringLiteral("ErnteHauptfrucht"));
-        if (!harvest->IsNull()) {
-            const QString problem = CropHarvest::HarvestDateMessage(ds.FieldByName(QStringLiteral("Jahr"))->AsInteger(),
-                                                                    harvest->AsDateTime().date());
-            if (!problem.isEmpty()) {
-                ShowInfo(problem);
-                throw EAbort();
-            }
+        const QString problem = CropRowError(ds);
+        if (!problem.isEmpty()) {
+            ShowInfo(problem);
+            throw EAbort();
         }
         PrepareCropRow(ds, m_connection);
     };
@@ -1493,17 +1488,9 @@ void TBedarfForm::btnZFAnlegenClick()
     if (!m_dsAnbau.Active())
         showPage(Page::Anbau);
     const int parzelle = currentParzelle();
-    if (m_dsAnbau.Locate(QStringLiteral("Jahr;FruchtNr"), {m_year, 0})) {
-        m_dsAnbau.Edit();
-    } else {
-        {
-            const QScopedValueRollback<bool> inserting(m_insertingCrop, true);
-            m_dsAnbau.Append();
-        }
-        m_dsAnbau.FieldByName(QStringLiteral("BetriebsNr"))->setAsInteger(m_farm);
-        m_dsAnbau.FieldByName(QStringLiteral("Jahr"))->setAsInteger(m_year);
-        m_dsAnbau.FieldByName(QStringLiteral("Parzelle"))->setAsInteger(parzelle);
-        m_dsAnbau.FieldByName(QStringLiteral("FruchtNr"))->setAsInteger(0);
+    {
+        const QScopedValueRollback<bool> inserting(m_insertingCrop, true);
+        AddCatchCrop(m_dsAnbau, m_farm, m_year, parzelle);
     }
     m_cropPages->setCurrentIndex(0);
     if (QWidget *w = control(QStringLiteral("cbbZwischenfrucht")))

@@ -11,7 +11,6 @@
 #include "FieldsAndCrops.h"
 #include "Panels.h"
 #include "PhosphateContentClass.h"
-#include "SqlStatement.h"
 #include "TADOModConnection.h"
 #include "TDBGridMod.h"
 #include "TextHelpers.h"
@@ -25,7 +24,6 @@
 #include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <cmath>
 
 using namespace PhosphateRequirement;
 
@@ -380,13 +378,8 @@ void TPhosphorSeite::applyMethod(bool ask)
     if (!ask || !euf)
         return;
     ShowInfo(EufMessage());
-    EnsureEditing(m_ds);
     m_applying = true;
-    for (const char *name :
-         {"P_DuengeBedarf", "P_DuengeBedarfFachlich", "P2O5_DuengeBedarf", "P2O5_DuengeBedarfFachlich", "P_EGes",
-          "P2O5_EGes", "P_AbVorFruchtNP", "P2O5_AbVorFruchtNP", "P_ZuAbBoden", "P2O5_ZuAbBoden"})
-        m_ds.FieldByName(QString::fromLatin1(name))->setValue(0);
-    m_ds.FieldByName(QStringLiteral("P_GehaltsKlasse"))->Clear();
+    ClearForEuf(m_ds);
     m_applying = false;
 }
 
@@ -434,29 +427,11 @@ void TPhosphorSeite::applyCropChoice(const QString &column)
                 w->setFocus();
         return;
     }
-    SqlStatement stmt(m_c.handle(), QStringLiteral("SELECT Kultur, TatsErtrag, TatsErtragRG FROM S_KulturenNP WHERE "
-                                                   "BetriebsNr = :f AND FA_NR = :nr ORDER BY ID LIMIT 1"));
-    stmt.bind({{QStringLiteral(":f"), m_farm}, {QStringLiteral(":nr"), nr}});
-    if (!stmt.step())
-        return;
-    EnsureEditing(m_ds);
     m_applying = true;
-    if (column == QLatin1String("HauptfruchtNummer")) {
-        const bool nitrate =
-            m_year > 2020 && m_ds.FieldByName(QStringLiteral("BewirtschaftungsAuflagen"))->AsInteger() == 2;
-        m_ds.FieldByName(QStringLiteral("HFEinzelertrag"))->setValue(nitrate ? stmt.value(2) : stmt.value(1));
-        m_ds.FieldByName(QStringLiteral("HF_Name"))->setValue(stmt.value(0));
-    } else if (column == QLatin1String("Vorfrucht")) {
-        m_ds.FieldByName(QStringLiteral("VF_Name"))->setValue(stmt.value(0));
-        m_ds.FieldByName(QStringLiteral("VFEinzelertrag"))
-            ->setValue(stmt.value(1).isNull() ? QVariant() : QVariant(std::nearbyint(stmt.value(1).toDouble())));
-    } else {
-        const QString prefix = column.left(5); // ZFPn_
-        m_ds.FieldByName(prefix + QStringLiteral("P2O5"))->setValue(0);
-        m_ds.FieldByName(prefix + QStringLiteral("NAME"))->setValue(stmt.value(0));
-    }
+    const bool applied = ApplyCropChoice(m_ds, m_c, m_farm, m_year, column, nr);
     m_applying = false;
-    rowChanged();
+    if (applied)
+        rowChanged();
 }
 
 void TPhosphorSeite::reread(int id)
