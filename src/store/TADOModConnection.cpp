@@ -6,6 +6,7 @@
 #include "Dialogs.h"
 
 #include <QFileInfo>
+#include <algorithm>
 #include <set>
 #include <sqlite3.h>
 
@@ -55,8 +56,38 @@ int noteCommit(void *unsynced)
 // The write-ahead log of the working connection (see setWriteAheadLog).
 const char *const kWriteAheadLogSetup = "PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL;";
 
+// Plain ASCII text (most names) is compared in place as GermanNameCompare compares it (letters
+// folded to lower case, then the unfolded text), without building strings: sorting a list of places
+// compares each name many times.
+int compareAscii(int length1, const unsigned char *a, int length2, const unsigned char *b)
+{
+    const auto lower = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : int(c); };
+    const int common = std::min(length1, length2);
+    for (int i = 0; i < common; ++i)
+        if (lower(a[i]) != lower(b[i]))
+            return lower(a[i]) - lower(b[i]);
+    if (length1 != length2)
+        return length1 - length2;
+    for (int i = 0; i < common; ++i)
+        if (a[i] != b[i])
+            return int(a[i]) - int(b[i]);
+    return 0;
+}
+
+bool isAscii(int length, const unsigned char *text)
+{
+    for (int i = 0; i < length; ++i)
+        if (text[i] >= 0x80)
+            return false;
+    return true;
+}
+
 int compareGerman(void *, int length1, const void *text1, int length2, const void *text2)
 {
+    const auto *a = static_cast<const unsigned char *>(text1);
+    const auto *b = static_cast<const unsigned char *>(text2);
+    if (isAscii(length1, a) && isAscii(length2, b))
+        return compareAscii(length1, a, length2, b);
     return GermanNameCompare(QString::fromUtf8(static_cast<const char *>(text1), length1),
                              QString::fromUtf8(static_cast<const char *>(text2), length2));
 }
