@@ -206,15 +206,17 @@ TEST(Connection, namesSortInGermanOrder)
     EXPECT_EQ(GermanNameCompare(QStringLiteral("Hof"), QStringLiteral("Hof")), 0);
 }
 
-// The collation takes a short way for plain ASCII names; mixed with folded letters, case, prefixes and
-// names equal but for case it must order exactly as GermanNameCompare does.
+// The collation compares in place; with folded letters, case, prefixes and names equal but for case
+// or folding it must order exactly as GermanNameCompare does.
 TEST(Connection, collationOrdersAsGermanNameCompare)
 {
     const QStringList names{QStringLiteral("hof"),     QStringLiteral("Hof"),     QStringLiteral("HOF"),   QStringLiteral("Hofe"),
                             QStringLiteral("Höfe"),    QStringLiteral("Hoff"),    QStringLiteral("Ho"),    QStringLiteral("ho f"),
                             QStringLiteral("Strasse"), QStringLiteral("Straße"),  QStringLiteral("STRASSE"), QStringLiteral("a-b"),
                             QStringLiteral("A_b"),     QStringLiteral("[x]"),     QStringLiteral("Z1"),    QStringLiteral("z10"),
-                            QStringLiteral("Z2"),      QStringLiteral("Über"),    QStringLiteral("uber"),  QString()};
+                            QStringLiteral("Z2"),      QStringLiteral("Über"),    QStringLiteral("uber"),  QStringLiteral("Élan"),
+                            QStringLiteral("elan"),    QStringLiteral("Ölberg"),  QStringLiteral("Olberg"), QStringLiteral("Maß"),
+                            QStringLiteral("Mass"),    QStringLiteral("Maßen"),   QString()};
     QStringList expected = names;
     std::stable_sort(expected.begin(), expected.end(),
                      [](const QString &a, const QString &b) { return GermanNameCompare(a, b) < 0; });
