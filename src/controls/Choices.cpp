@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <climits>
+#include <utility>
 
 using namespace ControlSupport;
 
@@ -179,6 +180,12 @@ void THComboBox::focusOutEvent(QFocusEvent *event)
 
 bool THComboBox::eventFilter(QObject *watched, QEvent *event)
 {
+    // A closed list takes a new style (a new colour of the box) only when it opens: laying out a list
+    // of thousands of places at every change of colour would cost more than building the whole window.
+    if (watched == view() && event->type() == QEvent::StyleChange && !m_restylingList && !view()->isVisible()) {
+        m_listStyleStale = true;
+        return true;
+    }
     if (watched == view() && event->type() == QEvent::KeyPress) {
         auto *key = static_cast<QKeyEvent *>(event);
         const bool tab = key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab;
@@ -198,6 +205,17 @@ bool THComboBox::eventFilter(QObject *watched, QEvent *event)
         }
     }
     return QComboBox::eventFilter(watched, event);
+}
+
+void THComboBox::showPopup()
+{
+    if (std::exchange(m_listStyleStale, false)) {
+        m_restylingList = true;
+        QEvent styleChange(QEvent::StyleChange);
+        QCoreApplication::sendEvent(view(), &styleChange);
+        m_restylingList = false;
+    }
+    QComboBox::showPopup();
 }
 
 // --- THDBComboBox ---

@@ -70,9 +70,12 @@ protected:
     void focusInEvent(QFocusEvent *event) final;
     void focusOutEvent(QFocusEvent *event) final;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void showPopup() override;
 
 private:
     bool m_inside = false;
+    bool m_listStyleStale = false;
+    bool m_restylingList = false;
 };
 
 class THDBComboBox : public THComboBox, public MissingTestable

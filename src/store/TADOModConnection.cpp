@@ -6,6 +6,7 @@
 #include "Dialogs.h"
 
 #include <QFileInfo>
+#include <algorithm>
 #include <set>
 #include <sqlite3.h>
 
@@ -55,8 +56,105 @@ int noteCommit(void *unsynced)
 // The write-ahead log of the working connection (see setWriteAheadLog).
 const char *const kWriteAheadLogSetup = "PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL;";
 
+// Names are compared in place as GermanNameCompare compares them (folded: umlauts to their base
+// letter, "ß" to "ss", lower case; then the unfolded text), without building strings: sorting a list
+// of places compares each name many times. Text outside the basic plane or not valid UTF-8 takes the
+// general way.
+class FoldedReader
+{
+public:
+    FoldedReader(int length, const unsigned char *text) : m_text(text), m_end(text + length) {}
+    bool failed() const { return m_failed; }
+    // The next folded UTF-16 unit, -1 at the end.
+    int next()
+    {
+        if (m_pending) {
+            const int c = m_pending;
+            m_pending = 0;
+            return c;
+        }
+        if (m_text == m_end)
+            return -1;
+        const char32_t c = decode();
+        switch (c) {
+        case 0x00E4: case 0x00C4: return 'a';
+        case 0x00F6: case 0x00D6: return 'o';
+        case 0x00FC: case 0x00DC: return 'u';
+        case 0x00DF: m_pending = 's'; return 's';
+        default: return int(QChar::toLower(char16_t(c)));
+        }
+    }
+
+private:
+    char32_t decode()
+    {
+        const unsigned char b = *m_text++;
+        if (b < 0x80)
+            return b;
+        int more = 0;
+        char32_t c = 0;
+        if ((b & 0xE0) == 0xC0) {
+            more = 1;
+            c = b & 0x1F;
+        } else if ((b & 0xF0) == 0xE0) {
+            more = 2;
+            c = b & 0x0F;
+        } else {
+            m_failed = true;
+            return 0;
+        }
+        for (; more > 0; --more) {
+            if (m_text == m_end || (*m_text & 0xC0) != 0x80) {
+                m_failed = true;
+                return 0;
+            }
+            c = (c << 6) | (*m_text++ & 0x3F);
+        }
+        // Overlong forms and surrogates are not valid UTF-8.
+        if (c < 0x80 || (c >= 0xD800 && c <= 0xDFFF) || (b >= 0xE0 && c < 0x800))
+            m_failed = true;
+        return c;
+    }
+
+    const unsigned char *m_text;
+    const unsigned char *m_end;
+    int m_pending = 0;
+    bool m_failed = false;
+};
+
+// Answers false when the text needs the general way.
+bool compareInPlace(int length1, const unsigned char *a, int length2, const unsigned char *b, int &result)
+{
+    FoldedReader ra(length1, a), rb(length2, b);
+    for (;;) {
+        const int ca = ra.next();
+        const int cb = rb.next();
+        if (ra.failed() || rb.failed())
+            return false;
+        if (ca != cb) {
+            result = ca - cb; // the end (-1) comes first
+            return true;
+        }
+        if (ca < 0)
+            break;
+    }
+    // Equal when folded: UTF-8 bytes of the basic plane order as its UTF-16 units.
+    const int common = std::min(length1, length2);
+    for (int i = 0; i < common; ++i)
+        if (a[i] != b[i]) {
+            result = int(a[i]) - int(b[i]);
+            return true;
+        }
+    result = length1 - length2;
+    return true;
+}
+
 int compareGerman(void *, int length1, const void *text1, int length2, const void *text2)
 {
+    int result = 0;
+    if (compareInPlace(length1, static_cast<const unsigned char *>(text1), length2,
+                       static_cast<const unsigned char *>(text2), result))
+        return result;
     return GermanNameCompare(QString::fromUtf8(static_cast<const char *>(text1), length1),
                              QString::fromUtf8(static_cast<const char *>(text2), length2));
 }

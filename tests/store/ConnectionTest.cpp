@@ -2,6 +2,7 @@
 #include "DatabaseFile.h"
 #include "DatabaseSettings.h"
 #include "ScriptedDialogs.h"
+#include "SqlStatement.h"
 #include "TADOModConnection.h"
 #include "TempDatabase.h"
 
@@ -9,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -202,6 +204,32 @@ TEST(Connection, namesSortInGermanOrder)
               QStringLiteral("Ackerbohne|Öllein|ölrettich|Straße|Strauch|Zuckerrübe"));
     EXPECT_LT(GermanNameCompare(QStringLiteral("Äpfel"), QStringLiteral("Birne")), 0);
     EXPECT_EQ(GermanNameCompare(QStringLiteral("Hof"), QStringLiteral("Hof")), 0);
+}
+
+// The collation compares in place; with folded letters, case, prefixes and names equal but for case
+// or folding it must order exactly as GermanNameCompare does.
+TEST(Connection, collationOrdersAsGermanNameCompare)
+{
+    const QStringList names{QStringLiteral("hof"),     QStringLiteral("Hof"),     QStringLiteral("HOF"),   QStringLiteral("Hofe"),
+                            QStringLiteral("Höfe"),    QStringLiteral("Hoff"),    QStringLiteral("Ho"),    QStringLiteral("ho f"),
+                            QStringLiteral("Strasse"), QStringLiteral("Straße"),  QStringLiteral("STRASSE"), QStringLiteral("a-b"),
+                            QStringLiteral("A_b"),     QStringLiteral("[x]"),     QStringLiteral("Z1"),    QStringLiteral("z10"),
+                            QStringLiteral("Z2"),      QStringLiteral("Über"),    QStringLiteral("uber"),  QStringLiteral("Élan"),
+                            QStringLiteral("elan"),    QStringLiteral("Ölberg"),  QStringLiteral("Olberg"), QStringLiteral("Maß"),
+                            QStringLiteral("Mass"),    QStringLiteral("Maßen"),   QString()};
+    QStringList expected = names;
+    std::stable_sort(expected.begin(), expected.end(),
+                     [](const QString &a, const QString &b) { return GermanNameCompare(a, b) < 0; });
+    TempDatabase db;
+    auto &c = db.connection();
+    c.Execute(QStringLiteral("CREATE TABLE Namen (n TEXT)"));
+    for (const QString &n : names)
+        c.Execute(QStringLiteral("INSERT INTO Namen VALUES (:n)"), {{QStringLiteral(":n"), n}});
+    QStringList sorted;
+    SqlStatement stmt(c.handle(), QStringLiteral("SELECT n FROM Namen ORDER BY n COLLATE DE"));
+    while (stmt.step())
+        sorted << stmt.value(0).toString();
+    EXPECT_EQ(sorted, expected);
 }
 
 namespace {
