@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Checks the C++ files changed since the commit named in .ci/format-base against .clang-format with the
-# pinned clang-format 14 (Debian 12 package clang-format). Changed means: differs in the work tree from
+# pinned clang-format 14 (Debian 12 package clang-format-14). Changed means: differs in the work tree from
 # that commit (committed or not) or is new and not ignored. When the commit is missing from the clone
 # (shallow clone, unknown or no base), every tracked C++ file is checked.
 #   scripts/format-check.sh          check (exit 1 and the list of files when any is not formatted)
@@ -27,7 +27,7 @@ if [ -z "$formatter" ]; then
   done
 fi
 if [ -z "$formatter" ] || ! "$formatter" --version 2>/dev/null | grep -q 'version 14\.'; then
-  echo "clang-format 14 fehlt (Debian-12-Paket clang-format; scripts/deps.sh installiert es)." >&2
+  echo "clang-format 14 fehlt (Debian-12-Paket clang-format-14; scripts/deps.sh installiert es)." >&2
   exit 2
 fi
 
