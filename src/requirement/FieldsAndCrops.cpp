@@ -292,7 +292,7 @@ bool LocateField(TADODataSetMod &fields, const QString &rawText)
         const int nr = text.toInt(&ok);
         return ok && fields.Locate(QStringLiteral("SchlagNr"), {nr});
     }
-    for (const QString column : {QStringLiteral("SchlagName"), QStringLiteral("Kultur")}) {
+    for (const QString &column : {QStringLiteral("SchlagName"), QStringLiteral("Kultur")}) {
         if (fields.Locate(column, {text}) || fields.Locate(column, {text}, {true, false}) || fields.Locate(column, {text}, {true, true}))
             return true;
         const TField *f = fields.FieldByName(column);

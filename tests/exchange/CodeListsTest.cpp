@@ -117,8 +117,9 @@ TEST(CodeLists, faultyFileIsRefusedWithItsProblemsAndChangesNothing)
     };
     for (const Case &k : cases) {
         const QString list = QString::fromLatin1(k.list);
-        if (list != QLatin1String("KalmoXY"))
+        if (list != QLatin1String("KalmoXY")) {
             ASSERT_EQ(CodeLists::Export(c, list, before), QString());
+        }
         writeFile(file, k.content);
         if (k.asked)
             dialogs->answer(false);

@@ -31,8 +31,9 @@ protected:
                                  "Parzelle = 1")
                       .arg(nitrate ? 2 : 1)
                       .arg(hdFa));
-        if (harvest.isValid())
+        if (harvest.isValid()) {
             ASSERT_TRUE(CropHarvest::SetHarvestDate(c, 2, 2023, 1, 1, harvest));
+        }
     }
     void record(int kategorie, int number, double menge, QDate datum, int parzelle = 1)
     {

@@ -361,8 +361,9 @@ TEST(PhosphateRequirement, checksTheCropPanelOfTheMainCropsOnly)
         EXPECT_EQ(r.outcome, k.outcome) << r.message.toStdString();
         EXPECT_EQ(r.message, k.message);
         EXPECT_EQ(r.missing, k.missing);
-        if (k.outcome == Outcome::MissingInput)
+        if (k.outcome == Outcome::MissingInput) {
             EXPECT_EQ(r.cropId, f.c.ScalarValue(QStringLiteral("SELECT ID FROM Anbau WHERE FruchtNr = 1")).toInt());
+        }
         if (k.outcome == Outcome::Computed)
             EXPECT_NEAR(f.value("P_DuengeBedarf").toDouble(), 20.9472, 1e-9) << "48 kg P2O5 × 0,4364";
         else

@@ -685,10 +685,11 @@ TEST(DatabaseFaults, killedExportsKeepTheEarlierFile)
             else
                 ++replaced;
             // The replacement is complete: the kill came after the rename.
-            if (now != earlier && e.file.endsWith(QLatin1String(".pdf")))
+            if (now != earlier && e.file.endsWith(QLatin1String(".pdf"))) {
                 EXPECT_TRUE(now.startsWith("%PDF") && now.trimmed().endsWith("%%EOF")) << e.kind;
-            else if (now != earlier && !e.file.endsWith(QLatin1String(".xlsx")))
+            } else if (now != earlier && !e.file.endsWith(QLatin1String(".xlsx"))) {
                 EXPECT_EQ(QCryptographicHash::hash(now, QCryptographicHash::Sha256), complete) << e.kind;
+            }
             QStringList stray = allFiles(dir.path());
             for (const QString &f : expected)
                 stray.removeAll(f);

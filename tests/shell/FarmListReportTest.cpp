@@ -56,8 +56,9 @@ TEST(FarmListReport, ninePerPageWithTitleColumnsAndFooter)
     EXPECT_NE(find(r, 0, QStringLiteral("Nivaro2026 Version 4 Datenbankversion 7.0 Talmark, Stand Dezember 2025")), nullptr);
     // A long name is cut at its column.
     for (const auto &t : r.Texts(0))
-        if (t.text.startsWith(QStringLiteral("Agrargenossenschaft")))
+        if (t.text.startsWith(QStringLiteral("Agrargenossenschaft"))) {
             EXPECT_LE(t.x + r.TextWidthMm(t.text), 74);
+        }
 
     const QByteArray shots = qgetenv("NIVARO_SCREENSHOTS");
     if (!shots.isEmpty())

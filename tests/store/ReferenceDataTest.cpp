@@ -50,8 +50,9 @@ TEST(ReferenceData, everyFileParsesWithDatabaseColumnsAndDocumentedSources)
                 const QString v = t.cell(r, c);
                 if (v.isEmpty() || v == QLatin1String("NULL"))
                     continue;
-                if (col->type == ColType::VarChar)
+                if (col->type == ColType::VarChar) {
                     EXPECT_LE(v.size(), col->length) << name.toStdString() << "." << c.toStdString() << ": " << v.toStdString();
+                }
                 if (col->type == ColType::Integer || col->type == ColType::SmallInt || col->type == ColType::Float
                     || col->type == ColType::Bit) {
                     bool ok = false;
@@ -210,8 +211,9 @@ TEST(ReferenceData, figuresTheRequirementAndBalanceRulesRelyOn)
         const std::string crop = (crops.cell(r, QStringLiteral("FA_NR")) + QLatin1Char(' ') + crops.cell(r, QStringLiteral("Kultur"))).toStdString();
         EXPECT_GT(number(crops, r, QStringLiteral("Ertragsniveau")), 0) << crop << ": the pre-selection would not offer it";
         // Field forage yields are dry matter: P2O5 per dt fresh mass would understate the removal fivefold.
-        if (crops.cell(r, QStringLiteral("Kulturgruppe")) == QLatin1String("2") && crops.cell(r, QStringLiteral("FRU_ARTGRNR")) == QLatin1String("310"))
+        if (crops.cell(r, QStringLiteral("Kulturgruppe")) == QLatin1String("2") && crops.cell(r, QStringLiteral("FRU_ARTGRNR")) == QLatin1String("310")) {
             EXPECT_GE(number(crops, r, QStringLiteral("P2O5_HP")), 0.3) << crop;
+        }
         // Shares of 30 to 70 % and pure stands select the values for a share above 10 %.
         if (crops.cell(r, QStringLiteral("IsLegum")) == QLatin1String("1")) {
             EXPECT_GT(number(crops, r, QStringLiteral("N_Bindung_ha_gr10P")), 0) << crop;
@@ -256,8 +258,9 @@ TEST(ReferenceData, figuresTheRequirementAndBalanceRulesRelyOn)
     for (int r = 0; r < mineral.rows.size(); ++r) {
         const QString name = mineral.cell(r, QStringLiteral("Duengemittel"));
         const int group = mineral.cell(r, QStringLiteral("DuengerGruppeNr")).toInt();
-        if (group >= 1 && group <= 3)
+        if (group >= 1 && group <= 3) {
             EXPECT_GT(number(mineral, r, QString::fromLatin1(group == 1 ? "N" : group == 2 ? "P2O5" : "K2O")), 0) << name.toStdString();
+        }
         EXPECT_FALSE(name.startsWith(QLatin1String("Nitrosulf")) || name.startsWith(QLatin1String("Hyperphos"))) << name.toStdString();
         EXPECT_EQ(mineral.cell(r, QStringLiteral("Herkunft_Nr")), QStringLiteral("1")) << name.toStdString();
     }
@@ -277,11 +280,13 @@ TEST(ReferenceData, phosphorusAndPotassiumAgree)
         const ReferenceTable table = LoadReferenceTable(QString::fromLatin1(t.table));
         for (int r = 0; r < table.rows.size(); ++r) {
             const double p = number(table, r, QString::fromLatin1(t.p)), p2o5 = number(table, r, QString::fromLatin1(t.p2o5));
-            if (p > 0 && p2o5 > 0)
+            if (p > 0 && p2o5 > 0) {
                 EXPECT_NEAR(p2o5, p * 2.2914, 0.01 * p2o5) << t.table << " row " << r;
+            }
             const double k = number(table, r, QString::fromLatin1(t.k)), k2o = number(table, r, QString::fromLatin1(t.k2o));
-            if (k > 0 && k2o > 0)
+            if (k > 0 && k2o > 0) {
                 EXPECT_NEAR(k2o, k * 1.205, 0.01 * k2o) << t.table << " row " << r;
+            }
             EXPECT_EQ(p > 0, p2o5 > 0) << t.table << " row " << r;
             EXPECT_EQ(k > 0, k2o > 0) << t.table << " row " << r;
         }

@@ -1343,7 +1343,7 @@ bool TBedarfForm::eventFilter(QObject *watched, QEvent *event)
     }
     if (event->type() != QEvent::FocusOut)
         return QDialog::eventFilter(watched, event);
-    if (auto *search = qobject_cast<TStringEdit *>(watched); search && search->objectName().startsWith(QLatin1String("edtSuch"))
+    if (auto *search = qobject_cast<TStringEdit *>(watched); (search && search->objectName().startsWith(QLatin1String("edtSuch")))
                                                                || watched == control(QStringLiteral("StringEdit5"))) {
         const QSignalBlocker block(watched);
         static_cast<QLineEdit *>(watched)->clear();
