@@ -5,6 +5,7 @@
 #include "Dialogs.h"
 #include "ExportChecks.h"
 #include "KalmoFiles.h"
+#include "OrdinanceRules.h"
 #include "Schema.h"
 #include "TADOModConnection.h"
 
@@ -171,7 +172,7 @@ void ReadAnbau(TADOModConnection &c, int farm, int year)
             "ErheblicheBlattverluste, "
             "Sprossfrischmasse, Nitratgebiet, IstDieKulturEineZweitfrucht, EinsatzStabiDuenger, FruchtNebenprodukt, "
             "ZwischenfruchtAbgefroren, HumusGroesserVier, GL_Bodenart, FruchtNr, AlGlSonst, KulturNivaro) "
-            "SELECT %1, A.Kultur, A.VorfruchtText, %3, A.Parzelle, S.SchlagNr, S.SchlagName, %2, S.Groesse, "
+            "SELECT %1, A.Kultur, A.VorfruchtText, %4, A.Parzelle, S.SchlagNr, S.SchlagName, %2, S.Groesse, "
             "S.Feldblock, S.AZ, "
             "IFNULL(S.BG, 0) + 10, 1, S.Durchwurzelungstiefe, 0, S.SteingehaltKrume, 'n', S.BKR, 1, A.Vorfrucht, "
             "A.HauptfruchtNummer, '', '', 'n', 0, 1, '2020-01-01 00:00:00', '2020-01-01 00:00:00', '2020-01-01 "
@@ -180,7 +181,7 @@ void ReadAnbau(TADOModConnection &c, int farm, int year)
             "END, "
             "CASE WHEN A.KulturGruppe = 2 THEN A.TatsRohprotein END, 1, 0, A.Leguminosenanteil, 'n', "
             "CASE WHEN A.KulturGruppe = 3 THEN A.ZuschlagFolie ELSE 0 END, 1, 0, 'n', '', 0, 0, 'n', 1.5, "
-            "CASE WHEN S.BewirtschaftungsAuflagen = 2 THEN 'j' ELSE 'n' END, CASE WHEN A.FruchtNr > 1 THEN 'j' ELSE "
+            "CASE WHEN %3 THEN 'j' ELSE 'n' END, CASE WHEN A.FruchtNr > 1 THEN 'j' ELSE "
             "'n' END, "
             "'n', 1, CASE WHEN A.HauptfruchtNummer IN (6, 9) THEN '-1' WHEN A.HauptfruchtNummer < 100 THEN '0' ELSE '' "
             "END, "
@@ -189,6 +190,7 @@ void ReadAnbau(TADOModConnection &c, int farm, int year)
             "WHERE A.BetriebsNr = %1 AND A.Jahr = %2 ORDER BY S.SchlagNr, A.Parzelle, A.FruchtNr, A.ID")
             .arg(farm)
             .arg(year)
+            .arg(OrdinanceRules::SqlIsNitrateArea(QStringLiteral("S.BewirtschaftungsAuflagen")))
             .arg(euNumberOf(farm)),
         "Fehler beim Einlesen Anbau");
     run(c, QStringLiteral("UPDATE KalmoAnbauTemp SET AnteilLeguminosen = NULL WHERE AnteilLeguminosen = 0"),

@@ -1,6 +1,7 @@
 #include "ReportingExport.h"
 
 #include "DatabaseError.h"
+#include "OrdinanceRules.h"
 #include "RecordExports.h"
 #include "ReplacingFile.h"
 #include "Dialogs.h"
@@ -148,7 +149,7 @@ QString WriteRequirementFile(TADOModConnection &c, int farm, int year, const QSt
 
             QStringList cells = farmCells;
             cells << text("Jahr") << text("BerechnungsDatum") << text("S_Feldblock") << text("Parzelle")
-                  << yesNo(field("S_BewirtschaftungsAuflagen")->AsInteger() == 2) << text("S_Groesse")
+                  << yesNo(OrdinanceRules::IsNitrateArea(field("S_BewirtschaftungsAuflagen")->AsInteger())) << text("S_Groesse")
                   << (nutzung == 1 ? QStringLiteral("AL") : nutzung == 2 ? QStringLiteral("GL") : QStringLiteral("so"))
                   << (oeko ? QStringLiteral("o") : QStringLiteral("k")) << text("BKR") << text("BG") << text("AZ")
                   << text("SteingehaltKrume") << (gruppe == 1 ? yesNo(field("HumusGroesserVier")->AsBoolean()) : QString());
@@ -166,7 +167,7 @@ QString WriteRequirementFile(TADOModConnection &c, int farm, int year, const QSt
                   << figure("StickstoffnachlieferungOD") << when(grass, "StickstoffnachlieferungLegum")
                   << when(arable, "VfAbschlag") << when(arable, "ZfAbschlag") << when(vegetables, "ZuschlagFolie")
                   << QStringLiteral("0.0") << figure("Duengebedarf") << when(arable, "StickstoffnachlieferungWRWGH")
-                  << FormatFixed1(field("Duengebedarf")->AsFloat() * 0.8) << figure("AbzugNausMistKompost")
+                  << FormatFixed1(OrdinanceRules::ReducedRequirement(field("Duengebedarf")->AsFloat())) << figure("AbzugNausMistKompost")
                   << when(vegetables, "ZuschlagFolie")
                   << (field("Is1MonatVorher")->AsBoolean() ? QStringLiteral("Wahr") : QStringLiteral("Falsch"))
                   << figure("S_P_Gehalt") << figure("S_P2O5_Gehalt") << text("S_P_AnalyseDatum")

@@ -4,6 +4,7 @@
 #include "FarmMasterData.h"
 #include "Dialogs.h"
 #include "NutrientRules.h"
+#include "OrdinanceRules.h"
 #include "TADODataSetMod.h"
 #include "TADOModConnection.h"
 #include "TextHelpers.h"
@@ -155,12 +156,12 @@ void ChooseUsed(TADOModConnection &c, Page page, int farm)
 QString YieldRangeMessage(double e)
 {
     return QStringLiteral("Das eingegebene Ertragsniveau liegt außerhalb des zulässigen Bereichs von %1 dt/ha bis %2 dt/ha.")
-        .arg(FormatRounded(NutrientRules::YieldRangeLow(e)), FormatRounded(NutrientRules::YieldRangeHigh(e)));
+        .arg(FormatRounded(OrdinanceRules::YieldRangeLow(e)), FormatRounded(OrdinanceRules::YieldRangeHigh(e)));
 }
 
 double AcceptedYield(double yield, double e)
 {
-    if (yield == 0 || NutrientRules::YieldInRange(yield, e))
+    if (yield == 0 || OrdinanceRules::YieldInRange(yield, e))
         return yield;
     ShowInfo(YieldRangeMessage(e));
     return 0;
@@ -168,7 +169,7 @@ double AcceptedYield(double yield, double e)
 
 void FollowNutrient(Page page, TADODataSetMod &list, const QString &field)
 {
-    using namespace NutrientRules;
+    using namespace OrdinanceRules;
     struct Partner
     {
         Page page;
@@ -220,7 +221,7 @@ void ToggleCrop(TADODataSetMod &crops, int year)
         const int answer = AskInteger(YieldQuestion(crops.FieldByName(QStringLiteral("Kultur"))->AsString(),
                                                     crops.FieldByName(QStringLiteral("Kulturgruppe"))->AsInteger()));
         const double e = crops.FieldByName(QStringLiteral("Ertragsniveau"))->AsFloat();
-        if (!NutrientRules::YieldInRange(answer, e))
+        if (!OrdinanceRules::YieldInRange(answer, e))
             ShowInfo(YieldRangeMessage(e));
         else
             crops.FieldByName(QStringLiteral("TatsErtrag"))->setAsFloat(answer);
@@ -436,7 +437,7 @@ QString Choose(TADOModConnection &c, int farm, int year, Page page, const std::v
         for (const auto &[yield, column] : {std::pair{item.yield, "TatsErtrag"}, std::pair{item.nitrateAreaYield, "TatsErtragRG"}}) {
             if (!yield)
                 continue;
-            if (*yield != 0 && !NutrientRules::YieldInRange(*yield, level)) {
+            if (*yield != 0 && !OrdinanceRules::YieldInRange(*yield, level)) {
                 ds.Cancel();
                 return QStringLiteral("%1 (%2): %3").arg(kultur).arg(item.number).arg(YieldRangeMessage(level));
             }

@@ -2,7 +2,7 @@
 
 #include "DatabaseError.h"
 #include "Dialogs.h"
-#include "NutrientRules.h"
+#include "OrdinanceRules.h"
 #include "SqlStatement.h"
 #include "TADODataSetMod.h"
 #include "TADOModConnection.h"
@@ -93,7 +93,7 @@ QString DateMessage(int year, const QDate &date)
     if (!date.isValid())
         return QString();
     const int d = date.year();
-    if (year > 2021)
+    if (!OrdinanceRules::RecordDatesLimitedToThreeYearsBack(year))
         return d > year ? QStringLiteral("Das Datum kann nicht in einem späteren Jahr als %1 liegen.").arg(year)
                         : QString();
     if (d < year - 3)
@@ -105,7 +105,7 @@ QString DateMessage(int year, const QDate &date)
 
 bool DateTooEarly(int year, const QDate &date)
 {
-    return date.isValid() && year <= 2021 && date.year() < year - 3;
+    return date.isValid() && OrdinanceRules::RecordDatesLimitedToThreeYearsBack(year) && date.year() < year - 3;
 }
 
 QString YearStartText(int year)
@@ -287,9 +287,9 @@ QString ApplyMasterRow(TADODataSetMod &record, TADOModConnection &c, int number,
     auto phosphorus = [&](const char *p2o5Column) {
         double p = num(row, "P"), p2o5 = num(row, p2o5Column);
         if (p == 0 && p2o5 > 0)
-            p = NutrientRules::POfP2O5(p2o5);
+            p = OrdinanceRules::POfP2O5(p2o5);
         if (p2o5 == 0 && p > 0)
-            p2o5 = NutrientRules::P2O5OfP(p);
+            p2o5 = OrdinanceRules::P2O5OfP(p);
         set("P", p);
         set("P2O5", p2o5);
     };

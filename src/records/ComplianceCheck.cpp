@@ -1,7 +1,7 @@
 #include "ComplianceCheck.h"
 
 #include "ApplicationRecords.h"
-#include "NutrientRules.h"
+#include "OrdinanceRules.h"
 #include "NutrientStatement.h"
 #include "SqlStatement.h"
 #include "SqlValue.h"
@@ -81,7 +81,7 @@ struct Record
     bool significantN() const { return fertilizer() && percentOfDryMatter(nt) > Limits::SignificantNPercent; }
     bool significantP() const
     {
-        const double oxide = std::max(p2o5, NutrientRules::P2O5OfP(p));
+        const double oxide = std::max(p2o5, OrdinanceRules::P2O5OfP(p));
         return fertilizer() && percentOfDryMatter(oxide) > Limits::SignificantP2O5Percent;
     }
     bool solidManure() const { return kategorie == Organisch && isSolidManureOrCompost(taVerfNr); }
@@ -218,14 +218,14 @@ private:
                 Field f;
                 f.parzelle = s.value(0).toInt();
                 f.name = s.value(1).toString().trimmed();
-                f.nitrateArea = NutrientRules::IsNitrateArea(s.value(2).toInt());
+                f.nitrateArea = OrdinanceRules::IsNitrateArea(s.value(2).toInt());
                 f.autumnCrop = s.value(3).toInt();
                 const QVariant autumn = s.value(f.nitrateArea ? 5 : 4);
                 f.hasAutumnRequirement = !autumn.isNull();
                 f.autumnRequirement = autumn.toDouble();
                 f.pMethod = s.value(6).toInt();
                 f.pContent = num(s, 7);
-                f.p2o5Content = num(s, 8) > 0 ? num(s, 8) : NutrientRules::P2O5OfP(f.pContent);
+                f.p2o5Content = num(s, 8) > 0 ? num(s, 8) : OrdinanceRules::P2O5OfP(f.pContent);
                 f.pYears = std::clamp(s.value(9).toInt(), 1, 3);
                 f.hasRemoval = !s.value(10).isNull();
                 f.p2o5Removal = num(s, 10);
@@ -286,7 +286,7 @@ private:
             r.pges = num(s, 13);
             r.anrechenbarAL = num(s, 14);
             r.anrechenbarGL = num(s, 15);
-            r.nitrateArea = NutrientRules::IsNitrateArea(s.value(16).toInt());
+            r.nitrateArea = OrdinanceRules::IsNitrateArea(s.value(16).toInt());
             r.cropId = s.value(17).toInt();
             r.fruchtNr = s.value(18).toInt();
             r.kulturGruppe = s.value(19).toInt();
@@ -464,7 +464,7 @@ private:
                 }
             }
             if (r.significantP() && inWinterPeriod(r.datum, Limits::PhosphateStart, Limits::PhosphateEnd)) {
-                const double p2o5 = NutrientRules::P2O5OfP(r.pges);
+                const double p2o5 = OrdinanceRules::P2O5OfP(r.pges);
                 add(Schwere::Fehler, RegelSperrfrist, r.parzelle, r.fruchtNr, r.datum, p2o5, 0,
                     QStringLiteral("%1 (%2 kg P2O5/ha) in der Sperrfrist für phosphathaltige Düngemittel (%3–%4).")
                         .arg(what, kg(p2o5), dayMonth(Limits::PhosphateStart), dayMonth(Limits::PhosphateEnd)));
@@ -706,7 +706,7 @@ private:
                 p += it->second.p;
                 last = it->second.last;
             }
-            const double p2o5 = NutrientRules::P2O5OfP(p);
+            const double p2o5 = OrdinanceRules::P2O5OfP(p);
             if (p2o5 <= fd.p2o5Removal + kEpsilon)
                 continue;
             const QString years = fd.pYears > 1 ? QStringLiteral("%1–%2").arg(m_year).arg(m_year + fd.pYears - 1)

@@ -1,7 +1,7 @@
 #include "NutrientStatement.h"
 
 #include "ApplicationRecords.h"
-#include "NutrientRules.h"
+#include "OrdinanceRules.h"
 #include "SqlStatement.h"
 #include "SqlValue.h"
 #include "TADOModConnection.h"
@@ -13,8 +13,8 @@ namespace NutrientStatement {
 using namespace ApplicationRecords;
 
 namespace {
-constexpr int NitrateArea = NutrientRules::NitrateAreaCode;
-constexpr int NoRestriction = 1;
+constexpr int NitrateArea = OrdinanceRules::NitrateAreaCode;
+constexpr int NoRestriction = OrdinanceRules::NoRestrictionCode;
 
 // A farm manure of animal origin (kinds 1 to 12) or another organic fertilizer (13 to 26).
 bool isAnimalManure(int taVerfNr)
@@ -49,16 +49,17 @@ std::vector<RecordGroup> recordGroups(TADOModConnection &c, int farm, int year)
                       QStringLiteral("SELECT k, t, g, n, d, y, total(Nges * Flaeche), total(Nverf * Flaeche), "
                                      "total(Pges * Flaeche) FROM ("
                                      "SELECT IFNULL(Kategorie, 0) AS k, IFNULL(TaVerfNr, 0) AS t, "
-                                     "IFNULL(DngGrpNummer, 0) AS g, CASE WHEN BewirtschaftungsAuflagen = 2 THEN 1 ELSE 0 "
+                                     "IFNULL(DngGrpNummer, 0) AS g, CASE WHEN %1 THEN 1 ELSE 0 "
                                      "END AS n, 1 AS d, CASE WHEN Kategorie = 3 AND Jahr = :j THEN 1 ELSE 0 END AS y, "
                                      "Nges, Nverf, Pges, Flaeche FROM DungMitFlaeche WHERE BetriebsNr = :f AND "
                                      "Datum >= :von AND Datum < :bis "
                                      "UNION ALL "
                                      "SELECT 3, IFNULL(TaVerfNr, 0), IFNULL(DngGrpNummer, 0), CASE WHEN "
-                                     "BewirtschaftungsAuflagen = 2 THEN 1 ELSE 0 END, 0, 1, Nges, Nverf, Pges, Flaeche "
+                                     "%1 THEN 1 ELSE 0 END, 0, 1, Nges, Nverf, Pges, Flaeche "
                                      "FROM DungMitFlaeche WHERE BetriebsNr = :f AND Jahr = :j AND Kategorie = 3 AND "
                                      "NOT IFNULL(Datum >= :von AND Datum < :bis, 0)"
-                                     ") GROUP BY 1, 2, 3, 4, 5, 6"));
+                                     ") GROUP BY 1, 2, 3, 4, 5, 6")
+                          .arg(OrdinanceRules::SqlIsNitrateArea(QStringLiteral("BewirtschaftungsAuflagen"))));
     stmt.bind({{QStringLiteral(":f"), farm},
                {QStringLiteral(":j"), year},
                {QStringLiteral(":von"), YearStartText(year)},
@@ -185,13 +186,15 @@ Requirement requirement(TADOModConnection &c, int farm, int year)
     SqlStatement stmt(
         c.handle(),
         QStringLiteral("SELECT COUNT(*), "
-                       "total(CASE WHEN BewirtschaftungsAuflagen = 1 THEN HD_DNG * Groesse END), "
-                       "total(CASE WHEN BewirtschaftungsAuflagen = 2 THEN HD_DNG_RG * Groesse END), "
+                       "total(CASE WHEN %1 THEN HD_DNG * Groesse END), "
+                       "total(CASE WHEN %2 THEN HD_DNG_RG * Groesse END), "
                        "total(P_DuengeBedarf * Groesse), total(P2O5_DuengeBedarf * Groesse), "
-                       "total(CASE WHEN BewirtschaftungsAuflagen = 2 THEN P_DuengeBedarf * Groesse END), "
-                       "total(CASE WHEN BewirtschaftungsAuflagen = 2 THEN P2O5_DuengeBedarf * Groesse END), "
-                       "total(CASE WHEN BewirtschaftungsAuflagen = 2 THEN Groesse END) "
-                       "FROM Schlag WHERE BetriebsNr = :f AND Jahr = :j"));
+                       "total(CASE WHEN %2 THEN P_DuengeBedarf * Groesse END), "
+                       "total(CASE WHEN %2 THEN P2O5_DuengeBedarf * Groesse END), "
+                       "total(CASE WHEN %2 THEN Groesse END) "
+                       "FROM Schlag WHERE BetriebsNr = :f AND Jahr = :j")
+            .arg(OrdinanceRules::SqlHasNoRestriction(QStringLiteral("BewirtschaftungsAuflagen")),
+                 OrdinanceRules::SqlIsNitrateArea(QStringLiteral("BewirtschaftungsAuflagen"))));
     stmt.bind(keys);
     if (stmt.step()) {
         r.fields = stmt.value(0).toInt();
@@ -227,7 +230,7 @@ bool SetCreationDate(TADOModConnection &c, int farm, int year, const QDate &date
 
 bool HasNitrateAreaPage(int year)
 {
-    return year > 2020;
+    return OrdinanceRules::HasNitrateAreaRules(year);
 }
 
 Statement ComputeStatement(TADOModConnection &c, int farm, int year, Scope scope)
@@ -273,7 +276,7 @@ Statement ComputeStatement(TADOModConnection &c, int farm, int year, Scope scope
     if (nitrateOnly) {
         s.NBedarf = r.cropsNitrateArea + r.autumnNitrateArea;
         // Nitrate areas must stay 20 % below the crops' requirement; the autumn requirement is not reduced.
-        s.NBedarfRot = 0.8 * r.cropsNitrateArea + r.autumnNitrateArea;
+        s.NBedarfRot = OrdinanceRules::ReducedRequirement(r.cropsNitrateArea) + r.autumnNitrateArea;
         s.NBedarfHD = r.autumnNitrateArea;
         s.PBedarf = r.pNitrateArea;
         s.P2O5Bedarf = r.p2o5NitrateArea;

@@ -5,7 +5,7 @@
 #include "Dialogs.h"
 #include "ExportSheet.h"
 #include "NutrientStatement.h"
-#include "NutrientRules.h"
+#include "OrdinanceRules.h"
 #include "RecordQueries.h"
 #include "ReplacingFile.h"
 #include "TADODataSetMod.h"
@@ -196,7 +196,7 @@ QString writeStatement(TADOModConnection &c, int farm, int year, const QString &
     for (const auto &[stem, value] : phosphate)
         add((QByteArray("P") + stem).constData(), value);
     for (const auto &[stem, value] : phosphate)
-        add((QByteArray("P2O5") + stem).constData(), NutrientRules::P2O5OfP(value));
+        add((QByteArray("P2O5") + stem).constData(), OrdinanceRules::P2O5OfP(value));
 
     ReportingFile file(folder, ReportingFileName(nitrateArea ? kNitrateStatementPrefix : kStatementPrefix, f.kreisNr,
                                                  f.euNummer, year));

@@ -1,7 +1,7 @@
 #include "RecordQueries.h"
 
 #include "ApplicationRecords.h"
-#include "NutrientRules.h"
+#include "OrdinanceRules.h"
 #include "SqlStatement.h"
 #include "SqlValue.h"
 #include "TADOModConnection.h"
@@ -48,7 +48,7 @@ RecordFigures ComputeFigures(const RecordInputs &in)
         else
             f.P_Menge = *in.p * g * (in.menge && *in.menge > 0 ? *in.menge : 0.0);
     }
-    f.P2O5_Menge = NutrientRules::P2O5OfP(f.P_Menge);
+    f.P2O5_Menge = OrdinanceRules::P2O5OfP(f.P_Menge);
     return f;
 }
 
@@ -59,7 +59,7 @@ QString YesNo(bool yes)
 
 QString RecordRow::Nitratgebiet() const
 {
-    return YesNo(BewirtschaftungsAuflagen == 2);
+    return YesNo(OrdinanceRules::IsNitrateArea(BewirtschaftungsAuflagen));
 }
 
 QString RecordRow::PhosphatgebietText() const
@@ -169,7 +169,7 @@ RecordRow readRow(const SqlStatement &s)
     const double g = r.Groesse.value_or(0);
     if (g != 0) {
         r.P_Menge_Ha = r.figures.P_Menge / g;
-        r.P2O5_Menge_Ha = NutrientRules::P2O5OfP(r.figures.P_Menge) / g;
+        r.P2O5_Menge_Ha = OrdinanceRules::P2O5OfP(r.figures.P_Menge) / g;
     }
     return r;
 }
@@ -239,7 +239,7 @@ bool InSection(const RecordRow &row, int section, int year, bool nitrateAreaOnly
 {
     if (row.Berechnungsjahr != year)
         return false;
-    if (nitrateAreaOnly && row.BewirtschaftungsAuflagen != 2)
+    if (nitrateAreaOnly && !OrdinanceRules::IsNitrateArea(row.BewirtschaftungsAuflagen))
         return false;
     switch (section) {
     case 1:

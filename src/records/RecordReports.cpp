@@ -1,6 +1,6 @@
 #include "RecordReports.h"
 
-#include "NutrientRules.h"
+#include "OrdinanceRules.h"
 #include "RecordQueries.h"
 #include "ReportFooter.h"
 #include "SqlStatement.h"
@@ -180,7 +180,7 @@ void statementValues(TPDFDruckausgabe &r, double y, const QString &nTotal, const
 
 void statementPWhole(TPDFDruckausgabe &r, double y, const QString &nTotal, const QString &nAvailable, double p)
 {
-    statementValues(r, y, nTotal, nAvailable, whole(p), whole(NutrientRules::P2O5OfP(p)));
+    statementValues(r, y, nTotal, nAvailable, whole(p), whole(OrdinanceRules::P2O5OfP(p)));
 }
 
 void statementLabel(TPDFDruckausgabe &r, double y, const QString &number, const QStringList &lines, double textY)
@@ -264,7 +264,7 @@ void drawDetailPage(TPDFDruckausgabe &r, const PageContext &ctx, Scope scope, co
         r.TextSameLineRight(fitted(r, l.parzelle, 10), 49);
         r.TextBox(l.schlagName, 0, 0, 9, 29.5, y, 51);
         r.TextRightAt(FormatFixed1(l.groesse), 0, 0, y, 90);
-        r.TextSameLine(RecordQueries::YesNo(l.bewirtschaftungsAuflagen == 2), 91.5);
+        r.TextSameLine(RecordQueries::YesNo(OrdinanceRules::IsNitrateArea(l.bewirtschaftungsAuflagen)), 91.5);
         r.TextBox(l.kultur, 1, 0, 9, 29.5, y, 98);
         r.TextAt(fitted(r, l.kuerzel, 26), 0, 0, y, 128.5);
         r.TextBox(l.dng, 1, 0, 9, 62, y, 156);
@@ -376,7 +376,7 @@ void DrawStatement(TPDFDruckausgabe &r, const PageContext &ctx, const NutrientSt
         r.TextAt(QStringLiteral("Betriebsgröße (ha LF):"), 0, 0, r.CurrentY(), 23);
         r.TextSameLineRight(FormatFixed1(f.Betriebsgroesse), 85);
         r.TextSameLine(QStringLiteral("Gesamtbetrieblicher Düngebedarf (kg P/P2O5):"), 100);
-        r.TextSameLineRight(whole(f.PBedarf) + QLatin1Char('/') + whole(NutrientRules::P2O5OfP(f.PBedarf)), 197);
+        r.TextSameLineRight(whole(f.PBedarf) + QLatin1Char('/') + whole(OrdinanceRules::P2O5OfP(f.PBedarf)), 197);
         r.NextLine();
         r.TextAt(QStringLiteral("Fläche zur Berechnung der 170-kg-N-Grenze (ha):"), 0, 0, r.CurrentY(), 23);
         r.TextSameLineRight(FormatFixed1(f.Flaeche170kg), 197);
@@ -386,7 +386,7 @@ void DrawStatement(TPDFDruckausgabe &r, const PageContext &ctx, const NutrientSt
         r.TextSameLineRight(ctx.farm.euNummer, 102);
         r.TextSameLine(QStringLiteral("Düngebedarf im Nitratgebiet (kg P/P2O5):"), 105);
         r.TextSameLineRight(
-            whole(f.PBedarf) + QLatin1Char('/') + whole(NutrientRules::P2O5OfP(whole(f.PBedarf).toDouble())), 197);
+            whole(f.PBedarf) + QLatin1Char('/') + whole(OrdinanceRules::P2O5OfP(whole(f.PBedarf).toDouble())), 197);
         r.NextLine();
         r.TextAt(QStringLiteral("Düngebedarf im Nitratgebiet (kg N):"), 0, 0, r.CurrentY(), 23);
         r.TextSameLineRight(whole(f.NBedarf), 102);
@@ -440,7 +440,7 @@ void DrawStatement(TPDFDruckausgabe &r, const PageContext &ctx, const NutrientSt
     statementLabel(r, 138, QStringLiteral("1."), {QStringLiteral("Mineralische Düngemittel")}, 138);
     r.TextCenteredAt(whole(f.NMinDung), 0, 138, 134);
     r.TextRightAt(whole(f.PMinDung), 0, 0, 138, 174);
-    r.TextSameLineRight(whole(NutrientRules::P2O5OfP(f.PMinDung)), 195);
+    r.TextSameLineRight(whole(OrdinanceRules::P2O5OfP(f.PMinDung)), 195);
 
     statementLabel(r, 146, QStringLiteral("2."), {QStringLiteral("Wirtschaftsdünger tierischer Herkunft")}, 146);
     statementPWhole(r, 146, whole(f.NTierDung), whole(f.NVerfNTier), f.PTierDung);
@@ -481,7 +481,7 @@ void DrawStatement(TPDFDruckausgabe &r, const PageContext &ctx, const NutrientSt
                         QStringLiteral("genutzter Fläche im Nitratgebiet")},
                        238.8);
         statementValues(r, 240.5, whole(SafeDivide(area, f.NSumme)), whole(SafeDivide(area, f.NSumme_Verf)),
-                        whole(SafeDivide(area, f.PSumme)), whole(SafeDivide(area, NutrientRules::P2O5OfP(f.PSumme))));
+                        whole(SafeDivide(area, f.PSumme)), whole(SafeDivide(area, OrdinanceRules::P2O5OfP(f.PSumme))));
     }
 
     r.HLine(174, 275, 23);

@@ -2,7 +2,7 @@
 
 #include "DatabaseError.h"
 #include "Dialogs.h"
-#include "NutrientRules.h"
+#include "OrdinanceRules.h"
 #include "ReplacingFile.h"
 #include "TADODataSetMod.h"
 #include "TADOModConnection.h"
@@ -48,11 +48,11 @@ QString CheckRow(double tats, double tatsRG, double e, int year)
     const auto message = [e](const char *area) {
         return QStringLiteral("Der tatsächliche Ertrag im %1 liegt außerhalb des zulässigen Bereichs von %2 und %3 dt/ha. "
                               "Bitte korrigieren.")
-            .arg(QString::fromLatin1(area), FormatRounded(NutrientRules::YieldRangeLow(e)), FormatRounded(NutrientRules::YieldRangeHigh(e)));
+            .arg(QString::fromLatin1(area), FormatRounded(OrdinanceRules::YieldRangeLow(e)), FormatRounded(OrdinanceRules::YieldRangeHigh(e)));
     };
-    if (!NutrientRules::YieldInRange(tats, e))
+    if (!OrdinanceRules::YieldInRange(tats, e))
         return message("Normalgebiet");
-    if (year > 2020 && tatsRG > 0 && !NutrientRules::YieldInRange(tatsRG, e))
+    if (OrdinanceRules::HasNitrateAreaRules(year) && tatsRG > 0 && !OrdinanceRules::YieldInRange(tatsRG, e))
         return message("Nitratgebiet");
     return QString();
 }
@@ -78,14 +78,16 @@ QString Unit(int kulturgruppe)
 
 QString TopLabel(int year)
 {
-    return year <= 2020 ? QStringLiteral("Bitte tatsächlichen betrieblichen Ertrag im 3-jährigen Mittel (dt/ha) eingeben/prüfen.")
-                        : QStringLiteral("Bitte tatsächlichen betrieblichen Ertrag im 5-jährigen Mittel (dt/ha) eingeben/prüfen.");
+    return !OrdinanceRules::YieldLevelIsFiveYearMean(year)
+               ? QStringLiteral("Bitte tatsächlichen betrieblichen Ertrag im 3-jährigen Mittel (dt/ha) eingeben/prüfen.")
+               : QStringLiteral("Bitte tatsächlichen betrieblichen Ertrag im 5-jährigen Mittel (dt/ha) eingeben/prüfen.");
 }
 
 QString NoteLabel(int year)
 {
-    return year <= 2020 ? QStringLiteral("Bitte beachten, das Ertragsmittel der letzten 3 Jahre angeben.")
-                        : QStringLiteral("Bitte beachten, für normales Gebiet das Ertragsmittel der letzten 5 Jahre angeben.");
+    return !OrdinanceRules::YieldLevelIsFiveYearMean(year)
+               ? QStringLiteral("Bitte beachten, das Ertragsmittel der letzten 3 Jahre angeben.")
+               : QStringLiteral("Bitte beachten, für normales Gebiet das Ertragsmittel der letzten 5 Jahre angeben.");
 }
 
 QString FileName(int kreisNr, const QString &euNummer, int year)
@@ -130,7 +132,8 @@ QString WriteFile(TADOModConnection &c, int farm, int year, const QString &folde
                               QString::number(year), list.FieldByName(QStringLiteral("Kultur"))->AsString(),
                               list.FieldByName(QStringLiteral("FA_NR"))->AsString(),
                               general(list.FieldByName(QStringLiteral("TatsErtrag"))->Value()),
-                              year <= 2020 ? QStringLiteral("0") : general(list.FieldByName(QStringLiteral("TatsErtragRG"))->Value()),
+                              !OrdinanceRules::HasNitrateAreaRules(year) ? QStringLiteral("0")
+                                                                          : general(list.FieldByName(QStringLiteral("TatsErtragRG"))->Value()),
                               einzel->IsNull() ? QString() : (einzel->AsBoolean() ? QStringLiteral("Ja") : QStringLiteral("Nein"))};
             w.writeLine(TabSeparatedLine(cells));
         }

@@ -1,5 +1,6 @@
 #include "AutumnFertilization.h"
 
+#include "OrdinanceRules.h"
 #include "SqlStatement.h"
 #include "TADODataSetMod.h"
 #include "TADOModConnection.h"
@@ -85,7 +86,7 @@ QString ReportCropText(int hdFa, int year, bool nitrateArea)
 {
     if (hdFa <= 0)
         return QString();
-    const bool nitrate = year > 2020 && nitrateArea;
+    const bool nitrate = OrdinanceRules::HasNitrateAreaRules(year) && nitrateArea;
     if (nitrate) {
         switch (hdFa) {
         case 1:

@@ -4,7 +4,7 @@
 
 #include "DatabaseError.h"
 #include "Dialogs.h"
-#include "NutrientRules.h"
+#include "OrdinanceRules.h"
 #include "TADODataSetMod.h"
 #include "TADOModConnection.h"
 
@@ -135,7 +135,7 @@ InputResult SaveCrop(TADOModConnection &c, int farm, int year, int parzelle, con
         return result;
     }
     const bool nitrateArea =
-        NutrientRules::IsNitrateArea(field.FieldByName(QStringLiteral("BewirtschaftungsAuflagen"))->AsInteger());
+        OrdinanceRules::IsNitrateArea(field.FieldByName(QStringLiteral("BewirtschaftungsAuflagen"))->AsInteger());
     TransactionScope tx(c);
     wireField(field, c, result.problem);
     TADODataSetMod crops(&c);

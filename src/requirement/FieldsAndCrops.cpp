@@ -7,7 +7,7 @@
 
 #include "DatabaseError.h"
 #include "Dialogs.h"
-#include "NutrientRules.h"
+#include "OrdinanceRules.h"
 #include "SqlStatement.h"
 #include "TADODataSetMod.h"
 #include "TADOModConnection.h"
@@ -97,10 +97,12 @@ QSet<QString> range(const QStringList &columns, const QString &first, const QStr
 
 QString FieldListFilter(Page page, int year)
 {
-    if (page == Page::Herbstduengung && year > 2020)
-        return QStringLiteral("BewirtschaftungsAuflagen = 1");
+    if (page == Page::Herbstduengung && OrdinanceRules::HasNitrateAreaRules(year))
+        return OrdinanceRules::SqlHasNoRestriction(QStringLiteral("BewirtschaftungsAuflagen"));
     if (page == Page::HerbstduengungNitratgebiet)
-        return year > 2020 ? QStringLiteral("BewirtschaftungsAuflagen = 2") : QStringLiteral("Jahr = 3000");
+        return OrdinanceRules::HasNitrateAreaRules(year)
+                   ? OrdinanceRules::SqlIsNitrateArea(QStringLiteral("BewirtschaftungsAuflagen"))
+                   : QStringLiteral("Jahr = 3000");
     return QString();
 }
 
@@ -119,7 +121,7 @@ void InitNewField(TADODataSetMod &field, TADOModConnection &c, int farm, int yea
                                     {{QStringLiteral(":f"), farm}, {QStringLiteral(":j"), year}}));
     set("BKR", c.ScalarValue(QStringLiteral("SELECT BKR FROM Betriebe WHERE ID = :f"), {{QStringLiteral(":f"), farm}}));
     set("SteingehaltKrume", 1);
-    set("BewirtschaftungsAuflagen", 1);
+    set("BewirtschaftungsAuflagen", OrdinanceRules::NoRestrictionCode);
     set("Phosphatgebiet", 1);
     set("NutzungsForm", 1);
     set("Durchwurzelungstiefe", 90);
@@ -248,7 +250,7 @@ bool FieldIncomplete(const std::function<QVariant(const QString &)> &value)
 }
 
 namespace {
-constexpr double kP2O5PerP = 2.2914;
+constexpr double kP2O5PerP = OrdinanceRules::P2O5PerP;
 
 void follow(TADODataSetMod &field, const char *from, const char *to, double factor)
 {
@@ -482,7 +484,8 @@ void ApplyMainCropChoice(TADODataSetMod &crop, TADOModConnection &c, int cropNum
                              "N_Bindung_ha", "N_Bindung_dt_FM", "N_Bindung_dt_FM_gr10P", "N_Bindung_ha_gr10P"})
         set(name, master[QString::fromLatin1(name)]);
     set("TatsRohprotein", master[QStringLiteral("Rohprotein")]);
-    set("TatsErtrag", master[nitrateArea && year > 2020 ? QStringLiteral("TatsErtragRG") : QStringLiteral("TatsErtrag")]);
+    set("TatsErtrag", master[nitrateArea && OrdinanceRules::HasNitrateAreaRules(year) ? QStringLiteral("TatsErtragRG")
+                                                                                     : QStringLiteral("TatsErtrag")]);
     set("Einzelertrag", 0);
     crop.FieldByName(QStringLiteral("Duengebedarf"))->Clear();
 }
@@ -537,7 +540,7 @@ void CheckIndividualYield(TADODataSetMod &crop)
     if (!crop.FieldByName(QStringLiteral("IsEinzelErtrag"))->AsBoolean() || level <= 1)
         return;
     TField *own = crop.FieldByName(QStringLiteral("Einzelertrag"));
-    if (!NutrientRules::YieldInRange(own->AsFloat(), level))
+    if (!OrdinanceRules::YieldInRange(own->AsFloat(), level))
         own->setValue(crop.FieldByName(QStringLiteral("TatsErtrag"))->Value());
 }
 
@@ -694,7 +697,7 @@ double YieldUsed(bool isEinzelErtrag, double einzelertrag, double tatsErtrag)
 
 YieldCaptions YieldCaptionsFor(int year, bool nitrateArea)
 {
-    if (year <= 2020)
+    if (!OrdinanceRules::YieldLevelIsFiveYearMean(year))
         return {QStringLiteral("betriebliches Ertragsniveau 3-jähriges Mittel des Betriebes"),
                 QStringLiteral("anderes Ertragsniveau im 3-jährigen Mittel")};
     if (nitrateArea)

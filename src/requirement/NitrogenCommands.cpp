@@ -3,6 +3,7 @@
 // placeholder {W} for the rows it updates; the single-row and the farm-year form differ only there.
 // The engine is SQLite 3.15: row-value assignments (SET (a, b) = (SELECT ...)), correlated subqueries and CASE;
 // no UPDATE ... FROM.
+#include "OrdinanceRules.h"
 #include "RuleCommands.h"
 
 #include <utility>
@@ -228,7 +229,9 @@ QList<Command> group20()
                   << QStringLiteral("KannHerbstDuengung");
     masterValues << QStringLiteral(
                         "CASE WHEN IFNULL(K.IsEinzelErtrag, 0) <> 0 AND Anbau.Einzelertrag > 0 THEN Anbau.Einzelertrag "
-                        "WHEN Anbau.RotesGebiet = 2 AND Anbau.Jahr > 2020 THEN K.TatsErtragRG ELSE K.TatsErtrag END")
+                        "WHEN %1 THEN K.TatsErtragRG ELSE K.TatsErtrag END")
+                        .arg(OrdinanceRules::SqlNitrateAreaRulesApply(QStringLiteral("Anbau.RotesGebiet"),
+                                                                      QStringLiteral("Anbau.Jahr")))
                  << QStringLiteral(
                         "CASE WHEN Anbau.TatsRohprotein IS NULL OR Anbau.TatsRohprotein <= 0 THEN K.Rohprotein "
                         "ELSE Anbau.TatsRohprotein END")

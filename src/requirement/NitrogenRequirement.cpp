@@ -3,6 +3,7 @@
 #include "DatabaseError.h"
 #include "Dialogs.h"
 #include "FieldsAndCrops.h"
+#include "OrdinanceRules.h"
 #include "RowsSetAside.h"
 #include "RuleCommands.h"
 #include "SqlStatement.h"
@@ -382,7 +383,7 @@ QVariant NitrateAreaValue(const QVariant &requirement)
 {
     if (requirement.isNull() || !requirement.isValid())
         return QVariant();
-    return requirement.toDouble() * 0.8;
+    return OrdinanceRules::ReducedRequirement(requirement.toDouble());
 }
 
 bool DateOutsideYear(const QVariant &date, int year)

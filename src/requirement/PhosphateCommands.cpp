@@ -2,6 +2,7 @@
 // or for every field of a farm and year. Each statement is written once with the placeholder {W} for
 // the fields it updates. Master values that are empty count 0, so a crop without a by-product value
 // removes its main product only. A command whose master is missing leaves its columns as they are.
+#include "OrdinanceRules.h"
 #include "RuleCommands.h"
 
 #include <QByteArray>
@@ -141,10 +142,11 @@ QList<Command> PhosphateCommands()
     out << field(55, "Kein negativer Bedarf, Umrechnung in P",
                  QStringLiteral("UPDATE Schlag SET P2O5_DuengeBedarf = MAX(Schlag.P2O5_DuengeBedarf, 0), "
                                 "P2O5_DuengeBedarfFachlich = MAX(Schlag.P2O5_DuengeBedarfFachlich, 0), "
-                                "P_DuengeBedarf = MAX(Schlag.P2O5_DuengeBedarf, 0) * 0.4364, "
-                                "P_DuengeBedarfFachlich = MAX(Schlag.P2O5_DuengeBedarfFachlich, 0) * 0.4364, "
-                                "P_EGes = Schlag.P2O5_EGes * 0.4364, P_ZuAbBoden = Schlag.P2O5_ZuAbBoden * 0.4364, "
-                                "P_AbVorFruchtNP = Schlag.P2O5_AbFruchtNP * 0.4364 WHERE {W}"));
+                                "P_DuengeBedarf = MAX(Schlag.P2O5_DuengeBedarf, 0) * %1, "
+                                "P_DuengeBedarfFachlich = MAX(Schlag.P2O5_DuengeBedarfFachlich, 0) * %1, "
+                                "P_EGes = Schlag.P2O5_EGes * %1, P_ZuAbBoden = Schlag.P2O5_ZuAbBoden * %1, "
+                                "P_AbVorFruchtNP = Schlag.P2O5_AbFruchtNP * %1 WHERE {W}")
+                     .arg(OrdinanceRules::SqlPPerP2O5()));
     out << field(60, "Ohne vollständige Bodenuntersuchung kein Ergebnis",
                  QStringLiteral("UPDATE Schlag SET P_GehaltsKlasse = NULL, P_DuengeBedarf = NULL, P2O5_DuengeBedarf = "
                                 "NULL, P_DuengeBedarfFachlich = NULL, P2O5_DuengeBedarfFachlich = NULL WHERE {W} AND "

@@ -2,6 +2,7 @@
 
 #include "FieldsAndCrops.h"
 #include "NitrogenRequirement.h"
+#include "OrdinanceRules.h"
 #include "PhosphateContentClass.h"
 #include "RowsSetAside.h"
 #include "RuleCommands.h"
@@ -467,8 +468,8 @@ bool ApplyCropChoice(TADODataSetMod &field, TADOModConnection &c, int farm, int 
         return false;
     EnsureEditing(field);
     if (column == QLatin1String("HauptfruchtNummer")) {
-        const bool nitrate =
-            year > 2020 && field.FieldByName(QStringLiteral("BewirtschaftungsAuflagen"))->AsInteger() == 2;
+        const bool nitrate = OrdinanceRules::NitrateAreaRulesApply(
+            year, field.FieldByName(QStringLiteral("BewirtschaftungsAuflagen"))->AsInteger());
         field.FieldByName(QStringLiteral("HFEinzelertrag"))->setValue(nitrate ? stmt.value(2) : stmt.value(1));
         field.FieldByName(QStringLiteral("HF_Name"))->setValue(stmt.value(0));
     } else if (column == QLatin1String("Vorfrucht")) {

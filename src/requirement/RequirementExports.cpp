@@ -5,6 +5,7 @@
 #include "DatabaseError.h"
 #include "Dialogs.h"
 #include "FieldsAndCrops.h"
+#include "OrdinanceRules.h"
 #include "RuleCommands.h"
 #include "SqlStatement.h"
 #include "SqlValue.h"
@@ -111,7 +112,7 @@ int writeNitrogen(TADOModConnection &c, int farm, int year, ExportSheet &sheet)
     stmt.bind(farmYear(farm, year));
     int row = kFirstRow;
     for (; stmt.step(); ++row) {
-        const bool nitrate = stmt.value(3).toInt() == 2;
+        const bool nitrate = OrdinanceRules::IsNitrateArea(stmt.value(3).toInt());
         const bool grassland = stmt.value(4).toInt() == 2;
         sheet.Text(1, row, text(stmt.value(0)));
         sheet.Text(2, row, text(stmt.value(1)));
@@ -127,7 +128,7 @@ int writeNitrogen(TADOModConnection &c, int farm, int year, ExportSheet &sheet)
         }
         sheet.Number(11, row, number(stmt.value(11)));
         if (nitrate)
-            sheet.Number(12, row, number(stmt.value(11)) * 0.8);
+            sheet.Number(12, row, OrdinanceRules::ReducedRequirement(number(stmt.value(11))));
         sheet.Formula(14, row, QStringLiteral("= K%1-M%1").arg(row));
     }
     return row - kFirstRow;
@@ -174,7 +175,9 @@ int writePhosphate(TADOModConnection &c, int farm, int year, ExportSheet &sheet)
         sheet.Number(3, row, number(v("Groesse")));
         const QVariant use = v("NutzungsForm");
         sheet.Text(4, row, FieldsAndCrops::LandUseText(empty(use) ? 0 : use.toInt()));
-        sheet.Text(5, row, v("BewirtschaftungsAuflagen").toInt() == 2 ? QStringLiteral("ja") : QStringLiteral("nein"));
+        sheet.Text(5, row,
+                   OrdinanceRules::IsNitrateArea(v("BewirtschaftungsAuflagen").toInt()) ? QStringLiteral("ja")
+                                                                                         : QStringLiteral("nein"));
         sheet.Text(6, row, QStringLiteral("%1-%2").arg(jahr).arg(jahr + int(number(v("P_Jahre"))) - 1));
         sheet.Text(7, row, text(v("LetzteKultur")));
         sheet.Number(8, row, number(v("LetzterErtrag")));
@@ -274,7 +277,7 @@ void Prepare(TADOModConnection &connection, List list, int farm, int year)
     using RuleCommands::Target;
     BusyCursor busy;
     if (list == List::Stickstoff) {
-        RunCommandGroups(connection, {20, 50, 35, 25}, Target::FarmYear(farm, year));
+        RunCommandGroups(connection, OrdinanceRules::NitrogenExportGroups(), Target::FarmYear(farm, year));
         // Unlike the reports, crops on fields "ohne Düngung" keep their requirement here.
         connection.ExecSQL(QStringLiteral("UPDATE Anbau SET Duengebedarf = NULL WHERE BetriebsNr = :f AND "
                                           "(TatsErtrag IS NULL OR TatsErtrag <= 0 OR BerechnungsDatum IS NULL OR "
@@ -282,7 +285,7 @@ void Prepare(TADOModConnection &connection, List list, int farm, int year)
                            {{QStringLiteral(":f"), farm}});
         connection.NotifyTableChanged(QStringLiteral("Anbau"));
     } else if (list != List::Phosphor) {
-        RunCommandGroups(connection, {40, 5, 10, 15, 20, 50}, Target::FarmYear(farm, year));
+        RunCommandGroups(connection, OrdinanceRules::FarmYearGroups(), Target::FarmYear(farm, year));
         connection.NotifyTableChanged(QStringLiteral("Schlag"));
         connection.NotifyTableChanged(QStringLiteral("Anbau"));
     }

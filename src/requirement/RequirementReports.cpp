@@ -3,6 +3,7 @@
 #include "AutumnFertilization.h"
 #include "FieldsAndCrops.h"
 #include "NitrogenRequirement.h"
+#include "OrdinanceRules.h"
 #include "PhosphateContentClass.h"
 #include "PhosphateRequirement.h"
 #include "ReportFooter.h"
@@ -63,7 +64,7 @@ QString oneDecimal(const QVariant &v)
 // A value in kg P2O5 as "P (P2O5)".
 QString pWithP2o5(double p2o5)
 {
-    return QStringLiteral("%1 (%2)").arg(FormatRounded(p2o5 / 2.2914), FormatRounded(p2o5));
+    return QStringLiteral("%1 (%2)").arg(FormatRounded(p2o5 / OrdinanceRules::P2O5PerP), FormatRounded(p2o5));
 }
 QString yesNo(bool b)
 {
@@ -239,7 +240,7 @@ void drawArableNitrogen(TPDFDruckausgabe &r, const SqlRow &row, const QString &f
 {
     Page p{r};
     const int year = val(row, "Jahr").toInt();
-    const bool nitrate = val(row, "BewirtschaftungsAuflagen").toInt() == 2 && year > 2020;
+    const bool nitrate = OrdinanceRules::NitrateAreaRulesApply(year, val(row, "BewirtschaftungsAuflagen").toInt());
     r.SetPen(Qt::black, Qt::SolidLine, 0.4);
     r.Rectangle(8, 150, 24, 28);
     p.font(11);
@@ -282,7 +283,7 @@ void drawArableNitrogen(TPDFDruckausgabe &r, const SqlRow &row, const QString &f
     p.pair(QStringLiteral("Ackerzahl:"), y, 95, v(row, "AZ"), 120, 128);
     p.pairRight(QStringLiteral("Bodenklimaraum:"), y, 130, v(row, "BKR"), 180);
     y += step;
-    p.pair(QStringLiteral("Nitratgebiet:"), y, 30, yesNo(val(row, "BewirtschaftungsAuflagen").toInt() == 2), 64, 93);
+    p.pair(QStringLiteral("Nitratgebiet:"), y, 30, yesNo(OrdinanceRules::IsNitrateArea(val(row, "BewirtschaftungsAuflagen").toInt())), 64, 93);
     p.pair(QStringLiteral("Phosphatgebiet:"), y, 95, yesNo(val(row, "Phosphatgebiet").toInt() == 2), 120, 128);
     p.pairRight(QStringLiteral("sonstige Düngebeschränkung:"), y, 130, yesNo(val(row, "SonstigDuengebeschraenkung").toBool()),
                 178);
@@ -304,7 +305,7 @@ void drawArableNitrogen(TPDFDruckausgabe &r, const SqlRow &row, const QString &f
              QStringLiteral("Ertragsniveau laut Tabelle mit Stickstoffbedarfswerten (dt/ha)"),
              whole(val(row, "Ertragsniveau")), cap);
     tableRow(p, 127.5, QStringLiteral("4."),
-             year > 2020
+             OrdinanceRules::YieldLevelIsFiveYearMean(year)
                  ? QStringLiteral("Ertragsniveau grundsätzlich im Durchschnitt der relevanten fünf Jahre (dt/ha)")
                  : QStringLiteral("Ertragsniveau grundsätzlich im Durchschnitt der letzten drei Jahre (dt/ha)"),
              whole(val(row, "TatsErtrag")), cap);
@@ -396,7 +397,7 @@ void drawGrasslandNitrogen(TPDFDruckausgabe &r, const SqlRow &row, const QString
 {
     Page p{r};
     const int year = val(row, "Jahr").toInt();
-    const bool nitrate = val(row, "BewirtschaftungsAuflagen").toInt() == 2 && year > 2020;
+    const bool nitrate = OrdinanceRules::NitrateAreaRulesApply(year, val(row, "BewirtschaftungsAuflagen").toInt());
     r.SetPen(Qt::black, Qt::SolidLine, 0.4);
     r.Rectangle(13.5, 150, 24, 28);
     p.font(11);
@@ -423,7 +424,7 @@ void drawGrasslandNitrogen(TPDFDruckausgabe &r, const SqlRow &row, const QString
     p.pair(QStringLiteral("Ertragsanteil von Leguminosen:"), 80 + 2 * step, 30,
            whole(val(row, "Leguminosenanteil")) + QStringLiteral(" %"), 90, 178);
     const double y4 = 80 + 3 * step;
-    p.pair(QStringLiteral("Nitratgebiet:"), y4, 30, yesNo(val(row, "BewirtschaftungsAuflagen").toInt() == 2), 52, 88);
+    p.pair(QStringLiteral("Nitratgebiet:"), y4, 30, yesNo(OrdinanceRules::IsNitrateArea(val(row, "BewirtschaftungsAuflagen").toInt())), 52, 88);
     p.pair(QStringLiteral("Phosphatgebiet:"), y4, 90, yesNo(val(row, "Phosphatgebiet").toInt() == 2), 115, 126);
     p.pairRight(QStringLiteral("sonstige Düngebeschränkung:"), y4, 128,
                 yesNo(val(row, "SonstigDuengebeschraenkung").toBool()), 178);
@@ -447,7 +448,7 @@ void drawGrasslandNitrogen(TPDFDruckausgabe &r, const SqlRow &row, const QString
              QStringLiteral("Rohproteingehalt laut Stickstoffbedarfswerttabelle (% RP i. d. TM)"),
              oneDecimal(val(row, "Rohprotein")), cap);
     tableRow(p, 134.5, QStringLiteral("5."),
-             year > 2020
+             OrdinanceRules::YieldLevelIsFiveYearMean(year)
                  ? QStringLiteral("Ertragsniveau grundsätzlich im Durchschnitt der relevanten fünf Jahre (dt TM/ha)")
                  : QStringLiteral("Ertragsniveau grundsätzlich im Durchschnitt der letzten drei Jahre (dt TM/ha)"),
              whole(val(row, "TatsErtrag")), cap);
@@ -455,8 +456,9 @@ void drawGrasslandNitrogen(TPDFDruckausgabe &r, const SqlRow &row, const QString
              QStringLiteral("Gegebenenfalls Rohproteingehalt grundsätzlich im Durchschnitt der"),
              isEmpty(val(row, "TatsRohprotein")) ? QString() : oneDecimal(val(row, "TatsRohprotein")), cap);
     r.NextLine();
-    p.text(year > 2020 ? QStringLiteral("letzten fünf Jahre (% RP i. d. TM), soweit Werte vorliegen")
-                       : QStringLiteral("letzten drei Jahre (% RP i. d. TM), soweit Werte vorliegen"),
+    p.text(OrdinanceRules::YieldLevelIsFiveYearMean(year)
+               ? QStringLiteral("letzten fünf Jahre (% RP i. d. TM), soweit Werte vorliegen")
+               : QStringLiteral("letzten drei Jahre (% RP i. d. TM), soweit Werte vorliegen"),
            r.CurrentY(), 40, cap);
     tableRow(p, 152.5, QStringLiteral("7."), QStringLiteral("Ertragsdifferenz (dt/ha)"),
              whole(val(row, "Ertragsdifferenz")), cap);
@@ -613,7 +615,7 @@ void drawPhosphate(TADOModConnection &c, TPDFDruckausgabe &r, int fieldId, const
          val(row, "IsOeko").toBool() ? QStringLiteral("ökologisch") : QStringLiteral("konventionell"));
     line(QStringLiteral("Berechnungszeitraum:"),
          QStringLiteral("01.01.%1 - 31.12.%2").arg(year).arg(year + std::max(years, 1) - 1),
-         QStringLiteral("Nitratgebiet nach § 13a DüV:"), yesNo(val(row, "BewirtschaftungsAuflagen").toInt() == 2));
+         QStringLiteral("Nitratgebiet nach § 13a DüV:"), yesNo(OrdinanceRules::IsNitrateArea(val(row, "BewirtschaftungsAuflagen").toInt())));
     line(QStringLiteral("Nutzungsart:"), FieldsAndCrops::LandUseText(val(row, "NutzungsForm").toInt()),
          QStringLiteral("Phosphatgebiet nach § 13a DüV:"), yesNo(val(row, "Phosphatgebiet").toInt() == 2));
     line(QStringLiteral("Bodengruppe:"), v(row, "BGText"), QStringLiteral("sonstige Düngebeschränkung:"),
@@ -779,8 +781,8 @@ void drawAutumn(TADOModConnection &c, TPDFDruckausgabe &r, int fieldId, const QS
         return;
     Page p{r};
     const int year = val(row, "Jahr").toInt();
-    const bool nitrate = val(row, "BewirtschaftungsAuflagen").toInt() == 2;
-    const bool nitrateAfter2020 = nitrate && year > 2020;
+    const bool nitrate = OrdinanceRules::IsNitrateArea(val(row, "BewirtschaftungsAuflagen").toInt());
+    const bool nitrateAfter2020 = OrdinanceRules::NitrateAreaRulesApply(year, val(row, "BewirtschaftungsAuflagen").toInt());
 
     r.SetPen(Qt::black, Qt::SolidLine, 0.4);
     r.Rectangle(8, 169, 24, 28);

@@ -1,6 +1,8 @@
 // The stored rule commands (table Befehle): the shipped rows, their installation and running them by group.
 #pragma once
 
+#include "OrdinanceRules.h"
+
 #include <QList>
 #include <QString>
 
@@ -21,11 +23,11 @@ struct Command
 };
 
 // The groups the nitrogen requirement runs.
-constexpr int GroupAfterSaving = 20;     // "Proben nach Speichern"
-constexpr int GroupRequirement = 25;     // "Düngebdarf rechnen"
-constexpr int GroupOrganicResidual = 35; // "OrgDungSummieren"
+constexpr int GroupAfterSaving = OrdinanceRules::RuleGroup::AfterSaving;
+constexpr int GroupRequirement = OrdinanceRules::RuleGroup::Requirement;
+constexpr int GroupOrganicResidual = OrdinanceRules::RuleGroup::OrganicResidual;
 // The phosphate requirement of a field runs this one.
-constexpr int GroupPhosphate = 45; // "Phosphorbedarf rechnen"
+constexpr int GroupPhosphate = OrdinanceRules::RuleGroup::Phosphate;
 
 // A shipped command written once with the placeholder {W} for the rows it updates: B_1 gets `oneRow`
 // (the single-row condition), B_2 `farmYear`.

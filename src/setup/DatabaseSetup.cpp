@@ -6,6 +6,7 @@
 #include "Dialogs.h"
 #include "FarmMasterData.h"
 #include "FolderLock.h"
+#include "OrdinanceRules.h"
 #include "ReferenceData.h"
 #include "Repairs.h"
 #include "RuleCommands.h"
@@ -135,7 +136,7 @@ void ReloadReferenceData(TADOModConnection &c)
     load("S_MinDung");
     load("S_OrgDung");
     c.ExecSQLQuiet(QStringLiteral("UPDATE S_OrgDung SET P2O5_Gehalt = P2O5"));
-    c.ExecSQLQuiet(QStringLiteral("UPDATE S_OrgDung SET P2O5_Gehalt = P * 2.2914 WHERE P2O5_Gehalt IS NULL"));
+    c.ExecSQLQuiet(QStringLiteral("UPDATE S_OrgDung SET P2O5_Gehalt = P * %1 WHERE P2O5_Gehalt IS NULL").arg(OrdinanceRules::SqlP2O5PerP()));
     load("S_PBilanzwerteNeu");
     load("S_Tiere");
     load("DBA_Daten");
@@ -254,7 +255,8 @@ void ConvertOldTables(TADOModConnection &c)
             << QStringLiteral("FA_NR") << QStringLiteral("HauptfruchtNummer") << QStringLiteral("HF_Name")
             << QStringLiteral("NutzungsForm") << QStringLiteral("Kultur_ID") << QStringLiteral("Vorfrucht")
             << QStringLiteral("HFEinzelertrag");
-    values << QStringLiteral("CASE WHEN IFNULL(max(P2O5_Gehalt), 0) = 0 THEN max(P_Gehalt) * 2.2914 ELSE max(P2O5_Gehalt) END")
+    values << QStringLiteral("CASE WHEN IFNULL(max(P2O5_Gehalt), 0) = 0 THEN max(P_Gehalt) * %1 ELSE max(P2O5_Gehalt) END")
+                  .arg(OrdinanceRules::SqlP2O5PerP())
            << QStringLiteral("0") << QStringLiteral("0") << QStringLiteral("max(HauptfruchtNummer)")
            << QStringLiteral("max(HauptfruchtNummer)") << QStringLiteral("max(Kultur)") << QStringLiteral("max(KulturGruppe)")
            << QStringLiteral("0") << QStringLiteral("max(Vorfrucht)") << QStringLiteral("max(TatsErtrag)");

@@ -2,6 +2,7 @@
 
 #include "FarmMasterData.h"
 #include "NutrientRules.h"
+#include "OrdinanceRules.h"
 #include "TADOModConnection.h"
 
 namespace {
@@ -64,10 +65,12 @@ void Run(TADOModConnection &c, bool withCatchCropReset)
     c.ExecSQLQuiet(QStringLiteral("DROP TABLE OrgDng"));
     c.ExecSQLQuiet(QStringLiteral("DROP TABLE Proben"));
     // 4: phosphorus of own organic fertilizers in both forms.
-    c.ExecSQLQuiet(QStringLiteral("UPDATE S_OrgDung SET P2O5_Gehalt = P * 2.2914 WHERE IstEigen = 1 AND "
-                                  "IFNULL(P2O5_Gehalt, 0) = 0 AND P > 0"));
-    c.ExecSQLQuiet(QStringLiteral("UPDATE S_OrgDung SET P = P2O5_Gehalt / 2.2914 WHERE IstEigen = 1 AND IFNULL(P, 0) = 0 "
-                                  "AND P2O5_Gehalt > 0"));
+    c.ExecSQLQuiet(QStringLiteral("UPDATE S_OrgDung SET P2O5_Gehalt = P * %1 WHERE IstEigen = 1 AND "
+                                  "IFNULL(P2O5_Gehalt, 0) = 0 AND P > 0")
+                       .arg(OrdinanceRules::SqlP2O5PerP()));
+    c.ExecSQLQuiet(QStringLiteral("UPDATE S_OrgDung SET P = P2O5_Gehalt / %1 WHERE IstEigen = 1 AND IFNULL(P, 0) = 0 "
+                                  "AND P2O5_Gehalt > 0")
+                       .arg(OrdinanceRules::SqlP2O5PerP()));
     // 5-7: organic fertilizers that are no longer offered. Own entries keep their numbers (their ID) and stay.
     c.ExecSQLQuiet(QStringLiteral("UPDATE S_OrgDung SET NH4 = 0, NH4_Prozent = 0 WHERE OrgDngNummer IN (96, 97)"));
     c.ExecSQLQuiet(QStringLiteral("DELETE FROM S_OrgDung WHERE OrgDngNummer IN (59, 60, 61, 62, 67, 70, 78, 83, 86, 89, 92, "
@@ -119,14 +122,17 @@ void Run(TADOModConnection &c, bool withCatchCropReset)
     // 16: P and P2O5 of own organic fertilizers.
     NutrientRules::FillOwnOrganicPhosphorus(c, true);
     // 17-19: phosphate analyses and requirements of the fields.
-    c.ExecSQL(QStringLiteral("UPDATE Schlag SET P_Gehalt = P2O5_Gehalt / 2.2914 WHERE P_Gehalt IS NULL AND P2O5_Gehalt > 0"));
-    c.ExecSQL(QStringLiteral("UPDATE Schlag SET P2O5_Gehalt = P_Gehalt * 2.2914 WHERE P2O5_Gehalt IS NULL AND P_Gehalt > 0"));
+    c.ExecSQL(QStringLiteral("UPDATE Schlag SET P_Gehalt = P2O5_Gehalt / %1 WHERE P_Gehalt IS NULL AND P2O5_Gehalt > 0")
+                  .arg(OrdinanceRules::SqlP2O5PerP()));
+    c.ExecSQL(QStringLiteral("UPDATE Schlag SET P2O5_Gehalt = P_Gehalt * %1 WHERE P2O5_Gehalt IS NULL AND P_Gehalt > 0")
+                  .arg(OrdinanceRules::SqlP2O5PerP()));
     c.ExecSQL(QStringLiteral(
         "UPDATE Schlag SET P2O5_DuengeBedarf = CASE WHEN P2O5_DuengeBedarf < 0 THEN 0 ELSE P2O5_DuengeBedarf END, "
         "P2O5_DuengeBedarfFachlich = CASE WHEN P2O5_DuengeBedarfFachlich < 0 THEN 0 ELSE P2O5_DuengeBedarfFachlich END, "
-        "P_DuengeBedarf = 0.4364 * (CASE WHEN P2O5_DuengeBedarf < 0 THEN 0 ELSE P2O5_DuengeBedarf END), "
-        "P_DuengeBedarfFachlich = 0.4364 * (CASE WHEN P2O5_DuengeBedarfFachlich < 0 THEN 0 ELSE P2O5_DuengeBedarfFachlich END), "
-        "P_EGes = 0.4364 * P2O5_EGes, P_ZuAbBoden = 0.4364 * P2O5_ZuAbBoden, P_AbVorFruchtNP = 0.4364 * P2O5_AbFruchtNP"));
+        "P_DuengeBedarf = %1 * (CASE WHEN P2O5_DuengeBedarf < 0 THEN 0 ELSE P2O5_DuengeBedarf END), "
+        "P_DuengeBedarfFachlich = %1 * (CASE WHEN P2O5_DuengeBedarfFachlich < 0 THEN 0 ELSE P2O5_DuengeBedarfFachlich END), "
+        "P_EGes = %1 * P2O5_EGes, P_ZuAbBoden = %1 * P2O5_ZuAbBoden, P_AbVorFruchtNP = %1 * P2O5_AbFruchtNP")
+                  .arg(OrdinanceRules::SqlPPerP2O5()));
     c.ExecSQL(QStringLiteral(
         "UPDATE Schlag SET P_GehaltsKlasse = NULL, P_DuengeBedarf = NULL, P2O5_DuengeBedarf = NULL, "
         "P_DuengeBedarfFachlich = NULL, P2O5_DuengeBedarfFachlich = NULL WHERE P_Methode IS NULL OR P_Gehalt IS NULL "

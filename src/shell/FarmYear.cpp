@@ -1,6 +1,7 @@
 #include "FarmYear.h"
 
 #include "DatabaseError.h"
+#include "OrdinanceRules.h"
 #include "TADOModConnection.h"
 #include "TextHelpers.h"
 
@@ -31,7 +32,7 @@ void ApplyYearYields(TADOModConnection &connection, int farm, int year)
     const QString yy = QString::number(year % 100).rightJustified(2, QLatin1Char('0'));
     const QString column = QStringLiteral("TatsErtrag_") + yy;
     QString sql;
-    if (year <= 2020)
+    if (!OrdinanceRules::HasNitrateAreaRules(year))
         sql = QStringLiteral("UPDATE S_KulturenNP SET TatsErtrag = %1 WHERE BetriebsNr = :f AND %1 IS NOT NULL AND %1 > 0")
                   .arg(column);
     else

@@ -4,7 +4,7 @@
 #include "DatabaseError.h"
 #include "sheet/DbfReader.h"
 #include "FieldsAndCrops.h"
-#include "NutrientRules.h"
+#include "OrdinanceRules.h"
 #include "RuleCommands.h"
 #include "sheet/SheetCells.h"
 #include "TADOModConnection.h"
@@ -340,7 +340,7 @@ QList<Problem> CheckSheet(const SheetCells &cells, bool requireCrops)
     return problems;
 }
 
-QList<int> RuleGroupsAfterImport() { return {40, 5, 10, 15, 20, 50}; }
+QList<int> RuleGroupsAfterImport() { return OrdinanceRules::FarmYearGroups(); }
 
 namespace {
 SqlParams FieldParams(int farm, int year, const SheetCells &cells, int r, int bkr)
@@ -363,7 +363,8 @@ SqlParams FieldParams(int farm, int year, const SheetCells &cells, int r, int bk
         {QStringLiteral(":groesse"), NumberOrNull(cells.ReadCell(ColGroesse, r))},
         {QStringLiteral(":bkr"), bkr},
         {QStringLiteral(":keine"), IsFlagged(cells.ReadCell(ColKeineBerechnung, r)) ? 1 : 0},
-        {QStringLiteral(":nitrat"), IsFlagged(cells.ReadCell(ColNitratgebiet, r)) ? 2 : 1},
+        {QStringLiteral(":nitrat"), IsFlagged(cells.ReadCell(ColNitratgebiet, r)) ? OrdinanceRules::NitrateAreaCode
+                                                                                : OrdinanceRules::NoRestrictionCode},
         {QStringLiteral(":phosphat"), IsFlagged(cells.ReadCell(ColPhosphatgebiet, r)) ? 2 : 1},
         {QStringLiteral(":sonst"), IsFlagged(cells.ReadCell(ColSonstBeschr, r)) ? 1 : 0},
         {QStringLiteral(":stein"), IntOrNull(cells.ReadCell(ColSteingehalt, r))},
@@ -381,7 +382,7 @@ SqlParams FieldParams(int farm, int year, const SheetCells &cells, int r, int bk
         {QStringLiteral(":vfname"), cells.ReadCell(ColVorfrucht, r)},
         {QStringLiteral(":zf"), IntOrNull(cells.ReadCell(ColZwischenfruchtNr, r))},
         {QStringLiteral(":pgehalt"), pGehalt ? QVariant(*pGehalt) : QVariant()},
-        {QStringLiteral(":p2o5"), pGehalt ? QVariant(NutrientRules::P2O5OfP(*pGehalt)) : QVariant()},
+        {QStringLiteral(":p2o5"), pGehalt ? QVariant(OrdinanceRules::P2O5OfP(*pGehalt)) : QVariant()},
         {QStringLiteral(":pdatum"), date ? QVariant(*date) : QVariant()},
         {QStringLiteral(":pmethode"), method == QLatin1String("C") ? 1 : method == QLatin1String("D") ? 2 : 0},
     };
@@ -524,8 +525,9 @@ CreateResult CreateFields(TADOModConnection &c, int farm, int year, const SheetC
                                 "HP_TM_Umr", "IsEinzelErtrag", "IsLegum", "GemueseHinweis", "P2O5_HPO", "P2O5_NPO",
                                 "N_Bindung_ha", "N_Bindung_dt_FM", "N_Bindung_dt_FM_gr10P", "N_Bindung_ha_gr10P"})
             sets << QStringLiteral("%1 = %2").arg(QLatin1String(col), master.arg(QLatin1String(col)));
-        sets << QStringLiteral("TatsErtrag = CASE WHEN RotesGebiet = 2 AND Jahr > 2020 THEN %1 ELSE %2 END")
-                    .arg(master.arg(QStringLiteral("TatsErtragRG")), master.arg(QStringLiteral("TatsErtrag")));
+        sets << QStringLiteral("TatsErtrag = CASE WHEN %1 THEN %2 ELSE %3 END")
+                    .arg(OrdinanceRules::SqlNitrateAreaRulesApply(QStringLiteral("RotesGebiet"), QStringLiteral("Jahr")),
+                         master.arg(QStringLiteral("TatsErtragRG")), master.arg(QStringLiteral("TatsErtrag")));
         c.Execute(QStringLiteral("UPDATE Anbau SET %1 WHERE BetriebsNr = :f AND Jahr = :j AND ID > :last AND EXISTS (SELECT 1 FROM "
                                  "S_KulturenNP K WHERE K.BetriebsNr = Anbau.BetriebsNr AND K.FA_NR = Anbau.HauptfruchtNummer)")
                       .arg(sets.join(QStringLiteral(", "))),

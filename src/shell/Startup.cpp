@@ -7,6 +7,7 @@
 #include "DatabaseSettings.h"
 #include "DatabaseSetup.h"
 #include "Dialogs.h"
+#include "OrdinanceRules.h"
 #include "ReplacingFile.h"
 #include "FolderLock.h"
 #include "TADODataSetMod.h"
@@ -380,9 +381,10 @@ QString ConsistencyCheck(TADOModConnection &connection, const ProgramFolder &fol
         return farms;
     };
     QString text;
-    const QStringList fieldBlocks = farmList(QStringLiteral(
-        "select distinct BetriebsNr from Schlag where BetriebsNr > 1 and Jahr >= 2021 and "
-        "(Feldblock is null or length(Feldblock) < 16) order by BetriebsNr"));
+    const QStringList fieldBlocks = farmList(
+        QStringLiteral("select distinct BetriebsNr from Schlag where BetriebsNr > 1 and %1 and "
+                       "(Feldblock is null or length(Feldblock) < 16) order by BetriebsNr")
+            .arg(OrdinanceRules::SqlYearAfter2020(QStringLiteral("Jahr"))));
     if (!fieldBlocks.isEmpty())
         text += QStringLiteral("Feldblocknummer in den Betrieben mit folgender Betriebsnummer unvollständig "
                                "(16-stellig einschließlich DEBBLI):\n")

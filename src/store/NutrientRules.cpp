@@ -1,12 +1,13 @@
 #include "NutrientRules.h"
 
+#include "OrdinanceRules.h"
 #include "TADOModConnection.h"
 
 namespace NutrientRules {
 
 void FillOwnOrganicPhosphorus(TADOModConnection &c, bool quiet)
 {
-    const QString factor = QString::number(P2O5PerP, 'g', 10);
+    const QString factor = OrdinanceRules::SqlP2O5PerP();
     const QString statements[] = {
         QStringLiteral("UPDATE S_OrgDung SET P2O5 = P * %1 WHERE IstEigen = 1 AND IFNULL(P2O5, 0) = 0 AND P > 0").arg(factor),
         QStringLiteral("UPDATE S_OrgDung SET P = P2O5 / %1 WHERE IstEigen = 1 AND IFNULL(P, 0) = 0 AND P2O5 > 0").arg(factor)};

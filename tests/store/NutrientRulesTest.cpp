@@ -1,10 +1,12 @@
 #include "NutrientRules.h"
+#include "OrdinanceRules.h"
 #include "ScriptedDialogs.h"
 #include "TempDatabase.h"
 
 #include <gtest/gtest.h>
 
 using namespace NutrientRules;
+using namespace OrdinanceRules;
 
 TEST(NutrientRules, yieldRangeIsATenthToTwoAndAQuarterOfTheLevel)
 {

@@ -9,6 +9,7 @@
 #include "Dialogs.h"
 #include "Edits.h"
 #include "FlowLayout.h"
+#include "OrdinanceRules.h"
 #include "Panels.h"
 #include "TADOModConnection.h"
 #include "TDBGridMod.h"
@@ -402,7 +403,7 @@ QWidget *TVorauswahlForm::buildCropDetail()
 {
     Detail d(this, m_crops);
     d.text(QStringLiteral("Kultur"), m_crops, QStringLiteral("Kultur"), true);
-    const bool upTo2020 = m_year <= 2020;
+    const bool upTo2020 = OrdinanceRules::RegimeOf(m_year) == OrdinanceRules::Regime::UpTo2020;
     auto *yield = d.number(upTo2020 ? QStringLiteral("Tatsächlicher durchschnittlicher Ertrag im 3-jährigen Mittel des Betriebes")
                                     : QStringLiteral("Tatsächlicher durchschnittlicher Ertrag im 5-jährigen Mittel des Betriebes"),
                            m_crops, QStringLiteral("TatsErtrag"), 1);
@@ -440,7 +441,7 @@ QWidget *TVorauswahlForm::buildCropDetail()
     auto refreshFresh = [this, fresh, freshRG] {
         const bool grass = m_crops.Active() && !m_crops.IsEmpty() && m_crops.FieldByName(QStringLiteral("Kulturgruppe"))->AsInteger() == 2;
         setRowVisible(fresh, grass);
-        setRowVisible(freshRG, grass && m_year > 2020);
+        setRowVisible(freshRG, grass && OrdinanceRules::HasNitrateAreaRules(m_year));
         if (grass) {
             fresh->setAsInteger(PreSelection::FreshMassFromDry(m_crops.FieldByName(QStringLiteral("TatsErtrag"))->AsFloat()));
             freshRG->setAsInteger(PreSelection::FreshMassFromDry(m_crops.FieldByName(QStringLiteral("TatsErtragRG"))->AsFloat()));

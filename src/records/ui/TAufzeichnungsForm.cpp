@@ -7,6 +7,7 @@
 #include "DatabaseError.h"
 #include "Dialogs.h"
 #include "Edits.h"
+#include "OrdinanceRules.h"
 #include "Panels.h"
 #include "RecordExports.h"
 #include "RecordQueries.h"
@@ -80,7 +81,7 @@ TAufzeichnungsForm::TAufzeichnungsForm(TADOModConnection &connection, int farm, 
             ->setAsString(fixedOrEmpty(ds.FieldByName(QStringLiteral("Groesse")), 2));
         ds.FieldByName(QStringLiteral("Nitratgebiet"))
             ->setAsString(
-                RecordQueries::YesNo(ds.FieldByName(QStringLiteral("BewirtschaftungsAuflagen"))->AsInteger() == 2));
+                RecordQueries::YesNo(OrdinanceRules::IsNitrateArea(ds.FieldByName(QStringLiteral("BewirtschaftungsAuflagen"))->AsInteger())));
     };
     // Record list: the amounts in the decimals the farmer reads, the category and the target crop by name.
     for (const char *name : {"MengeText", "KategorieName", "GedKultur", "NgesText", "NverfText", "PgesText", "HDText"})

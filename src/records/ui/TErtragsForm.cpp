@@ -5,7 +5,7 @@
 #include "ControlLogic.h"
 #include "DatabaseError.h"
 #include "Dialogs.h"
-#include "NutrientRules.h"
+#include "OrdinanceRules.h"
 #include "Yields.h"
 
 #include <QHBoxLayout>
@@ -73,8 +73,8 @@ QVariant YieldListModel::data(const QModelIndex &index, int role) const
         // An empty nitrate-area yield is not used (farms without nitrate-area fields): only a figure
         // that was entered can be out of range there, as when saving.
         const double ng = value(QStringLiteral("TatsErtragRG")).toDouble();
-        if ((index.column() == Ertrag && !NutrientRules::YieldInRange(value(QStringLiteral("TatsErtrag")).toDouble(), e))
-            || (index.column() == ErtragNG && ng > 0 && !NutrientRules::YieldInRange(ng, e)))
+        if ((index.column() == Ertrag && !OrdinanceRules::YieldInRange(value(QStringLiteral("TatsErtrag")).toDouble(), e))
+            || (index.column() == ErtragNG && ng > 0 && !OrdinanceRules::YieldInRange(ng, e)))
             return rgb(ControlColors::Error);
         return QVariant();
     }
@@ -179,13 +179,13 @@ TErtragsForm::TErtragsForm(TADOModConnection &connection, int farm, int year, QW
     m_grid->setEditTriggers(QAbstractItemView::AllEditTriggers);
     m_grid->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     m_grid->horizontalHeader()->setStretchLastSection(true);
-    m_grid->setColumnHidden(YieldListModel::ErtragNG, year <= 2020);
+    m_grid->setColumnHidden(YieldListModel::ErtragNG, !OrdinanceRules::HasNitrateAreaRules(year));
     m_grid->installEventFilter(this);
     m_grid->viewport()->installEventFilter(this);
     layout->addWidget(m_grid, 1);
     layout->addWidget(new QLabel(Yields::NoteLabel(year), this));
     auto *ng = new QLabel(QStringLiteral("Für Nitratgebiete (NG) nach §13a dagegen das Mittel der Jahre 2015 - 2019 angeben."), this);
-    ng->setVisible(year > 2020);
+    ng->setVisible(OrdinanceRules::HasNitrateAreaRules(year));
     layout->addWidget(ng);
     auto *buttons = new QHBoxLayout;
     auto *ok = new QPushButton(QStringLiteral("OK"), this);

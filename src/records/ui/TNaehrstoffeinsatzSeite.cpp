@@ -1,7 +1,7 @@
 #include "TNaehrstoffeinsatzSeite.h"
 
 #include "Dialogs.h"
-#include "NutrientRules.h"
+#include "OrdinanceRules.h"
 #include "TextHelpers.h"
 
 #include <QEvent>
@@ -250,7 +250,7 @@ void TNaehrstoffeinsatzSeite::fill()
         m_grid->item(r, 2)->setText(g.nFigure ? FormatFixed(1, valueOf(s, g.nFigure)) : QString());
         const double p = g.pFigure ? valueOf(s, g.pFigure) : 0.0;
         m_grid->item(r, 4)->setText(g.pFigure ? FormatFixed(1, p) : QString());
-        m_grid->item(r, 5)->setText(g.pFigure ? FormatFixed(1, NutrientRules::P2O5OfP(p)) : QString());
+        m_grid->item(r, 5)->setText(g.pFigure ? FormatFixed(1, OrdinanceRules::P2O5OfP(p)) : QString());
     }
     QTableWidgetItem *limit = m_grid->item(LimitRow, 2);
     QFont font = limit->font();

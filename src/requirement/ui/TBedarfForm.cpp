@@ -8,6 +8,7 @@
 #include "DatabaseError.h"
 #include "Dialogs.h"
 #include "Edits.h"
+#include "OrdinanceRules.h"
 #include "Panels.h"
 #include "TADOModConnection.h"
 #include "TDBGridMod.h"
@@ -426,8 +427,9 @@ void TBedarfForm::wireDataSets()
     m_dsSchlag.AddCalculatedField(QStringLiteral("GroesseHa"), FieldType::String, 20);
     m_dsSchlag.OnCalcFields = [](TADODataSetMod &ds) {
         ds.FieldByName(QStringLiteral("Nitratgebiet"))
-            ->setAsString(ds.FieldByName(QStringLiteral("BewirtschaftungsAuflagen"))->AsInteger() == 2 ? QStringLiteral("Ja")
-                                                                                                        : QStringLiteral("Nein"));
+            ->setAsString(OrdinanceRules::IsNitrateArea(ds.FieldByName(QStringLiteral("BewirtschaftungsAuflagen"))->AsInteger())
+                              ? QStringLiteral("Ja")
+                              : QStringLiteral("Nein"));
         const TField *size = ds.FieldByName(QStringLiteral("Groesse"));
         ds.FieldByName(QStringLiteral("GroesseHa"))->setAsString(size->IsNull() ? QString() : FixedText(size->AsFloat(), 2));
     };
@@ -523,7 +525,9 @@ void TBedarfForm::wireDataSets()
     m_dsAlleAnbau.AddCalculatedField(QStringLiteral("GroesseHa"), FieldType::String, 20);
     m_dsAlleAnbau.OnCalcFields = [](TADODataSetMod &ds) {
         ds.FieldByName(QStringLiteral("Nitratgebiet"))
-            ->setAsString(ds.FieldByName(QStringLiteral("RotesGebiet"))->AsInteger() == 2 ? QStringLiteral("Ja") : QStringLiteral("Nein"));
+            ->setAsString(OrdinanceRules::IsNitrateArea(ds.FieldByName(QStringLiteral("RotesGebiet"))->AsInteger())
+                              ? QStringLiteral("Ja")
+                              : QStringLiteral("Nein"));
         const TField *size = ds.FieldByName(QStringLiteral("Groesse"));
         ds.FieldByName(QStringLiteral("GroesseHa"))->setAsString(size->IsNull() ? QString() : FixedText(size->AsFloat(), 2));
     };
@@ -582,7 +586,7 @@ int TBedarfForm::currentParzelle() const
 bool TBedarfForm::fieldIsNitrateArea() const
 {
     return m_dsSchlag.Active() && !m_dsSchlag.IsEmpty()
-        && m_dsSchlag.FieldByName(QStringLiteral("BewirtschaftungsAuflagen"))->AsInteger() == 2;
+        && OrdinanceRules::IsNitrateArea(m_dsSchlag.FieldByName(QStringLiteral("BewirtschaftungsAuflagen"))->AsInteger());
 }
 
 void TBedarfForm::locateParzelle(int parzelle)

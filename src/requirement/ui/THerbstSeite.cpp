@@ -1,5 +1,6 @@
 #include "THerbstSeite.h"
 
+#include "OrdinanceRules.h"
 #include "RequirementExportActions.h"
 #include "PageEventAction.h"
 
@@ -42,10 +43,11 @@ THerbstSeite::THerbstSeite(TADOModConnection &connection, int farm, int year, Fi
     setObjectName(nitrate ? QStringLiteral("HerbstduengungNitratgebiet") : QStringLiteral("Herbstduengung"));
     const QString filter = FieldsAndCrops::FieldListFilter(page, year);
     m_ds.setObjectName(QStringLiteral("dsSchlagHerbst"));
-    m_ds.setCommandText(QStringLiteral("SELECT Schlag.*, CASE WHEN Schlag.BewirtschaftungsAuflagen = 2 THEN 'ja' ELSE "
+    m_ds.setCommandText(QStringLiteral("SELECT Schlag.*, CASE WHEN %1 THEN 'ja' ELSE "
                                        "'nein' END AS Nitratgebiet FROM Schlag WHERE Schlag.BetriebsNr = :BNR AND "
-                                       "Schlag.Jahr = :JAHR%1 ORDER BY Schlag.Parzelle")
-                            .arg(filter.isEmpty() ? QString() : QStringLiteral(" AND Schlag.") + filter));
+                                       "Schlag.Jahr = :JAHR%2 ORDER BY Schlag.Parzelle")
+                            .arg(OrdinanceRules::SqlIsNitrateArea(QStringLiteral("Schlag.BewirtschaftungsAuflagen")),
+                                 filter.isEmpty() ? QString() : QStringLiteral(" AND Schlag.") + filter));
     m_ds.SetParam(QStringLiteral("BNR"), ParamType::Integer, farm);
     m_ds.SetParam(QStringLiteral("JAHR"), ParamType::Integer, year);
 

@@ -1,5 +1,6 @@
 #include "TPhosphorSeite.h"
 
+#include "OrdinanceRules.h"
 #include "RequirementExportActions.h"
 #include "PageEventAction.h"
 
@@ -42,9 +43,10 @@ TPhosphorSeite::TPhosphorSeite(TADOModConnection &connection, int farm, int year
 {
     setObjectName(QStringLiteral("Phosphor"));
     m_ds.setObjectName(QStringLiteral("dsSchlagPhosphor"));
-    m_ds.setCommandText(QStringLiteral("SELECT Schlag.*, CASE WHEN Schlag.BewirtschaftungsAuflagen = 2 THEN 'ja' ELSE "
+    m_ds.setCommandText(QStringLiteral("SELECT Schlag.*, CASE WHEN %1 THEN 'ja' ELSE "
                                        "'nein' END AS Nitratgebiet FROM Schlag WHERE Schlag.BetriebsNr = :BNR AND "
-                                       "Schlag.Jahr = :JAHR ORDER BY Schlag.Parzelle"));
+                                       "Schlag.Jahr = :JAHR ORDER BY Schlag.Parzelle")
+                            .arg(OrdinanceRules::SqlIsNitrateArea(QStringLiteral("Schlag.BewirtschaftungsAuflagen"))));
     m_ds.SetParam(QStringLiteral("BNR"), ParamType::Integer, farm);
     m_ds.SetParam(QStringLiteral("JAHR"), ParamType::Integer, year);
     // The crop lists: no fallow for main, preceding and following crops; catch crops only from their groups.

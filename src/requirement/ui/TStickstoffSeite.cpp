@@ -1,5 +1,6 @@
 #include "TStickstoffSeite.h"
 
+#include "OrdinanceRules.h"
 #include "RequirementExportActions.h"
 #include "PageEventAction.h"
 
@@ -54,11 +55,12 @@ TStickstoffSeite::TStickstoffSeite(TADOModConnection &connection, int farm, int 
         "SELECT Anbau.*, S.SchlagNr AS SchlagNr, S.SchlagName AS SchlagName, S.Feldblock AS S_Feldblock, S.Groesse AS "
         "Groesse, "
         "S.BG AS S_BG, S.BKR AS S_BKR, S.KeineDuengung AS S_KeineDuengung, S.SonstigDuengebeschraenkung AS "
-        "SonstigDuengebeschraenkung, CASE WHEN S.BewirtschaftungsAuflagen = 2 THEN 'ja' ELSE 'nein' END AS "
+        "SonstigDuengebeschraenkung, CASE WHEN %1 THEN 'ja' ELSE 'nein' END AS "
         "Nitratgebiet "
         "FROM Anbau LEFT JOIN Schlag S ON S.BetriebsNr = Anbau.BetriebsNr AND S.Jahr = Anbau.Jahr AND S.Parzelle = "
         "Anbau.Parzelle WHERE Anbau.BetriebsNr = :BNR AND Anbau.Jahr = :JAHR AND Anbau.FruchtNr >= 1 "
-        "ORDER BY Anbau.Parzelle, Anbau.FruchtNr"));
+        "ORDER BY Anbau.Parzelle, Anbau.FruchtNr")
+                            .arg(OrdinanceRules::SqlIsNitrateArea(QStringLiteral("S.BewirtschaftungsAuflagen"))));
     m_ds.SetParam(QStringLiteral("BNR"), ParamType::Integer, farm);
     m_ds.SetParam(QStringLiteral("JAHR"), ParamType::Integer, year);
 
@@ -375,8 +377,8 @@ void TStickstoffSeite::rowChanged()
     const int index = g >= 1 && g <= 3 ? g - 1 : 0;
     m_stack->setCurrentIndex(index);
     const QString suffix = QLatin1Char('_') + group(index + 1);
-    const bool after2020 = m_year > 2020;
-    const bool nitrateArea = m_ds.FieldByName(QStringLiteral("RotesGebiet"))->AsInteger() == 2;
+    const bool after2020 = OrdinanceRules::HasNitrateAreaRules(m_year);
+    const bool nitrateArea = OrdinanceRules::IsNitrateArea(m_ds.FieldByName(QStringLiteral("RotesGebiet"))->AsInteger());
     TADOPanel *p = m_panels[index];
     auto find = [p](const QString &name) { return p->findChild<QWidget *>(name); };
     for (const QString &name : {QStringLiteral("row_Nitratgebiet") + suffix, QStringLiteral("Nitratgebiet") + suffix})
