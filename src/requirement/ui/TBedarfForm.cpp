@@ -9,6 +9,7 @@
 #include "DatabaseError.h"
 #include "Dialogs.h"
 #include "Edits.h"
+#include "PanelRows.h"
 #include "Panels.h"
 #include "TADOModConnection.h"
 #include "TDBGridMod.h"
@@ -72,25 +73,7 @@ struct PanelGrid
     }
     template <class W> W *add(int row, int column, const QString &caption, W *w, int span = 1)
     {
-        if (auto *box = qobject_cast<QComboBox *>(w)) {
-            // Long list texts must not widen the panel beyond the window.
-            box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-            box->setMinimumContentsLength(12);
-        }
-        if (caption.isEmpty()) {
-            // Check boxes carry their own text across the caption column.
-            grid->addWidget(w, row, column * 2, 1, span * 2);
-            return w;
-        }
-        {
-            auto *label = new QLabel(caption, panel);
-            // The caption keeps its whole width; the inputs beside it give way.
-            label->setMinimumWidth(label->sizeHint().width());
-            label->setBuddy(w);
-            grid->addWidget(label, row, column * 2);
-            w->setProperty("captionLabel", QVariant::fromValue<QObject *>(label));
-        }
-        grid->addWidget(w, row, column * 2 + 1, 1, span);
+        AddCaptioned(panel, grid, row, column, caption, w, span);
         return w;
     }
 };
@@ -864,129 +847,136 @@ QWidget *TBedarfForm::buildGrunddaten()
     m_pnlSchlag->setDataSet(&m_dsSchlag);
     PanelGrid p(m_pnlSchlag);
     QWidget *panel = m_pnlSchlag;
-    auto reg = [this](QWidget *w) {
-        registerControl(w->objectName(), w);
-        return w;
-    };
-    auto *schlagNr = flexEdit(panel, m_dsSchlag, QStringLiteral("SchlagNr"), TDatenTyp::dtInteger);
-    p.add(0, 0, QStringLiteral("Schlag-Nr."), schlagNr);
-    auto *name = new TDBStringEdit(panel);
-    name->setObjectName(QStringLiteral("edtSchlagName"));
-    name->setDataSource(&m_dsSchlag, QStringLiteral("SchlagName"));
-    p.add(1, 0, QStringLiteral("Schlagname"), name);
-    auto *parzelle = flexEdit(panel, m_dsSchlag, QStringLiteral("Parzelle"), TDatenTyp::dtInteger);
-    parzelle->Fehler_Faerben = TFehlerFaeben::cnstFaerbenWenn0orLeer;
-    parzelle->setToolTip(QStringLiteral("Für Bewirtschaftungseinheit bitte negative Zahl eingeben."));
-    parzelle->installEventFilter(this);
-    p.add(2, 0, QStringLiteral("Gesamtparzellennummer *"), parzelle);
-    auto *block = new TDBStringEdit(panel);
-    block->setObjectName(QStringLiteral("edtFeldblock"));
-    block->setDataSource(&m_dsSchlag, QStringLiteral("Feldblock"));
-    block->setMaxLength(16);
-    block->Fehler_Faerben = TFehlerFaeben::cnstFaerbenWenn0orLeer;
-    block->installEventFilter(this);
-    p.add(3, 0, QStringLiteral("Feldblock *"), block);
-    auto *parts = new TDBStringEdit(panel);
-    parts->setObjectName(QStringLiteral("edtTeilflaechen"));
-    parts->setDataSource(&m_dsSchlag, QStringLiteral("Teilflaechen"));
-    parts->setToolTip(QStringLiteral("Liste der Feldblock- und Parzellennummern sowie Größen der Einzelflächen in ha nach folgender "
-                                     "Vorgabe: eldblock_ID/Parzelle/Groesse;Feldblock_ID/Parzelle/Groesse... Einzelflächen durch; "
-                                     "getrennt (z.B. DESTLI1234567892/1/3,4;DESTLI1234567893/1/0,3) "));
-    p.add(4, 0, QStringLiteral("Teilflächen"), parts);
-    auto *size = flexEdit(panel, m_dsSchlag, QStringLiteral("Groesse"), TDatenTyp::dtFloat, 2);
-    size->Fehler_Faerben = TFehlerFaeben::cnstFaerbenWenn0orLeer;
-    size->IsUnsigned = true;
-    p.add(5, 0, QStringLiteral("Größe (ha) *"), size);
-    auto *nitrate = new THDBLookUpComboBox(panel);
-    nitrate->setObjectName(QStringLiteral("cbbBewirtschaftungsAuflagen"));
-    nitrate->setDataSource(&m_dsSchlag, QStringLiteral("BewirtschaftungsAuflagen"));
-    nitrate->setListSource(&m_dsAuflagen, QStringLiteral("ID"), QStringLiteral("Bewirtschaftungsauflagen"));
-    nitrate->Fehler_Faerben = TFehlerFaeben::cnstFaerbenWenn0orLeer;
-    p.add(6, 0, QStringLiteral("Nitratgebiet *"), nitrate);
+    using Input = PanelRow::Input;
+    constexpr TFehlerFaeben mandatory = TFehlerFaeben::cnstFaerbenWenn0orLeer;
+    PanelBuilder b(panel, p.grid, m_dsSchlag, {.pairs = true, .checkPrefix = QStringLiteral("chk"), .flexMaxWidth = 90});
+    b.add({{.caption = QStringLiteral("Schlag-Nr."), .column = QStringLiteral("SchlagNr"), .type = TDatenTyp::dtInteger, .row = 0, .col = 0},
+           {.input = Input::Text, .caption = QStringLiteral("Schlagname"), .column = QStringLiteral("SchlagName"), .row = 1, .col = 0},
+           {.caption = QStringLiteral("Gesamtparzellennummer *"),
+            .column = QStringLiteral("Parzelle"),
+            .type = TDatenTyp::dtInteger,
+            .missing = mandatory,
+            .row = 2,
+            .col = 0,
+            .toolTip = QStringLiteral("Für Bewirtschaftungseinheit bitte negative Zahl eingeben.")},
+           {.input = Input::Text,
+            .caption = QStringLiteral("Feldblock *"),
+            .column = QStringLiteral("Feldblock"),
+            .missing = mandatory,
+            .row = 3,
+            .col = 0,
+            .maxLength = 16},
+           {.input = Input::Text,
+            .caption = QStringLiteral("Teilflächen"),
+            .column = QStringLiteral("Teilflaechen"),
+            .row = 4,
+            .col = 0,
+            .toolTip = QStringLiteral("Liste der Feldblock- und Parzellennummern sowie Größen der Einzelflächen in ha nach folgender "
+                                      "Vorgabe: eldblock_ID/Parzelle/Groesse;Feldblock_ID/Parzelle/Groesse... Einzelflächen durch; "
+                                      "getrennt (z.B. DESTLI1234567892/1/3,4;DESTLI1234567893/1/0,3) ")},
+           {.caption = QStringLiteral("Größe (ha) *"), .column = QStringLiteral("Groesse"), .missing = mandatory, .row = 5, .col = 0, .isUnsigned = true},
+           {.input = Input::LookUp,
+            .caption = QStringLiteral("Nitratgebiet *"),
+            .column = QStringLiteral("BewirtschaftungsAuflagen"),
+            .missing = mandatory,
+            .row = 6,
+            .col = 0,
+            .list = &m_dsAuflagen,
+            .key = QStringLiteral("ID"),
+            .shown = QStringLiteral("Bewirtschaftungsauflagen")},
 
-    auto *use = new THDBComboBox(panel);
-    use->setObjectName(QStringLiteral("cbbNutzungsForm"));
-    use->AnzeigeListe = {QStringLiteral("Ackerland"), QStringLiteral("Grünland"), QStringLiteral("Brache")};
-    use->setItems({QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("4")});
-    use->setDataSource(&m_dsSchlag, QStringLiteral("NutzungsForm"));
-    use->Fehler_Faerben = TFehlerFaeben::cnstFaerbenWenn0orLeer;
-    p.add(0, 1, QStringLiteral("Nutzungsform *"), use);
-    auto *bkr = flexEdit(panel, m_dsSchlag, QStringLiteral("BKR"), TDatenTyp::dtInteger);
-    bkr->Fehler_Faerben = TFehlerFaeben::cnstFaerbenWenn0orLeer;
-    bkr->IsUnsigned = true;
-    p.add(1, 1, QStringLiteral("Bodenklimaraum *"), bkr);
-    auto *az = flexEdit(panel, m_dsSchlag, QStringLiteral("AZ"), TDatenTyp::dtInteger);
-    az->Fehler_Faerben = TFehlerFaeben::cnstFaerbenWenn0orLeer;
-    az->IsUnsigned = true;
-    az->Minwert = 1;
-    az->MaxWert = 120;
-    az->IsGrossKleinTest = Max_Grenz_Min_Grenz;
-    az->IsZuGrossString = az->IsZuKleinString = QStringLiteral("AZ auerhalb des zulässigen Bereichs");
-    p.add(2, 1, QStringLiteral("Ackerzahl *"), az);
-    auto *bg = new THDBComboBox(panel);
-    bg->setObjectName(QStringLiteral("cbbBG"));
-    bg->AnzeigeListe = kSoilGroups;
-    bg->setItems({QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4"), QStringLiteral("5"), QStringLiteral("6")});
-    bg->setDataSource(&m_dsSchlag, QStringLiteral("BG"));
-    bg->Fehler_Faerben = TFehlerFaeben::cnstFaerbenWenn0orLeer;
-    p.add(3, 1, QStringLiteral("Bodengruppe *"), bg);
-    auto *stones = flexEdit(panel, m_dsSchlag, QStringLiteral("SteingehaltKrume"), TDatenTyp::dtInteger);
-    stones->Fehler_Faerben = TFehlerFaeben::cnstFaerbenWenn0orLeer;
-    stones->IsUnsigned = true;
-    stones->MaxWert = 100;
-    stones->IsGrossKleinTest = Max_Grenz_Min_Free;
-    stones->IsZuGrossString = QStringLiteral("Der Steingehalt muss zwischen 0 und 100 % liegen.");
-    p.add(4, 1, QStringLiteral("Steingehalt Boden (%) *"), stones);
-    auto *depth = flexEdit(panel, m_dsSchlag, QStringLiteral("Durchwurzelungstiefe"), TDatenTyp::dtInteger);
-    depth->Fehler_Faerben = TFehlerFaeben::cnstFaerbenWenn0orLeer;
-    depth->IsUnsigned = true;
-    depth->Minwert = 15;
-    depth->IsGrossKleinTest = Max_Free_Min_Grenz;
-    depth->IsZuKleinString = QStringLiteral("Die Durchwurzelungstiefe muss mindestens 15 cm betragen.");
-    p.add(5, 1, QStringLiteral("Durchwurzelungstiefe (cm) *"), depth);
-    auto *humus = new THDBCheckBox(QStringLiteral("Humusgehalt > 4 %"), panel);
-    humus->setObjectName(QStringLiteral("chkHumusGroesserVier"));
-    humus->setDataSource(&m_dsSchlag, QStringLiteral("HumusGroesserVier"));
-    p.add(6, 1, QString(), humus);
-    auto *none = new THDBCheckBox(QStringLiteral("ohne Düngung (keine Berechnung)"), panel);
-    none->setObjectName(QStringLiteral("chkKeineDuengung"));
-    none->setDataSource(&m_dsSchlag, QStringLiteral("KeineDuengung"));
-    p.add(7, 0, QString(), none);
-    auto *other = new THDBCheckBox(QStringLiteral("sonstige Düngebeschränkung"), panel);
-    other->setObjectName(QStringLiteral("chkSonstigDuengebeschraenkung"));
-    other->setDataSource(&m_dsSchlag, QStringLiteral("SonstigDuengebeschraenkung"));
-    p.add(7, 1, QString(), other);
+           {.input = Input::Choice,
+            .caption = QStringLiteral("Nutzungsform *"),
+            .column = QStringLiteral("NutzungsForm"),
+            .missing = mandatory,
+            .row = 0,
+            .choices = {QStringLiteral("Ackerland"), QStringLiteral("Grünland"), QStringLiteral("Brache")},
+            .values = {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("4")}},
+           {.caption = QStringLiteral("Bodenklimaraum *"),
+            .column = QStringLiteral("BKR"),
+            .type = TDatenTyp::dtInteger,
+            .missing = mandatory,
+            .row = 1,
+            .isUnsigned = true},
+           {.caption = QStringLiteral("Ackerzahl *"),
+            .column = QStringLiteral("AZ"),
+            .type = TDatenTyp::dtInteger,
+            .missing = mandatory,
+            .row = 2,
+            .isUnsigned = true,
+            .minimum = 1,
+            .maximum = 120,
+            .test = Max_Grenz_Min_Grenz,
+            .tooSmall = QStringLiteral("AZ auerhalb des zulässigen Bereichs"),
+            .tooBig = QStringLiteral("AZ auerhalb des zulässigen Bereichs")},
+           {.input = Input::Choice,
+            .caption = QStringLiteral("Bodengruppe *"),
+            .column = QStringLiteral("BG"),
+            .missing = mandatory,
+            .row = 3,
+            .choices = kSoilGroups,
+            .values = {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4"), QStringLiteral("5"),
+                       QStringLiteral("6")}},
+           {.caption = QStringLiteral("Steingehalt Boden (%) *"),
+            .column = QStringLiteral("SteingehaltKrume"),
+            .type = TDatenTyp::dtInteger,
+            .missing = mandatory,
+            .row = 4,
+            .isUnsigned = true,
+            .maximum = 100,
+            .test = Max_Grenz_Min_Free,
+            .tooBig = QStringLiteral("Der Steingehalt muss zwischen 0 und 100 % liegen.")},
+           {.caption = QStringLiteral("Durchwurzelungstiefe (cm) *"),
+            .column = QStringLiteral("Durchwurzelungstiefe"),
+            .type = TDatenTyp::dtInteger,
+            .missing = mandatory,
+            .row = 5,
+            .isUnsigned = true,
+            .minimum = 15,
+            .test = Max_Free_Min_Grenz,
+            .tooSmall = QStringLiteral("Die Durchwurzelungstiefe muss mindestens 15 cm betragen.")},
+           {.input = Input::Check, .caption = QStringLiteral("Humusgehalt > 4 %"), .column = QStringLiteral("HumusGroesserVier"), .row = 6},
+           {.input = Input::Check,
+            .caption = QStringLiteral("ohne Düngung (keine Berechnung)"),
+            .column = QStringLiteral("KeineDuengung"),
+            .row = 7,
+            .col = 0},
+           {.input = Input::Check,
+            .caption = QStringLiteral("sonstige Düngebeschränkung"),
+            .column = QStringLiteral("SonstigDuengebeschraenkung"),
+            .row = 7}});
+    for (const char *column : {"Parzelle", "Feldblock"})
+        b.input(QString::fromLatin1(column))->installEventFilter(this);
 
     auto *heading = new QLabel(QStringLiteral("<b>Phosphorangaben</b>"), panel);
     p.grid->addWidget(heading, 0, 4, 1, 2);
-    auto *p2o5 = flexEdit(panel, m_dsSchlag, QStringLiteral("P2O5_Gehalt"), TDatenTyp::dtFloat, 2);
-    p2o5->IsUnsigned = true;
-    p.add(1, 2, QStringLiteral("P2O5-Gehalt Boden (mg/100g)"), p2o5);
-    auto *pContent = flexEdit(panel, m_dsSchlag, QStringLiteral("P_Gehalt"), TDatenTyp::dtFloat, 2);
-    pContent->IsUnsigned = true;
-    p.add(2, 2, QStringLiteral("P-Gehalt Boden (mg/100g)"), pContent);
-    connect(pContent, &QLineEdit::editingFinished, this, [this] {
+    b.add({{.caption = QStringLiteral("P2O5-Gehalt Boden (mg/100g)"), .column = QStringLiteral("P2O5_Gehalt"), .row = 1, .col = 2, .isUnsigned = true},
+           {.caption = QStringLiteral("P-Gehalt Boden (mg/100g)"), .column = QStringLiteral("P_Gehalt"), .row = 2, .col = 2, .isUnsigned = true}});
+    connect(qobject_cast<QLineEdit *>(b.input(QStringLiteral("P_Gehalt"))), &QLineEdit::editingFinished, this, [this] {
         if (m_dsSchlag.State() != DataSetState::Browse)
             run([this] { SetP2O5FromP(m_dsSchlag); });
     });
-    connect(p2o5, &QLineEdit::editingFinished, this, [this] {
+    connect(qobject_cast<QLineEdit *>(b.input(QStringLiteral("P2O5_Gehalt"))), &QLineEdit::editingFinished, this, [this] {
         if (m_dsSchlag.State() != DataSetState::Browse)
             run([this] { SetPFromP2O5(m_dsSchlag); });
     });
-    auto *date = flexEdit(panel, m_dsSchlag, QStringLiteral("P_AnalyseDatum"), TDatenTyp::dtDatum);
-    p.add(3, 2, QStringLiteral("Analysedatum"), date);
-    auto *method = new THDBComboBox(panel);
-    method->setObjectName(QStringLiteral("cbbP_Methode"));
-    method->AnzeigeListe = {QStringLiteral("CAL"), QStringLiteral("DL"), QStringLiteral("EUF")};
-    method->setItems({QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")});
-    method->setDataSource(&m_dsSchlag, QStringLiteral("P_Methode"));
-    p.add(4, 2, QStringLiteral("Analysemethode"), method);
-    auto *phosphate = new THDBLookUpComboBox(panel);
-    phosphate->setObjectName(QStringLiteral("cbbPhosphatgebiet"));
-    phosphate->setDataSource(&m_dsSchlag, QStringLiteral("Phosphatgebiet"));
-    phosphate->setListSource(&m_dsAuflagenP, QStringLiteral("ID"), QStringLiteral("Bewirtschaftungsauflagen"));
-    phosphate->Fehler_Faerben = TFehlerFaeben::cnstFaerbenWenn0orLeer;
-    p.add(5, 2, QStringLiteral("Phosphorgebiet *"), phosphate);
+    b.add({{.caption = QStringLiteral("Analysedatum"), .column = QStringLiteral("P_AnalyseDatum"), .type = TDatenTyp::dtDatum, .row = 3, .col = 2},
+           {.input = Input::Choice,
+            .caption = QStringLiteral("Analysemethode"),
+            .column = QStringLiteral("P_Methode"),
+            .row = 4,
+            .col = 2,
+            .choices = {QStringLiteral("CAL"), QStringLiteral("DL"), QStringLiteral("EUF")},
+            .values = {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")}},
+           {.input = Input::LookUp,
+            .caption = QStringLiteral("Phosphorgebiet *"),
+            .column = QStringLiteral("Phosphatgebiet"),
+            .missing = mandatory,
+            .row = 5,
+            .col = 2,
+            .list = &m_dsAuflagenP,
+            .key = QStringLiteral("ID"),
+            .shown = QStringLiteral("Bewirtschaftungsauflagen")}});
     auto *rememberRow = new QHBoxLayout;
     QPushButton *remember = addButton(panel, QStringLiteral("Datum/ Methode merken"), QStringLiteral("Datum/ Methode merken"), [this] {
         RememberAnalysis(m_dsSchlag, m_remembered);
@@ -1020,14 +1010,12 @@ QWidget *TBedarfForm::buildGrunddaten()
     okRow->addWidget(ok);
     okRow->addWidget(cancel);
     p.grid->addLayout(okRow, 8, 4, 1, 2, Qt::AlignBottom);
-    // Numbers need little room; the texts of the choices get the rest.
-    for (TDBFlexEdit *number : m_pnlSchlag->findChildren<TDBFlexEdit *>(Qt::FindDirectChildrenOnly))
-        number->setMaximumWidth(90);
+    // Numbers need little room (the builder keeps them narrow); the texts of the choices get the rest.
     p.grid->setColumnStretch(1, 1);
     p.grid->setColumnStretch(3, 1);
-    for (QWidget *w : std::initializer_list<QWidget *>{schlagNr, name, parzelle, block, parts, size, nitrate, use, bkr, az, bg, stones,
-                                                       depth, humus, none, other, p2o5, pContent, date, method, phosphate, soilType})
-        reg(w);
+    for (QWidget *w : b.inputs())
+        registerControl(w->objectName(), w);
+    registerControl(soilType->objectName(), soilType);
     layout->addWidget(m_pnlSchlag);
     return page;
 }
