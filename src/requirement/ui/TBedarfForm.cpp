@@ -11,11 +11,11 @@
 #include "Edits.h"
 #include "PanelRows.h"
 #include "Panels.h"
+#include "RequirementReports.h"
 #include "TADOModConnection.h"
 #include "TDBGridMod.h"
-#include "RequirementReports.h"
-#include "TPDFDruckausgabe.h"
 #include "THerbstSeite.h"
+#include "TPDFDruckausgabe.h"
 #include "TPhosphorSeite.h"
 #include "TStickstoffSeite.h"
 #include "TVorauswahlForm.h"
@@ -25,8 +25,8 @@
 #include <QEvent>
 #include <QFont>
 #include <QGridLayout>
-#include <QHeaderView>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -849,9 +849,18 @@ QWidget *TBedarfForm::buildGrunddaten()
     QWidget *panel = m_pnlSchlag;
     using Input = PanelRow::Input;
     constexpr TFehlerFaeben mandatory = TFehlerFaeben::cnstFaerbenWenn0orLeer;
-    PanelBuilder b(panel, p.grid, m_dsSchlag, {.pairs = true, .checkPrefix = QStringLiteral("chk"), .flexMaxWidth = 90});
-    b.add({{.caption = QStringLiteral("Schlag-Nr."), .column = QStringLiteral("SchlagNr"), .type = TDatenTyp::dtInteger, .row = 0, .col = 0},
-           {.input = Input::Text, .caption = QStringLiteral("Schlagname"), .column = QStringLiteral("SchlagName"), .row = 1, .col = 0},
+    PanelBuilder b(panel, p.grid, m_dsSchlag,
+                   {.pairs = true, .checkPrefix = QStringLiteral("chk"), .flexMaxWidth = 90});
+    b.add({{.caption = QStringLiteral("Schlag-Nr."),
+            .column = QStringLiteral("SchlagNr"),
+            .type = TDatenTyp::dtInteger,
+            .row = 0,
+            .col = 0},
+           {.input = Input::Text,
+            .caption = QStringLiteral("Schlagname"),
+            .column = QStringLiteral("SchlagName"),
+            .row = 1,
+            .col = 0},
            {.caption = QStringLiteral("Gesamtparzellennummer *"),
             .column = QStringLiteral("Parzelle"),
             .type = TDatenTyp::dtInteger,
@@ -871,10 +880,16 @@ QWidget *TBedarfForm::buildGrunddaten()
             .column = QStringLiteral("Teilflaechen"),
             .row = 4,
             .col = 0,
-            .toolTip = QStringLiteral("Liste der Feldblock- und Parzellennummern sowie Größen der Einzelflächen in ha nach folgender "
-                                      "Vorgabe: eldblock_ID/Parzelle/Groesse;Feldblock_ID/Parzelle/Groesse... Einzelflächen durch; "
-                                      "getrennt (z.B. DESTLI1234567892/1/3,4;DESTLI1234567893/1/0,3) ")},
-           {.caption = QStringLiteral("Größe (ha) *"), .column = QStringLiteral("Groesse"), .missing = mandatory, .row = 5, .col = 0, .isUnsigned = true},
+            .toolTip = QStringLiteral(
+                "Liste der Feldblock- und Parzellennummern sowie Größen der Einzelflächen in ha nach folgender "
+                "Vorgabe: eldblock_ID/Parzelle/Groesse;Feldblock_ID/Parzelle/Groesse... Einzelflächen durch; "
+                "getrennt (z.B. DESTLI1234567892/1/3,4;DESTLI1234567893/1/0,3) ")},
+           {.caption = QStringLiteral("Größe (ha) *"),
+            .column = QStringLiteral("Groesse"),
+            .missing = mandatory,
+            .row = 5,
+            .col = 0,
+            .isUnsigned = true},
            {.input = Input::LookUp,
             .caption = QStringLiteral("Nitratgebiet *"),
             .column = QStringLiteral("BewirtschaftungsAuflagen"),
@@ -915,8 +930,8 @@ QWidget *TBedarfForm::buildGrunddaten()
             .missing = mandatory,
             .row = 3,
             .choices = kSoilGroups,
-            .values = {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4"), QStringLiteral("5"),
-                       QStringLiteral("6")}},
+            .values = {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4"),
+                       QStringLiteral("5"), QStringLiteral("6")}},
            {.caption = QStringLiteral("Steingehalt Boden (%) *"),
             .column = QStringLiteral("SteingehaltKrume"),
             .type = TDatenTyp::dtInteger,
@@ -935,7 +950,10 @@ QWidget *TBedarfForm::buildGrunddaten()
             .minimum = 15,
             .test = Max_Free_Min_Grenz,
             .tooSmall = QStringLiteral("Die Durchwurzelungstiefe muss mindestens 15 cm betragen.")},
-           {.input = Input::Check, .caption = QStringLiteral("Humusgehalt > 4 %"), .column = QStringLiteral("HumusGroesserVier"), .row = 6},
+           {.input = Input::Check,
+            .caption = QStringLiteral("Humusgehalt > 4 %"),
+            .column = QStringLiteral("HumusGroesserVier"),
+            .row = 6},
            {.input = Input::Check,
             .caption = QStringLiteral("ohne Düngung (keine Berechnung)"),
             .column = QStringLiteral("KeineDuengung"),
@@ -950,17 +968,30 @@ QWidget *TBedarfForm::buildGrunddaten()
 
     auto *heading = new QLabel(QStringLiteral("<b>Phosphorangaben</b>"), panel);
     p.grid->addWidget(heading, 0, 4, 1, 2);
-    b.add({{.caption = QStringLiteral("P2O5-Gehalt Boden (mg/100g)"), .column = QStringLiteral("P2O5_Gehalt"), .row = 1, .col = 2, .isUnsigned = true},
-           {.caption = QStringLiteral("P-Gehalt Boden (mg/100g)"), .column = QStringLiteral("P_Gehalt"), .row = 2, .col = 2, .isUnsigned = true}});
+    b.add({{.caption = QStringLiteral("P2O5-Gehalt Boden (mg/100g)"),
+            .column = QStringLiteral("P2O5_Gehalt"),
+            .row = 1,
+            .col = 2,
+            .isUnsigned = true},
+           {.caption = QStringLiteral("P-Gehalt Boden (mg/100g)"),
+            .column = QStringLiteral("P_Gehalt"),
+            .row = 2,
+            .col = 2,
+            .isUnsigned = true}});
     connect(qobject_cast<QLineEdit *>(b.input(QStringLiteral("P_Gehalt"))), &QLineEdit::editingFinished, this, [this] {
         if (m_dsSchlag.State() != DataSetState::Browse)
             run([this] { SetP2O5FromP(m_dsSchlag); });
     });
-    connect(qobject_cast<QLineEdit *>(b.input(QStringLiteral("P2O5_Gehalt"))), &QLineEdit::editingFinished, this, [this] {
-        if (m_dsSchlag.State() != DataSetState::Browse)
-            run([this] { SetPFromP2O5(m_dsSchlag); });
-    });
-    b.add({{.caption = QStringLiteral("Analysedatum"), .column = QStringLiteral("P_AnalyseDatum"), .type = TDatenTyp::dtDatum, .row = 3, .col = 2},
+    connect(qobject_cast<QLineEdit *>(b.input(QStringLiteral("P2O5_Gehalt"))), &QLineEdit::editingFinished, this,
+            [this] {
+                if (m_dsSchlag.State() != DataSetState::Browse)
+                    run([this] { SetPFromP2O5(m_dsSchlag); });
+            });
+    b.add({{.caption = QStringLiteral("Analysedatum"),
+            .column = QStringLiteral("P_AnalyseDatum"),
+            .type = TDatenTyp::dtDatum,
+            .row = 3,
+            .col = 2},
            {.input = Input::Choice,
             .caption = QStringLiteral("Analysemethode"),
             .column = QStringLiteral("P_Methode"),

@@ -14,8 +14,7 @@
 #include <QVBoxLayout>
 
 TBedarfSeite::TBedarfSeite(TADOModConnection &connection, int farm, int year, QWidget *parent)
-    : QWidget(parent), m_c(connection), m_farm(farm), m_year(year), m_ds(&connection),
-      m_layout(new QVBoxLayout(this))
+    : QWidget(parent), m_c(connection), m_farm(farm), m_year(year), m_ds(&connection), m_layout(new QVBoxLayout(this))
 {
 }
 

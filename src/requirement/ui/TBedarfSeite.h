@@ -40,7 +40,17 @@ signals:
 
 protected:
     // What a button of the bar does.
-    enum class BarAction { Berechnen, ExcelExport, CsvExport, Voriger, Naechster, Merken, Setzen, Drucken, AlleDrucken };
+    enum class BarAction {
+        Berechnen,
+        ExcelExport,
+        CsvExport,
+        Voriger,
+        Naechster,
+        Merken,
+        Setzen,
+        Drucken,
+        AlleDrucken
+    };
     struct BarButton
     {
         BarAction action;

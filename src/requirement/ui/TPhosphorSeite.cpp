@@ -180,7 +180,8 @@ void TPhosphorSeite::buildPanel()
 
     PanelBuilder b(m_panel, grid, m_ds, {.flexMaxWidth = 110, .lookUpMinWidth = 260});
     b.row() = 2;
-    QWidget *datum = b.add(number(QStringLiteral("Berechnungsdatum *"), "P_BerechnungsDatum", TDatenTyp::dtDatum, 0, true));
+    QWidget *datum =
+        b.add(number(QStringLiteral("Berechnungsdatum *"), "P_BerechnungsDatum", TDatenTyp::dtDatum, 0, true));
     setTodayOnDoubleClick(datum, QStringLiteral("P_BerechnungsDatum"));
     m_grid->installEventFilter(new PageEventAction(m_grid, QEvent::KeyPress, [datum] { datum->setFocus(); }));
     b.add({number(QStringLiteral("P2O5-Gehalt Boden (mg/100g) *"), "P2O5_Gehalt", TDatenTyp::dtFloat, 2, true),
@@ -536,4 +537,3 @@ void TPhosphorSeite::ZwischenfruchtLoeschen(int which)
     reread(id);
     EnsureEditing(m_ds);
 }
-

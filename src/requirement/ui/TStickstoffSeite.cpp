@@ -151,19 +151,20 @@ TADOPanel *TStickstoffSeite::makePanel(int g)
     b.add({shown(g == 3 ? QStringLiteral("1. Kultur nach DüV") : QStringLiteral("1. Kultur"), "Kultur"),
            shown(QStringLiteral("2. Stickstoffbedarfswert (kg N/ha)"), "Stickstoffbedarfswert")});
     if (g == 2) {
-        b.add({shown(QStringLiteral("3. Ertragsniveau laut Tabelle (dt TM/ha)"), "Ertragsniveau"),
-               shown(QStringLiteral("4. Rohproteingehalt laut Tabelle (% RP in der TM)"), "Rohprotein"),
-               shown(QStringLiteral("5."), "TatsErtrag", 1, QStringLiteral("Ertragsstufe")),
-               shown(QStringLiteral("6. tatsächlicher Rohproteingehalt 5-j. Mittel (% RP TM )"), "TatsRohprotein"),
-               shown(QStringLiteral("7. Ertragsdifferenz (dt TM/ha)"), "Ertragsdifferenz"),
-               shown(QStringLiteral("8. Rohproteindifferenz (% RP in der TM)"), "RohproteinDifferenz"),
-               shown(QStringLiteral("9. Stickstoffnachlieferung OrgDung Vorjahr (kg N/ha)"), "StickstoffnachlieferungOD"),
-               shown(QStringLiteral("10. Zu-/Abschlag Ertragsdifferenz (kg N/ha)"), "ZuAbschlagErtrag"),
-               shown(QStringLiteral("11. Zu-/Abschlag Rohproteindifferenz (kg N/ha)"), "ZuAbschlagRohprotein"),
-               shown(QStringLiteral("12. Stickstoffnachlieferung Bodenvorrat (kg N/ha)"), "Stickstoffnachlieferung"),
-               shown(QStringLiteral("13. Stickstoffnachlieferung aus Stickstoffbindung         Leguminosen (kg N/ha)"),
-                     "StickstoffnachlieferungLegum"),
-               shown(QStringLiteral("14. Stickstoffdüngebedarf (kg N/ha)"), "Duengebedarf", 0)});
+        b.add(
+            {shown(QStringLiteral("3. Ertragsniveau laut Tabelle (dt TM/ha)"), "Ertragsniveau"),
+             shown(QStringLiteral("4. Rohproteingehalt laut Tabelle (% RP in der TM)"), "Rohprotein"),
+             shown(QStringLiteral("5."), "TatsErtrag", 1, QStringLiteral("Ertragsstufe")),
+             shown(QStringLiteral("6. tatsächlicher Rohproteingehalt 5-j. Mittel (% RP TM )"), "TatsRohprotein"),
+             shown(QStringLiteral("7. Ertragsdifferenz (dt TM/ha)"), "Ertragsdifferenz"),
+             shown(QStringLiteral("8. Rohproteindifferenz (% RP in der TM)"), "RohproteinDifferenz"),
+             shown(QStringLiteral("9. Stickstoffnachlieferung OrgDung Vorjahr (kg N/ha)"), "StickstoffnachlieferungOD"),
+             shown(QStringLiteral("10. Zu-/Abschlag Ertragsdifferenz (kg N/ha)"), "ZuAbschlagErtrag"),
+             shown(QStringLiteral("11. Zu-/Abschlag Rohproteindifferenz (kg N/ha)"), "ZuAbschlagRohprotein"),
+             shown(QStringLiteral("12. Stickstoffnachlieferung Bodenvorrat (kg N/ha)"), "Stickstoffnachlieferung"),
+             shown(QStringLiteral("13. Stickstoffnachlieferung aus Stickstoffbindung         Leguminosen (kg N/ha)"),
+                   "StickstoffnachlieferungLegum"),
+             shown(QStringLiteral("14. Stickstoffdüngebedarf (kg N/ha)"), "Duengebedarf", 0)});
     } else {
         b.add({shown(QStringLiteral("3. Ertragsniveau laut Tabelle (dt/ha)"), "Ertragsniveau"),
                shown(QStringLiteral("4."), "TatsErtrag", 1, QStringLiteral("Ertragsstufe")),
@@ -476,4 +477,3 @@ void TStickstoffSeite::NminSetzen()
     m_applying = false;
     m_ds.Post();
 }
-
