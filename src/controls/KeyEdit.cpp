@@ -4,18 +4,27 @@
 
 #include <QKeyEvent>
 
-void TKeyEdit::keyPressEvent(QKeyEvent *event)
+std::optional<bool> FocusStepOf(const QKeyEvent *event)
 {
     switch (event->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
     case Qt::Key_Down:
-        focusNextPrevChild(true);
-        return;
+        return true;
     case Qt::Key_Up:
-        focusNextPrevChild(false);
+        return false;
+    default:
+        return std::nullopt;
+    }
+}
+
+void TKeyEdit::keyPressEvent(QKeyEvent *event)
+{
+    if (const std::optional<bool> next = FocusStepOf(event)) {
+        focusNextPrevChild(*next);
         return;
-    case Qt::Key_Escape:
+    }
+    if (event->key() == Qt::Key_Escape) {
         if (ControlHooks::ModifiedSinceEntry()) {
             takeBackTyping();
             setModified(false);
@@ -24,8 +33,6 @@ void TKeyEdit::keyPressEvent(QKeyEvent *event)
             escapeUnchanged(event);
         }
         return;
-    default:
-        break;
     }
     if (isReadOnly()) {
         if (m_deselectWhenReadOnly)

@@ -3,8 +3,12 @@
 #pragma once
 
 #include <QLineEdit>
+#include <optional>
 
 class QKeyEvent;
+
+// The keys that move between inputs: Return, Enter and Down move on (true), Up moves back (false).
+std::optional<bool> FocusStepOf(const QKeyEvent *event);
 
 class TKeyEdit : public QLineEdit
 {

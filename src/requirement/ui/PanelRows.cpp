@@ -29,6 +29,166 @@ void AddCaptioned(QWidget *panel, QGridLayout *grid, int row, int column, const 
     grid->addWidget(w, row, column * 2 + 1, 1, span);
 }
 
+namespace {
+PanelRow rowOf(PanelRow::Input input, const QString &caption, const QString &column)
+{
+    PanelRow r;
+    r.input = input;
+    r.caption = caption;
+    r.column = column;
+    return r;
+}
+} // namespace
+
+PanelRow PanelRow::flex(const QString &caption, const QString &column, TDatenTyp type, int decimals)
+{
+    PanelRow r = rowOf(Input::Flex, caption, column);
+    r.type = type;
+    r.decimals = decimals;
+    return r;
+}
+
+PanelRow PanelRow::shown(const QString &caption, const QString &column, int decimals)
+{
+    return flex(caption, column, TDatenTyp::dtString, decimals).asReadOnly();
+}
+
+PanelRow PanelRow::text(const QString &caption, const QString &column)
+{
+    return rowOf(Input::Text, caption, column);
+}
+
+PanelRow PanelRow::date(const QString &caption, const QString &column)
+{
+    return rowOf(Input::Date, caption, column);
+}
+
+PanelRow PanelRow::choice(const QString &caption, const QString &column, const QStringList &choices,
+                          const QStringList &values)
+{
+    PanelRow r = rowOf(Input::Choice, caption, column);
+    r.choices = choices;
+    r.values = values;
+    return r;
+}
+
+PanelRow PanelRow::lookUp(const QString &caption, const QString &column, TADODataSetMod *list, const QString &key,
+                          const QString &shown)
+{
+    PanelRow r = rowOf(Input::LookUp, caption, column);
+    r.list = list;
+    r.listKey = key;
+    r.listText = shown;
+    return r;
+}
+
+PanelRow PanelRow::check(const QString &caption, const QString &column)
+{
+    return rowOf(Input::Check, caption, column);
+}
+
+PanelRow PanelRow::label(const QString &caption, const QString &name)
+{
+    return rowOf(Input::Label, caption, QString()).withName(name);
+}
+
+PanelRow PanelRow::button(const QString &hint, std::function<void()> action)
+{
+    PanelRow r = rowOf(Input::Button, QString(), QString()).withTip(hint);
+    r.action = std::move(action);
+    return r;
+}
+
+namespace {
+template <class Change> PanelRow changed(const PanelRow &row, Change change)
+{
+    PanelRow copy = row;
+    change(copy);
+    return copy;
+}
+} // namespace
+
+PanelRow PanelRow::asReadOnly() const
+{
+    return changed(*this, [](PanelRow &r) { r.readOnly = true; });
+}
+
+PanelRow PanelRow::missingWhen(TFehlerFaeben mode) const
+{
+    return changed(*this, [&](PanelRow &r) { r.missing = mode; });
+}
+
+PanelRow PanelRow::withName(const QString &objectName) const
+{
+    return changed(*this, [&](PanelRow &r) { r.name = objectName; });
+}
+
+PanelRow PanelRow::withCaptionName(const QString &name) const
+{
+    return changed(*this, [&](PanelRow &r) { r.captionName = name; });
+}
+
+PanelRow PanelRow::at(int gridRow, int gridColumn) const
+{
+    return changed(*this, [&](PanelRow &r) {
+        r.row = gridRow;
+        r.col = gridColumn;
+    });
+}
+
+PanelRow PanelRow::inColumn(int gridColumn, int columnSpan) const
+{
+    return changed(*this, [&](PanelRow &r) {
+        r.col = gridColumn;
+        r.span = columnSpan;
+    });
+}
+
+PanelRow PanelRow::besidePrevious() const
+{
+    return changed(*this, [](PanelRow &r) { r.sameRow = true; });
+}
+
+PanelRow PanelRow::withTip(const QString &text) const
+{
+    return changed(*this, [&](PanelRow &r) { r.toolTip = text; });
+}
+
+PanelRow PanelRow::unsignedOnly() const
+{
+    return changed(*this, [](PanelRow &r) { r.isUnsigned = true; });
+}
+
+PanelRow PanelRow::limits(double low, double high, MinMaxTest rangeTest, const QString &lowText,
+                          const QString &highText) const
+{
+    return changed(*this, [&](PanelRow &r) {
+        r.minimum = low;
+        r.maximum = high;
+        r.test = rangeTest;
+        r.tooSmall = lowText;
+        r.tooBig = highText;
+    });
+}
+
+PanelRow PanelRow::withMaxLength(int length) const
+{
+    return changed(*this, [&](PanelRow &r) { r.maxLength = length; });
+}
+
+PanelRow PanelRow::withSideLabel(const QString &objectName) const
+{
+    return changed(*this, [&](PanelRow &r) { r.sideLabel = objectName; });
+}
+
+PanelRow PanelRow::widths(int least, int most) const
+{
+    return changed(*this, [&](PanelRow &r) {
+        r.minWidth = least;
+        r.maxWidth = most;
+    });
+}
+
 PanelBuilder::PanelBuilder(QWidget *panel, QGridLayout *grid, TADODataSetMod &dataSet, PanelStyle style)
     : m_panel(panel), m_grid(grid), m_ds(dataSet), m_style(std::move(style))
 {
@@ -127,7 +287,7 @@ QWidget *PanelBuilder::make(const PanelRow &r)
     case PanelRow::Input::LookUp: {
         auto *box = new THDBLookUpComboBox(m_panel);
         box->setObjectName(nameOf(r, m_style.choicePrefix));
-        box->setListSource(r.list, r.key, r.shown);
+        box->setListSource(r.list, r.listKey, r.listText);
         box->setDataSource(&m_ds, r.column);
         box->Fehler_Faerben = r.missing;
         if (m_style.lookUpMinWidth > 0)

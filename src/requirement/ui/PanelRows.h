@@ -22,7 +22,7 @@ struct PanelRow
         Text,   // TDBStringEdit
         Date,   // TDBDatumStringEdit
         Choice, // THDBComboBox: `choices` shown, `values` stored
-        LookUp, // THDBLookUpComboBox over `list` (`key` stored, `shown` shown)
+        LookUp, // THDBLookUpComboBox over `list` (`listKey` stored, `listText` shown)
         Check,  // THDBCheckBox carrying the caption itself
         Label,  // a plain text (or an empty label named `name` for texts set later)
         Button  // a small "X" button running `action`
@@ -57,13 +57,43 @@ struct PanelRow
     QStringList choices;
     QStringList values;
     TADODataSetMod *list = nullptr;
-    QString key;
-    QString shown;
+    QString listKey;
+    QString listText;
     // An empty label of this name two columns right of the input, for a text set later.
     QString sideLabel;
     int minWidth = 0;
     int maxWidth = 0;
     std::function<void()> action;
+
+    // The kinds of row; the modifiers below answer a changed copy, so that a table reads as one line a row.
+    static PanelRow flex(const QString &caption, const QString &column, TDatenTyp type = TDatenTyp::dtFloat,
+                         int decimals = 2);
+    // A figure shown, never typed (as text, whatever the column holds).
+    static PanelRow shown(const QString &caption, const QString &column, int decimals = 1);
+    static PanelRow text(const QString &caption, const QString &column);
+    static PanelRow date(const QString &caption, const QString &column);
+    static PanelRow choice(const QString &caption, const QString &column, const QStringList &choices,
+                           const QStringList &values);
+    static PanelRow lookUp(const QString &caption, const QString &column, TADODataSetMod *list, const QString &key,
+                           const QString &shown);
+    static PanelRow check(const QString &caption, const QString &column);
+    static PanelRow label(const QString &caption, const QString &name = QString());
+    static PanelRow button(const QString &hint, std::function<void()> action);
+
+    PanelRow asReadOnly() const;
+    PanelRow missingWhen(TFehlerFaeben mode) const;
+    PanelRow withName(const QString &objectName) const;
+    PanelRow withCaptionName(const QString &name) const;
+    PanelRow at(int gridRow, int gridColumn) const;
+    PanelRow inColumn(int gridColumn, int columnSpan = 1) const;
+    PanelRow besidePrevious() const;
+    PanelRow withTip(const QString &text) const;
+    PanelRow unsignedOnly() const;
+    PanelRow limits(double low, double high, MinMaxTest rangeTest, const QString &lowText,
+                    const QString &highText) const;
+    PanelRow withMaxLength(int length) const;
+    PanelRow withSideLabel(const QString &objectName) const;
+    PanelRow widths(int least, int most) const;
 };
 
 // How a panel names and places its rows.

@@ -847,137 +847,84 @@ QWidget *TBedarfForm::buildGrunddaten()
     m_pnlSchlag->setDataSet(&m_dsSchlag);
     PanelGrid p(m_pnlSchlag);
     QWidget *panel = m_pnlSchlag;
-    using Input = PanelRow::Input;
+    using Row = PanelRow;
     constexpr TFehlerFaeben mandatory = TFehlerFaeben::cnstFaerbenWenn0orLeer;
-    PanelBuilder b(panel, p.grid, m_dsSchlag,
-                   {.pairs = true, .checkPrefix = QStringLiteral("chk"), .flexMaxWidth = 90});
-    b.add({{.caption = QStringLiteral("Schlag-Nr."),
-            .column = QStringLiteral("SchlagNr"),
-            .type = TDatenTyp::dtInteger,
-            .row = 0,
-            .col = 0},
-           {.input = Input::Text,
-            .caption = QStringLiteral("Schlagname"),
-            .column = QStringLiteral("SchlagName"),
-            .row = 1,
-            .col = 0},
-           {.caption = QStringLiteral("Gesamtparzellennummer *"),
-            .column = QStringLiteral("Parzelle"),
-            .type = TDatenTyp::dtInteger,
-            .missing = mandatory,
-            .row = 2,
-            .col = 0,
-            .toolTip = QStringLiteral("Für Bewirtschaftungseinheit bitte negative Zahl eingeben.")},
-           {.input = Input::Text,
-            .caption = QStringLiteral("Feldblock *"),
-            .column = QStringLiteral("Feldblock"),
-            .missing = mandatory,
-            .row = 3,
-            .col = 0,
-            .maxLength = 16},
-           {.input = Input::Text,
-            .caption = QStringLiteral("Teilflächen"),
-            .column = QStringLiteral("Teilflaechen"),
-            .row = 4,
-            .col = 0,
-            .toolTip = QStringLiteral(
-                "Liste der Feldblock- und Parzellennummern sowie Größen der Einzelflächen in ha nach folgender "
-                "Vorgabe: eldblock_ID/Parzelle/Groesse;Feldblock_ID/Parzelle/Groesse... Einzelflächen durch; "
-                "getrennt (z.B. DESTLI1234567892/1/3,4;DESTLI1234567893/1/0,3) ")},
-           {.caption = QStringLiteral("Größe (ha) *"),
-            .column = QStringLiteral("Groesse"),
-            .missing = mandatory,
-            .row = 5,
-            .col = 0,
-            .isUnsigned = true},
-           {.input = Input::LookUp,
-            .caption = QStringLiteral("Nitratgebiet *"),
-            .column = QStringLiteral("BewirtschaftungsAuflagen"),
-            .missing = mandatory,
-            .row = 6,
-            .col = 0,
-            .list = &m_dsAuflagen,
-            .key = QStringLiteral("ID"),
-            .shown = QStringLiteral("Bewirtschaftungsauflagen")},
-
-           {.input = Input::Choice,
-            .caption = QStringLiteral("Nutzungsform *"),
-            .column = QStringLiteral("NutzungsForm"),
-            .missing = mandatory,
-            .row = 0,
-            .choices = {QStringLiteral("Ackerland"), QStringLiteral("Grünland"), QStringLiteral("Brache")},
-            .values = {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("4")}},
-           {.caption = QStringLiteral("Bodenklimaraum *"),
-            .column = QStringLiteral("BKR"),
-            .type = TDatenTyp::dtInteger,
-            .missing = mandatory,
-            .row = 1,
-            .isUnsigned = true},
-           {.caption = QStringLiteral("Ackerzahl *"),
-            .column = QStringLiteral("AZ"),
-            .type = TDatenTyp::dtInteger,
-            .missing = mandatory,
-            .row = 2,
-            .isUnsigned = true,
-            .minimum = 1,
-            .maximum = 120,
-            .test = Max_Grenz_Min_Grenz,
-            .tooSmall = QStringLiteral("AZ auerhalb des zulässigen Bereichs"),
-            .tooBig = QStringLiteral("AZ auerhalb des zulässigen Bereichs")},
-           {.input = Input::Choice,
-            .caption = QStringLiteral("Bodengruppe *"),
-            .column = QStringLiteral("BG"),
-            .missing = mandatory,
-            .row = 3,
-            .choices = kSoilGroups,
-            .values = {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4"),
-                       QStringLiteral("5"), QStringLiteral("6")}},
-           {.caption = QStringLiteral("Steingehalt Boden (%) *"),
-            .column = QStringLiteral("SteingehaltKrume"),
-            .type = TDatenTyp::dtInteger,
-            .missing = mandatory,
-            .row = 4,
-            .isUnsigned = true,
-            .maximum = 100,
-            .test = Max_Grenz_Min_Free,
-            .tooBig = QStringLiteral("Der Steingehalt muss zwischen 0 und 100 % liegen.")},
-           {.caption = QStringLiteral("Durchwurzelungstiefe (cm) *"),
-            .column = QStringLiteral("Durchwurzelungstiefe"),
-            .type = TDatenTyp::dtInteger,
-            .missing = mandatory,
-            .row = 5,
-            .isUnsigned = true,
-            .minimum = 15,
-            .test = Max_Free_Min_Grenz,
-            .tooSmall = QStringLiteral("Die Durchwurzelungstiefe muss mindestens 15 cm betragen.")},
-           {.input = Input::Check,
-            .caption = QStringLiteral("Humusgehalt > 4 %"),
-            .column = QStringLiteral("HumusGroesserVier"),
-            .row = 6},
-           {.input = Input::Check,
-            .caption = QStringLiteral("ohne Düngung (keine Berechnung)"),
-            .column = QStringLiteral("KeineDuengung"),
-            .row = 7,
-            .col = 0},
-           {.input = Input::Check,
-            .caption = QStringLiteral("sonstige Düngebeschränkung"),
-            .column = QStringLiteral("SonstigDuengebeschraenkung"),
-            .row = 7}});
+    const QString outOfRange = QStringLiteral("AZ auerhalb des zulässigen Bereichs");
+    PanelStyle style;
+    style.pairs = true;
+    style.checkPrefix = QStringLiteral("chk");
+    style.flexMaxWidth = 90; // numbers need little room; the texts of the choices get the rest
+    PanelBuilder b(panel, p.grid, m_dsSchlag, style);
+    b.add(
+        {Row::flex(QStringLiteral("Schlag-Nr."), QStringLiteral("SchlagNr"), TDatenTyp::dtInteger).at(0, 0),
+         Row::text(QStringLiteral("Schlagname"), QStringLiteral("SchlagName")).at(1, 0),
+         Row::flex(QStringLiteral("Gesamtparzellennummer *"), QStringLiteral("Parzelle"), TDatenTyp::dtInteger)
+             .missingWhen(mandatory)
+             .withTip(QStringLiteral("Für Bewirtschaftungseinheit bitte negative Zahl eingeben."))
+             .at(2, 0),
+         Row::text(QStringLiteral("Feldblock *"), QStringLiteral("Feldblock"))
+             .missingWhen(mandatory)
+             .withMaxLength(16)
+             .at(3, 0),
+         Row::text(QStringLiteral("Teilflächen"), QStringLiteral("Teilflaechen"))
+             .withTip(
+                 QStringLiteral("Liste der Feldblock- und Parzellennummern sowie Größen der Einzelflächen in ha nach "
+                                "folgender Vorgabe: eldblock_ID/Parzelle/Groesse;Feldblock_ID/Parzelle/Groesse... "
+                                "Einzelflächen durch; getrennt (z.B. DESTLI1234567892/1/3,4;DESTLI1234567893/1/0,3) "))
+             .at(4, 0),
+         Row::flex(QStringLiteral("Größe (ha) *"), QStringLiteral("Groesse"))
+             .missingWhen(mandatory)
+             .unsignedOnly()
+             .at(5, 0),
+         Row::lookUp(QStringLiteral("Nitratgebiet *"), QStringLiteral("BewirtschaftungsAuflagen"), &m_dsAuflagen,
+                     QStringLiteral("ID"), QStringLiteral("Bewirtschaftungsauflagen"))
+             .missingWhen(mandatory)
+             .at(6, 0),
+         Row::choice(QStringLiteral("Nutzungsform *"), QStringLiteral("NutzungsForm"),
+                     {QStringLiteral("Ackerland"), QStringLiteral("Grünland"), QStringLiteral("Brache")},
+                     {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("4")})
+             .missingWhen(mandatory)
+             .at(0, 1),
+         Row::flex(QStringLiteral("Bodenklimaraum *"), QStringLiteral("BKR"), TDatenTyp::dtInteger)
+             .missingWhen(mandatory)
+             .unsignedOnly()
+             .at(1, 1),
+         Row::flex(QStringLiteral("Ackerzahl *"), QStringLiteral("AZ"), TDatenTyp::dtInteger)
+             .missingWhen(mandatory)
+             .unsignedOnly()
+             .limits(1, 120, Max_Grenz_Min_Grenz, outOfRange, outOfRange)
+             .at(2, 1),
+         Row::choice(QStringLiteral("Bodengruppe *"), QStringLiteral("BG"), kSoilGroups,
+                     {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4"),
+                      QStringLiteral("5"), QStringLiteral("6")})
+             .missingWhen(mandatory)
+             .at(3, 1),
+         Row::flex(QStringLiteral("Steingehalt Boden (%) *"), QStringLiteral("SteingehaltKrume"), TDatenTyp::dtInteger)
+             .missingWhen(mandatory)
+             .unsignedOnly()
+             .limits(0, 100, Max_Grenz_Min_Free, QString(),
+                     QStringLiteral("Der Steingehalt muss zwischen 0 und 100 % liegen."))
+             .at(4, 1),
+         Row::flex(QStringLiteral("Durchwurzelungstiefe (cm) *"), QStringLiteral("Durchwurzelungstiefe"),
+                   TDatenTyp::dtInteger)
+             .missingWhen(mandatory)
+             .unsignedOnly()
+             .limits(15, 0, Max_Free_Min_Grenz,
+                     QStringLiteral("Die Durchwurzelungstiefe muss mindestens 15 cm betragen."), QString())
+             .at(5, 1),
+         Row::check(QStringLiteral("Humusgehalt > 4 %"), QStringLiteral("HumusGroesserVier")).at(6, 1),
+         Row::check(QStringLiteral("ohne Düngung (keine Berechnung)"), QStringLiteral("KeineDuengung")).at(7, 0),
+         Row::check(QStringLiteral("sonstige Düngebeschränkung"), QStringLiteral("SonstigDuengebeschraenkung"))
+             .at(7, 1)});
     for (const char *column : {"Parzelle", "Feldblock"})
         b.input(QString::fromLatin1(column))->installEventFilter(this);
 
     auto *heading = new QLabel(QStringLiteral("<b>Phosphorangaben</b>"), panel);
     p.grid->addWidget(heading, 0, 4, 1, 2);
-    b.add({{.caption = QStringLiteral("P2O5-Gehalt Boden (mg/100g)"),
-            .column = QStringLiteral("P2O5_Gehalt"),
-            .row = 1,
-            .col = 2,
-            .isUnsigned = true},
-           {.caption = QStringLiteral("P-Gehalt Boden (mg/100g)"),
-            .column = QStringLiteral("P_Gehalt"),
-            .row = 2,
-            .col = 2,
-            .isUnsigned = true}});
+    b.add({Row::flex(QStringLiteral("P2O5-Gehalt Boden (mg/100g)"), QStringLiteral("P2O5_Gehalt"))
+               .unsignedOnly()
+               .at(1, 2),
+           Row::flex(QStringLiteral("P-Gehalt Boden (mg/100g)"), QStringLiteral("P_Gehalt")).unsignedOnly().at(2, 2)});
     connect(qobject_cast<QLineEdit *>(b.input(QStringLiteral("P_Gehalt"))), &QLineEdit::editingFinished, this, [this] {
         if (m_dsSchlag.State() != DataSetState::Browse)
             run([this] { SetP2O5FromP(m_dsSchlag); });
@@ -987,27 +934,15 @@ QWidget *TBedarfForm::buildGrunddaten()
                 if (m_dsSchlag.State() != DataSetState::Browse)
                     run([this] { SetPFromP2O5(m_dsSchlag); });
             });
-    b.add({{.caption = QStringLiteral("Analysedatum"),
-            .column = QStringLiteral("P_AnalyseDatum"),
-            .type = TDatenTyp::dtDatum,
-            .row = 3,
-            .col = 2},
-           {.input = Input::Choice,
-            .caption = QStringLiteral("Analysemethode"),
-            .column = QStringLiteral("P_Methode"),
-            .row = 4,
-            .col = 2,
-            .choices = {QStringLiteral("CAL"), QStringLiteral("DL"), QStringLiteral("EUF")},
-            .values = {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")}},
-           {.input = Input::LookUp,
-            .caption = QStringLiteral("Phosphorgebiet *"),
-            .column = QStringLiteral("Phosphatgebiet"),
-            .missing = mandatory,
-            .row = 5,
-            .col = 2,
-            .list = &m_dsAuflagenP,
-            .key = QStringLiteral("ID"),
-            .shown = QStringLiteral("Bewirtschaftungsauflagen")}});
+    b.add({Row::flex(QStringLiteral("Analysedatum"), QStringLiteral("P_AnalyseDatum"), TDatenTyp::dtDatum).at(3, 2),
+           Row::choice(QStringLiteral("Analysemethode"), QStringLiteral("P_Methode"),
+                       {QStringLiteral("CAL"), QStringLiteral("DL"), QStringLiteral("EUF")},
+                       {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")})
+               .at(4, 2),
+           Row::lookUp(QStringLiteral("Phosphorgebiet *"), QStringLiteral("Phosphatgebiet"), &m_dsAuflagenP,
+                       QStringLiteral("ID"), QStringLiteral("Bewirtschaftungsauflagen"))
+               .missingWhen(mandatory)
+               .at(5, 2)});
     auto *rememberRow = new QHBoxLayout;
     QPushButton *remember = addButton(panel, QStringLiteral("Datum/ Methode merken"), QStringLiteral("Datum/ Methode merken"), [this] {
         RememberAnalysis(m_dsSchlag, m_remembered);
@@ -1041,7 +976,6 @@ QWidget *TBedarfForm::buildGrunddaten()
     okRow->addWidget(ok);
     okRow->addWidget(cancel);
     p.grid->addLayout(okRow, 8, 4, 1, 2, Qt::AlignBottom);
-    // Numbers need little room (the builder keeps them narrow); the texts of the choices get the rest.
     p.grid->setColumnStretch(1, 1);
     p.grid->setColumnStretch(3, 1);
     for (QWidget *w : b.inputs())

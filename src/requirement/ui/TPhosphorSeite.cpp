@@ -97,67 +97,47 @@ TPhosphorSeite::TPhosphorSeite(TADOModConnection &connection, int farm, int year
 
 namespace {
 
-using Input = PanelRow::Input;
-
 PanelRow number(const QString &caption, const char *column, TDatenTyp type = TDatenTyp::dtFloat, int decimals = 1,
                 bool mandatory = false)
 {
-    return {.caption = caption,
-            .column = QString::fromLatin1(column),
-            .type = type,
-            .decimals = decimals,
-            .missing = mandatory ? TFehlerFaeben::cnstFaerbenWennNull : TFehlerFaeben::cnstNichtFaeben};
+    return PanelRow::flex(caption, QString::fromLatin1(column), type, decimals)
+        .missingWhen(mandatory ? TFehlerFaeben::cnstFaerbenWennNull : TFehlerFaeben::cnstNichtFaeben);
 }
 
+// A result; one without caption stands beside the one before.
 PanelRow result(const QString &caption, const char *column, TDatenTyp type, int decimals, int col = 1)
 {
-    return {.caption = caption,
-            .column = QString::fromLatin1(column),
-            .type = type,
-            .decimals = decimals,
-            .readOnly = true,
-            .sameRow = caption.isEmpty(),
-            .col = col};
+    const PanelRow r = PanelRow::flex(caption, QString::fromLatin1(column), type, decimals).asReadOnly().inColumn(col);
+    return caption.isEmpty() ? r.besidePrevious() : r;
 }
 
 // A crop of the calculation period; the measuring base of the chosen crop is shown beside it.
 PanelRow crop(const QString &caption, const char *column, TADODataSetMod &list, bool mandatory = false)
 {
-    return {.input = Input::LookUp,
-            .caption = caption,
-            .column = QString::fromLatin1(column),
-            .missing = mandatory ? TFehlerFaeben::cnstFaerbenWenn0orLeer : TFehlerFaeben::cnstNichtFaeben,
-            .list = &list,
-            .key = QStringLiteral("FA_NR"),
-            .shown = QStringLiteral("Kultur"),
-            .sideLabel = QStringLiteral("lblBasis") + QLatin1String(column)};
+    return PanelRow::lookUp(caption, QString::fromLatin1(column), &list, QStringLiteral("FA_NR"),
+                            QStringLiteral("Kultur"))
+        .missingWhen(mandatory ? TFehlerFaeben::cnstFaerbenWenn0orLeer : TFehlerFaeben::cnstNichtFaeben)
+        .withSideLabel(QStringLiteral("lblBasis") + QLatin1String(column));
 }
 
 PanelRow removed(const QString &hint, std::function<void()> action)
 {
-    return {.input = Input::Button, .sameRow = true, .col = 5, .toolTip = hint, .action = std::move(action)};
+    return PanelRow::button(hint, std::move(action)).besidePrevious().inColumn(5);
 }
 
+// A check box at column 0 starts a row; further right it stands beside the row before.
 PanelRow check(const QString &caption, const char *column, int col, const QString &hint = QString())
 {
-    return {.input = Input::Check,
-            .caption = caption,
-            .column = QString::fromLatin1(column),
-            .sameRow = col != 0,
-            .col = col,
-            .toolTip = hint};
+    const PanelRow r = PanelRow::check(caption, QString::fromLatin1(column)).inColumn(col).withTip(hint);
+    return col != 0 ? r.besidePrevious() : r;
 }
 
 PanelRow choice(const QString &caption, const char *column, const char *name, const QStringList &choices,
                 const QStringList &values)
 {
-    return {.input = Input::Choice,
-            .caption = caption,
-            .column = QString::fromLatin1(column),
-            .missing = TFehlerFaeben::cnstFaerbenWenn0orLeer,
-            .name = QString::fromLatin1(name),
-            .choices = choices,
-            .values = values};
+    return PanelRow::choice(caption, QString::fromLatin1(column), choices, values)
+        .missingWhen(TFehlerFaeben::cnstFaerbenWenn0orLeer)
+        .withName(QString::fromLatin1(name));
 }
 
 } // namespace
@@ -178,7 +158,10 @@ void TPhosphorSeite::buildPanel()
     m_oeko->setObjectName(QStringLiteral("lblOeko"));
     grid->addWidget(m_oeko, 1, 0, 1, 4);
 
-    PanelBuilder b(m_panel, grid, m_ds, {.flexMaxWidth = 110, .lookUpMinWidth = 260});
+    PanelStyle style;
+    style.flexMaxWidth = 110;
+    style.lookUpMinWidth = 260;
+    PanelBuilder b(m_panel, grid, m_ds, style);
     b.row() = 2;
     QWidget *datum =
         b.add(number(QStringLiteral("Berechnungsdatum *"), "P_BerechnungsDatum", TDatenTyp::dtDatum, 0, true));
@@ -224,8 +207,8 @@ void TPhosphorSeite::buildPanel()
 
            // The results: kg P2O5/ha beside kg P/ha.
            result(QStringLiteral("berechnete Jahre"), "P_Jahre", TDatenTyp::dtInteger, 0),
-           {.input = Input::Label, .caption = QStringLiteral("(kg P2O5/ha)")},
-           {.input = Input::Label, .caption = QStringLiteral("(kg P/ha)"), .sameRow = true, .col = 2},
+           PanelRow::label(QStringLiteral("(kg P2O5/ha)")),
+           PanelRow::label(QStringLiteral("(kg P/ha)")).besidePrevious().inColumn(2),
            result(QStringLiteral("Phosphorentzug der Kultur/Kulturen"), "P2O5_EGes", TDatenTyp::dtFloat, 2),
            result(QString(), "P_EGes", TDatenTyp::dtFloat, 2, 2),
            result(QStringLiteral("Abschlag Nachlieferung NP Vorfrucht"), "P2O5_AbFruchtNP", TDatenTyp::dtFloat, 2),

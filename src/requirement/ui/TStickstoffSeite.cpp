@@ -106,21 +106,6 @@ TStickstoffSeite::TStickstoffSeite(TADOModConnection &connection, int farm, int 
     m_ds.Open();
 }
 
-namespace {
-
-// A figure of the calculation: shown, never typed.
-PanelRow shown(const QString &caption, const char *column, int decimals = 1, const QString &captionName = QString())
-{
-    return {.caption = caption,
-            .column = QString::fromLatin1(column),
-            .type = TDatenTyp::dtString,
-            .decimals = decimals,
-            .readOnly = true,
-            .captionName = captionName};
-}
-
-} // namespace
-
 TADOPanel *TStickstoffSeite::makePanel(int g)
 {
     auto *panel = new TADOPanel(m_stack);
@@ -134,19 +119,21 @@ TADOPanel *TStickstoffSeite::makePanel(int g)
     auto *grid = new QGridLayout(panel);
     grid->setVerticalSpacing(2);
     const QString suffix = QLatin1Char('_') + group(g);
-    PanelBuilder b(panel, grid, m_ds,
-                   {.suffix = suffix,
-                    .editPrefix = QString(),
-                    .choicePrefix = QString(),
-                    .checkPrefix = QString(),
-                    .captionPrefix = QString::fromLatin1(kRowPrefix),
-                    .flexMaxWidth = 260});
+    PanelStyle style;
+    style.suffix = suffix;
+    style.editPrefix = style.choicePrefix = style.checkPrefix = QString();
+    style.captionPrefix = QString::fromLatin1(kRowPrefix);
+    style.flexMaxWidth = 260;
+    PanelBuilder b(panel, grid, m_ds, style);
+    using Row = PanelRow;
+    auto shown = [](const QString &caption, const char *column, int decimals = 1) {
+        return Row::shown(caption, QString::fromLatin1(column), decimals);
+    };
 
-    QWidget *datum = b.add({.input = PanelRow::Input::Date,
-                            .caption = QStringLiteral("Ermittlung Stickstoffdüngebedarf nach DüV am *"),
-                            .column = QStringLiteral("BerechnungsDatum"),
-                            .missing = TFehlerFaeben::cnstFaerbenWennNull,
-                            .maxWidth = 120});
+    QWidget *datum = b.add(
+        Row::date(QStringLiteral("Ermittlung Stickstoffdüngebedarf nach DüV am *"), QStringLiteral("BerechnungsDatum"))
+            .missingWhen(TFehlerFaeben::cnstFaerbenWennNull)
+            .widths(0, 120));
     setTodayOnDoubleClick(datum, QStringLiteral("BerechnungsDatum"));
     b.add({shown(g == 3 ? QStringLiteral("1. Kultur nach DüV") : QStringLiteral("1. Kultur"), "Kultur"),
            shown(QStringLiteral("2. Stickstoffbedarfswert (kg N/ha)"), "Stickstoffbedarfswert")});
@@ -154,7 +141,7 @@ TADOPanel *TStickstoffSeite::makePanel(int g)
         b.add(
             {shown(QStringLiteral("3. Ertragsniveau laut Tabelle (dt TM/ha)"), "Ertragsniveau"),
              shown(QStringLiteral("4. Rohproteingehalt laut Tabelle (% RP in der TM)"), "Rohprotein"),
-             shown(QStringLiteral("5."), "TatsErtrag", 1, QStringLiteral("Ertragsstufe")),
+             shown(QStringLiteral("5."), "TatsErtrag").withCaptionName(QStringLiteral("Ertragsstufe")),
              shown(QStringLiteral("6. tatsächlicher Rohproteingehalt 5-j. Mittel (% RP TM )"), "TatsRohprotein"),
              shown(QStringLiteral("7. Ertragsdifferenz (dt TM/ha)"), "Ertragsdifferenz"),
              shown(QStringLiteral("8. Rohproteindifferenz (% RP in der TM)"), "RohproteinDifferenz"),
@@ -167,13 +154,12 @@ TADOPanel *TStickstoffSeite::makePanel(int g)
              shown(QStringLiteral("14. Stickstoffdüngebedarf (kg N/ha)"), "Duengebedarf", 0)});
     } else {
         b.add({shown(QStringLiteral("3. Ertragsniveau laut Tabelle (dt/ha)"), "Ertragsniveau"),
-               shown(QStringLiteral("4."), "TatsErtrag", 1, QStringLiteral("Ertragsstufe")),
+               shown(QStringLiteral("4."), "TatsErtrag").withCaptionName(QStringLiteral("Ertragsstufe")),
                shown(QStringLiteral("5. Ertragsdifferenz (dt/ha)"), "Ertragsdifferenz")});
         addSoilNitrogen(b, panel, suffix);
         b.add({shown(QStringLiteral("Summe Nmin / Nmin"), "Nmin"),
-               {.input = PanelRow::Input::Label,
-                .caption = QStringLiteral(
-                    "Ggf. korrigiert nach MDAE, bei Auswahl „Richtwerte Fachbehörde“ korrigiert nach Steingehalt.")},
+               Row::label(QStringLiteral(
+                   "Ggf. korrigiert nach MDAE, bei Auswahl „Richtwerte Fachbehörde“ korrigiert nach Steingehalt.")),
                shown(QStringLiteral("7. Zu-/Abschlag Ertragsdifferenz (kg N/ha)"), "ZuAbschlagErtrag"),
                shown(QStringLiteral("8. Stickstoffnachlieferung Bodenvorrat (kg N/ha)"), "Stickstoffnachlieferung")});
         if (g == 1)
@@ -189,21 +175,18 @@ TADOPanel *TStickstoffSeite::makePanel(int g)
         if (g == 3)
             b.add({shown(QStringLiteral("11. Zuschlag unter Folie (kg N/ha)"), "ZuschlagFolie"),
                    shown(QStringLiteral("12. Stickstoffdüngebedarf kg (N/ha)"), "Duengebedarf", 0),
-                   {.input = PanelRow::Input::Check,
-                    .caption = QStringLiteral("Probenahme mindestens 4 Wochen nach Einarbeitung der Vorfrucht"),
-                    .column = QStringLiteral("Is1MonatVorher"),
-                    .col = 0,
-                    .span = 2}});
+                   Row::check(QStringLiteral("Probenahme mindestens 4 Wochen nach Einarbeitung der Vorfrucht"),
+                              QStringLiteral("Is1MonatVorher"))
+                       .inColumn(0, 2)});
         else
             b.add(shown(QStringLiteral("12. Stickstoffdüngebedarf (kg N/ha)"), "Duengebedarf", 0));
     }
     // The nitrate-area line and the note are filled when a crop is shown.
-    b.add({{.input = PanelRow::Input::Label,
-            .caption = QStringLiteral("      Nitratgebiet abzüglich 20 % (kg N/ha)"),
-            .name = QStringLiteral("row_Nitratgebiet") + suffix,
-            .col = 0},
-           {.input = PanelRow::Input::Label, .name = QStringLiteral("Nitratgebiet") + suffix, .sameRow = true},
-           {.input = PanelRow::Input::Label, .name = QStringLiteral("HinweisAuflage") + suffix, .col = 0, .span = 2}});
+    b.add({Row::label(QStringLiteral("      Nitratgebiet abzüglich 20 % (kg N/ha)"),
+                      QStringLiteral("row_Nitratgebiet") + suffix)
+               .inColumn(0),
+           Row::label(QString(), QStringLiteral("Nitratgebiet") + suffix).besidePrevious(),
+           Row::label(QString(), QStringLiteral("HinweisAuflage") + suffix).inColumn(0, 2)});
     b.input(QStringLiteral("HinweisAuflage") + suffix)->setStyleSheet(QStringLiteral("color: #B00000;"));
     grid->setColumnStretch(2, 1);
     grid->setRowStretch(b.row(), 1);
@@ -236,13 +219,10 @@ void TStickstoffSeite::addSoilNitrogen(PanelBuilder &b, QWidget *panel, const QS
     layers->addStretch();
     grid->addLayout(layers, b.row()++, 1);
     const QStringList origins{OriginText(1), OriginText(4), OriginText(2)};
-    b.add({.input = PanelRow::Input::Choice,
-           .caption = QStringLiteral("Datenherkunft Schicht 1 und 2 *"),
-           .column = QStringLiteral("Quelle_0_30"),
-           .missing = TFehlerFaeben::cnstFaerbenWenn0orLeer,
-           .choices = origins,
-           .values = {QStringLiteral("1"), QStringLiteral("4"), QStringLiteral("2")},
-           .maxWidth = 260});
+    b.add(PanelRow::choice(QStringLiteral("Datenherkunft Schicht 1 und 2 *"), QStringLiteral("Quelle_0_30"), origins,
+                           {QStringLiteral("1"), QStringLiteral("4"), QStringLiteral("2")})
+              .missingWhen(TFehlerFaeben::cnstFaerbenWenn0orLeer)
+              .widths(0, 260));
     label(QStringLiteral("Datenherkunft Schicht 3 *"));
     auto *q3layout = new QHBoxLayout;
     q3layout->setContentsMargins(0, 0, 0, 0);
