@@ -33,6 +33,16 @@ FieldState stateOfText(const QString &text, FieldClass kind)
     return s;
 }
 
+// "?" in a date input: the date picker starts on the field's date (or today); answers true when the field
+// took the chosen day.
+bool PickDateInto(FieldDataLink &link, bool editable)
+{
+    const TField *f = link.field();
+    const QDate start = f && !f->IsNull() ? f->AsDateTime().date() : QDate::currentDate();
+    const std::optional<QDate> chosen = ControlHooks::DatePickerHook()(start);
+    return chosen && editable && link.setValue(QDateTime(*chosen, QTime(0, 0)));
+}
+
 void showHint(QWidget *w, const QString &hint)
 {
     w->setToolTip(hint);
@@ -206,10 +216,7 @@ TDBDatumStringEdit::TDBDatumStringEdit(QWidget *parent) : TDBStringEdit(parent) 
 
 bool TDBDatumStringEdit::handleQuestionMark()
 {
-    TField *f = m_link.field();
-    const QDate start = f && !f->IsNull() ? f->AsDateTime().date() : QDate::currentDate();
-    const std::optional<QDate> chosen = ControlHooks::DatePickerHook()(start);
-    if (chosen && m_editable && m_link.setValue(QDateTime(*chosen, QTime(0, 0)))) {
+    if (PickDateInto(m_link, m_editable)) {
         m_dirty = false;
         setText(fieldText());
     }
@@ -554,10 +561,7 @@ bool TDBFlexEdit::handleQuestionMark()
         return true;
     }
     if (DatenTyp == TDatenTyp::dtDatum) {
-        const TField *f = m_link.field();
-        const QDate start = f && !f->IsNull() ? f->AsDateTime().date() : QDate::currentDate();
-        const std::optional<QDate> chosen = ControlHooks::DatePickerHook()(start);
-        if (chosen && m_editable && m_link.setValue(QDateTime(*chosen, QTime(0, 0)))) {
+        if (PickDateInto(m_link, m_editable)) {
             m_dirty = false;
             setText(fieldText());
         }
