@@ -5,6 +5,7 @@
 #include "DatabaseError.h"
 #include "Dialogs.h"
 #include "FilterExpression.h"
+#include "KeyEdit.h"
 
 #include <QAbstractItemView>
 #include <QCoreApplication>
@@ -541,18 +542,11 @@ void THDBCheckBox::focusInEvent(QFocusEvent *event)
 
 void THDBCheckBox::keyPressEvent(QKeyEvent *event)
 {
-    switch (event->key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-    case Qt::Key_Down:
-        focusNextPrevChild(true);
+    if (const std::optional<bool> next = FocusStepOf(event)) {
+        focusNextPrevChild(*next);
         return;
-    case Qt::Key_Up:
-        focusNextPrevChild(false);
-        return;
-    default:
-        QCheckBox::keyPressEvent(event);
     }
+    QCheckBox::keyPressEvent(event);
 }
 
 bool THDBCheckBox::isMissing() const

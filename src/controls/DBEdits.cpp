@@ -33,6 +33,16 @@ FieldState stateOfText(const QString &text, FieldClass kind)
     return s;
 }
 
+// "?" in a date input: the date picker starts on the field's date (or today); answers true when the field
+// took the chosen day.
+bool PickDateInto(FieldDataLink &link, bool editable)
+{
+    const TField *f = link.field();
+    const QDate start = f && !f->IsNull() ? f->AsDateTime().date() : QDate::currentDate();
+    const std::optional<QDate> chosen = ControlHooks::DatePickerHook()(start);
+    return chosen && editable && link.setValue(QDateTime(*chosen, QTime(0, 0)));
+}
+
 void showHint(QWidget *w, const QString &hint)
 {
     w->setToolTip(hint);
@@ -43,8 +53,9 @@ void showHint(QWidget *w, const QString &hint)
 
 // --- TDBStringEdit ---
 
-TDBStringEdit::TDBStringEdit(QWidget *parent) : QLineEdit(parent)
+TDBStringEdit::TDBStringEdit(QWidget *parent) : TKeyEdit(parent)
 {
+    m_deselectWhenReadOnly = true;
     SetBackground(this, ControlColors::Normal);
     m_link.onRecordChanged = [this] { showField(); };
     m_link.onUpdateRecord = [this] { updateRecord(); };
@@ -158,44 +169,12 @@ void TDBStringEdit::focusOutEvent(QFocusEvent *event)
     QLineEdit::focusOutEvent(event);
 }
 
-void TDBStringEdit::keyPressEvent(QKeyEvent *event)
+void TDBStringEdit::takeBackTyping()
 {
-    switch (event->key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        focusNextPrevChild(true);
-        return;
-    case Qt::Key_Up:
-        focusNextPrevChild(false);
-        return;
-    case Qt::Key_Down:
-        focusNextPrevChild(true);
-        return;
-    case Qt::Key_Escape:
-        if (ControlHooks::ModifiedSinceEntry()) {
-            if (m_editable)
-                setText(m_entryText);
-            m_dirty = false;
-            m_refused = false;
-            setModified(false);
-            ControlHooks::ModifiedSinceEntry() = false;
-            return;
-        }
-        QLineEdit::keyPressEvent(event);
-        return;
-    default:
-        break;
-    }
-    if (isReadOnly()) {
-        deselect();
-        QLineEdit::keyPressEvent(event);
-        return;
-    }
-    if (event->text() == QLatin1String("?") && handleQuestionMark())
-        return;
-    if (handleTyping(event))
-        return;
-    QLineEdit::keyPressEvent(event);
+    if (m_editable)
+        setText(m_entryText);
+    m_dirty = false;
+    m_refused = false;
 }
 
 void TDBStringEdit::recolour()
@@ -237,10 +216,7 @@ TDBDatumStringEdit::TDBDatumStringEdit(QWidget *parent) : TDBStringEdit(parent) 
 
 bool TDBDatumStringEdit::handleQuestionMark()
 {
-    TField *f = m_link.field();
-    const QDate start = f && !f->IsNull() ? f->AsDateTime().date() : QDate::currentDate();
-    const std::optional<QDate> chosen = ControlHooks::DatePickerHook()(start);
-    if (chosen && m_editable && m_link.setValue(QDateTime(*chosen, QTime(0, 0)))) {
+    if (PickDateInto(m_link, m_editable)) {
         m_dirty = false;
         setText(fieldText());
     }
@@ -305,8 +281,9 @@ void TDBIntEdit::afterExit()
 
 // --- TDBFlexEdit ---
 
-TDBFlexEdit::TDBFlexEdit(QWidget *parent) : QLineEdit(parent)
+TDBFlexEdit::TDBFlexEdit(QWidget *parent) : TKeyEdit(parent)
 {
+    m_deselectWhenReadOnly = true;
     SetBackground(this, ControlColors::Normal);
     m_link.onRecordChanged = [this] { showField(); };
     m_link.onUpdateRecord = [this] { updateRecord(); };
@@ -559,68 +536,54 @@ void TDBFlexEdit::focusOutEvent(QFocusEvent *event)
     QLineEdit::focusOutEvent(event);
 }
 
-void TDBFlexEdit::keyPressEvent(QKeyEvent *event)
+void TDBFlexEdit::takeBackTyping()
 {
-    switch (event->key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        focusNextPrevChild(true);
-        return;
-    case Qt::Key_Up:
-        focusNextPrevChild(false);
-        return;
-    case Qt::Key_Down:
-        focusNextPrevChild(true);
-        return;
-    case Qt::Key_Escape:
-        if (ControlHooks::ModifiedSinceEntry()) {
-            if (m_editable)
-                setText(m_entryText);
+    if (m_editable)
+        setText(m_entryText);
+    m_dirty = false;
+    m_refused = false;
+    refreshErrorColour();
+}
+
+void TDBFlexEdit::escapeUnchanged(QKeyEvent *)
+{
+    if (TADODataSetMod *ds = m_link.dataSet())
+        CancelIfEditing(*ds);
+    refreshErrorColour();
+}
+
+bool TDBFlexEdit::handleQuestionMark()
+{
+    if (DatenTyp == TDatenTyp::dtInteger || DatenTyp == TDatenTyp::dtFloat) {
+        const double r = ControlHooks::CalculatorHook()();
+        if (r != 0)
+            putNumber(r);
+        return true;
+    }
+    if (DatenTyp == TDatenTyp::dtDatum) {
+        if (PickDateInto(m_link, m_editable)) {
             m_dirty = false;
-            m_refused = false;
-            setModified(false);
-            ControlHooks::ModifiedSinceEntry() = false;
-        } else if (TADODataSetMod *ds = m_link.dataSet()) {
-            CancelIfEditing(*ds);
+            setText(fieldText());
         }
-        refreshErrorColour();
-        return;
-    default:
-        break;
+        return true;
     }
-    if (isReadOnly()) {
-        deselect();
-        QLineEdit::keyPressEvent(event);
-        return;
-    }
-    if (event->text() == QLatin1String("?")) {
-        if (DatenTyp == TDatenTyp::dtInteger || DatenTyp == TDatenTyp::dtFloat) {
-            const double r = ControlHooks::CalculatorHook()();
-            if (r != 0)
-                putNumber(r);
-            return;
-        }
-        if (DatenTyp == TDatenTyp::dtDatum) {
-            const TField *f = m_link.field();
-            const QDate start = f && !f->IsNull() ? f->AsDateTime().date() : QDate::currentDate();
-            const std::optional<QDate> chosen = ControlHooks::DatePickerHook()(start);
-            if (chosen && m_editable && m_link.setValue(QDateTime(*chosen, QTime(0, 0)))) {
-                m_dirty = false;
-                setText(fieldText());
-            }
-            return;
-        }
-    }
+    return false;
+}
+
+bool TDBFlexEdit::handleTyping(QKeyEvent *event)
+{
     const QChar key = TypedKey(event);
-    bool handled = false;
-    if (!key.isNull()) {
-        if (DatenTyp == TDatenTyp::dtInteger || DatenTyp == TDatenTyp::dtJahr)
-            handled = ApplyKeyOutcome(this, ApplyIntegerKey(EditStateOf(this), key, IsUnsigned, true));
-        else if (DatenTyp == TDatenTyp::dtFloat)
-            handled = ApplyKeyOutcome(this, ApplyFloatKey(EditStateOf(this), key, Genauigkeit, IsUnsigned, true));
-    }
-    if (!handled)
-        QLineEdit::keyPressEvent(event);
+    if (key.isNull())
+        return false;
+    if (DatenTyp == TDatenTyp::dtInteger || DatenTyp == TDatenTyp::dtJahr)
+        return ApplyKeyOutcome(this, ApplyIntegerKey(EditStateOf(this), key, IsUnsigned, true));
+    if (DatenTyp == TDatenTyp::dtFloat)
+        return ApplyKeyOutcome(this, ApplyFloatKey(EditStateOf(this), key, Genauigkeit, IsUnsigned, true));
+    return false;
+}
+
+void TDBFlexEdit::afterTyping()
+{
     if (Fehler_Faerben != TFehlerFaeben::cnstNichtFaeben)
         refreshErrorColour();
 }

@@ -3,11 +3,10 @@
 
 #include "ControlLogic.h"
 #include "FieldDataLink.h"
+#include "KeyEdit.h"
 #include "MissingTestable.h"
 
-#include <QLineEdit>
-
-class TDBStringEdit : public QLineEdit, public MissingTestable
+class TDBStringEdit : public TKeyEdit, public MissingTestable
 {
     Q_OBJECT
 public:
@@ -30,11 +29,9 @@ public:
 protected:
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
+    void takeBackTyping() override;
     virtual QString fieldText() const;
     virtual void writeText();
-    virtual bool handleTyping(QKeyEvent *) { return false; }
-    virtual bool handleQuestionMark() { return false; }
     virtual void afterExit() {}
     // Asked before every post after the pending text is written: true stops the post (the edit has
     // told the user why).
@@ -44,7 +41,6 @@ protected:
     void updateRecord();
 
     FieldDataLink m_link;
-    QString m_entryText;
     bool m_dirty = false;
     // The field refused the typed text; it stays in the edit until corrected or taken back.
     bool m_refused = false;
@@ -84,7 +80,7 @@ protected:
     void afterExit() override;
 };
 
-class TDBFlexEdit : public QLineEdit, public MissingTestable
+class TDBFlexEdit : public TKeyEdit, public MissingTestable
 {
     Q_OBJECT
 public:
@@ -121,7 +117,12 @@ public:
 protected:
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
+    void takeBackTyping() override;
+    // Escape without typing gives up the row's pending changes.
+    void escapeUnchanged(QKeyEvent *event) override;
+    bool handleQuestionMark() override;
+    bool handleTyping(QKeyEvent *event) override;
+    void afterTyping() override;
 
 private:
     QString fieldText() const;
@@ -133,7 +134,6 @@ private:
     void updateRecord();
 
     FieldDataLink m_link;
-    QString m_entryText;
     bool m_dirty = false;
     bool m_refused = false;
     bool m_editable = false;

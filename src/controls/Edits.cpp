@@ -55,7 +55,7 @@ QChar TypedKey(const QKeyEvent *event)
 
 // --- TStringEdit ---
 
-TStringEdit::TStringEdit(QWidget *parent) : QLineEdit(parent)
+TStringEdit::TStringEdit(QWidget *parent) : TKeyEdit(parent)
 {
     SetBackground(this, ControlColors::Normal);
     connect(this, &QLineEdit::textChanged, this, [this](const QString &text) {
@@ -96,43 +96,6 @@ void TStringEdit::enterControl()
 }
 
 void TStringEdit::exitControl() {}
-
-bool TStringEdit::handleTyping(QKeyEvent *)
-{
-    return false;
-}
-
-void TStringEdit::keyPressEvent(QKeyEvent *event)
-{
-    switch (event->key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        focusNextPrevChild(true);
-        return;
-    case Qt::Key_Up:
-        focusNextPrevChild(false);
-        return;
-    case Qt::Key_Down:
-        focusNextPrevChild(true);
-        return;
-    case Qt::Key_Escape:
-        if (ControlHooks::ModifiedSinceEntry()) {
-            setText(m_entryText);
-            setModified(false);
-            ControlHooks::ModifiedSinceEntry() = false;
-            return;
-        }
-        QLineEdit::keyPressEvent(event);
-        return;
-    default:
-        break;
-    }
-    if (!isReadOnly() && event->text() == QLatin1String("?") && handleQuestionMark())
-        return;
-    if (!isReadOnly() && handleTyping(event))
-        return;
-    QLineEdit::keyPressEvent(event);
-}
 
 // --- TSuchEdit ---
 

@@ -2,13 +2,14 @@
 #pragma once
 
 #include "ControlLogic.h"
+#include "KeyEdit.h"
 
 #include <QLineEdit>
 #include <QPointer>
 
 #include "TADODataSetMod.h"
 
-class TStringEdit : public QLineEdit
+class TStringEdit : public TKeyEdit
 {
     Q_OBJECT
 public:
@@ -23,16 +24,9 @@ public:
 protected:
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
     // Entry and exit handling of the derived edits.
     virtual void enterControl();
     virtual void exitControl();
-    // Typing; answers true when the key was handled (accepted or refused).
-    virtual bool handleTyping(QKeyEvent *event);
-    // "?" in number edits.
-    virtual bool handleQuestionMark() { return false; }
-
-    QString m_entryText;
 
 private:
     bool m_ro = false;

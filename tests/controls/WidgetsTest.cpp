@@ -486,6 +486,57 @@ TEST(Widgets, gridModelAndTitleClick)
     EXPECT_EQ(ds.FieldByName(QStringLiteral("Betriebsname"))->AsString(), QStringLiteral("Mitte"));
 }
 
+// Plain and data-aware edits share their keys: Return, Enter and Down move on, Up moves back, Escape
+// after typing brings back the text the edit had on entry.
+TEST(Widgets, everyEditMovesOnAndTakesBackTypingWithTheSameKeys)
+{
+    TempDatabase db;
+    farmWithYear(db.connection());
+    ScriptedDialogsGuard dialogs;
+    TADODataSetMod ds(&db.connection());
+    ds.OpenSQL(QStringLiteral("select * from Betriebe"));
+    const QString column = QStringLiteral("Betriebsname");
+    const QString entry = ds.FieldByName(column)->AsString();
+    ASSERT_FALSE(entry.isEmpty());
+    const std::vector<std::pair<const char *, std::function<QLineEdit *()>>> kinds = {
+        {"TStringEdit",
+         [&] {
+             auto *e = new TStringEdit;
+             e->setText(entry);
+             return e;
+         }},
+        {"TDBStringEdit",
+         [&] {
+             auto *e = new TDBStringEdit;
+             e->setDataSource(&ds, column);
+             return e;
+         }},
+        {"TDBFlexEdit", [&] {
+             auto *e = new TDBFlexEdit;
+             e->setDataSource(&ds, column);
+             return e;
+         }}};
+    for (const auto &[kind, make] : kinds) {
+        SCOPED_TRACE(kind);
+        Window w;
+        QLineEdit *edit = w.add(make());
+        w.show();
+        edit->setFocus();
+        QTest::keyClicks(edit, QStringLiteral("x"));
+        EXPECT_NE(edit->text(), entry);
+        QTest::keyClick(edit, Qt::Key_Escape);
+        EXPECT_EQ(edit->text(), entry);
+        for (const auto &[key, target] : {std::pair{Qt::Key_Return, w.after}, std::pair{Qt::Key_Enter, w.after},
+                                          std::pair{Qt::Key_Down, w.after}, std::pair{Qt::Key_Up, w.before}}) {
+            edit->setFocus();
+            QTest::keyClick(edit, key);
+            EXPECT_EQ(QApplication::focusWidget(), target) << key;
+        }
+        CancelIfEditing(ds);
+    }
+    EXPECT_EQ(ds.FieldByName(column)->AsString(), entry);
+}
+
 TEST(Widgets, readOnlyLookAndPageTabs)
 {
     TStringEdit edit;

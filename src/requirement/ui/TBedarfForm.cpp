@@ -9,12 +9,13 @@
 #include "Dialogs.h"
 #include "Edits.h"
 #include "OrdinanceRules.h"
+#include "PanelRows.h"
 #include "Panels.h"
+#include "RequirementReports.h"
 #include "TADOModConnection.h"
 #include "TDBGridMod.h"
-#include "RequirementReports.h"
-#include "TPDFDruckausgabe.h"
 #include "THerbstSeite.h"
+#include "TPDFDruckausgabe.h"
 #include "TPhosphorSeite.h"
 #include "TStickstoffSeite.h"
 #include "TVorauswahlForm.h"
@@ -24,8 +25,8 @@
 #include <QEvent>
 #include <QFont>
 #include <QGridLayout>
-#include <QHeaderView>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -72,25 +73,7 @@ struct PanelGrid
     }
     template <class W> W *add(int row, int column, const QString &caption, W *w, int span = 1)
     {
-        if (auto *box = qobject_cast<QComboBox *>(w)) {
-            // Long list texts must not widen the panel beyond the window.
-            box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-            box->setMinimumContentsLength(12);
-        }
-        if (caption.isEmpty()) {
-            // Check boxes carry their own text across the caption column.
-            grid->addWidget(w, row, column * 2, 1, span * 2);
-            return w;
-        }
-        {
-            auto *label = new QLabel(caption, panel);
-            // The caption keeps its whole width; the inputs beside it give way.
-            label->setMinimumWidth(label->sizeHint().width());
-            label->setBuddy(w);
-            grid->addWidget(label, row, column * 2);
-            w->setProperty("captionLabel", QVariant::fromValue<QObject *>(label));
-        }
-        grid->addWidget(w, row, column * 2 + 1, 1, span);
+        AddCaptioned(panel, grid, row, column, caption, w, span);
         return w;
     }
 };
@@ -863,129 +846,102 @@ QWidget *TBedarfForm::buildGrunddaten()
     m_pnlSchlag->setDataSet(&m_dsSchlag);
     PanelGrid p(m_pnlSchlag);
     QWidget *panel = m_pnlSchlag;
-    auto reg = [this](QWidget *w) {
-        registerControl(w->objectName(), w);
-        return w;
-    };
-    auto *schlagNr = flexEdit(panel, m_dsSchlag, QStringLiteral("SchlagNr"), TDatenTyp::dtInteger);
-    p.add(0, 0, QStringLiteral("Schlag-Nr."), schlagNr);
-    auto *name = new TDBStringEdit(panel);
-    name->setObjectName(QStringLiteral("edtSchlagName"));
-    name->setDataSource(&m_dsSchlag, QStringLiteral("SchlagName"));
-    p.add(1, 0, QStringLiteral("Schlagname"), name);
-    auto *parzelle = flexEdit(panel, m_dsSchlag, QStringLiteral("Parzelle"), TDatenTyp::dtInteger);
-    parzelle->Fehler_Faerben = TFehlerFaeben::cnstFaerbenWenn0orLeer;
-    parzelle->setToolTip(QStringLiteral("Für Bewirtschaftungseinheit bitte negative Zahl eingeben."));
-    parzelle->installEventFilter(this);
-    p.add(2, 0, QStringLiteral("Gesamtparzellennummer *"), parzelle);
-    auto *block = new TDBStringEdit(panel);
-    block->setObjectName(QStringLiteral("edtFeldblock"));
-    block->setDataSource(&m_dsSchlag, QStringLiteral("Feldblock"));
-    block->setMaxLength(16);
-    block->Fehler_Faerben = TFehlerFaeben::cnstFaerbenWenn0orLeer;
-    block->installEventFilter(this);
-    p.add(3, 0, QStringLiteral("Feldblock *"), block);
-    auto *parts = new TDBStringEdit(panel);
-    parts->setObjectName(QStringLiteral("edtTeilflaechen"));
-    parts->setDataSource(&m_dsSchlag, QStringLiteral("Teilflaechen"));
-    parts->setToolTip(QStringLiteral("Liste der Feldblock- und Parzellennummern sowie Größen der Einzelflächen in ha nach folgender "
-                                     "Vorgabe: eldblock_ID/Parzelle/Groesse;Feldblock_ID/Parzelle/Groesse... Einzelflächen durch; "
-                                     "getrennt (z.B. DESTLI1234567892/1/3,4;DESTLI1234567893/1/0,3) "));
-    p.add(4, 0, QStringLiteral("Teilflächen"), parts);
-    auto *size = flexEdit(panel, m_dsSchlag, QStringLiteral("Groesse"), TDatenTyp::dtFloat, 2);
-    size->Fehler_Faerben = TFehlerFaeben::cnstFaerbenWenn0orLeer;
-    size->IsUnsigned = true;
-    p.add(5, 0, QStringLiteral("Größe (ha) *"), size);
-    auto *nitrate = new THDBLookUpComboBox(panel);
-    nitrate->setObjectName(QStringLiteral("cbbBewirtschaftungsAuflagen"));
-    nitrate->setDataSource(&m_dsSchlag, QStringLiteral("BewirtschaftungsAuflagen"));
-    nitrate->setListSource(&m_dsAuflagen, QStringLiteral("ID"), QStringLiteral("Bewirtschaftungsauflagen"));
-    nitrate->Fehler_Faerben = TFehlerFaeben::cnstFaerbenWenn0orLeer;
-    p.add(6, 0, QStringLiteral("Nitratgebiet *"), nitrate);
-
-    auto *use = new THDBComboBox(panel);
-    use->setObjectName(QStringLiteral("cbbNutzungsForm"));
-    use->AnzeigeListe = {QStringLiteral("Ackerland"), QStringLiteral("Grünland"), QStringLiteral("Brache")};
-    use->setItems({QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("4")});
-    use->setDataSource(&m_dsSchlag, QStringLiteral("NutzungsForm"));
-    use->Fehler_Faerben = TFehlerFaeben::cnstFaerbenWenn0orLeer;
-    p.add(0, 1, QStringLiteral("Nutzungsform *"), use);
-    auto *bkr = flexEdit(panel, m_dsSchlag, QStringLiteral("BKR"), TDatenTyp::dtInteger);
-    bkr->Fehler_Faerben = TFehlerFaeben::cnstFaerbenWenn0orLeer;
-    bkr->IsUnsigned = true;
-    p.add(1, 1, QStringLiteral("Bodenklimaraum *"), bkr);
-    auto *az = flexEdit(panel, m_dsSchlag, QStringLiteral("AZ"), TDatenTyp::dtInteger);
-    az->Fehler_Faerben = TFehlerFaeben::cnstFaerbenWenn0orLeer;
-    az->IsUnsigned = true;
-    az->Minwert = 1;
-    az->MaxWert = 120;
-    az->IsGrossKleinTest = Max_Grenz_Min_Grenz;
-    az->IsZuGrossString = az->IsZuKleinString = QStringLiteral("AZ auerhalb des zulässigen Bereichs");
-    p.add(2, 1, QStringLiteral("Ackerzahl *"), az);
-    auto *bg = new THDBComboBox(panel);
-    bg->setObjectName(QStringLiteral("cbbBG"));
-    bg->AnzeigeListe = kSoilGroups;
-    bg->setItems({QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4"), QStringLiteral("5"), QStringLiteral("6")});
-    bg->setDataSource(&m_dsSchlag, QStringLiteral("BG"));
-    bg->Fehler_Faerben = TFehlerFaeben::cnstFaerbenWenn0orLeer;
-    p.add(3, 1, QStringLiteral("Bodengruppe *"), bg);
-    auto *stones = flexEdit(panel, m_dsSchlag, QStringLiteral("SteingehaltKrume"), TDatenTyp::dtInteger);
-    stones->Fehler_Faerben = TFehlerFaeben::cnstFaerbenWenn0orLeer;
-    stones->IsUnsigned = true;
-    stones->MaxWert = 100;
-    stones->IsGrossKleinTest = Max_Grenz_Min_Free;
-    stones->IsZuGrossString = QStringLiteral("Der Steingehalt muss zwischen 0 und 100 % liegen.");
-    p.add(4, 1, QStringLiteral("Steingehalt Boden (%) *"), stones);
-    auto *depth = flexEdit(panel, m_dsSchlag, QStringLiteral("Durchwurzelungstiefe"), TDatenTyp::dtInteger);
-    depth->Fehler_Faerben = TFehlerFaeben::cnstFaerbenWenn0orLeer;
-    depth->IsUnsigned = true;
-    depth->Minwert = 15;
-    depth->IsGrossKleinTest = Max_Free_Min_Grenz;
-    depth->IsZuKleinString = QStringLiteral("Die Durchwurzelungstiefe muss mindestens 15 cm betragen.");
-    p.add(5, 1, QStringLiteral("Durchwurzelungstiefe (cm) *"), depth);
-    auto *humus = new THDBCheckBox(QStringLiteral("Humusgehalt > 4 %"), panel);
-    humus->setObjectName(QStringLiteral("chkHumusGroesserVier"));
-    humus->setDataSource(&m_dsSchlag, QStringLiteral("HumusGroesserVier"));
-    p.add(6, 1, QString(), humus);
-    auto *none = new THDBCheckBox(QStringLiteral("ohne Düngung (keine Berechnung)"), panel);
-    none->setObjectName(QStringLiteral("chkKeineDuengung"));
-    none->setDataSource(&m_dsSchlag, QStringLiteral("KeineDuengung"));
-    p.add(7, 0, QString(), none);
-    auto *other = new THDBCheckBox(QStringLiteral("sonstige Düngebeschränkung"), panel);
-    other->setObjectName(QStringLiteral("chkSonstigDuengebeschraenkung"));
-    other->setDataSource(&m_dsSchlag, QStringLiteral("SonstigDuengebeschraenkung"));
-    p.add(7, 1, QString(), other);
+    using Row = PanelRow;
+    constexpr TFehlerFaeben mandatory = TFehlerFaeben::cnstFaerbenWenn0orLeer;
+    const QString outOfRange = QStringLiteral("AZ auerhalb des zulässigen Bereichs");
+    PanelStyle style;
+    style.pairs = true;
+    style.checkPrefix = QStringLiteral("chk");
+    style.flexMaxWidth = 90; // numbers need little room; the texts of the choices get the rest
+    PanelBuilder b(panel, p.grid, m_dsSchlag, style);
+    b.add(
+        {Row::flex(QStringLiteral("Schlag-Nr."), QStringLiteral("SchlagNr"), TDatenTyp::dtInteger).at(0, 0),
+         Row::text(QStringLiteral("Schlagname"), QStringLiteral("SchlagName")).at(1, 0),
+         Row::flex(QStringLiteral("Gesamtparzellennummer *"), QStringLiteral("Parzelle"), TDatenTyp::dtInteger)
+             .missingWhen(mandatory)
+             .withTip(QStringLiteral("Für Bewirtschaftungseinheit bitte negative Zahl eingeben."))
+             .at(2, 0),
+         Row::text(QStringLiteral("Feldblock *"), QStringLiteral("Feldblock"))
+             .missingWhen(mandatory)
+             .withMaxLength(16)
+             .at(3, 0),
+         Row::text(QStringLiteral("Teilflächen"), QStringLiteral("Teilflaechen"))
+             .withTip(
+                 QStringLiteral("Liste der Feldblock- und Parzellennummern sowie Größen der Einzelflächen in ha nach "
+                                "folgender Vorgabe: eldblock_ID/Parzelle/Groesse;Feldblock_ID/Parzelle/Groesse... "
+                                "Einzelflächen durch; getrennt (z.B. DESTLI1234567892/1/3,4;DESTLI1234567893/1/0,3) "))
+             .at(4, 0),
+         Row::flex(QStringLiteral("Größe (ha) *"), QStringLiteral("Groesse"))
+             .missingWhen(mandatory)
+             .unsignedOnly()
+             .at(5, 0),
+         Row::lookUp(QStringLiteral("Nitratgebiet *"), QStringLiteral("BewirtschaftungsAuflagen"), &m_dsAuflagen,
+                     QStringLiteral("ID"), QStringLiteral("Bewirtschaftungsauflagen"))
+             .missingWhen(mandatory)
+             .at(6, 0),
+         Row::choice(QStringLiteral("Nutzungsform *"), QStringLiteral("NutzungsForm"),
+                     {QStringLiteral("Ackerland"), QStringLiteral("Grünland"), QStringLiteral("Brache")},
+                     {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("4")})
+             .missingWhen(mandatory)
+             .at(0, 1),
+         Row::flex(QStringLiteral("Bodenklimaraum *"), QStringLiteral("BKR"), TDatenTyp::dtInteger)
+             .missingWhen(mandatory)
+             .unsignedOnly()
+             .at(1, 1),
+         Row::flex(QStringLiteral("Ackerzahl *"), QStringLiteral("AZ"), TDatenTyp::dtInteger)
+             .missingWhen(mandatory)
+             .unsignedOnly()
+             .limits(1, 120, Max_Grenz_Min_Grenz, outOfRange, outOfRange)
+             .at(2, 1),
+         Row::choice(QStringLiteral("Bodengruppe *"), QStringLiteral("BG"), kSoilGroups,
+                     {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4"),
+                      QStringLiteral("5"), QStringLiteral("6")})
+             .missingWhen(mandatory)
+             .at(3, 1),
+         Row::flex(QStringLiteral("Steingehalt Boden (%) *"), QStringLiteral("SteingehaltKrume"), TDatenTyp::dtInteger)
+             .missingWhen(mandatory)
+             .unsignedOnly()
+             .limits(0, 100, Max_Grenz_Min_Free, QString(),
+                     QStringLiteral("Der Steingehalt muss zwischen 0 und 100 % liegen."))
+             .at(4, 1),
+         Row::flex(QStringLiteral("Durchwurzelungstiefe (cm) *"), QStringLiteral("Durchwurzelungstiefe"),
+                   TDatenTyp::dtInteger)
+             .missingWhen(mandatory)
+             .unsignedOnly()
+             .limits(15, 0, Max_Free_Min_Grenz,
+                     QStringLiteral("Die Durchwurzelungstiefe muss mindestens 15 cm betragen."), QString())
+             .at(5, 1),
+         Row::check(QStringLiteral("Humusgehalt > 4 %"), QStringLiteral("HumusGroesserVier")).at(6, 1),
+         Row::check(QStringLiteral("ohne Düngung (keine Berechnung)"), QStringLiteral("KeineDuengung")).at(7, 0),
+         Row::check(QStringLiteral("sonstige Düngebeschränkung"), QStringLiteral("SonstigDuengebeschraenkung"))
+             .at(7, 1)});
+    for (const char *column : {"Parzelle", "Feldblock"})
+        b.input(QString::fromLatin1(column))->installEventFilter(this);
 
     auto *heading = new QLabel(QStringLiteral("<b>Phosphorangaben</b>"), panel);
     p.grid->addWidget(heading, 0, 4, 1, 2);
-    auto *p2o5 = flexEdit(panel, m_dsSchlag, QStringLiteral("P2O5_Gehalt"), TDatenTyp::dtFloat, 2);
-    p2o5->IsUnsigned = true;
-    p.add(1, 2, QStringLiteral("P2O5-Gehalt Boden (mg/100g)"), p2o5);
-    auto *pContent = flexEdit(panel, m_dsSchlag, QStringLiteral("P_Gehalt"), TDatenTyp::dtFloat, 2);
-    pContent->IsUnsigned = true;
-    p.add(2, 2, QStringLiteral("P-Gehalt Boden (mg/100g)"), pContent);
-    connect(pContent, &QLineEdit::editingFinished, this, [this] {
+    b.add({Row::flex(QStringLiteral("P2O5-Gehalt Boden (mg/100g)"), QStringLiteral("P2O5_Gehalt"))
+               .unsignedOnly()
+               .at(1, 2),
+           Row::flex(QStringLiteral("P-Gehalt Boden (mg/100g)"), QStringLiteral("P_Gehalt")).unsignedOnly().at(2, 2)});
+    connect(qobject_cast<QLineEdit *>(b.input(QStringLiteral("P_Gehalt"))), &QLineEdit::editingFinished, this, [this] {
         if (m_dsSchlag.State() != DataSetState::Browse)
             run([this] { SetP2O5FromP(m_dsSchlag); });
     });
-    connect(p2o5, &QLineEdit::editingFinished, this, [this] {
-        if (m_dsSchlag.State() != DataSetState::Browse)
-            run([this] { SetPFromP2O5(m_dsSchlag); });
-    });
-    auto *date = flexEdit(panel, m_dsSchlag, QStringLiteral("P_AnalyseDatum"), TDatenTyp::dtDatum);
-    p.add(3, 2, QStringLiteral("Analysedatum"), date);
-    auto *method = new THDBComboBox(panel);
-    method->setObjectName(QStringLiteral("cbbP_Methode"));
-    method->AnzeigeListe = {QStringLiteral("CAL"), QStringLiteral("DL"), QStringLiteral("EUF")};
-    method->setItems({QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")});
-    method->setDataSource(&m_dsSchlag, QStringLiteral("P_Methode"));
-    p.add(4, 2, QStringLiteral("Analysemethode"), method);
-    auto *phosphate = new THDBLookUpComboBox(panel);
-    phosphate->setObjectName(QStringLiteral("cbbPhosphatgebiet"));
-    phosphate->setDataSource(&m_dsSchlag, QStringLiteral("Phosphatgebiet"));
-    phosphate->setListSource(&m_dsAuflagenP, QStringLiteral("ID"), QStringLiteral("Bewirtschaftungsauflagen"));
-    phosphate->Fehler_Faerben = TFehlerFaeben::cnstFaerbenWenn0orLeer;
-    p.add(5, 2, QStringLiteral("Phosphorgebiet *"), phosphate);
+    connect(qobject_cast<QLineEdit *>(b.input(QStringLiteral("P2O5_Gehalt"))), &QLineEdit::editingFinished, this,
+            [this] {
+                if (m_dsSchlag.State() != DataSetState::Browse)
+                    run([this] { SetPFromP2O5(m_dsSchlag); });
+            });
+    b.add({Row::flex(QStringLiteral("Analysedatum"), QStringLiteral("P_AnalyseDatum"), TDatenTyp::dtDatum).at(3, 2),
+           Row::choice(QStringLiteral("Analysemethode"), QStringLiteral("P_Methode"),
+                       {QStringLiteral("CAL"), QStringLiteral("DL"), QStringLiteral("EUF")},
+                       {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")})
+               .at(4, 2),
+           Row::lookUp(QStringLiteral("Phosphorgebiet *"), QStringLiteral("Phosphatgebiet"), &m_dsAuflagenP,
+                       QStringLiteral("ID"), QStringLiteral("Bewirtschaftungsauflagen"))
+               .missingWhen(mandatory)
+               .at(5, 2)});
     auto *rememberRow = new QHBoxLayout;
     QPushButton *remember = addButton(panel, QStringLiteral("Datum/ Methode merken"), QStringLiteral("Datum/ Methode merken"), [this] {
         RememberAnalysis(m_dsSchlag, m_remembered);
@@ -1019,14 +975,11 @@ QWidget *TBedarfForm::buildGrunddaten()
     okRow->addWidget(ok);
     okRow->addWidget(cancel);
     p.grid->addLayout(okRow, 8, 4, 1, 2, Qt::AlignBottom);
-    // Numbers need little room; the texts of the choices get the rest.
-    for (TDBFlexEdit *number : m_pnlSchlag->findChildren<TDBFlexEdit *>(Qt::FindDirectChildrenOnly))
-        number->setMaximumWidth(90);
     p.grid->setColumnStretch(1, 1);
     p.grid->setColumnStretch(3, 1);
-    for (QWidget *w : std::initializer_list<QWidget *>{schlagNr, name, parzelle, block, parts, size, nitrate, use, bkr, az, bg, stones,
-                                                       depth, humus, none, other, p2o5, pContent, date, method, phosphate, soilType})
-        reg(w);
+    for (QWidget *w : b.inputs())
+        registerControl(w->objectName(), w);
+    registerControl(soilType->objectName(), soilType);
     layout->addWidget(m_pnlSchlag);
     return page;
 }

@@ -1,11 +1,9 @@
 #include "THerbstSeite.h"
 
 #include "OrdinanceRules.h"
-#include "RequirementExportActions.h"
 #include "PageEventAction.h"
 
 #include "Choices.h"
-#include "FlowLayout.h"
 #include "DBEdits.h"
 #include "Panels.h"
 #include "TADOModConnection.h"
@@ -37,7 +35,7 @@ QStringList captionsOf(const QList<QPair<int, QString>> &items, QVariantList &va
 
 THerbstSeite::THerbstSeite(TADOModConnection &connection, int farm, int year, FieldsAndCrops::Page page,
                            QWidget *parent)
-    : QWidget(parent), m_c(connection), m_farm(farm), m_year(year), m_page(page), m_ds(&connection)
+    : TBedarfSeite(connection, farm, year, parent), m_page(page)
 {
     const bool nitrate = page == FieldsAndCrops::Page::HerbstduengungNitratgebiet;
     setObjectName(nitrate ? QStringLiteral("HerbstduengungNitratgebiet") : QStringLiteral("Herbstduengung"));
@@ -51,63 +49,29 @@ THerbstSeite::THerbstSeite(TADOModConnection &connection, int farm, int year, Fi
     m_ds.SetParam(QStringLiteral("BNR"), ParamType::Integer, farm);
     m_ds.SetParam(QStringLiteral("JAHR"), ParamType::Integer, year);
 
-    auto *layout = new QVBoxLayout(this);
-    // The buttons continue on a second line when the window is too narrow for one.
-    auto *bar = new FlowLayout;
-    auto button = [&](const char *name, const QString &caption) {
-        auto *b = new THTBitBtn(caption, this);
-        b->setObjectName(QString::fromLatin1(name));
-        bar->addWidget(b);
-        return b;
-    };
-    THTBitBtn *rechnen = button("btnHerbstRechnen", QStringLiteral("Berechnen"));
-    THTBitBtn *drucken = button("btnHerbstDrucken", QStringLiteral("Ergebnis drucken"));
-    THTBitBtn *alle = button("btnHerbstAlleDrucken", QStringLiteral("alle berechneten drucken"));
-    THTBitBtn *excel = button("btnHerbstExcel", QStringLiteral("Excel-Export"));
-    THTBitBtn *csv = button("btnHerbstCsv", QStringLiteral("CSV-Export"));
-    THTBitBtn *prior = button("btnHerbstVoriger", QStringLiteral("Voriger"));
-    THTBitBtn *next = button("btnHerbstNaechster", QStringLiteral("Nächster"));
-    THTBitBtn *merken = button("btnHerbstMerken", QStringLiteral("Herbstdüngung merken"));
-    m_btnSetzen = button("btnHerbstSetzen", QStringLiteral("Herbstdüngung setzen"));
-    m_btnSetzen->setEnabled(false);
-    layout->addLayout(bar);
-    connect(rechnen, &QPushButton::clicked, this, [this] { Berechnen(); });
-    connect(drucken, &QPushButton::clicked, this, &THerbstSeite::printResult);
-    connect(alle, &QPushButton::clicked, this, &THerbstSeite::printAllCalculated);
-    connect(excel, &QPushButton::clicked, this, &THerbstSeite::exportExcel);
-    connect(csv, &QPushButton::clicked, this, &THerbstSeite::exportCsv);
-    const RequirementExports::List list =
-        nitrate ? RequirementExports::List::HerbstNitratgebiet : RequirementExports::List::Herbst;
-    connect(this, &THerbstSeite::exportExcel, this,
-            [this, list] { RequirementExportActions::ExcelExport(m_c, list, m_farm, m_year, m_ds); });
-    connect(this, &THerbstSeite::exportCsv, this,
-            [this, list] { RequirementExportActions::CsvExport(m_c, list, m_farm, m_year, m_ds); });
     // This page moves through the fields it lists.
-    connect(prior, &QPushButton::clicked, this, [this] {
-        PostIfEditing(m_ds);
-        m_ds.Prior();
-    });
-    connect(next, &QPushButton::clicked, this, [this] {
-        PostIfEditing(m_ds);
-        m_ds.Next();
-    });
-    connect(merken, &QPushButton::clicked, this, [this] { Merken(); });
-    connect(m_btnSetzen, &QPushButton::clicked, this, [this] { Setzen(); });
-
-    m_grid = new TDBGridMod(this);
-    m_grid->setObjectName(nitrate ? QStringLiteral("DBGridHerbstRG") : QStringLiteral("DBGridHerbst"));
-    m_grid->setTitleClickSorts(false);
-    m_grid->setDataSet(&m_ds, {{QStringLiteral("Jahr"), QStringLiteral("Jahr")},
-                               {QStringLiteral("SchlagNr"), QStringLiteral("Schlag-Nr.")},
-                               {QStringLiteral("SchlagName"), QStringLiteral("SchlagName")},
-                               {QStringLiteral("Feldblock"), QStringLiteral("Feldblock")},
-                               {QStringLiteral("Parzelle"), QStringLiteral("Parzelle")},
-                               {QStringLiteral("Groesse"), QStringLiteral("Größe (ha)")},
-                               {QStringLiteral("Kultur"), QStringLiteral("Kultur nach DüV")},
-                               {ResultColumn(page), QStringLiteral("Düngebedarf (kg N/ha)")},
-                               {QStringLiteral("Nitratgebiet"), QStringLiteral("Nitratgebiet")}});
+    buildBar(nitrate ? RequirementExports::List::HerbstNitratgebiet : RequirementExports::List::Herbst, QString(),
+             QString(),
+             {{BarAction::Berechnen, "btnHerbstRechnen", QStringLiteral("Berechnen")},
+              {BarAction::Drucken, "btnHerbstDrucken", QStringLiteral("Ergebnis drucken")},
+              {BarAction::AlleDrucken, "btnHerbstAlleDrucken", QStringLiteral("alle berechneten drucken")},
+              {BarAction::ExcelExport, "btnHerbstExcel", QStringLiteral("Excel-Export")},
+              {BarAction::CsvExport, "btnHerbstCsv", QStringLiteral("CSV-Export")},
+              {BarAction::Voriger, "btnHerbstVoriger", QStringLiteral("Voriger")},
+              {BarAction::Naechster, "btnHerbstNaechster", QStringLiteral("Nächster")},
+              {BarAction::Merken, "btnHerbstMerken", QStringLiteral("Herbstdüngung merken")},
+              {BarAction::Setzen, "btnHerbstSetzen", QStringLiteral("Herbstdüngung setzen")}});
+    buildGrid(nitrate ? QStringLiteral("DBGridHerbstRG") : QStringLiteral("DBGridHerbst"),
+              {{QStringLiteral("Jahr"), QStringLiteral("Jahr")},
+               {QStringLiteral("SchlagNr"), QStringLiteral("Schlag-Nr.")},
+               {QStringLiteral("SchlagName"), QStringLiteral("SchlagName")},
+               {QStringLiteral("Feldblock"), QStringLiteral("Feldblock")},
+               {QStringLiteral("Parzelle"), QStringLiteral("Parzelle")},
+               {QStringLiteral("Groesse"), QStringLiteral("Größe (ha)")},
+               {QStringLiteral("Kultur"), QStringLiteral("Kultur nach DüV")},
+               {ResultColumn(page), QStringLiteral("Düngebedarf (kg N/ha)")},
+               {QStringLiteral("Nitratgebiet"), QStringLiteral("Nitratgebiet")}});
     m_grid->installEventFilter(new PageEventAction(m_grid, QEvent::KeyPress, nullptr));
-    layout->addWidget(m_grid, 2);
 
     m_panel = new TADOPanel(this);
     m_panel->setObjectName(nitrate ? QStringLiteral("pnlHerbstRG") : QStringLiteral("pnlHerbst"));
@@ -164,18 +128,13 @@ THerbstSeite::THerbstSeite(TADOModConnection &connection, int farm, int year, Fi
     datum->setDataSource(&m_ds, QStringLiteral("BerechnungsDatumHD"));
     datum->setFehlerFaerben(TFehlerFaeben::cnstFaerbenWennNull);
     datum->setMaximumWidth(120);
-    datum->installEventFilter(new PageEventAction(datum, QEvent::MouseButtonDblClick, [this] {
-        if (!m_ds.Active() || m_ds.IsEmpty())
-            return;
-        EnsureEditing(m_ds);
-        m_ds.FieldByName(QStringLiteral("BerechnungsDatumHD"))->setValue(QDateTime(QDate::currentDate(), QTime(0, 0)));
-    }));
+    setTodayOnDoubleClick(datum, QStringLiteral("BerechnungsDatumHD"));
     grid->addWidget(datum, row++, 1);
     auto *loeschen = new THTBitBtn(QStringLiteral("Angaben löschen"), m_panel);
     loeschen->setObjectName(QStringLiteral("btnHerbstLoeschen"));
     connect(loeschen, &QPushButton::clicked, this, [this] { AngabenLoeschen(); });
     grid->addWidget(loeschen, row++, 0);
-    layout->addWidget(m_panel, 3);
+    m_layout->addWidget(m_panel, 3);
 
     m_ds.AfterScroll = [this](TADODataSetMod &) { rowChanged(); };
     m_ds.AfterOpen = [this](TADODataSetMod &) { rowChanged(); };
@@ -199,11 +158,7 @@ void THerbstSeite::rowChanged()
 {
     if (!m_ds.Active() || m_ds.IsEmpty())
         return;
-    const int parzelle = m_ds.FieldByName(QStringLiteral("Parzelle"))->AsInteger();
-    if (parzelle != m_lastParzelle) {
-        m_lastParzelle = parzelle;
-        emit fieldSelected(parzelle);
-    }
+    noteField();
 }
 
 void THerbstSeite::Berechnen()
@@ -251,8 +206,8 @@ void THerbstSeite::Enter(int parzelle)
 
 int THerbstSeite::Leave()
 {
-    PostIfEditing(m_ds);
+    const int parzelle = TBedarfSeite::Leave();
     m_memory = Remembered();
     m_btnSetzen->setEnabled(false);
-    return m_ds.Active() && !m_ds.IsEmpty() ? m_ds.FieldByName(QStringLiteral("Parzelle"))->AsInteger() : 0;
+    return parzelle;
 }

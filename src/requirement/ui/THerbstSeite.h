@@ -3,27 +3,21 @@
 #pragma once
 
 #include "AutumnFertilization.h"
-#include "TADODataSetMod.h"
+#include "TBedarfSeite.h"
 
-#include <QWidget>
-
-class QLabel;
 class TADOPanel;
-class TDBGridMod;
 class THTBitBtn;
 
-class THerbstSeite : public QWidget
+class THerbstSeite : public TBedarfSeite
 {
     Q_OBJECT
 public:
     THerbstSeite(TADOModConnection &connection, int farm, int year,
                  FieldsAndCrops::Page page = FieldsAndCrops::Page::Herbstduengung, QWidget *parent = nullptr);
 
-    // Entering the page: the field list is read again and positioned on the field.
-    void Enter(int parzelle);
-    // Leaving the page: pending edits are saved and the remembered inputs forgotten; answers the
-    // current field (0 when the page lists none).
-    int Leave();
+    void Enter(int parzelle) override;
+    // Leaving the page also forgets the remembered inputs.
+    int Leave() override;
     // "Berechnen" (missing inputs are reported, the calculation still runs).
     void Berechnen();
     void AngabenLoeschen();
@@ -31,31 +25,21 @@ public:
     void Setzen();
 
     TADODataSetMod &dsSchlag() { return m_ds; }
-    TDBGridMod *grid() const { return m_grid; }
     TADOPanel *panel() const { return m_panel; }
     THTBitBtn *btnSetzen() const { return m_btnSetzen; }
     FieldsAndCrops::Page page() const { return m_page; }
 
-signals:
-    void fieldSelected(int parzelle);
-    void exportExcel();
-    void exportCsv();
-    void printResult();
-    void printAllCalculated();
+protected:
+    void calculate() override { Berechnen(); }
+    void remember() override { Merken(); }
+    void applyRemembered() override { Setzen(); }
+    void rowChanged() override;
 
 private:
     void fieldChanged(TField *field);
-    void rowChanged();
 
-    TADOModConnection &m_c;
-    int m_farm;
-    int m_year;
     FieldsAndCrops::Page m_page;
-    TADODataSetMod m_ds;
-    TDBGridMod *m_grid = nullptr;
     TADOPanel *m_panel = nullptr;
-    THTBitBtn *m_btnSetzen = nullptr;
     AutumnFertilization::Remembered m_memory;
     bool m_applying = false;
-    int m_lastParzelle = -1;
 };

@@ -1,11 +1,10 @@
 #include "TPhosphorSeite.h"
 
 #include "OrdinanceRules.h"
-#include "RequirementExportActions.h"
 #include "PageEventAction.h"
+#include "PanelRows.h"
 
 #include "Choices.h"
-#include "FlowLayout.h"
 #include "DBEdits.h"
 #include "Dialogs.h"
 #include "Edits.h"
@@ -38,8 +37,7 @@ QString fixed(const TField *f, int decimals = 2)
 } // namespace
 
 TPhosphorSeite::TPhosphorSeite(TADOModConnection &connection, int farm, int year, QWidget *parent)
-    : QWidget(parent), m_c(connection), m_farm(farm), m_year(year), m_ds(&connection), m_dsKulturen(&connection),
-      m_dsZwischenfruechte(&connection)
+    : TBedarfSeite(connection, farm, year, parent), m_dsKulturen(&connection), m_dsZwischenfruechte(&connection)
 {
     setObjectName(QStringLiteral("Phosphor"));
     m_ds.setObjectName(QStringLiteral("dsSchlagPhosphor"));
@@ -61,242 +59,29 @@ TPhosphorSeite::TPhosphorSeite(TADOModConnection &connection, int farm, int year
     m_dsZwischenfruechte.SetParam(QStringLiteral("BetriebsNr"), ParamType::Integer, farm);
     m_dsZwischenfruechte.Open();
 
-    auto *layout = new QVBoxLayout(this);
-    // The buttons continue on a second line when the window is too narrow for one.
-    auto *bar = new FlowLayout;
-    bar->addWidget(new QLabel(QStringLiteral("Suchen"), this));
-    m_such = new TSuchEdit(this);
-    m_such->setObjectName(QStringLiteral("SuchEditPhosphor"));
-    m_such->setDataset(&m_ds);
-    m_such->SuchFeld = QStringLiteral("SchlagName");
-    bar->addWidget(m_such);
-    auto button = [&](const char *name, const QString &caption) {
-        auto *b = new THTBitBtn(caption, this);
-        b->setObjectName(QString::fromLatin1(name));
-        bar->addWidget(b);
-        return b;
-    };
-    THTBitBtn *rechnen = button("btnPhosphorRechnen", QStringLiteral("Berechnen"));
-    THTBitBtn *excel = button("btnPhosphorExcel", QStringLiteral("Excel-Export"));
-    THTBitBtn *csv = button("btnPhosphorCsv", QStringLiteral("CSV-Export"));
-    THTBitBtn *merken = button("btnDatumMethodeMerken", QStringLiteral("Datum/ Methode merken"));
-    m_btnSetzen = button("btnDatumMethodeSetzen", QStringLiteral("Datum/ Methode setzen"));
-    m_btnSetzen->setEnabled(false);
-    THTBitBtn *drucken = button("btnPhosphorDrucken", QStringLiteral("Ergebnis drucken"));
-    THTBitBtn *alle = button("btnPhosphorAlleDrucken", QStringLiteral("Alle berechneten drucken"));
-    THTBitBtn *prior = button("btnPhosphorVoriger", QStringLiteral("Voriger"));
-    THTBitBtn *next = button("btnPhosphorNaechster", QStringLiteral("Nächster"));
-    layout->addLayout(bar);
-    m_calcButtons = {rechnen, drucken, excel};
-    connect(rechnen, &QPushButton::clicked, this, [this] { Berechnen(true); });
-    connect(excel, &QPushButton::clicked, this, &TPhosphorSeite::exportExcel);
-    connect(csv, &QPushButton::clicked, this, &TPhosphorSeite::exportCsv);
-    connect(this, &TPhosphorSeite::exportExcel, this,
-            [this] { RequirementExportActions::ExcelExport(m_c, RequirementExports::List::Phosphor, m_farm, m_year, m_ds); });
-    connect(this, &TPhosphorSeite::exportCsv, this,
-            [this] { RequirementExportActions::CsvExport(m_c, RequirementExports::List::Phosphor, m_farm, m_year, m_ds); });
-    connect(merken, &QPushButton::clicked, this, [this] { DatumMethodeMerken(); });
-    connect(m_btnSetzen, &QPushButton::clicked, this, [this] { DatumMethodeSetzen(); });
-    connect(drucken, &QPushButton::clicked, this, &TPhosphorSeite::printResult);
-    connect(alle, &QPushButton::clicked, this, &TPhosphorSeite::printAllCalculated);
-    connect(prior, &QPushButton::clicked, this, [this] {
-        PostIfEditing(m_ds);
-        m_ds.Prior();
-    });
-    connect(next, &QPushButton::clicked, this, [this] {
-        PostIfEditing(m_ds);
-        m_ds.Next();
-    });
-    connect(m_such, &QLineEdit::textEdited, this, [this](const QString &text) {
-        if (!text.isEmpty() && text.at(0).isDigit())
-            m_ds.Locate(QStringLiteral("SchlagNr"), {text.toInt()});
-        else if (!text.isEmpty())
-            m_such->search(text);
-    });
-
-    m_grid = new TDBGridMod(this);
-    m_grid->setObjectName(QStringLiteral("DBGridAuswertungP"));
-    m_grid->setTitleClickSorts(false);
-    m_grid->setDataSet(&m_ds, {{QStringLiteral("Jahr"), QStringLiteral("Jahr")},
-                               {QStringLiteral("SchlagNr"), QStringLiteral("SchlagNr")},
-                               {QStringLiteral("SchlagName"), QStringLiteral("SchlagName")},
-                               {QStringLiteral("Feldblock"), QStringLiteral("Feldblock")},
-                               {QStringLiteral("Parzelle"), QStringLiteral("Parzelle")},
-                               {QStringLiteral("Groesse"), QStringLiteral("Größe (ha)")},
-                               {QStringLiteral("Kultur"), QStringLiteral("aktuelle Kultur nach DüV entspr. Anbau")},
-                               {QStringLiteral("P_DuengeBedarf"), QStringLiteral("Düngebedarf (kg P/ha)")},
-                               {QStringLiteral("P2O5_DuengeBedarf"), QStringLiteral("kg P2O5/ha")},
-                               {QStringLiteral("Nitratgebiet"), QStringLiteral("Nitratgebiet")}});
-    m_grid->SuchEdit = m_such;
-    layout->addWidget(m_grid, 2);
-
-    m_panel = new TADOPanel(this);
-    m_panel->setObjectName(QStringLiteral("pnlPhosphor"));
-    m_panel->setDataSet(&m_ds);
-    auto *grid = new QGridLayout(m_panel);
-    grid->setVerticalSpacing(2);
-    int row = 0;
-    auto *heading = new QLabel(QStringLiteral("Ermittlung Phosphordüngebedarf"), m_panel);
-    QFont bold = heading->font();
-    bold.setBold(true);
-    heading->setFont(bold);
-    grid->addWidget(heading, row++, 0, 1, 4);
-    m_oeko = new QLabel(m_panel);
-    m_oeko->setObjectName(QStringLiteral("lblOeko"));
-    grid->addWidget(m_oeko, row++, 0, 1, 4);
-
-    auto label = [&](const QString &caption, int r, int col = 0) {
-        auto *l = new QLabel(caption, m_panel);
-        grid->addWidget(l, r, col);
-        return l;
-    };
-    auto edit = [&](const char *field, TDatenTyp type, int decimals, bool mandatory, int r, int col = 1) {
-        auto *e = new TDBFlexEdit(m_panel);
-        e->DatenTyp = type;
-        e->Genauigkeit = decimals;
-        e->setObjectName(QStringLiteral("edt") + QLatin1String(field));
-        e->setDataSource(&m_ds, QString::fromLatin1(field));
-        if (mandatory)
-            e->setFehlerFaerben(TFehlerFaeben::cnstFaerbenWennNull);
-        e->setMaximumWidth(110);
-        grid->addWidget(e, r, col);
-        return e;
-    };
-    auto crop = [&](const char *field, bool catchCrop, bool mandatory, int r) {
-        auto *box = new THDBLookUpComboBox(m_panel);
-        box->setObjectName(QStringLiteral("cbb") + QLatin1String(field));
-        box->setListSource(catchCrop ? &m_dsZwischenfruechte : &m_dsKulturen, QStringLiteral("FA_NR"),
-                           QStringLiteral("Kultur"));
-        box->setDataSource(&m_ds, QString::fromLatin1(field));
-        if (mandatory)
-            box->Fehler_Faerben = TFehlerFaeben::cnstFaerbenWenn0orLeer;
-        box->setMinimumWidth(260);
-        grid->addWidget(box, r, 1);
-        auto *base = new QLabel(m_panel);
-        base->setObjectName(QStringLiteral("lblBasis") + QLatin1String(field));
-        grid->addWidget(base, r, 3);
-        return box;
-    };
-    auto check = [&](const char *field, const QString &caption, int r, int col) {
-        auto *cb = new THDBCheckBox(caption, m_panel);
-        cb->setObjectName(QStringLiteral("cb") + QLatin1String(field));
-        cb->setDataSource(&m_ds, QString::fromLatin1(field));
-        grid->addWidget(cb, r, col);
-        return cb;
-    };
-    auto deleteButton = [&](const QString &hint, int r, std::function<void()> action) {
-        auto *b = new QPushButton(QStringLiteral("X"), m_panel);
-        b->setToolTip(hint);
-        b->setMaximumWidth(28);
-        grid->addWidget(b, r, 5);
-        connect(b, &QPushButton::clicked, this, std::move(action));
-        return b;
-    };
-
-    label(QStringLiteral("Berechnungsdatum *"), row);
-    auto *datum = edit("P_BerechnungsDatum", TDatenTyp::dtDatum, 0, true, row++);
-    datum->installEventFilter(new PageEventAction(datum, QEvent::MouseButtonDblClick, [this] {
-        if (!m_ds.Active() || m_ds.IsEmpty())
-            return;
-        EnsureEditing(m_ds);
-        m_ds.FieldByName(QStringLiteral("P_BerechnungsDatum"))->setValue(QDateTime(QDate::currentDate(), QTime(0, 0)));
-    }));
-    m_grid->installEventFilter(new PageEventAction(m_grid, QEvent::KeyPress, [datum] { datum->setFocus(); }));
-    QLabel *l1 = label(QStringLiteral("P2O5-Gehalt Boden (mg/100g) *"), row);
-    QWidget *p2o5 = edit("P2O5_Gehalt", TDatenTyp::dtFloat, 2, true, row++);
-    QLabel *l2 = label(QStringLiteral("P-Gehalt Boden (mg/100g) *"), row);
-    QWidget *p = edit("P_Gehalt", TDatenTyp::dtFloat, 2, true, row++);
-    m_contentInputs = {l1, p2o5, l2, p};
-    label(QStringLiteral("Analysedatum *"), row);
-    edit("P_AnalyseDatum", TDatenTyp::dtDatum, 0, true, row++);
-    label(QStringLiteral("Analysemethode *"), row);
-    auto *method = new THDBComboBox(m_panel);
-    method->setObjectName(QStringLiteral("cbbP_MethodeP"));
-    method->AnzeigeListe = {QStringLiteral("CAL"), QStringLiteral("DL"), QStringLiteral("EUF")};
-    method->setItems({QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")});
-    method->setDataSource(&m_ds, QStringLiteral("P_Methode"));
-    method->Fehler_Faerben = TFehlerFaeben::cnstFaerbenWenn0orLeer;
-    grid->addWidget(method, row++, 1);
-    label(QStringLiteral("Nutzungsform *"), row);
-    auto *use = new THDBComboBox(m_panel);
-    use->setObjectName(QStringLiteral("cbbNutzungsFormP"));
-    use->AnzeigeListe = {QStringLiteral("Ackerland"), QStringLiteral("Grünland"), QStringLiteral("Brache")};
-    use->setItems({QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("4")});
-    use->setDataSource(&m_ds, QStringLiteral("NutzungsForm"));
-    use->Fehler_Faerben = TFehlerFaeben::cnstFaerbenWenn0orLeer;
-    grid->addWidget(use, row++, 1);
-    label(QStringLiteral("Einstufung in Gehaltsklasse"), row);
-    edit("P_GehaltsKlasse", TDatenTyp::dtString, 0, false, row++)->setRO(true);
-
-    label(QStringLiteral("Vorfrucht der Hauptfrucht *"), row);
-    crop("Vorfrucht", false, true, row);
-    check("NPVFAbgefahren", QStringLiteral("NP abgefahren"), row++, 4);
-    label(QStringLiteral("Hauptfrucht *"), row);
-    crop("HauptfruchtNummer", false, true, row);
-    check("NPAbgefahren", QStringLiteral("NP abgefahren"), row++, 4);
-    label(QStringLiteral("Ertragsniveau Hauptfrucht"), row);
-    edit("HFEinzelertrag", TDatenTyp::dtFloat, 1, false, row++);
-    label(QStringLiteral("Zwischenfrucht Erntejahr\nnach Ernte Hauptfrucht"), row);
-    crop("ZFP0_NR", true, false, row);
-    deleteButton(QStringLiteral("Ausgewählte Zwischenfrucht löschen."), row++, [this] { ZwischenfruchtLoeschen(0); });
-    label(QStringLiteral("Ertragsniveau Zwischenfrucht"), row);
-    edit("ZFP0_ERTRAG", TDatenTyp::dtFloat, 1, false, row++);
-    label(QStringLiteral("1. Folgefrucht"), row);
-    crop("Folgefrucht_1", false, false, row);
-    check("NPFF_1Abgefahren", QStringLiteral("NP abgefahren"), row, 4);
-    deleteButton(QStringLiteral("Ausgewählte Folgefrucht löschen."), row++, [this] { FolgefruchtLoeschen(1); });
-    label(QStringLiteral("Ertragsniveau 1. Folgefrucht"), row);
-    edit("FF1Einzelertrag", TDatenTyp::dtFloat, 1, false, row++);
-    label(QStringLiteral("Zwischenfrucht 1. Folgejahr\nnach Ernte Hauptfrucht"), row);
-    crop("ZFP1_NR", true, false, row);
-    deleteButton(QStringLiteral("Ausgewählte Zwischenfrucht 1 löschen."), row++, [this] { ZwischenfruchtLoeschen(1); });
-    label(QStringLiteral("Ertragsniveau 1. Folgezwischenfrucht"), row);
-    edit("ZFP1_ERTRAG", TDatenTyp::dtFloat, 1, false, row++);
-    label(QStringLiteral("2. Folgefrucht"), row);
-    crop("Folgefrucht_2", false, false, row);
-    deleteButton(QStringLiteral("Ausgewählte Folgefrucht löschen."), row++, [this] { FolgefruchtLoeschen(2); });
-    label(QStringLiteral("Ertragsniveau 2. Folgefrucht"), row);
-    edit("FF2Einzelertrag", TDatenTyp::dtFloat, 1, false, row++);
-    label(QStringLiteral("Zwischenfrucht 2. Folgejahr\nnach Ernte Hauptfrucht"), row);
-    crop("ZFP2_NR", true, false, row);
-    deleteButton(QStringLiteral("Ausgewählte Zwischenfrucht 2 löschen."), row++, [this] { ZwischenfruchtLoeschen(2); });
-    label(QStringLiteral("Ertragsniveau 2. Folgezwischenfrucht"), row);
-    edit("ZFP2_ERTRAG", TDatenTyp::dtFloat, 1, false, row++);
-    check("GemueseModus", QStringLiteral("mehrere Kulturen in einem Jahr"), row++, 0)
-        ->setToolTip(QStringLiteral("Es werden nicht mehrere Jahre, sondern mehrere Kulturen in einem Jahr berechnet"));
-    check("OhneZuAbGK", QStringLiteral("Berechnung ohne Zu-/Abschlag Gehaltsklasse im aktuellen Jahr"), row++, 0)
-        ->setToolTip(QStringLiteral("Wenn Zu-/Abschlag für das aktuelle Jahr bei dem Schlag schon in einer vorigen "
-                                    "Berechnung verwendet wurde."));
-
-    // The results: kg P2O5/ha beside kg P/ha.
-    label(QStringLiteral("berechnete Jahre"), row);
-    edit("P_Jahre", TDatenTyp::dtInteger, 0, false, row++)->setRO(true);
-    label(QStringLiteral("(kg P2O5/ha)"), row, 1);
-    label(QStringLiteral("(kg P/ha)"), row++, 2);
-    for (const auto &[caption, p2o5Field, pField] :
-         {std::tuple{"Phosphorentzug der Kultur/Kulturen", "P2O5_EGes", "P_EGes"},
-          std::tuple{"Abschlag Nachlieferung NP Vorfrucht", "P2O5_AbFruchtNP", "P_AbVorFruchtNP"},
-          std::tuple{"Zu-/Abschlag Gehaltsklasse", "P2O5_ZuAbBoden", "P_ZuAbBoden"},
-          std::tuple{"Phosphordüngebedarf nach DüV", "P2O5_DuengeBedarf", "P_DuengeBedarf"},
-          std::tuple{"Phosphordüngebedarf nach Empfehlung der Fachbehörde", "P2O5_DuengeBedarfFachlich",
-                     "P_DuengeBedarfFachlich"}}) {
-        label(QString::fromUtf8(caption), row);
-        edit(p2o5Field, TDatenTyp::dtFloat, 2, false, row, 1)->setRO(true);
-        edit(pField, TDatenTyp::dtFloat, 2, false, row++, 2)->setRO(true);
-    }
-    m_erlaeuterung = new QLabel(m_panel);
-    m_erlaeuterung->setObjectName(QStringLiteral("lblErlaeuterung"));
-    m_erlaeuterung->setWordWrap(true);
-    grid->addWidget(m_erlaeuterung, row++, 0, 1, 6);
-    grid->setColumnStretch(6, 1);
-    // The panel is taller than the room below the list at 768 pixels: it scrolls, so that every row keeps
-    // its height and the list keeps its rows.
-    auto *scroll = new QScrollArea(this);
-    scroll->setObjectName(QStringLiteral("sbPhosphor"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidget(m_panel);
-    layout->addWidget(scroll, 3);
+    buildBar(RequirementExports::List::Phosphor, QStringLiteral("SuchEditPhosphor"), QStringLiteral("SchlagName"),
+             {{BarAction::Berechnen, "btnPhosphorRechnen", QStringLiteral("Berechnen")},
+              {BarAction::ExcelExport, "btnPhosphorExcel", QStringLiteral("Excel-Export")},
+              {BarAction::CsvExport, "btnPhosphorCsv", QStringLiteral("CSV-Export")},
+              {BarAction::Merken, "btnDatumMethodeMerken", QStringLiteral("Datum/ Methode merken")},
+              {BarAction::Setzen, "btnDatumMethodeSetzen", QStringLiteral("Datum/ Methode setzen")},
+              {BarAction::Drucken, "btnPhosphorDrucken", QStringLiteral("Ergebnis drucken")},
+              {BarAction::AlleDrucken, "btnPhosphorAlleDrucken", QStringLiteral("Alle berechneten drucken")},
+              {BarAction::Voriger, "btnPhosphorVoriger", QStringLiteral("Voriger")},
+              {BarAction::Naechster, "btnPhosphorNaechster", QStringLiteral("Nächster")}});
+    m_calcButtons = {barButton(BarAction::Berechnen), barButton(BarAction::Drucken), barButton(BarAction::ExcelExport)};
+    buildGrid(QStringLiteral("DBGridAuswertungP"),
+              {{QStringLiteral("Jahr"), QStringLiteral("Jahr")},
+               {QStringLiteral("SchlagNr"), QStringLiteral("SchlagNr")},
+               {QStringLiteral("SchlagName"), QStringLiteral("SchlagName")},
+               {QStringLiteral("Feldblock"), QStringLiteral("Feldblock")},
+               {QStringLiteral("Parzelle"), QStringLiteral("Parzelle")},
+               {QStringLiteral("Groesse"), QStringLiteral("Größe (ha)")},
+               {QStringLiteral("Kultur"), QStringLiteral("aktuelle Kultur nach DüV entspr. Anbau")},
+               {QStringLiteral("P_DuengeBedarf"), QStringLiteral("Düngebedarf (kg P/ha)")},
+               {QStringLiteral("P2O5_DuengeBedarf"), QStringLiteral("kg P2O5/ha")},
+               {QStringLiteral("Nitratgebiet"), QStringLiteral("Nitratgebiet")}});
+    buildPanel();
 
     m_ds.AfterScroll = [this](TADODataSetMod &) { rowChanged(); };
     m_ds.AfterOpen = [this](TADODataSetMod &ds) {
@@ -310,14 +95,152 @@ TPhosphorSeite::TPhosphorSeite(TADOModConnection &connection, int farm, int year
     m_ds.Open();
 }
 
+namespace {
+
+PanelRow number(const QString &caption, const char *column, TDatenTyp type = TDatenTyp::dtFloat, int decimals = 1,
+                bool mandatory = false)
+{
+    return PanelRow::flex(caption, QString::fromLatin1(column), type, decimals)
+        .missingWhen(mandatory ? TFehlerFaeben::cnstFaerbenWennNull : TFehlerFaeben::cnstNichtFaeben);
+}
+
+// A result; one without caption stands beside the one before.
+PanelRow result(const QString &caption, const char *column, TDatenTyp type, int decimals, int col = 1)
+{
+    const PanelRow r = PanelRow::flex(caption, QString::fromLatin1(column), type, decimals).asReadOnly().inColumn(col);
+    return caption.isEmpty() ? r.besidePrevious() : r;
+}
+
+// A crop of the calculation period; the measuring base of the chosen crop is shown beside it.
+PanelRow crop(const QString &caption, const char *column, TADODataSetMod &list, bool mandatory = false)
+{
+    return PanelRow::lookUp(caption, QString::fromLatin1(column), &list, QStringLiteral("FA_NR"),
+                            QStringLiteral("Kultur"))
+        .missingWhen(mandatory ? TFehlerFaeben::cnstFaerbenWenn0orLeer : TFehlerFaeben::cnstNichtFaeben)
+        .withSideLabel(QStringLiteral("lblBasis") + QLatin1String(column));
+}
+
+PanelRow removed(const QString &hint, std::function<void()> action)
+{
+    return PanelRow::button(hint, std::move(action)).besidePrevious().inColumn(5);
+}
+
+// A check box at column 0 starts a row; further right it stands beside the row before.
+PanelRow check(const QString &caption, const char *column, int col, const QString &hint = QString())
+{
+    const PanelRow r = PanelRow::check(caption, QString::fromLatin1(column)).inColumn(col).withTip(hint);
+    return col != 0 ? r.besidePrevious() : r;
+}
+
+PanelRow choice(const QString &caption, const char *column, const char *name, const QStringList &choices,
+                const QStringList &values)
+{
+    return PanelRow::choice(caption, QString::fromLatin1(column), choices, values)
+        .missingWhen(TFehlerFaeben::cnstFaerbenWenn0orLeer)
+        .withName(QString::fromLatin1(name));
+}
+
+} // namespace
+
+void TPhosphorSeite::buildPanel()
+{
+    m_panel = new TADOPanel(this);
+    m_panel->setObjectName(QStringLiteral("pnlPhosphor"));
+    m_panel->setDataSet(&m_ds);
+    auto *grid = new QGridLayout(m_panel);
+    grid->setVerticalSpacing(2);
+    auto *heading = new QLabel(QStringLiteral("Ermittlung Phosphordüngebedarf"), m_panel);
+    QFont bold = heading->font();
+    bold.setBold(true);
+    heading->setFont(bold);
+    grid->addWidget(heading, 0, 0, 1, 4);
+    m_oeko = new QLabel(m_panel);
+    m_oeko->setObjectName(QStringLiteral("lblOeko"));
+    grid->addWidget(m_oeko, 1, 0, 1, 4);
+
+    PanelStyle style;
+    style.flexMaxWidth = 110;
+    style.lookUpMinWidth = 260;
+    PanelBuilder b(m_panel, grid, m_ds, style);
+    b.row() = 2;
+    QWidget *datum =
+        b.add(number(QStringLiteral("Berechnungsdatum *"), "P_BerechnungsDatum", TDatenTyp::dtDatum, 0, true));
+    setTodayOnDoubleClick(datum, QStringLiteral("P_BerechnungsDatum"));
+    m_grid->installEventFilter(new PageEventAction(m_grid, QEvent::KeyPress, [datum] { datum->setFocus(); }));
+    b.add({number(QStringLiteral("P2O5-Gehalt Boden (mg/100g) *"), "P2O5_Gehalt", TDatenTyp::dtFloat, 2, true),
+           number(QStringLiteral("P-Gehalt Boden (mg/100g) *"), "P_Gehalt", TDatenTyp::dtFloat, 2, true),
+           number(QStringLiteral("Analysedatum *"), "P_AnalyseDatum", TDatenTyp::dtDatum, 0, true),
+           choice(QStringLiteral("Analysemethode *"), "P_Methode", "cbbP_MethodeP",
+                  {QStringLiteral("CAL"), QStringLiteral("DL"), QStringLiteral("EUF")},
+                  {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")}),
+           choice(QStringLiteral("Nutzungsform *"), "NutzungsForm", "cbbNutzungsFormP",
+                  {QStringLiteral("Ackerland"), QStringLiteral("Grünland"), QStringLiteral("Brache")},
+                  {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("4")}),
+           result(QStringLiteral("Einstufung in Gehaltsklasse"), "P_GehaltsKlasse", TDatenTyp::dtString, 0),
+
+           crop(QStringLiteral("Vorfrucht der Hauptfrucht *"), "Vorfrucht", m_dsKulturen, true),
+           check(QStringLiteral("NP abgefahren"), "NPVFAbgefahren", 4),
+           crop(QStringLiteral("Hauptfrucht *"), "HauptfruchtNummer", m_dsKulturen, true),
+           check(QStringLiteral("NP abgefahren"), "NPAbgefahren", 4),
+           number(QStringLiteral("Ertragsniveau Hauptfrucht"), "HFEinzelertrag"),
+           crop(QStringLiteral("Zwischenfrucht Erntejahr\nnach Ernte Hauptfrucht"), "ZFP0_NR", m_dsZwischenfruechte),
+           removed(QStringLiteral("Ausgewählte Zwischenfrucht löschen."), [this] { ZwischenfruchtLoeschen(0); }),
+           number(QStringLiteral("Ertragsniveau Zwischenfrucht"), "ZFP0_ERTRAG"),
+           crop(QStringLiteral("1. Folgefrucht"), "Folgefrucht_1", m_dsKulturen),
+           check(QStringLiteral("NP abgefahren"), "NPFF_1Abgefahren", 4),
+           removed(QStringLiteral("Ausgewählte Folgefrucht löschen."), [this] { FolgefruchtLoeschen(1); }),
+           number(QStringLiteral("Ertragsniveau 1. Folgefrucht"), "FF1Einzelertrag"),
+           crop(QStringLiteral("Zwischenfrucht 1. Folgejahr\nnach Ernte Hauptfrucht"), "ZFP1_NR", m_dsZwischenfruechte),
+           removed(QStringLiteral("Ausgewählte Zwischenfrucht 1 löschen."), [this] { ZwischenfruchtLoeschen(1); }),
+           number(QStringLiteral("Ertragsniveau 1. Folgezwischenfrucht"), "ZFP1_ERTRAG"),
+           crop(QStringLiteral("2. Folgefrucht"), "Folgefrucht_2", m_dsKulturen),
+           removed(QStringLiteral("Ausgewählte Folgefrucht löschen."), [this] { FolgefruchtLoeschen(2); }),
+           number(QStringLiteral("Ertragsniveau 2. Folgefrucht"), "FF2Einzelertrag"),
+           crop(QStringLiteral("Zwischenfrucht 2. Folgejahr\nnach Ernte Hauptfrucht"), "ZFP2_NR", m_dsZwischenfruechte),
+           removed(QStringLiteral("Ausgewählte Zwischenfrucht 2 löschen."), [this] { ZwischenfruchtLoeschen(2); }),
+           number(QStringLiteral("Ertragsniveau 2. Folgezwischenfrucht"), "ZFP2_ERTRAG"),
+           check(QStringLiteral("mehrere Kulturen in einem Jahr"), "GemueseModus", 0,
+                 QStringLiteral("Es werden nicht mehrere Jahre, sondern mehrere Kulturen in einem Jahr berechnet")),
+           check(QStringLiteral("Berechnung ohne Zu-/Abschlag Gehaltsklasse im aktuellen Jahr"), "OhneZuAbGK", 0,
+                 QStringLiteral("Wenn Zu-/Abschlag für das aktuelle Jahr bei dem Schlag schon in einer vorigen "
+                                "Berechnung verwendet wurde.")),
+
+           // The results: kg P2O5/ha beside kg P/ha.
+           result(QStringLiteral("berechnete Jahre"), "P_Jahre", TDatenTyp::dtInteger, 0),
+           PanelRow::label(QStringLiteral("(kg P2O5/ha)")),
+           PanelRow::label(QStringLiteral("(kg P/ha)")).besidePrevious().inColumn(2),
+           result(QStringLiteral("Phosphorentzug der Kultur/Kulturen"), "P2O5_EGes", TDatenTyp::dtFloat, 2),
+           result(QString(), "P_EGes", TDatenTyp::dtFloat, 2, 2),
+           result(QStringLiteral("Abschlag Nachlieferung NP Vorfrucht"), "P2O5_AbFruchtNP", TDatenTyp::dtFloat, 2),
+           result(QString(), "P_AbVorFruchtNP", TDatenTyp::dtFloat, 2, 2),
+           result(QStringLiteral("Zu-/Abschlag Gehaltsklasse"), "P2O5_ZuAbBoden", TDatenTyp::dtFloat, 2),
+           result(QString(), "P_ZuAbBoden", TDatenTyp::dtFloat, 2, 2),
+           result(QStringLiteral("Phosphordüngebedarf nach DüV"), "P2O5_DuengeBedarf", TDatenTyp::dtFloat, 2),
+           result(QString(), "P_DuengeBedarf", TDatenTyp::dtFloat, 2, 2),
+           result(QStringLiteral("Phosphordüngebedarf nach Empfehlung der Fachbehörde"), "P2O5_DuengeBedarfFachlich",
+                  TDatenTyp::dtFloat, 2),
+           result(QString(), "P_DuengeBedarfFachlich", TDatenTyp::dtFloat, 2, 2)});
+    // The soil content is not asked for EUF analyses.
+    m_contentInputs = {b.caption(QStringLiteral("P2O5_Gehalt")), b.input(QStringLiteral("P2O5_Gehalt")),
+                       b.caption(QStringLiteral("P_Gehalt")), b.input(QStringLiteral("P_Gehalt"))};
+    m_erlaeuterung = new QLabel(m_panel);
+    m_erlaeuterung->setObjectName(QStringLiteral("lblErlaeuterung"));
+    m_erlaeuterung->setWordWrap(true);
+    grid->addWidget(m_erlaeuterung, b.row()++, 0, 1, 6);
+    grid->setColumnStretch(6, 1);
+    // The panel is taller than the room below the list at 768 pixels: it scrolls, so that every row keeps
+    // its height and the list keeps its rows.
+    auto *scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("sbPhosphor"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidget(m_panel);
+    m_layout->addWidget(scroll, 3);
+}
+
 QWidget *TPhosphorSeite::findInput(const QString &objectName) const
 {
     return findChild<QWidget *>(objectName);
-}
-
-int TPhosphorSeite::currentId() const
-{
-    return m_ds.Active() && !m_ds.IsEmpty() ? m_ds.FieldByName(QStringLiteral("ID"))->AsInteger() : 0;
 }
 
 QString TPhosphorSeite::erlaeuterung() const
@@ -362,11 +285,7 @@ void TPhosphorSeite::rowChanged()
                 .arg(fixed(f("P2O5_DuengeBedarfFachlich")), fixed(f("P_DuengeBedarfFachlich"), 4)));
     else
         m_erlaeuterung->setText(QStringLiteral("Noch nicht berechnet."));
-    const int parzelle = f("Parzelle")->AsInteger();
-    if (parzelle != m_lastParzelle) {
-        m_lastParzelle = parzelle;
-        emit fieldSelected(parzelle);
-    }
+    noteField();
 }
 
 void TPhosphorSeite::applyMethod(bool ask)
@@ -434,16 +353,6 @@ void TPhosphorSeite::applyCropChoice(const QString &column)
     m_applying = false;
     if (applied)
         rowChanged();
-}
-
-void TPhosphorSeite::reread(int id)
-{
-    m_ds.DisableControls();
-    m_ds.Requery();
-    if (id > 0)
-        m_ds.Locate(QStringLiteral("ID"), {id});
-    m_ds.EnableControls();
-    rowChanged();
 }
 
 void TPhosphorSeite::focusInput(Focus focus)
@@ -587,18 +496,4 @@ void TPhosphorSeite::ZwischenfruchtLoeschen(int which)
     DeleteCatchCrop(m_c, id, which);
     reread(id);
     EnsureEditing(m_ds);
-}
-
-void TPhosphorSeite::Enter(int parzelle)
-{
-    reread(0);
-    if (parzelle != 0)
-        m_ds.Locate(QStringLiteral("Parzelle"), {parzelle});
-    rowChanged();
-}
-
-int TPhosphorSeite::Leave()
-{
-    PostIfEditing(m_ds);
-    return m_ds.Active() && !m_ds.IsEmpty() ? m_ds.FieldByName(QStringLiteral("Parzelle"))->AsInteger() : 0;
 }

@@ -1,11 +1,10 @@
 #include "TStickstoffSeite.h"
 
 #include "OrdinanceRules.h"
-#include "RequirementExportActions.h"
 #include "PageEventAction.h"
+#include "PanelRows.h"
 
 #include "Choices.h"
-#include "FlowLayout.h"
 #include "DBEdits.h"
 #include "Dialogs.h"
 #include "Edits.h"
@@ -42,7 +41,7 @@ QString group(int g)
 } // namespace
 
 TStickstoffSeite::TStickstoffSeite(TADOModConnection &connection, int farm, int year, QWidget *parent)
-    : QWidget(parent), m_c(connection), m_farm(farm), m_year(year), m_ds(&connection)
+    : TBedarfSeite(connection, farm, year, parent)
 {
     setObjectName(QStringLiteral("Stickstoff"));
     m_bundesland = connection
@@ -64,65 +63,17 @@ TStickstoffSeite::TStickstoffSeite(TADOModConnection &connection, int farm, int 
     m_ds.SetParam(QStringLiteral("BNR"), ParamType::Integer, farm);
     m_ds.SetParam(QStringLiteral("JAHR"), ParamType::Integer, year);
 
-    auto *layout = new QVBoxLayout(this);
-    // The buttons continue on a second line when the window is too narrow for one.
-    auto *bar = new FlowLayout;
-    bar->addWidget(new QLabel(QStringLiteral("Suchen"), this));
-    m_such = new TSuchEdit(this);
-    m_such->setObjectName(QStringLiteral("SuchEditStickstoff"));
-    m_such->setDataset(&m_ds);
-    m_such->SuchFeld = QStringLiteral("Kultur");
-    bar->addWidget(m_such);
-    auto button = [&](const char *name, const QString &caption) {
-        auto *b = new THTBitBtn(caption, this);
-        b->setObjectName(QString::fromLatin1(name));
-        bar->addWidget(b);
-        return b;
-    };
-    THTBitBtn *rechnen = button("btnRechnen_GL", QStringLiteral("Berechnen"));
-    THTBitBtn *excel = button("btnExcelExport", QStringLiteral("Excel-Export"));
-    THTBitBtn *csv = button("btnCsvExport", QStringLiteral("CSV-Export"));
-    THTBitBtn *prior = button("btnVoriger", QStringLiteral("Voriger"));
-    THTBitBtn *next = button("btnNaechster", QStringLiteral("Nächster"));
-    THTBitBtn *merken = button("btnNminMerken", QStringLiteral("Nmin merken"));
-    m_btnSetzen = button("btnNminSetzen", QStringLiteral("Nmin setzen"));
-    m_btnSetzen->setEnabled(false);
-    THTBitBtn *drucken = button("btnErgebnisDrucken", QStringLiteral("Ergebnis drucken"));
-    THTBitBtn *alle = button("btnAlleDrucken", QStringLiteral("Alle berechneten drucken"));
-    layout->addLayout(bar);
-    connect(rechnen, &QPushButton::clicked, this, [this] { Berechnen(); });
-    connect(excel, &QPushButton::clicked, this, &TStickstoffSeite::exportExcel);
-    connect(csv, &QPushButton::clicked, this, &TStickstoffSeite::exportCsv);
-    connect(this, &TStickstoffSeite::exportExcel, this,
-            [this] { RequirementExportActions::ExcelExport(m_c, RequirementExports::List::Stickstoff, m_farm, m_year, m_ds); });
-    connect(this, &TStickstoffSeite::exportCsv, this,
-            [this] { RequirementExportActions::CsvExport(m_c, RequirementExports::List::Stickstoff, m_farm, m_year, m_ds); });
-    connect(prior, &QPushButton::clicked, this, [this] {
-        PostIfEditing(m_ds);
-        m_ds.Prior();
-    });
-    connect(next, &QPushButton::clicked, this, [this] {
-        PostIfEditing(m_ds);
-        m_ds.Next();
-    });
-    connect(merken, &QPushButton::clicked, this, [this] { NminMerken(); });
-    connect(m_btnSetzen, &QPushButton::clicked, this, [this] { NminSetzen(); });
-    connect(drucken, &QPushButton::clicked, this, &TStickstoffSeite::printResult);
-    connect(alle, &QPushButton::clicked, this, &TStickstoffSeite::printAllCalculated);
-    // A text beginning with a digit is a field number; any other text a crop name.
-    connect(m_such, &QLineEdit::textEdited, this, [this](const QString &text) {
-        if (!text.isEmpty() && text.at(0).isDigit()) {
-            const int number = text.toInt();
-            emit fieldNumberSought(number);
-            m_ds.Locate(QStringLiteral("SchlagNr"), {number});
-        } else if (!text.isEmpty()) {
-            m_such->search(text);
-        }
-    });
+    buildBar(RequirementExports::List::Stickstoff, QStringLiteral("SuchEditStickstoff"), QStringLiteral("Kultur"),
+             {{BarAction::Berechnen, "btnRechnen_GL", QStringLiteral("Berechnen")},
+              {BarAction::ExcelExport, "btnExcelExport", QStringLiteral("Excel-Export")},
+              {BarAction::CsvExport, "btnCsvExport", QStringLiteral("CSV-Export")},
+              {BarAction::Voriger, "btnVoriger", QStringLiteral("Voriger")},
+              {BarAction::Naechster, "btnNaechster", QStringLiteral("Nächster")},
+              {BarAction::Merken, "btnNminMerken", QStringLiteral("Nmin merken")},
+              {BarAction::Setzen, "btnNminSetzen", QStringLiteral("Nmin setzen")},
+              {BarAction::Drucken, "btnErgebnisDrucken", QStringLiteral("Ergebnis drucken")},
+              {BarAction::AlleDrucken, "btnAlleDrucken", QStringLiteral("Alle berechneten drucken")}});
 
-    m_grid = new TDBGridMod(this);
-    m_grid->setObjectName(QStringLiteral("DBGridAuswertungN"));
-    m_grid->setTitleClickSorts(false);
     const QList<DataSetModel::Column> columns = {
         {QStringLiteral("Jahr"), QStringLiteral("Jahr")},
         {QStringLiteral("SchlagNr"), QStringLiteral("Schlag-Nr.")},
@@ -134,8 +85,7 @@ TStickstoffSeite::TStickstoffSeite(TADOModConnection &connection, int farm, int 
         {QStringLiteral("Duengebedarf"), QStringLiteral("Düngebedarf (kg N/ha)")},
         {QStringLiteral("Nitratgebiet"), QStringLiteral("Nitratgebiet")},
         {QStringLiteral("S_BG"), QStringLiteral("BG")}};
-    m_grid->setDataSet(&m_ds, columns);
-    m_grid->SuchEdit = m_such;
+    buildGrid(QStringLiteral("DBGridAuswertungN"), columns);
     m_grid->dataSetModel()->decorate = [](int, int column, int role) -> QVariant {
         if (role == Qt::FontRole && (column == 2 || column == 4)) {
             QFont bold;
@@ -147,10 +97,9 @@ TStickstoffSeite::TStickstoffSeite(TADOModConnection &connection, int farm, int 
     // A click on a column title makes that column the search field.
     connect(m_grid->horizontalHeader(), &QHeaderView::sectionClicked, this,
             [this, columns](int section) { m_such->SuchFeld = columns.value(section).field; });
-    layout->addWidget(m_grid, 2);
 
     m_stack = new QStackedWidget(this);
-    layout->addWidget(m_stack, 3);
+    m_layout->addWidget(m_stack, 3);
     buildPanels();
 
     m_ds.AfterScroll = [this](TADODataSetMod &) { rowChanged(); };
@@ -171,174 +120,155 @@ TADOPanel *TStickstoffSeite::makePanel(int g)
         QStringLiteral("#%1 { background: %2; }").arg(panel->objectName(), QString::fromLatin1(kPanelColours[g - 1])));
     auto *grid = new QGridLayout(panel);
     grid->setVerticalSpacing(2);
-    int row = 0;
     const QString suffix = QLatin1Char('_') + group(g);
-    auto label = [&](const QString &caption, const QString &name = QString()) {
-        auto *l = new QLabel(caption, panel);
-        if (!name.isEmpty())
-            l->setObjectName(QString::fromLatin1(kRowPrefix) + name + suffix);
-        grid->addWidget(l, row, 0);
-        return l;
+    PanelStyle style;
+    style.suffix = suffix;
+    style.editPrefix = style.choicePrefix = style.checkPrefix = QString();
+    style.captionPrefix = QString::fromLatin1(kRowPrefix);
+    style.flexMaxWidth = 260;
+    PanelBuilder b(panel, grid, m_ds, style);
+    using Row = PanelRow;
+    auto shown = [](const QString &caption, const char *column, int decimals = 1) {
+        return Row::shown(caption, QString::fromLatin1(column), decimals);
     };
-    auto show = [&](const QString &caption, const char *field, int decimals = 1, const QString &name = QString()) {
-        label(caption, name.isEmpty() ? QString::fromLatin1(field) : name);
+
+    QWidget *datum = b.add(
+        Row::date(QStringLiteral("Ermittlung Stickstoffdüngebedarf nach DüV am *"), QStringLiteral("BerechnungsDatum"))
+            .missingWhen(TFehlerFaeben::cnstFaerbenWennNull)
+            .widths(0, 120));
+    setTodayOnDoubleClick(datum, QStringLiteral("BerechnungsDatum"));
+    b.add({shown(g == 3 ? QStringLiteral("1. Kultur nach DüV") : QStringLiteral("1. Kultur"), "Kultur"),
+           shown(QStringLiteral("2. Stickstoffbedarfswert (kg N/ha)"), "Stickstoffbedarfswert")});
+    if (g == 2) {
+        b.add(
+            {shown(QStringLiteral("3. Ertragsniveau laut Tabelle (dt TM/ha)"), "Ertragsniveau"),
+             shown(QStringLiteral("4. Rohproteingehalt laut Tabelle (% RP in der TM)"), "Rohprotein"),
+             shown(QStringLiteral("5."), "TatsErtrag").withCaptionName(QStringLiteral("Ertragsstufe")),
+             shown(QStringLiteral("6. tatsächlicher Rohproteingehalt 5-j. Mittel (% RP TM )"), "TatsRohprotein"),
+             shown(QStringLiteral("7. Ertragsdifferenz (dt TM/ha)"), "Ertragsdifferenz"),
+             shown(QStringLiteral("8. Rohproteindifferenz (% RP in der TM)"), "RohproteinDifferenz"),
+             shown(QStringLiteral("9. Stickstoffnachlieferung OrgDung Vorjahr (kg N/ha)"), "StickstoffnachlieferungOD"),
+             shown(QStringLiteral("10. Zu-/Abschlag Ertragsdifferenz (kg N/ha)"), "ZuAbschlagErtrag"),
+             shown(QStringLiteral("11. Zu-/Abschlag Rohproteindifferenz (kg N/ha)"), "ZuAbschlagRohprotein"),
+             shown(QStringLiteral("12. Stickstoffnachlieferung Bodenvorrat (kg N/ha)"), "Stickstoffnachlieferung"),
+             shown(QStringLiteral("13. Stickstoffnachlieferung aus Stickstoffbindung         Leguminosen (kg N/ha)"),
+                   "StickstoffnachlieferungLegum"),
+             shown(QStringLiteral("14. Stickstoffdüngebedarf (kg N/ha)"), "Duengebedarf", 0)});
+    } else {
+        b.add({shown(QStringLiteral("3. Ertragsniveau laut Tabelle (dt/ha)"), "Ertragsniveau"),
+               shown(QStringLiteral("4."), "TatsErtrag").withCaptionName(QStringLiteral("Ertragsstufe")),
+               shown(QStringLiteral("5. Ertragsdifferenz (dt/ha)"), "Ertragsdifferenz")});
+        addSoilNitrogen(b, panel, suffix);
+        b.add({shown(QStringLiteral("Summe Nmin / Nmin"), "Nmin"),
+               Row::label(QStringLiteral(
+                   "Ggf. korrigiert nach MDAE, bei Auswahl „Richtwerte Fachbehörde“ korrigiert nach Steingehalt.")),
+               shown(QStringLiteral("7. Zu-/Abschlag Ertragsdifferenz (kg N/ha)"), "ZuAbschlagErtrag"),
+               shown(QStringLiteral("8. Stickstoffnachlieferung Bodenvorrat (kg N/ha)"), "Stickstoffnachlieferung")});
+        if (g == 1)
+            b.add({shown(QStringLiteral("9.1 Stickstoffnachlieferung OrgDung Vorjahr (kg N/ha)"),
+                         "StickstoffnachlieferungOD"),
+                   shown(QStringLiteral("9.2 verfügbarer N zu Winterraps/Wintergerste (kg N/ha)"),
+                         "StickstoffnachlieferungWRWGH")});
+        else
+            b.add(shown(QStringLiteral("9. Stickstoffnachlieferung OrgDung Vorjahr (kg N/ha)"),
+                        "StickstoffnachlieferungOD"));
+        b.add({shown(QStringLiteral("10.1. Abschlag Vorfrucht (kg N/ha)"), "VfAbschlag"),
+               shown(QStringLiteral("10.2. Abschlag Zwischenfrucht (kg N/ha)"), "ZfAbschlag")});
+        if (g == 3)
+            b.add({shown(QStringLiteral("11. Zuschlag unter Folie (kg N/ha)"), "ZuschlagFolie"),
+                   shown(QStringLiteral("12. Stickstoffdüngebedarf kg (N/ha)"), "Duengebedarf", 0),
+                   Row::check(QStringLiteral("Probenahme mindestens 4 Wochen nach Einarbeitung der Vorfrucht"),
+                              QStringLiteral("Is1MonatVorher"))
+                       .inColumn(0, 2)});
+        else
+            b.add(shown(QStringLiteral("12. Stickstoffdüngebedarf (kg N/ha)"), "Duengebedarf", 0));
+    }
+    // The nitrate-area line and the note are filled when a crop is shown.
+    b.add({Row::label(QStringLiteral("      Nitratgebiet abzüglich 20 % (kg N/ha)"),
+                      QStringLiteral("row_Nitratgebiet") + suffix)
+               .inColumn(0),
+           Row::label(QString(), QStringLiteral("Nitratgebiet") + suffix).besidePrevious(),
+           Row::label(QString(), QStringLiteral("HinweisAuflage") + suffix).inColumn(0, 2)});
+    b.input(QStringLiteral("HinweisAuflage") + suffix)->setStyleSheet(QStringLiteral("color: #B00000;"));
+    grid->setColumnStretch(2, 1);
+    grid->setRowStretch(b.row(), 1);
+    return panel;
+}
+
+void TStickstoffSeite::addSoilNitrogen(PanelBuilder &b, QWidget *panel, const QString &suffix)
+{
+    QGridLayout *grid = qobject_cast<QGridLayout *>(panel->layout());
+    auto label = [&](const QString &caption) { grid->addWidget(new QLabel(caption, panel), b.row(), 0); };
+    label(QStringLiteral("6. im Boden verfügbare Stickstoffmenge (kg N/ha)"));
+    // The inputs stay direct children of the panel, which checks them for completeness.
+    auto *layers = new QHBoxLayout;
+    layers->setContentsMargins(0, 0, 0, 0);
+    for (const auto &[field, caption] : {std::pair{"Nmin_0_30", "0-30 cm *"}, std::pair{"Nmin_30_60", "30-60 cm *"},
+                                         std::pair{"Nmin_60_90", "60-90 cm *"}}) {
+        layers->addWidget(new QLabel(QString::fromLatin1(caption), panel));
         auto *e = new TDBFlexEdit(panel);
         e->setObjectName(QString::fromLatin1(field) + suffix);
         e->setDataSource(&m_ds, QString::fromLatin1(field));
-        e->Genauigkeit = decimals;
-        e->setRO(true);
-        e->setMaximumWidth(260);
-        grid->addWidget(e, row++, 1);
-        return e;
-    };
-
-    label(QStringLiteral("Ermittlung Stickstoffdüngebedarf nach DüV am *"));
-    auto *datum = new TDBDatumStringEdit(panel);
-    datum->setObjectName(QStringLiteral("BerechnungsDatum") + suffix);
-    datum->setDataSource(&m_ds, QStringLiteral("BerechnungsDatum"));
-    datum->setFehlerFaerben(TFehlerFaeben::cnstFaerbenWennNull);
-    datum->setMaximumWidth(120);
-    datum->installEventFilter(new PageEventAction(datum, QEvent::MouseButtonDblClick, [this] {
-        EnsureEditing(m_ds);
-        m_ds.FieldByName(QStringLiteral("BerechnungsDatum"))->setValue(QDateTime(QDate::currentDate(), QTime(0, 0)));
-    }));
-    grid->addWidget(datum, row++, 1);
-    show(g == 3 ? QStringLiteral("1. Kultur nach DüV") : QStringLiteral("1. Kultur"), "Kultur");
-    show(QStringLiteral("2. Stickstoffbedarfswert (kg N/ha)"), "Stickstoffbedarfswert");
-    if (g == 2) {
-        show(QStringLiteral("3. Ertragsniveau laut Tabelle (dt TM/ha)"), "Ertragsniveau");
-        show(QStringLiteral("4. Rohproteingehalt laut Tabelle (% RP in der TM)"), "Rohprotein");
-        show(QStringLiteral("5."), "TatsErtrag", 1, QStringLiteral("Ertragsstufe"));
-        show(QStringLiteral("6. tatsächlicher Rohproteingehalt 5-j. Mittel (% RP TM )"), "TatsRohprotein", 1,
-             QStringLiteral("TatsRohprotein"));
-        show(QStringLiteral("7. Ertragsdifferenz (dt TM/ha)"), "Ertragsdifferenz");
-        show(QStringLiteral("8. Rohproteindifferenz (% RP in der TM)"), "RohproteinDifferenz");
-        show(QStringLiteral("9. Stickstoffnachlieferung OrgDung Vorjahr (kg N/ha)"), "StickstoffnachlieferungOD");
-        show(QStringLiteral("10. Zu-/Abschlag Ertragsdifferenz (kg N/ha)"), "ZuAbschlagErtrag");
-        show(QStringLiteral("11. Zu-/Abschlag Rohproteindifferenz (kg N/ha)"), "ZuAbschlagRohprotein");
-        show(QStringLiteral("12. Stickstoffnachlieferung Bodenvorrat (kg N/ha)"), "Stickstoffnachlieferung");
-        show(QStringLiteral("13. Stickstoffnachlieferung aus Stickstoffbindung         Leguminosen (kg N/ha)"),
-             "StickstoffnachlieferungLegum");
-        show(QStringLiteral("14. Stickstoffdüngebedarf (kg N/ha)"), "Duengebedarf", 0);
-    } else {
-        show(QStringLiteral("3. Ertragsniveau laut Tabelle (dt/ha)"), "Ertragsniveau");
-        show(QStringLiteral("4."), "TatsErtrag", 1, QStringLiteral("Ertragsstufe"));
-        show(QStringLiteral("5. Ertragsdifferenz (dt/ha)"), "Ertragsdifferenz");
-        label(QStringLiteral("6. im Boden verfügbare Stickstoffmenge (kg N/ha)"));
-        // The inputs stay direct children of the panel, which checks them for completeness.
-        auto *layers = new QHBoxLayout;
-        layers->setContentsMargins(0, 0, 0, 0);
-        for (const auto &[field, caption] : {std::pair{"Nmin_0_30", "0-30 cm *"}, std::pair{"Nmin_30_60", "30-60 cm *"},
-                                             std::pair{"Nmin_60_90", "60-90 cm *"}}) {
-            layers->addWidget(new QLabel(QString::fromLatin1(caption), panel));
-            auto *e = new TDBFlexEdit(panel);
-            e->setObjectName(QString::fromLatin1(field) + suffix);
-            e->setDataSource(&m_ds, QString::fromLatin1(field));
-            e->Genauigkeit = 1;
-            e->setFehlerFaerben(TFehlerFaeben::cnstFaerbenWennNull);
-            e->setMaximumWidth(70);
-            layers->addWidget(e);
-            if (QLatin1String(field) == QLatin1String("Nmin_60_90")) {
-                e->setToolTip(QStringLiteral("Doppelklick für Berechnung der 3. Schicht aus den Schichten 0 - 60 cm."));
-                e->installEventFilter(new PageEventAction(e, QEvent::MouseButtonDblClick, [this] { SchaetzeSchicht3(); }));
-            }
-        }
-        layers->addStretch();
-        grid->addLayout(layers, row++, 1);
-        const QStringList origins{OriginText(1), OriginText(4), OriginText(2)};
-        label(QStringLiteral("Datenherkunft Schicht 1 und 2 *"));
-        auto *q1 = new THDBComboBox(panel);
-        q1->setObjectName(QStringLiteral("Quelle_0_30") + suffix);
-        q1->AnzeigeListe = origins;
-        q1->setItems({QStringLiteral("1"), QStringLiteral("4"), QStringLiteral("2")});
-        q1->setDataSource(&m_ds, QStringLiteral("Quelle_0_30"));
-        q1->Fehler_Faerben = TFehlerFaeben::cnstFaerbenWenn0orLeer;
-        q1->setMaximumWidth(260);
-        grid->addWidget(q1, row++, 1);
-        label(QStringLiteral("Datenherkunft Schicht 3 *"));
-        auto *q3layout = new QHBoxLayout;
-        q3layout->setContentsMargins(0, 0, 0, 0);
-        auto *q3 = new THDBComboBox(panel);
-        q3->setObjectName(QStringLiteral("Quelle_60_90") + suffix);
-        q3->AnzeigeListe = origins + QStringList{OriginText(3)};
-        q3->setItems({QStringLiteral("1"), QStringLiteral("4"), QStringLiteral("2"), QStringLiteral("3")});
-        q3->setDataSource(&m_ds, QStringLiteral("Quelle_60_90"));
-        q3->Fehler_Faerben = TFehlerFaeben::cnstFaerbenWenn0orLeer;
-        q3->setMinimumWidth(260);
-        q3layout->addWidget(q3);
-        auto *clear = new QPushButton(QStringLiteral("X"), panel);
-        clear->setObjectName(QStringLiteral("btnQuelle3Loeschen") + suffix);
-        clear->setToolTip(QStringLiteral("Ausgewählte Datenherkunft löschen."));
-        clear->setMaximumWidth(28);
-        q3layout->addWidget(clear);
-        q3layout->addStretch();
-        connect(clear, &QPushButton::clicked, this, [this] {
-            EnsureEditing(m_ds);
-            m_ds.FieldByName(QStringLiteral("Quelle_60_90"))->setValue(0);
-            for (const char *name : {"Quelle_60_90_1", "Quelle_60_90_3"})
-                if (auto *box = findChild<THDBComboBox *>(QString::fromLatin1(name)))
-                    box->setCurrentIndex(-1);
-        });
-        grid->addLayout(q3layout, row++, 1);
-        label(QStringLiteral("Bodentiefe nach DüV"));
-        auto *depthLayout = new QHBoxLayout;
-        depthLayout->setContentsMargins(0, 0, 0, 0);
-        for (const char *field : {"Probenahmetiefe", "Durchwurzelungstiefe"}) {
-            if (QLatin1String(field) == QLatin1String("Durchwurzelungstiefe")) {
-                depthLayout->addSpacing(12);
-                depthLayout->addWidget(new QLabel(QStringLiteral("bei Durchwurzelungstiefe"), panel));
-            }
-            auto *e = new TDBFlexEdit(panel);
-            e->setObjectName(QString::fromLatin1(field) + suffix);
-            e->setDataSource(&m_ds, QString::fromLatin1(field));
-            e->Genauigkeit = 0;
-            e->setRO(true);
-            e->setMaximumWidth(70);
-            depthLayout->addWidget(e);
-            depthLayout->addWidget(new QLabel(QStringLiteral("cm"), panel));
-        }
-        depthLayout->addStretch();
-        grid->addLayout(depthLayout, row++, 1);
-        show(QStringLiteral("Summe Nmin / Nmin"), "Nmin");
-        auto *note = new QLabel(
-            QStringLiteral(
-                "Ggf. korrigiert nach MDAE, bei Auswahl „Richtwerte Fachbehörde“ korrigiert nach Steingehalt."),
-            panel);
-        grid->addWidget(note, row++, 1);
-        show(QStringLiteral("7. Zu-/Abschlag Ertragsdifferenz (kg N/ha)"), "ZuAbschlagErtrag");
-        show(QStringLiteral("8. Stickstoffnachlieferung Bodenvorrat (kg N/ha)"), "Stickstoffnachlieferung");
-        if (g == 1) {
-            show(QStringLiteral("9.1 Stickstoffnachlieferung OrgDung Vorjahr (kg N/ha)"), "StickstoffnachlieferungOD");
-            show(QStringLiteral("9.2 verfügbarer N zu Winterraps/Wintergerste (kg N/ha)"),
-                 "StickstoffnachlieferungWRWGH");
-        } else {
-            show(QStringLiteral("9. Stickstoffnachlieferung OrgDung Vorjahr (kg N/ha)"), "StickstoffnachlieferungOD");
-        }
-        show(QStringLiteral("10.1. Abschlag Vorfrucht (kg N/ha)"), "VfAbschlag");
-        show(QStringLiteral("10.2. Abschlag Zwischenfrucht (kg N/ha)"), "ZfAbschlag");
-        if (g == 3) {
-            show(QStringLiteral("11. Zuschlag unter Folie (kg N/ha)"), "ZuschlagFolie");
-            show(QStringLiteral("12. Stickstoffdüngebedarf kg (N/ha)"), "Duengebedarf", 0);
-            auto *box = new THDBCheckBox(
-                QStringLiteral("Probenahme mindestens 4 Wochen nach Einarbeitung der Vorfrucht"), panel);
-            box->setObjectName(QStringLiteral("Is1MonatVorher") + suffix);
-            box->setDataSource(&m_ds, QStringLiteral("Is1MonatVorher"));
-            grid->addWidget(box, row++, 0, 1, 2);
-        } else {
-            show(QStringLiteral("12. Stickstoffdüngebedarf (kg N/ha)"), "Duengebedarf", 0);
+        e->Genauigkeit = 1;
+        e->setFehlerFaerben(TFehlerFaeben::cnstFaerbenWennNull);
+        e->setMaximumWidth(70);
+        layers->addWidget(e);
+        if (QLatin1String(field) == QLatin1String("Nmin_60_90")) {
+            e->setToolTip(QStringLiteral("Doppelklick für Berechnung der 3. Schicht aus den Schichten 0 - 60 cm."));
+            e->installEventFilter(new PageEventAction(e, QEvent::MouseButtonDblClick, [this] { SchaetzeSchicht3(); }));
         }
     }
-    label(QStringLiteral("      Nitratgebiet abzüglich 20 % (kg N/ha)"), QStringLiteral("Nitratgebiet"));
-    auto *nitrate = new QLabel(panel);
-    nitrate->setObjectName(QStringLiteral("Nitratgebiet") + suffix);
-    grid->addWidget(nitrate, row++, 1);
-    auto *hinweis = new QLabel(panel);
-    hinweis->setObjectName(QStringLiteral("HinweisAuflage") + suffix);
-    hinweis->setStyleSheet(QStringLiteral("color: #B00000;"));
-    grid->addWidget(hinweis, row++, 0, 1, 2);
-    grid->setColumnStretch(2, 1);
-    grid->setRowStretch(row, 1);
-    return panel;
+    layers->addStretch();
+    grid->addLayout(layers, b.row()++, 1);
+    const QStringList origins{OriginText(1), OriginText(4), OriginText(2)};
+    b.add(PanelRow::choice(QStringLiteral("Datenherkunft Schicht 1 und 2 *"), QStringLiteral("Quelle_0_30"), origins,
+                           {QStringLiteral("1"), QStringLiteral("4"), QStringLiteral("2")})
+              .missingWhen(TFehlerFaeben::cnstFaerbenWenn0orLeer)
+              .widths(0, 260));
+    label(QStringLiteral("Datenherkunft Schicht 3 *"));
+    auto *q3layout = new QHBoxLayout;
+    q3layout->setContentsMargins(0, 0, 0, 0);
+    auto *q3 = new THDBComboBox(panel);
+    q3->setObjectName(QStringLiteral("Quelle_60_90") + suffix);
+    q3->AnzeigeListe = origins + QStringList{OriginText(3)};
+    q3->setItems({QStringLiteral("1"), QStringLiteral("4"), QStringLiteral("2"), QStringLiteral("3")});
+    q3->setDataSource(&m_ds, QStringLiteral("Quelle_60_90"));
+    q3->Fehler_Faerben = TFehlerFaeben::cnstFaerbenWenn0orLeer;
+    q3->setMinimumWidth(260);
+    q3layout->addWidget(q3);
+    auto *clear = new QPushButton(QStringLiteral("X"), panel);
+    clear->setObjectName(QStringLiteral("btnQuelle3Loeschen") + suffix);
+    clear->setToolTip(QStringLiteral("Ausgewählte Datenherkunft löschen."));
+    clear->setMaximumWidth(28);
+    q3layout->addWidget(clear);
+    q3layout->addStretch();
+    connect(clear, &QPushButton::clicked, this, [this] {
+        EnsureEditing(m_ds);
+        m_ds.FieldByName(QStringLiteral("Quelle_60_90"))->setValue(0);
+        for (const char *name : {"Quelle_60_90_1", "Quelle_60_90_3"})
+            if (auto *box = findChild<THDBComboBox *>(QString::fromLatin1(name)))
+                box->setCurrentIndex(-1);
+    });
+    grid->addLayout(q3layout, b.row()++, 1);
+    label(QStringLiteral("Bodentiefe nach DüV"));
+    auto *depthLayout = new QHBoxLayout;
+    depthLayout->setContentsMargins(0, 0, 0, 0);
+    for (const char *field : {"Probenahmetiefe", "Durchwurzelungstiefe"}) {
+        if (QLatin1String(field) == QLatin1String("Durchwurzelungstiefe")) {
+            depthLayout->addSpacing(12);
+            depthLayout->addWidget(new QLabel(QStringLiteral("bei Durchwurzelungstiefe"), panel));
+        }
+        auto *e = new TDBFlexEdit(panel);
+        e->setObjectName(QString::fromLatin1(field) + suffix);
+        e->setDataSource(&m_ds, QString::fromLatin1(field));
+        e->Genauigkeit = 0;
+        e->setRO(true);
+        e->setMaximumWidth(70);
+        depthLayout->addWidget(e);
+        depthLayout->addWidget(new QLabel(QStringLiteral("cm"), panel));
+    }
+    depthLayout->addStretch();
+    grid->addLayout(depthLayout, b.row()++, 1);
 }
 
 void TStickstoffSeite::buildPanels()
@@ -362,11 +292,6 @@ TADOPanel *TStickstoffSeite::currentPanel() const
 QWidget *TStickstoffSeite::findInput(const QString &objectName) const
 {
     return findChild<QWidget *>(objectName);
-}
-
-int TStickstoffSeite::currentId() const
-{
-    return m_ds.Active() && !m_ds.IsEmpty() ? m_ds.FieldByName(QStringLiteral("ID"))->AsInteger() : 0;
 }
 
 void TStickstoffSeite::rowChanged()
@@ -410,11 +335,7 @@ void TStickstoffSeite::rowChanged()
     if (auto *caption = qobject_cast<QLabel *>(find(QStringLiteral("row_TatsRohprotein_2"))))
         caption->setText(after2020 ? QStringLiteral("6. tatsächlicher Rohproteingehalt 5-j. Mittel (% RP TM )")
                                    : QStringLiteral("6. tatsächlicher Rohproteingehalt 3-j. Mittel (% RP TM )"));
-    const int parzelle = m_ds.FieldByName(QStringLiteral("Parzelle"))->AsInteger();
-    if (parzelle != m_lastParzelle) {
-        m_lastParzelle = parzelle;
-        emit fieldSelected(parzelle);
-    }
+    noteField();
 }
 
 void TStickstoffSeite::fieldChanged(TField *field)
@@ -457,16 +378,6 @@ void TStickstoffSeite::applyOriginRules()
         ShowInfo(message);
     if (check.estimate)
         SchaetzeSchicht3();
-}
-
-void TStickstoffSeite::reread(int id)
-{
-    m_ds.DisableControls();
-    m_ds.Requery();
-    if (id > 0)
-        m_ds.Locate(QStringLiteral("ID"), {id});
-    m_ds.EnableControls();
-    rowChanged();
 }
 
 void TStickstoffSeite::SchaetzeSchicht3()
@@ -547,18 +458,4 @@ void TStickstoffSeite::NminSetzen()
         ->setValue(PlainNminSum(m_remembered.at(0), m_remembered.at(1), m_remembered.at(2)));
     m_applying = false;
     m_ds.Post();
-}
-
-void TStickstoffSeite::Enter(int parzelle)
-{
-    reread(0);
-    if (parzelle != 0)
-        m_ds.Locate(QStringLiteral("Parzelle"), {parzelle});
-    rowChanged();
-}
-
-int TStickstoffSeite::Leave()
-{
-    PostIfEditing(m_ds);
-    return m_ds.Active() && !m_ds.IsEmpty() ? m_ds.FieldByName(QStringLiteral("Parzelle"))->AsInteger() : 0;
 }
