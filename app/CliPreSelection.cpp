@@ -108,7 +108,11 @@ int CliPreSelection(const AppOptions &options)
         }
     }
     // Closing the window brings the farm's records up to date with the master data.
-    PreSelection::UpdateRecordsFromMasterData(c, *farm);
+    if (!PreSelection::UpdateRecordsFromMasterData(c, *farm)) {
+        err(QStringLiteral(
+            "Die Aufzeichnungen konnten nicht an die Stammdaten angepasst werden; nichts wurde ausgewählt."));
+        return 1;
+    }
     tx.commit();
     c.Close();
     return 0;

@@ -5,6 +5,7 @@
 #include "DatabaseError.h"
 #include "FarmYear.h"
 #include "NitrogenRequirement.h"
+#include "RuleCommands.h"
 #include "SqlStatement.h"
 #include "Startup.h"
 #include "TADODataSetMod.h"
@@ -74,5 +75,7 @@ int CliNitrogen(const AppOptions &options)
                               csvText(rows.value(3).toString()), number(rows.value(4)), number(rows.value(5))}
                       .join(QLatin1Char(';')));
     c.Close();
-    return result.stops.isEmpty() ? 0 : 1;
+    if (result.failures > 0)
+        err(RuleCommands::FailuresMessage(result.failures));
+    return result.stops.isEmpty() && result.failures == 0 ? 0 : 1;
 }

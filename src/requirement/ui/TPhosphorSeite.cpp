@@ -1,16 +1,16 @@
 #include "TPhosphorSeite.h"
 
-#include "RequirementExportActions.h"
-#include "PageEventAction.h"
-
 #include "Choices.h"
-#include "FlowLayout.h"
 #include "DBEdits.h"
 #include "Dialogs.h"
 #include "Edits.h"
 #include "FieldsAndCrops.h"
+#include "FlowLayout.h"
+#include "PageEventAction.h"
 #include "Panels.h"
 #include "PhosphateContentClass.h"
+#include "RequirementExportActions.h"
+#include "RuleCommands.h"
 #include "SqlStatement.h"
 #include "TADOModConnection.h"
 #include "TDBGridMod.h"
@@ -561,6 +561,8 @@ Outcome TPhosphorSeite::Berechnen(bool button)
     }
     for (const QString &w : result.warnings)
         ShowInfo(w);
+    if (result.failures > 0)
+        ShowInfo(RuleCommands::FailuresMessage(result.failures));
     EnsureEditing(m_ds);
     return result.outcome;
 }

@@ -1,14 +1,14 @@
 #include "TStickstoffSeite.h"
 
-#include "RequirementExportActions.h"
-#include "PageEventAction.h"
-
 #include "Choices.h"
-#include "FlowLayout.h"
 #include "DBEdits.h"
 #include "Dialogs.h"
 #include "Edits.h"
+#include "FlowLayout.h"
+#include "PageEventAction.h"
 #include "Panels.h"
+#include "RequirementExportActions.h"
+#include "RuleCommands.h"
 #include "TADOModConnection.h"
 #include "TDBGridMod.h"
 #include "TextHelpers.h"
@@ -482,7 +482,8 @@ void TStickstoffSeite::SchaetzeSchicht3()
         m_ds.FieldByName(QStringLiteral("Quelle_60_90"))->setValue(3);
         m_applying = false;
         m_ds.Post();
-        EstimateLayer3(m_c, id);
+        if (const int failures = EstimateLayer3(m_c, id))
+            ShowInfo(RuleCommands::FailuresMessage(failures));
     } catch (...) {
         m_applying = false;
         m_running = false;
@@ -518,6 +519,8 @@ NitrogenRequirement::Outcome TStickstoffSeite::Berechnen()
         emit fieldInputMissing(parzelle);
     else if (!result.message.isEmpty())
         ShowInfo(result.message);
+    if (result.failures > 0)
+        ShowInfo(RuleCommands::FailuresMessage(result.failures));
     return result.outcome;
 }
 
