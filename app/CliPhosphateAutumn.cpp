@@ -4,6 +4,7 @@
 #include "AutumnFertilization.h"
 #include "CliSupport.h"
 #include "PhosphateRequirement.h"
+#include "RuleCommands.h"
 #include "SqlStatement.h"
 #include "TADOModConnection.h"
 
@@ -61,7 +62,9 @@ int CliPhosphate(const AppOptions &options)
                 QStringLiteral("P2O5_DuengeBedarfFachlich"), QStringLiteral("P_DuengeBedarf")},
                farm, year, 1);
     c.Close();
-    return result.stops.isEmpty() ? 0 : 1;
+    if (result.failures > 0)
+        err(RuleCommands::FailuresMessage(result.failures));
+    return result.stops.isEmpty() && result.failures == 0 ? 0 : 1;
 }
 
 int CliAutumn(const AppOptions &options)

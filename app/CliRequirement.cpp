@@ -4,6 +4,7 @@
 #include "CliSupport.h"
 #include "FarmYear.h"
 #include "NitrogenRequirement.h"
+#include "RuleCommands.h"
 #include "SqlStatement.h"
 #include "Startup.h"
 #include "TADOModConnection.h"
@@ -63,5 +64,7 @@ int CliNitrogen(const AppOptions &options)
                               csvText(rows.value(3).toString()), number(rows.value(4)), number(rows.value(5))}
                       .join(QLatin1Char(';')));
     c.Close();
-    return result.stops.isEmpty() ? 0 : 1;
+    if (result.failures > 0)
+        err(RuleCommands::FailuresMessage(result.failures));
+    return result.stops.isEmpty() && result.failures == 0 ? 0 : 1;
 }

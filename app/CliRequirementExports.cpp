@@ -3,6 +3,7 @@
 #include "AppOptions.h"
 #include "CliSupport.h"
 #include "RequirementExports.h"
+#include "RuleCommands.h"
 #include "TADOModConnection.h"
 
 #include <QDate>
@@ -52,18 +53,25 @@ int CliRequirementExport(const AppOptions &options)
         err(QStringLiteral("Die Schlagliste ist leer; es wurde nichts geschrieben."));
         return 1;
     }
-    RequirementExports::Prepare(c, *list, *f, *y);
+    // As on the page the file is written after a failed recalculation; the exit code tells.
+    const int failures = RequirementExports::Prepare(c, *list, *f, *y);
+    const auto finished = [failures] {
+        if (failures == 0)
+            return 0;
+        err(RuleCommands::FailuresMessage(failures));
+        return 1;
+    };
     const QString file = *target;
     if (format == QLatin1String("csv")) {
         QString written;
         if (!RequirementExports::WriteCsv(c, *list, *f, *y, file, QDate::currentDate(), &written))
             return 1;
         err(QStringLiteral("Geschrieben: %1").arg(written));
-        return 0;
+        return finished();
     }
     if (RequirementExports::WriteWorkbook(c, *list, *f, *y, file, options.folder.path, false, QDate::currentDate()) !=
         RequirementExports::WorkbookResult::Written)
         return 1;
     err(QStringLiteral("Geschrieben: %1").arg(file));
-    return 0;
+    return finished();
 }

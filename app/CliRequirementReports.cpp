@@ -6,6 +6,7 @@
 #include "CliSupport.h"
 #include "PhosphateRequirement.h"
 #include "RequirementReports.h"
+#include "RuleCommands.h"
 #include "TADODataSetMod.h"
 #include "TADOModConnection.h"
 #include "TPDFDruckausgabe.h"
@@ -46,10 +47,11 @@ int fieldId(TADOModConnection &c, int farm, int year, int parzelle)
 }
 
 // "Ergebnis drucken" of the phosphate page: the field is calculated first; a stop prints nothing.
-bool calculatePhosphate(TADOModConnection &c, int id, int parzelle)
+bool calculatePhosphate(TADOModConnection &c, int id, int parzelle, int &failures)
 {
     const PhosphateRequirement::Result result = PhosphateRequirement::Calculate(c, id, false);
     PrintPhosphateMessages(parzelle, result);
+    failures = result.failures;
     return result.outcome == PhosphateRequirement::Outcome::Computed;
 }
 
@@ -105,15 +107,16 @@ int CliRequirementReport(const AppOptions &options)
 
     // The same recalculations as the buttons of the requirement window.
     bool ok = true;
+    int failures = 0; // the report is still written, as the window prints it; the exit code tells
     switch (*kind) {
     case Kind::Stickstoff:
-        RequirementReports::PrepareNitrogen(c, *farm, *year);
+        failures = RequirementReports::PrepareNitrogen(c, *farm, *year);
         break;
     case Kind::Phosphor:
         if (parzelle)
-            ok = calculatePhosphate(c, field, *parzelle);
+            ok = calculatePhosphate(c, field, *parzelle, failures);
         else
-            RequirementReports::PreparePhosphate(c, *farm, *year);
+            failures = RequirementReports::PreparePhosphate(c, *farm, *year);
         break;
     case Kind::Herbst:
     case Kind::HerbstNitratgebiet:
@@ -145,5 +148,9 @@ int CliRequirementReport(const AppOptions &options)
     std::printf("%s: %s (%d %s)\n", a.words.value(0).toUtf8().constData(),
                 QFileInfo(file).absoluteFilePath().toUtf8().constData(), report.PageCount(),
                 report.PageCount() == 1 ? "Seite" : "Seiten");
+    if (failures > 0) {
+        err(RuleCommands::FailuresMessage(failures));
+        return 1;
+    }
     return 0;
 }

@@ -3,6 +3,7 @@
 
 #include "AppOptions.h"
 #include "DatabaseError.h"
+#include "RuleCommands.h"
 #include "ShapeImport.h"
 #include "TADOModConnection.h"
 #include "sheet/SheetCells.h"
@@ -50,5 +51,9 @@ int CliShapeImport(const AppOptions &options)
                               QString::number(f.faNr)}
                       .join(QLatin1Char(';')));
     c.Close();
+    if (result.failures > 0) {
+        err(RuleCommands::FailuresMessage(result.failures));
+        return 1;
+    }
     return 0;
 }

@@ -115,7 +115,7 @@ void SyncAllFarms(TADOModConnection &connection)
         SyncFarmMasterData(connection, farm);
 }
 
-void RefreshRecordsFromMasterData(TADOModConnection &connection, int farm)
+bool RefreshRecordsFromMasterData(TADOModConnection &connection, int farm)
 {
     struct Source
     {
@@ -141,17 +141,20 @@ void RefreshRecordsFromMasterData(TADOModConnection &connection, int farm)
           {"P2O5", "S.P2O5"}, {"P", "S.P"}, {"TaVerfNr", "S.StoffGruppeNr"}, {"Herkunft_Nr", "S.Herkunft_Nr"}}}};
     const QString farmCondition = farm > 0 ? QStringLiteral("BetriebsNr = :f AND ") : QString();
     const SqlParams params = farm > 0 ? SqlParams{{QStringLiteral(":f"), farm}} : SqlParams{};
+    bool ok = true;
     for (const Source &source : sources) {
         const QString from = QString::fromLatin1(source.from);
         QStringList sets;
         for (const auto &[to, value] : source.columns)
             sets << QStringLiteral("%1 = (SELECT %2 %3 LIMIT 1)").arg(QLatin1String(to), QLatin1String(value), from);
-        connection.ExecSQL(QStringLiteral("UPDATE Dung SET %1 WHERE %2Kategorie = %3 AND EXISTS (SELECT 1 %4)")
-                               .arg(sets.join(QStringLiteral(", ")), farmCondition)
-                               .arg(source.kategorie)
-                               .arg(from),
-                           params);
+        ok = connection.ExecSQL(QStringLiteral("UPDATE Dung SET %1 WHERE %2Kategorie = %3 AND EXISTS (SELECT 1 %4)")
+                                    .arg(sets.join(QStringLiteral(", ")), farmCondition)
+                                    .arg(source.kategorie)
+                                    .arg(from),
+                                params) &&
+             ok;
     }
+    return ok;
 }
 
 } // namespace FarmMasterData

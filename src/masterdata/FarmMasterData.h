@@ -19,7 +19,7 @@ void InsertMissingReferenceCrops(TADOModConnection &connection, int farm);
 void SyncAllFarms(TADOModConnection &connection);
 
 // The application records take the current values of their fertilizers and substances from their farm's
-// master data (organic, mineral, other substances); farm 0 means every farm. Errors are shown.
-void RefreshRecordsFromMasterData(TADOModConnection &connection, int farm = 0);
+// master data (organic, mineral, other substances); farm 0 means every farm. Errors are shown; false then.
+bool RefreshRecordsFromMasterData(TADOModConnection &connection, int farm = 0);
 
 } // namespace FarmMasterData

@@ -112,29 +112,33 @@ QString tableOf(Page page)
 }
 } // namespace
 
-void SetAllChoices(TADOModConnection &c, Page page, int farm, const QString &filter, bool chosen)
+bool SetAllChoices(TADOModConnection &c, Page page, int farm, const QString &filter, bool chosen)
 {
     QString where = QStringLiteral("BetriebsNr = :f");
     if (!filter.trimmed().isEmpty())
         where += QStringLiteral(" and (") + filter + QLatin1Char(')');
-    c.ExecSQL(QStringLiteral("UPDATE %1 SET Auswahl = %2 WHERE %3").arg(tableOf(page)).arg(chosen ? 1 : 0).arg(where),
-              {{QStringLiteral(":f"), farm}});
+    const bool ok = c.ExecSQL(
+        QStringLiteral("UPDATE %1 SET Auswahl = %2 WHERE %3").arg(tableOf(page)).arg(chosen ? 1 : 0).arg(where),
+        {{QStringLiteral(":f"), farm}});
     c.NotifyTableChanged(tableOf(page));
+    return ok;
 }
 
-void ChooseUsed(TADOModConnection &c, Page page, int farm)
+bool ChooseUsed(TADOModConnection &c, Page page, int farm)
 {
     if (!c.RecordExists(QStringLiteral("DuengeJahr"), QString(), QStringLiteral("BetriebsNr = :f"), {{QStringLiteral(":f"), farm}}))
-        return;
+        return true;
     const SqlParams p{{QStringLiteral(":f"), farm}};
     if (page == Page::Crops) {
-        c.ExecSQL(QStringLiteral("UPDATE S_KulturenNP SET Auswahl = 1 WHERE BetriebsNr = :f AND (FA_NR IN (SELECT HauptfruchtNummer "
-                                 "FROM Anbau WHERE BetriebsNr = :f) OR FA_NR IN (SELECT Vorfrucht FROM Schlag WHERE BetriebsNr = :f) "
-                                 "OR FA_NR IN (SELECT Folgefrucht_1 FROM Schlag WHERE BetriebsNr = :f) OR FA_NR IN (SELECT "
-                                 "Folgefrucht_2 FROM Schlag WHERE BetriebsNr = :f))"),
-                  p);
+        const bool ok = c.ExecSQL(
+            QStringLiteral(
+                "UPDATE S_KulturenNP SET Auswahl = 1 WHERE BetriebsNr = :f AND (FA_NR IN (SELECT HauptfruchtNummer "
+                "FROM Anbau WHERE BetriebsNr = :f) OR FA_NR IN (SELECT Vorfrucht FROM Schlag WHERE BetriebsNr = :f) "
+                "OR FA_NR IN (SELECT Folgefrucht_1 FROM Schlag WHERE BetriebsNr = :f) OR FA_NR IN (SELECT "
+                "Folgefrucht_2 FROM Schlag WHERE BetriebsNr = :f))"),
+            p);
         c.NotifyTableChanged(tableOf(page));
-        return;
+        return ok;
     }
     int category = 0;
     QString key;
@@ -142,15 +146,19 @@ void ChooseUsed(TADOModConnection &c, Page page, int farm)
     case Page::Mineral: category = 1, key = QStringLiteral("DuengeMittelNr"); break;
     case Page::Organic: category = 2, key = QStringLiteral("OrgDngNummer"); break;
     case Page::Animals: category = 4, key = QStringLiteral("TA_NR"); break;
-    default: return;
+    default:
+        return true;
     }
-    if (c.ExecSQL(QStringLiteral("UPDATE %1 SET Auswahl = 0 WHERE BetriebsNr = :f").arg(tableOf(page)), p))
-        c.ExecSQL(QStringLiteral("UPDATE %1 SET Auswahl = 1 WHERE BetriebsNr = :f AND %2 IN (SELECT DngNummer FROM Dung WHERE "
-                                 "BetriebsNr = :f AND Kategorie = %3)")
+    const bool ok =
+        c.ExecSQL(QStringLiteral("UPDATE %1 SET Auswahl = 0 WHERE BetriebsNr = :f").arg(tableOf(page)), p) &&
+        c.ExecSQL(QStringLiteral(
+                      "UPDATE %1 SET Auswahl = 1 WHERE BetriebsNr = :f AND %2 IN (SELECT DngNummer FROM Dung WHERE "
+                      "BetriebsNr = :f AND Kategorie = %3)")
                       .arg(tableOf(page), key)
                       .arg(category),
                   p);
     c.NotifyTableChanged(tableOf(page));
+    return ok;
 }
 
 QString YieldRangeMessage(double e)
@@ -464,20 +472,24 @@ QString ChooseAndClose(TADOModConnection &c, int farm, int year,
         if (!problem.isEmpty())
             return problem;
     }
-    UpdateRecordsFromMasterData(c, farm);
+    if (!UpdateRecordsFromMasterData(c, farm))
+        return QStringLiteral("Die Aufzeichnungen konnten nicht an die Stammdaten angepasst werden.");
     tx.commit();
     return QString();
 }
 
-void UpdateRecordsFromMasterData(TADOModConnection &c, int farm)
+bool UpdateRecordsFromMasterData(TADOModConnection &c, int farm)
 {
-    FarmMasterData::RefreshRecordsFromMasterData(c, farm);
+    bool ok = FarmMasterData::RefreshRecordsFromMasterData(c, farm);
     // The P2O5 entered in the window lives in P2O5_Gehalt; a fertilizer without P2O5 takes it from there.
-    c.ExecSQL(QStringLiteral("UPDATE S_OrgDung SET P2O5 = P2O5_Gehalt WHERE IstEigen = 1 AND IFNULL(P2O5, 0) = 0 AND "
-                             "IFNULL(P, 0) = 0 AND P2O5_Gehalt > 0"));
-    NutrientRules::FillOwnOrganicPhosphorus(c);
+    ok = c.ExecSQL(
+             QStringLiteral("UPDATE S_OrgDung SET P2O5 = P2O5_Gehalt WHERE IstEigen = 1 AND IFNULL(P2O5, 0) = 0 AND "
+                            "IFNULL(P, 0) = 0 AND P2O5_Gehalt > 0")) &&
+         ok;
+    ok = NutrientRules::FillOwnOrganicPhosphorus(c) && ok;
     c.NotifyTableChanged(QStringLiteral("Dung"));
     c.NotifyTableChanged(QStringLiteral("S_OrgDung"));
+    return ok;
 }
 
 } // namespace PreSelection

@@ -31,10 +31,11 @@ QString OrganicFilter(int group);  // OrgDngGrpNummer_Temp; 999 = own (IstEigen 
 QString AnimalFilter(int group);   // TIERGRUPPE_NR
 QString ChosenFilter();            // "Ausgewählte"
 
-// "alle auswählen" / "alle aufheben": every row of the farm matching the filter. Errors are shown.
-void SetAllChoices(TADOModConnection &connection, Page page, int farm, const QString &filter, bool chosen);
-// "verwendete auswählen"; nothing when the farm has no fertilization year.
-void ChooseUsed(TADOModConnection &connection, Page page, int farm);
+// "alle auswählen" / "alle aufheben": every row of the farm matching the filter. Errors are shown; false then.
+bool SetAllChoices(TADOModConnection &connection, Page page, int farm, const QString &filter, bool chosen);
+// "verwendete auswählen"; nothing when the farm has no fertilization year. False when a statement failed
+// (its text was shown).
+bool ChooseUsed(TADOModConnection &connection, Page page, int farm);
 
 // Yields of crops.
 QString YieldRangeMessage(double ertragsniveau);
@@ -90,7 +91,8 @@ struct Entry
 };
 std::vector<Entry> Entries(TADOModConnection &connection, int farm, int year, Page page);
 
-// Closing the window: the farm's records take the master values again, own fertilizers get P/P2O5.
-void UpdateRecordsFromMasterData(TADOModConnection &connection, int farm);
+// Closing the window: the farm's records take the master values again, own fertilizers get P/P2O5. False
+// when a statement failed (its text was shown).
+bool UpdateRecordsFromMasterData(TADOModConnection &connection, int farm);
 
 } // namespace PreSelection

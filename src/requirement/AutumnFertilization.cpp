@@ -199,7 +199,7 @@ int CalculateYear(TADOModConnection &c, int farm, int year)
     }
     TransactionScope tx(c);
     for (const Input &in : inputs)
-        c.ExecSQL(QStringLiteral("UPDATE Schlag SET %1 = :v WHERE ID = :id").arg(ResultColumn(in.page)),
+        c.Execute(QStringLiteral("UPDATE Schlag SET %1 = :v WHERE ID = :id").arg(ResultColumn(in.page)),
                   {{QStringLiteral(":v"), Requirement(in.fa, in.vf, in.lod)}, {QStringLiteral(":id"), in.id}});
     tx.commit();
     return int(inputs.size());

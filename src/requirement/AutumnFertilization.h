@@ -51,6 +51,7 @@ void Apply(TADODataSetMod &field, const Remembered &memory);
 
 // Every field of the farm and year with a crop and a preceding crop chosen gets its result on the page that
 // lists it (nitrate-area fields after 2020 in HD_DNG_RG, the others in HD_DNG). Answers the fields computed.
+// All or nothing: a statement that fails throws EDatabaseError and no field keeps a new result.
 int CalculateYear(TADOModConnection &connection, int farm, int year);
 
 } // namespace AutumnFertilization

@@ -105,7 +105,12 @@ InputResult SaveField(TADOModConnection &c, int farm, int year, int parzelle, co
         field.Cancel();
         return result;
     }
-    CopyFieldToCrops(c, farm, year, parzelle);
+    if (!CopyFieldToCrops(c, farm, year, parzelle)) {
+        // The crops would keep other soil values than their field: nothing is kept.
+        result.problem = QStringLiteral("Die Kulturen des Schlages konnten nicht angepasst werden; es wurde nichts "
+                                        "gespeichert.");
+        return result;
+    }
     tx.commit();
     result.saved = true;
     return result;

@@ -307,7 +307,7 @@ bool LocateField(TADODataSetMod &fields, const QString &rawText)
     return false;
 }
 
-void CopyFieldToCrops(TADOModConnection &c, int farm, int year, int parzelle)
+bool CopyFieldToCrops(TADOModConnection &c, int farm, int year, int parzelle)
 {
     QStringList sets;
     for (const char *column : {"HumusGroesserVier", "GL_Bodenart", "BG", "SteingehaltKrume", "Durchwurzelungstiefe", "BKR", "AZ",
@@ -317,8 +317,8 @@ void CopyFieldToCrops(TADOModConnection &c, int farm, int year, int parzelle)
                     .arg(QLatin1String(column));
     sets << QStringLiteral("RotesGebiet = (SELECT S.BewirtschaftungsAuflagen FROM Schlag S WHERE S.BetriebsNr = Anbau.BetriebsNr "
                            "AND S.Jahr = Anbau.Jahr AND S.Parzelle = Anbau.Parzelle)");
-    c.ExecSQL(QStringLiteral("UPDATE Anbau SET %1 WHERE %2").arg(sets.join(QStringLiteral(", ")), kFieldOfCrop),
-              keys(farm, year, parzelle));
+    return c.ExecSQL(QStringLiteral("UPDATE Anbau SET %1 WHERE %2").arg(sets.join(QStringLiteral(", ")), kFieldOfCrop),
+                     keys(farm, year, parzelle));
 }
 
 bool SplitField(TADOModConnection &c, int farm, int year, int parzelle, int newParzelle)
@@ -500,25 +500,28 @@ bool IsLastCrop(const TADODataSetMod &crop, TADOModConnection &c)
     return intOf(crop, "FruchtNr") >= largest;
 }
 
-void ApplyPrecedingCropChoice(TADODataSetMod &crop, TADOModConnection &c, int cropNumber)
+bool ApplyPrecedingCropChoice(TADODataSetMod &crop, TADOModConnection &c, int cropNumber)
 {
     auto master = masterCrop(c, intOf(crop, "BetriebsNr"), cropNumber);
     crop.FieldByName(QStringLiteral("Vorfrucht"))->setAsInteger(cropNumber);
     crop.FieldByName(QStringLiteral("VorfruchtText"))->setValue(master[QStringLiteral("Kultur")]);
     crop.FieldByName(QStringLiteral("VorfruchtErtrag"))->setValue(master[QStringLiteral("TatsErtrag")]);
     if (!IsLastCrop(crop, c))
-        return;
+        return true;
     SqlParams p = keys(intOf(crop, "BetriebsNr"), intOf(crop, "Jahr"), intOf(crop, "Parzelle"));
     p.push_back({QStringLiteral(":vf"), cropNumber});
     p.push_back({QStringLiteral(":name"), master[QStringLiteral("Kultur")]});
     p.push_back({QStringLiteral(":ertrag"), master[QStringLiteral("TatsErtrag")]});
-    c.ExecSQL(QStringLiteral("UPDATE Schlag SET VFEinzelertrag = :ertrag, Vorfrucht = :vf, VF_Name = :name WHERE %1").arg(kFieldOfCrop), p);
+    return c.ExecSQL(
+        QStringLiteral("UPDATE Schlag SET VFEinzelertrag = :ertrag, Vorfrucht = :vf, VF_Name = :name WHERE %1")
+            .arg(kFieldOfCrop),
+        p);
 }
 
-void UpdateFieldFromCrop(const TADODataSetMod &crop, TADOModConnection &c)
+bool UpdateFieldFromCrop(const TADODataSetMod &crop, TADOModConnection &c)
 {
     if (!IsLastCrop(crop, c))
-        return;
+        return true;
     auto rounded = [&](const char *name) { return double(std::lround(crop.FieldByName(QString::fromLatin1(name))->AsFloat())); };
     SqlParams p = keys(intOf(crop, "BetriebsNr"), intOf(crop, "Jahr"), intOf(crop, "Parzelle"));
     p.push_back({QStringLiteral(":hf"), crop.FieldByName(QStringLiteral("HauptfruchtNummer"))->Value()});
@@ -527,11 +530,12 @@ void UpdateFieldFromCrop(const TADODataSetMod &crop, TADOModConnection &c)
     p.push_back({QStringLiteral(":vfname"), crop.FieldByName(QStringLiteral("VorfruchtText"))->Value()});
     p.push_back({QStringLiteral(":vfertrag"), rounded("VorfruchtErtrag")});
     p.push_back({QStringLiteral(":einzel"), rounded("Einzelertrag")});
-    c.ExecSQL(QStringLiteral("UPDATE Schlag SET HFEinzelertrag = :einzel, Einzelertrag = :einzel, HauptfruchtNummer = :hf, "
-                             "HF_Name = :kultur, Kultur = substr(:kultur, 1, 70), VF_Name = :vfname, Vorfrucht = :vf, "
-                             "VFEinzelertrag = :vfertrag WHERE %1")
-                  .arg(kFieldOfCrop),
-              p);
+    return c.ExecSQL(
+        QStringLiteral("UPDATE Schlag SET HFEinzelertrag = :einzel, Einzelertrag = :einzel, HauptfruchtNummer = :hf, "
+                       "HF_Name = :kultur, Kultur = substr(:kultur, 1, 70), VF_Name = :vfname, Vorfrucht = :vf, "
+                       "VFEinzelertrag = :vfertrag WHERE %1")
+            .arg(kFieldOfCrop),
+        p);
 }
 
 void CheckIndividualYield(TADODataSetMod &crop)
@@ -570,39 +574,37 @@ void PrepareCropCatchCrop(TADODataSetMod &crop, TADOModConnection &c)
     }
 }
 
-void UpdateLegumeRecords(TADOModConnection &c, int cropId)
+bool UpdateLegumeRecords(TADOModConnection &c, int cropId)
 {
     const SqlParams id{{QStringLiteral(":id"), cropId}};
     const QVariant fruchtNr = c.ScalarValue(QStringLiteral("SELECT FruchtNr FROM Anbau WHERE ID = :id"), id);
     if (!fruchtNr.isValid() || fruchtNr.isNull())
-        return;
+        return true;
     const QString own = QStringLiteral("Kategorie = 3 AND ProbenID = :id");
     const QString exists = QStringLiteral("SELECT COUNT(*) FROM Dung WHERE ") + own;
     const QString fromCrop = QStringLiteral("(SELECT %1 FROM Anbau A WHERE A.ID = Dung.ProbenID)");
     if (fruchtNr.toInt() == 0) {
         // The catch-crop row carries the id of its catch crop; 9 to 12 are the legume catch crops.
         const int kind = c.ScalarValue(QStringLiteral("SELECT HauptfruchtNummer FROM Anbau WHERE ID = :id"), id).toInt();
-        if (kind < 9 || kind > 12) {
-            c.ExecSQL(QStringLiteral("DELETE FROM Dung WHERE ") + own, id);
-            return;
-        }
-        if (c.ScalarValue(exists, id).toInt() > 0) {
-            c.ExecSQL(QStringLiteral("UPDATE Dung SET DngNummer = %1, Dng = %2, N_Bindung_ha = 105, IsLegumPauschal = 1, Nges = 105.0, "
-                                     "Nverf = 0, Pges = 0 WHERE Kategorie = 3 AND DngNummer < 20 AND EXISTS (SELECT 1 FROM Anbau A WHERE "
-                                     "A.ID = Dung.ProbenID)")
-                          .arg(fromCrop.arg(QStringLiteral("A.HauptfruchtNummer")), fromCrop.arg(QStringLiteral("A.Kultur"))));
-        } else {
-            c.ExecSQL(QStringLiteral("INSERT INTO Dung (BetriebsNr, Jahr, Parzelle, ProbenID, Kategorie, DngNummer, Dng, N_Bindung_ha, "
-                                     "IsLegumPauschal, Nges, Nverf, Pges) SELECT BetriebsNr, Jahr, Parzelle, ID, 3, HauptfruchtNummer, "
-                                     "Kultur, 105, 1, 105.0, 0, 0 FROM Anbau WHERE ID = :id"),
-                      id);
-        }
-        return;
+        if (kind < 9 || kind > 12)
+            return c.ExecSQL(QStringLiteral("DELETE FROM Dung WHERE ") + own, id);
+        if (c.ScalarValue(exists, id).toInt() > 0)
+            return c.ExecSQL(
+                QStringLiteral(
+                    "UPDATE Dung SET DngNummer = %1, Dng = %2, N_Bindung_ha = 105, IsLegumPauschal = 1, Nges = 105.0, "
+                    "Nverf = 0, Pges = 0 WHERE Kategorie = 3 AND DngNummer < 20 AND EXISTS (SELECT 1 FROM Anbau A "
+                    "WHERE A.ID = Dung.ProbenID)")
+                    .arg(fromCrop.arg(QStringLiteral("A.HauptfruchtNummer")),
+                         fromCrop.arg(QStringLiteral("A.Kultur"))));
+        return c.ExecSQL(
+            QStringLiteral(
+                "INSERT INTO Dung (BetriebsNr, Jahr, Parzelle, ProbenID, Kategorie, DngNummer, Dng, N_Bindung_ha, "
+                "IsLegumPauschal, Nges, Nverf, Pges) SELECT BetriebsNr, Jahr, Parzelle, ID, 3, HauptfruchtNummer, "
+                "Kultur, 105, 1, 105.0, 0, 0 FROM Anbau WHERE ID = :id"),
+            id);
     }
-    if (c.ScalarValue(QStringLiteral("SELECT IFNULL(IsLegum, 0) FROM Anbau WHERE ID = :id"), id).toInt() < 1) {
-        c.ExecSQL(QStringLiteral("DELETE FROM Dung WHERE ") + own, id);
-        return;
-    }
+    if (c.ScalarValue(QStringLiteral("SELECT IFNULL(IsLegum, 0) FROM Anbau WHERE ID = :id"), id).toInt() < 1)
+        return c.ExecSQL(QStringLiteral("DELETE FROM Dung WHERE ") + own, id);
     const QString values = QStringLiteral(
         "HauptfruchtNummer, Kultur, N_Bindung_ha, N_Bindung_dt_FM, N_Bindung_dt_FM_gr10P, N_Bindung_ha_gr10P, "
         "CASE WHEN KulturGruppe = 2 THEN 1 ELSE 0 END, Leguminosenanteil, 1, "
@@ -616,15 +618,17 @@ void UpdateLegumeRecords(TADOModConnection &c, int cropId)
         // The CASE expressions contain no ", " at top level; the two lists pair up one by one.
         for (int i = 0; i < cols.size(); ++i)
             sets << QStringLiteral("%1 = %2").arg(cols[i], fromCrop.arg(vals[i]));
-        c.ExecSQL(QStringLiteral("UPDATE Dung SET %1 WHERE Kategorie = 3 AND DngNummer > 20 AND ProbenID IS NOT NULL AND "
-                                 "EXISTS (SELECT 1 FROM Anbau A WHERE A.ID = Dung.ProbenID)")
-                      .arg(sets.join(QStringLiteral(", "))));
-    } else {
-        c.ExecSQL(QStringLiteral("INSERT INTO Dung (BetriebsNr, Jahr, Parzelle, ProbenID, Kategorie, %1) SELECT BetriebsNr, Jahr, "
-                                 "Parzelle, ID, 3, %2 FROM Anbau WHERE ID = :id")
-                      .arg(columns, values),
-                  id);
+        return c.ExecSQL(
+            QStringLiteral("UPDATE Dung SET %1 WHERE Kategorie = 3 AND DngNummer > 20 AND ProbenID IS NOT NULL AND "
+                           "EXISTS (SELECT 1 FROM Anbau A WHERE A.ID = Dung.ProbenID)")
+                .arg(sets.join(QStringLiteral(", "))));
     }
+    return c.ExecSQL(
+        QStringLiteral(
+            "INSERT INTO Dung (BetriebsNr, Jahr, Parzelle, ProbenID, Kategorie, %1) SELECT BetriebsNr, Jahr, "
+            "Parzelle, ID, 3, %2 FROM Anbau WHERE ID = :id")
+            .arg(columns, values),
+        id);
 }
 
 void ApplyCatchCropChoice(TADODataSetMod &crop, TADOModConnection &c, int catchCropId)
@@ -641,36 +645,40 @@ void ApplyCatchCropChoice(TADODataSetMod &crop, TADOModConnection &c, int catchC
     // leaves the field as it was.
 }
 
-void AfterCropSaved(TADOModConnection &c, int cropId)
+bool AfterCropSaved(TADOModConnection &c, int cropId)
 {
     const SqlParams id{{QStringLiteral(":id"), cropId}};
     SqlStatement row(c.handle(), QStringLiteral("SELECT BetriebsNr, Jahr, Parzelle, FruchtNr, Kultur, HauptfruchtNummer FROM Anbau "
                                                 "WHERE ID = :id"));
     row.bind(id);
     if (!row.step())
-        return;
+        return true;
     const int farm = row.value(0).toInt(), year = row.value(1).toInt(), parzelle = row.value(2).toInt();
     const int fruchtNr = row.value(3).toInt();
     const SqlParams field = keys(farm, year, parzelle);
+    bool ok = true;
     if (fruchtNr == 0) {
         SqlParams p = field;
         p.push_back({QStringLiteral(":t"), row.value(4)});
         p.push_back({QStringLiteral(":z"), row.value(5)});
-        c.ExecSQL(QStringLiteral("UPDATE Schlag SET ZwischenfruchtText = :t WHERE %1").arg(kFieldOfCrop), p);
+        ok = c.ExecSQL(QStringLiteral("UPDATE Schlag SET ZwischenfruchtText = :t WHERE %1").arg(kFieldOfCrop), p);
         // The main crop grows after the catch crop: it takes it over (as deleting the catch crop resets it).
-        c.ExecSQL(QStringLiteral("UPDATE Anbau SET Zwischenfrucht = :z, ZwischenfruchtText = substr(:t, 1, 60) WHERE %1 AND FruchtNr = 1")
-                      .arg(kFieldOfCrop),
-                  p);
+        ok = c.ExecSQL(QStringLiteral(
+                           "UPDATE Anbau SET Zwischenfrucht = :z, ZwischenfruchtText = substr(:t, 1, 60) WHERE %1 AND "
+                           "FruchtNr = 1")
+                           .arg(kFieldOfCrop),
+                       p) &&
+             ok;
     }
     CropRuleGroups::Run(c, {CropRuleGroups::AfterCropSaved}, cropId);
     CropRuleGroups::Run(c, {CropRuleGroups::AfterCropSaved}, cropId);
-    UpdateLegumeRecords(c, cropId);
-    RefreshFieldCropReference(c, farm, year, parzelle);
+    ok = UpdateLegumeRecords(c, cropId) && ok;
+    ok = RefreshFieldCropReference(c, farm, year, parzelle) && ok;
     if (fruchtNr == 0) {
         const QVariant mainCrop = c.ScalarValue(QStringLiteral("SELECT ID FROM Anbau WHERE %1 AND FruchtNr = 1").arg(kFieldOfCrop), field);
         if (mainCrop.isValid() && !mainCrop.isNull())
             CropRuleGroups::Run(c, {CropRuleGroups::AfterCropSaved}, mainCrop.toInt());
-        return;
+        return ok;
     }
     CropRuleGroups::Run(c, {CropRuleGroups::AfterCropSaved}, cropId);
     if (fruchtNr == 1)
@@ -683,6 +691,7 @@ void AfterCropSaved(TADOModConnection &c, int cropId)
                            p.push_back({QStringLiteral(":id"), cropId});
                            return p;
                        }());
+    return ok;
 }
 
 QString YieldUnit(int cropNumber)
@@ -708,41 +717,45 @@ YieldCaptions YieldCaptionsFor(int year, bool nitrateArea)
 }
 
 namespace {
-void RefreshCropReferences(TADOModConnection &c, const QString &fields, const SqlParams &params)
+bool RefreshCropReferences(TADOModConnection &c, const QString &fields, const SqlParams &params)
 {
     const QString last = QStringLiteral("(SELECT %1 FROM Anbau A WHERE A.BetriebsNr = Schlag.BetriebsNr AND A.Jahr = Schlag.Jahr AND "
                                         "A.Parzelle = Schlag.Parzelle AND A.FruchtNr >= 1 ORDER BY A.FruchtNr DESC LIMIT 1)");
-    c.ExecSQL(QStringLiteral("UPDATE Schlag SET FA_NR = IFNULL(%1, 0), Kultur_ID = IFNULL(%2, 0), Kultur = IFNULL(%3, '') WHERE %4")
-                  .arg(last.arg(QStringLiteral("A.HauptfruchtNummer")), last.arg(QStringLiteral("A.ID")),
-                       last.arg(QStringLiteral("substr(A.Kultur, 1, 70)")), fields),
-              params);
+    return c.ExecSQL(
+        QStringLiteral(
+            "UPDATE Schlag SET FA_NR = IFNULL(%1, 0), Kultur_ID = IFNULL(%2, 0), Kultur = IFNULL(%3, '') WHERE %4")
+            .arg(last.arg(QStringLiteral("A.HauptfruchtNummer")), last.arg(QStringLiteral("A.ID")),
+                 last.arg(QStringLiteral("substr(A.Kultur, 1, 70)")), fields),
+        params);
 }
 } // namespace
 
-void RefreshFieldCropReference(TADOModConnection &c, int farm, int year, int parzelle)
+bool RefreshFieldCropReference(TADOModConnection &c, int farm, int year, int parzelle)
 {
-    RefreshCropReferences(c, kFieldOfCrop, keys(farm, year, parzelle));
+    return RefreshCropReferences(c, kFieldOfCrop, keys(farm, year, parzelle));
 }
 
-void RefreshFieldCropReferences(TADOModConnection &c, int farm, int year)
+bool RefreshFieldCropReferences(TADOModConnection &c, int farm, int year)
 {
-    RefreshCropReferences(c, QStringLiteral("BetriebsNr = :f AND Jahr = :j"),
-                          {{QStringLiteral(":f"), farm}, {QStringLiteral(":j"), year}});
+    return RefreshCropReferences(c, QStringLiteral("BetriebsNr = :f AND Jahr = :j"),
+                                 {{QStringLiteral(":f"), farm}, {QStringLiteral(":j"), year}});
 }
 
-void AfterCropDeleted(TADOModConnection &c, int farm, int year, int parzelle, int fruchtNr)
+bool AfterCropDeleted(TADOModConnection &c, int farm, int year, int parzelle, int fruchtNr)
 {
     const SqlParams p = keys(farm, year, parzelle);
+    bool ok = true;
     if (fruchtNr == 0) {
         const QString reset = QStringLiteral("Zwischenfrucht = %1, ZwischenfruchtText = '%2'").arg(NoCatchCrop).arg(QLatin1String(NoCatchCropText));
-        c.ExecSQL(QStringLiteral("UPDATE Anbau SET %1 WHERE %2").arg(reset, kFieldOfCrop), p);
-        c.ExecSQL(QStringLiteral("UPDATE Schlag SET %1 WHERE %2").arg(reset, kFieldOfCrop), p);
+        ok = c.ExecSQL(QStringLiteral("UPDATE Anbau SET %1 WHERE %2").arg(reset, kFieldOfCrop), p);
+        ok = c.ExecSQL(QStringLiteral("UPDATE Schlag SET %1 WHERE %2").arg(reset, kFieldOfCrop), p) && ok;
     } else {
         SqlParams q = p;
         q.push_back({QStringLiteral(":n"), fruchtNr});
-        c.ExecSQL(QStringLiteral("UPDATE Anbau SET FruchtNr = FruchtNr - 1 WHERE %1 AND FruchtNr > :n").arg(kFieldOfCrop), q);
+        ok = c.ExecSQL(
+            QStringLiteral("UPDATE Anbau SET FruchtNr = FruchtNr - 1 WHERE %1 AND FruchtNr > :n").arg(kFieldOfCrop), q);
     }
-    RefreshFieldCropReference(c, farm, year, parzelle);
+    return RefreshFieldCropReference(c, farm, year, parzelle) && ok;
 }
 
 namespace {

@@ -56,8 +56,8 @@ bool FieldIncomplete(const std::function<QVariant(const QString &column)> &value
 // Leaving "P-Gehalt Boden" / "P2O5-Gehalt Boden": the other content follows (only when a value is present).
 void SetP2O5FromP(TADODataSetMod &field);
 void SetPFromP2O5(TADODataSetMod &field);
-// After a field is saved: its crops take over the field's soil values (errors are shown).
-void CopyFieldToCrops(TADOModConnection &connection, int farm, int year, int parzelle);
+// After a field is saved: its crops take over the field's soil values (errors are shown; false then).
+bool CopyFieldToCrops(TADOModConnection &connection, int farm, int year, int parzelle);
 // "Schlagteilung": a copy of the field under a new number, without crops and results.
 // Answers false (after the message) when the number is taken.
 bool SplitField(TADOModConnection &connection, int farm, int year, int parzelle, int newParzelle);
@@ -93,17 +93,19 @@ void PrepareCropRow(TADODataSetMod &crop, TADOModConnection &connection);
 // Choosing the main crop: the crop row takes the farm's master values of the crop.
 void ApplyMainCropChoice(TADODataSetMod &crop, TADOModConnection &connection, int cropNumber, bool nitrateArea);
 // Choosing the preceding crop; the field takes it too when the row is the field's last crop of the year.
-void ApplyPrecedingCropChoice(TADODataSetMod &crop, TADOModConnection &connection, int cropNumber);
+// False when the field's statement failed (its text was shown).
+bool ApplyPrecedingCropChoice(TADODataSetMod &crop, TADOModConnection &connection, int cropNumber);
 // Whether the crop row is the field's last crop of the year (or a new row).
 bool IsLastCrop(const TADODataSetMod &crop, TADOModConnection &connection);
-// Before a last (or new) crop is saved: the field takes its crop, preceding crop and yields.
-void UpdateFieldFromCrop(const TADODataSetMod &crop, TADOModConnection &connection);
+// Before a last (or new) crop is saved: the field takes its crop, preceding crop and yields. False when the
+// statement failed (its text was shown).
+bool UpdateFieldFromCrop(const TADODataSetMod &crop, TADOModConnection &connection);
 // Choosing the catch crop (an S_Zwifru id) of a catch-crop row (FruchtNr 0): the row takes the id and
 // the catch crop's name behind CatchCropPrefix; the field takes that text when the row is saved.
 void ApplyCatchCropChoice(TADODataSetMod &crop, TADOModConnection &connection, int catchCropId);
 // After a crop row is saved: the field's catch-crop text, rule group 20, the legume records and the
-// field's crop reference.
-void AfterCropSaved(TADOModConnection &connection, int cropId);
+// field's crop reference. False when a statement failed (its text was shown).
+bool AfterCropSaved(TADOModConnection &connection, int cropId);
 // The yield unit of a crop number, the yield used of a crop row and the two yield-level captions.
 QString YieldUnit(int cropNumber);
 double YieldUsed(bool isEinzelErtrag, double einzelertrag, double tatsErtrag);
@@ -117,14 +119,17 @@ YieldCaptions YieldCaptionsFor(int year, bool nitrateArea);
 void CheckIndividualYield(TADODataSetMod &crop);
 // The catch crop and the preceding crop a crop row gets before it is saved.
 void PrepareCropCatchCrop(TADODataSetMod &crop, TADOModConnection &connection);
-// The legume fixation records (category 3) of a saved crop: created, refreshed or deleted.
-void UpdateLegumeRecords(TADOModConnection &connection, int cropId);
-// After a crop row was deleted: catch-crop reset or renumbering, then the field's crop reference.
-void AfterCropDeleted(TADOModConnection &connection, int farm, int year, int parzelle, int fruchtNr);
-// The field's crop reference from its crop with the largest FruchtNr of the year.
-void RefreshFieldCropReference(TADOModConnection &connection, int farm, int year, int parzelle);
+// The legume fixation records (category 3) of a saved crop: created, refreshed or deleted. False when a
+// statement failed (its text was shown).
+bool UpdateLegumeRecords(TADOModConnection &connection, int cropId);
+// After a crop row was deleted: catch-crop reset or renumbering, then the field's crop reference. False
+// when a statement failed (its text was shown).
+bool AfterCropDeleted(TADOModConnection &connection, int farm, int year, int parzelle, int fruchtNr);
+// The field's crop reference from its crop with the largest FruchtNr of the year (false: the statement
+// failed, its text was shown).
+bool RefreshFieldCropReference(TADOModConnection &connection, int farm, int year, int parzelle);
 // The same for every field of a farm and year.
-void RefreshFieldCropReferences(TADOModConnection &connection, int farm, int year);
+bool RefreshFieldCropReferences(TADOModConnection &connection, int farm, int year);
 
 // "merken"/"setzen": values remembered from one row and written into another; they live as long as the window.
 struct Remembered

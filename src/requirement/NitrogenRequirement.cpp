@@ -4,6 +4,7 @@
 #include "Dialogs.h"
 #include "FieldsAndCrops.h"
 #include "OrdinanceRules.h"
+#include "RecomputeNitrogen.h"
 #include "RowsSetAside.h"
 #include "RuleCommands.h"
 #include "SqlStatement.h"
@@ -219,13 +220,14 @@ Result Calculate(TADOModConnection &c, int cropId)
     if (Result stop = checkBeforeRules(crop); stop.outcome != Outcome::Computed)
         return stop;
 
-    c.ExecSQL(QStringLiteral("UPDATE Anbau SET Duengebedarf = 0 WHERE ID = :id"), id);
-    RunCommandGroups(c, {RuleCommands::GroupAfterSaving}, Target::Row(cropId));
+    int failures = c.ExecSQL(QStringLiteral("UPDATE Anbau SET Duengebedarf = 0 WHERE ID = :id"), id) ? 0 : 1;
+    failures += RunCommandGroups(c, {RuleCommands::GroupAfterSaving}, Target::Row(cropId));
     const Row after = readRow(c, QStringLiteral("SELECT FruchtNr, TatsErtrag FROM Anbau WHERE ID = :id"), id);
     if (hasNoYield(after.value(QStringLiteral("FruchtNr")), after.value(QStringLiteral("TatsErtrag"))))
-        return Result{Outcome::NoYield, NoYieldMessage(), {}, false};
-    RunCommandGroups(c, {RuleCommands::GroupOrganicResidual, RuleCommands::GroupRequirement}, Target::Row(cropId));
-    return Result{Outcome::Computed, QString(), {}, false};
+        return Result{Outcome::NoYield, NoYieldMessage(), {}, false, failures};
+    failures +=
+        RunCommandGroups(c, {RuleCommands::GroupOrganicResidual, RuleCommands::GroupRequirement}, Target::Row(cropId));
+    return Result{Outcome::Computed, QString(), {}, false, failures};
 }
 
 YearResult CalculateYear(TADOModConnection &c, int farm, int year)
@@ -294,21 +296,22 @@ YearResult CalculateYear(TADOModConnection &c, int farm, int year)
     // Step 4 already gave these rows their final state.
     kept.keep(stoppedLater);
     if (!eligible.isEmpty()) {
-        c.ExecSQL(QStringLiteral("UPDATE Anbau SET Duengebedarf = 0 WHERE ID IN (%1)").arg(IdList(eligible)));
-        RunCommandGroups(c, {RuleCommands::GroupAfterSaving}, Target::FarmYear(farm, year));
         QList<int> noYield;
-        SqlStatement stmt(
-            c.handle(),
-            QStringLiteral("SELECT ID, FruchtNr, TatsErtrag FROM Anbau WHERE ID IN (%1)").arg(IdList(eligible)));
-        while (stmt.step())
-            if (hasNoYield(stmt.value(1), stmt.value(2))) {
-                const int id = stmt.value(0).toInt();
-                noYield << id;
-                stops.insert(id, Result{Outcome::NoYield, NoYieldMessage(), {}, false});
-            }
-        kept.keep(noYield);
-        RunCommandGroups(c, {RuleCommands::GroupOrganicResidual, RuleCommands::GroupRequirement},
-                         Target::FarmYear(farm, year));
+        // Crops without a yield after group 20 keep that state: the later groups do not reach them.
+        const auto setAsideWithoutYield = [&] {
+            SqlStatement stmt(
+                c.handle(),
+                QStringLiteral("SELECT ID, FruchtNr, TatsErtrag FROM Anbau WHERE ID IN (%1)").arg(IdList(eligible)));
+            while (stmt.step())
+                if (hasNoYield(stmt.value(1), stmt.value(2))) {
+                    const int id = stmt.value(0).toInt();
+                    noYield << id;
+                    stops.insert(id, Result{Outcome::NoYield, NoYieldMessage(), {}, false});
+                }
+            kept.keep(noYield);
+        };
+        out.failures =
+            RecomputeNitrogen(c, farm, year, NitrogenRecomputePolicy::Calculation(eligible, setAsideWithoutYield));
         out.computed = int(eligible.size() - noYield.size());
     }
     kept.restore();
@@ -373,10 +376,12 @@ bool CanEstimateLayer3(const QVariant &n1, const QVariant &n2, const QVariant &n
            (origin == 1 || origin == 4);
 }
 
-void EstimateLayer3(TADOModConnection &c, int cropId)
+int EstimateLayer3(TADOModConnection &c, int cropId)
 {
-    c.ExecSQL(QStringLiteral("UPDATE Anbau SET Quelle_60_90 = 3 WHERE ID = :id"), {{QStringLiteral(":id"), cropId}});
-    RunCommandGroups(c, {RuleCommands::GroupAfterSaving}, Target::Row(cropId));
+    if (!c.ExecSQL(QStringLiteral("UPDATE Anbau SET Quelle_60_90 = 3 WHERE ID = :id"),
+                   {{QStringLiteral(":id"), cropId}}))
+        return 1;
+    return RunCommandGroups(c, {RuleCommands::GroupAfterSaving}, Target::Row(cropId));
 }
 
 QVariant NitrateAreaValue(const QVariant &requirement)

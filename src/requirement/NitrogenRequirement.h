@@ -26,6 +26,7 @@ struct Result
     QString message;         // the text shown to the user ("" when computed)
     QStringList missing;     // captions of the missing inputs
     bool fieldInput = false; // the missing inputs belong to the field ("Schlag-Grunddaten")
+    int failures = 0;        // failed rule commands and statements: the stored figures are not reliable
 };
 
 // The messages of the stops.
@@ -39,7 +40,7 @@ QStringList MissingCropInputs(TADOModConnection &connection, int cropId);
 
 // "Berechnen" for one crop (steps 2 to 10; posting the window's edits is the caller's). The stop
 // messages are returned, not shown: the window shows them, the command line prints them. A failing
-// rule command is shown by the run itself.
+// rule command is shown by the run itself and counted in `failures`.
 Result Calculate(TADOModConnection &connection, int cropId);
 
 struct CropStop
@@ -53,6 +54,7 @@ struct YearResult
 {
     int computed = 0;
     QList<CropStop> stops; // in field and crop order
+    int failures = 0;      // failed rule commands and statements of the run over the year
 };
 // "Berechnen" for every crop with FruchtNr >= 1 of a farm and year: the same checks for each crop,
 // the groups run once in their farm-year form. Crops that stop keep what a single calculation would
@@ -77,8 +79,9 @@ OriginCheck CheckOrigins(const QVariant &q1, const QVariant &q3, int bundesland)
 // The layer-3 estimate may run: Nmin_0_30 > 0, Nmin_30_60 > 0, Nmin_60_90 not > 0, origin 1/2 from analysis.
 bool CanEstimateLayer3(const QVariant &nmin0_30, const QVariant &nmin30_60, const QVariant &nmin60_90,
                        const QVariant &q1);
-// Sets the layer-3 origin "aus Schicht 1 und 2 berechnet" and runs group 20 for the crop.
-void EstimateLayer3(TADOModConnection &connection, int cropId);
+// Sets the layer-3 origin "aus Schicht 1 und 2 berechnet" and runs group 20 for the crop. Answers the number
+// of failed statements and rule commands (each one shown).
+int EstimateLayer3(TADOModConnection &connection, int cropId);
 
 // The value shown for nitrate areas: the requirement less 20 %.
 QVariant NitrateAreaValue(const QVariant &requirement);

@@ -201,7 +201,8 @@ Result Store(TADOModConnection &c, int farm, int year, const std::vector<Row> &r
                    {QStringLiteral(":d"), date}, {QStringLiteral(":id"), id}});
         Outcome outcome{parzelle, row.fruchtNr, 0, false};
         if ((check.estimate || (check.q3.isValid() && check.q3.toInt() == 3)) && CanEstimateLayer3(row.layers[0], row.layers[1], row.layers[2], row.herkunft)) {
-            EstimateLayer3(c, id);
+            if (EstimateLayer3(c, id) > 0)
+                return refuse(row, QStringLiteral("die Schätzung der dritten Schicht ist fehlgeschlagen."));
             outcome.estimated = true;
         }
         outcome.nmin = c.ScalarValue(QStringLiteral("SELECT IFNULL(Nmin, 0) FROM Anbau WHERE ID = :id"), {{QStringLiteral(":id"), id}}).toDouble();

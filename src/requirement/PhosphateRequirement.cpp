@@ -187,10 +187,12 @@ Result check(TADOModConnection &c, const Row &r)
     auto halt = [&](Outcome o, const QString &message, Focus focus = Focus::None) {
         Result s = stop(o, message, focus);
         s.warnings = ok.warnings;
+        s.failures = ok.failures;
         return s;
     };
     auto fail = [&](const QString &message, Focus focus = Focus::None) {
-        ClearResults(c, id);
+        if (!ClearResults(c, id))
+            ++ok.failures;
         return halt(Outcome::Stopped, message, focus);
     };
     if (r.value(QStringLiteral("KeineDuengung")).toBool())
@@ -203,8 +205,8 @@ Result check(TADOModConnection &c, const Row &r)
     QDate calculation = dateOf(r.value(QStringLiteral("P_BerechnungsDatum")));
     const Validity v = SampleValidity(method, dateOf(r.value(QStringLiteral("P_AnalyseDatum"))),
                                       calculation.isValid() ? calculation : QDate::currentDate(), year, ff1, ff2);
-    if (v.deleteFollowing)
-        DeleteFollowingCrop(c, id, 1);
+    if (v.deleteFollowing && !DeleteFollowingCrop(c, id, 1))
+        ++ok.failures;
     if (!v.ok)
         return fail(v.message);
     if (!v.message.isEmpty())
@@ -270,8 +272,10 @@ void afterRules(TADOModConnection &c, int id, bool button, Result &res)
         res.warnings << OutOfRangeMessage(need);
 }
 
-void setClass(TADOModConnection &c, const QString &where, const SqlParams &params)
+// Answers the number of fields whose class could not be stored.
+int setClass(TADOModConnection &c, const QString &where, const SqlParams &params)
 {
+    int failures = 0;
     QList<Row> rows = readRows(c,
                                QStringLiteral("SELECT S.ID, S.P_Methode, S.P_Gehalt, S.P_GehaltsKlasse, "
                                               "CASE WHEN IFNULL(S.BKR, 0) = 0 THEN B.BKR ELSE S.BKR END AS BKR "
@@ -285,10 +289,12 @@ void setClass(TADOModConnection &c, const QString &where, const SqlParams &param
         const QVariant old = r.value(QStringLiteral("P_GehaltsKlasse"));
         if (k.isEmpty() ? old.isNull() : old.toString() == k)
             continue;
-        c.ExecSQL(QStringLiteral("UPDATE Schlag SET P_GehaltsKlasse = :k WHERE ID = :id"),
-                  {{QStringLiteral(":k"), k.isEmpty() ? QVariant() : QVariant(k)},
-                   {QStringLiteral(":id"), r.value(QStringLiteral("ID"))}});
+        if (!c.ExecSQL(QStringLiteral("UPDATE Schlag SET P_GehaltsKlasse = :k WHERE ID = :id"),
+                       {{QStringLiteral(":k"), k.isEmpty() ? QVariant() : QVariant(k)},
+                        {QStringLiteral(":id"), r.value(QStringLiteral("ID"))}}))
+            ++failures;
     }
+    return failures;
 }
 
 } // namespace
@@ -354,15 +360,15 @@ QString MeasuringBase(int cropNumber)
     return base == 1 || base == 3 ? QStringLiteral("dt/ha FM") : QStringLiteral("dt/ha TM");
 }
 
-void UpdateContentClass(TADOModConnection &c, int fieldId)
+int UpdateContentClass(TADOModConnection &c, int fieldId)
 {
-    setClass(c, QStringLiteral("S.ID = :id"), {{QStringLiteral(":id"), fieldId}});
+    return setClass(c, QStringLiteral("S.ID = :id"), {{QStringLiteral(":id"), fieldId}});
 }
 
-void UpdateContentClasses(TADOModConnection &c, int farm, int year)
+int UpdateContentClasses(TADOModConnection &c, int farm, int year)
 {
-    setClass(c, QStringLiteral("S.BetriebsNr = :f AND S.Jahr = :j"),
-             {{QStringLiteral(":f"), farm}, {QStringLiteral(":j"), year}});
+    return setClass(c, QStringLiteral("S.BetriebsNr = :f AND S.Jahr = :j"),
+                    {{QStringLiteral(":f"), farm}, {QStringLiteral(":j"), year}});
 }
 
 Validity SampleValidity(int method, const QDate &analysis, const QDate &calculation, int year, bool ff1, bool ff2)
@@ -393,36 +399,38 @@ Validity SampleValidity(int method, const QDate &analysis, const QDate &calculat
     return v;
 }
 
-void ClearResults(TADOModConnection &c, int fieldId)
+bool ClearResults(TADOModConnection &c, int fieldId)
 {
-    c.ExecSQL(QStringLiteral("UPDATE Schlag SET P_Jahre = 0, P_EGes = 0, P2O5_EGes = 0, P_ZuAbBoden = 0, "
-                             "P2O5_ZuAbBoden = 0, P_AbVorFruchtNP = 0, P2O5_AbFruchtNP = 0, P_DuengeBedarf = 0, "
-                             "P2O5_DuengeBedarf = 0, P_DuengeBedarfFachlich = 0, P2O5_DuengeBedarfFachlich = 0, "
-                             "P_GehaltsKlasse = NULL WHERE ID = :id"),
-              {{QStringLiteral(":id"), fieldId}});
+    return c.ExecSQL(QStringLiteral("UPDATE Schlag SET P_Jahre = 0, P_EGes = 0, P2O5_EGes = 0, P_ZuAbBoden = 0, "
+                                    "P2O5_ZuAbBoden = 0, P_AbVorFruchtNP = 0, P2O5_AbFruchtNP = 0, P_DuengeBedarf = 0, "
+                                    "P2O5_DuengeBedarf = 0, P_DuengeBedarfFachlich = 0, P2O5_DuengeBedarfFachlich = 0, "
+                                    "P_GehaltsKlasse = NULL WHERE ID = :id"),
+                     {{QStringLiteral(":id"), fieldId}});
 }
 
-void DeleteFollowingCrop(TADOModConnection &c, int fieldId, int which)
+bool DeleteFollowingCrop(TADOModConnection &c, int fieldId, int which)
 {
     const QString n = QString::number(which);
     const QString np = which == 1 ? QStringLiteral("NPFF_1Abgefahren = 0, ") : QString();
     const QString credit = which == 1 ? QStringLiteral("P2O5_AbFolgeFruchtNP = 0, ") : QString();
-    c.ExecSQL(QStringLiteral("UPDATE Schlag SET Folgefrucht_%1 = 0, FF%1_Name = NULL, FF%1Einzelertrag = 0, "
-                             "FF%1Ertragsniveau = 0, P2O5_FF_%1 = 0, %2PEntzugFF%1 = 0, PNachlieferungFF%1 = 0, "
-                             "PDuengebedarfFF%1 = 0, %3FF%1IsEinzelErtrag = 0 WHERE ID = :id")
-                  .arg(n, credit, np),
-              {{QStringLiteral(":id"), fieldId}});
+    bool ok =
+        c.ExecSQL(QStringLiteral("UPDATE Schlag SET Folgefrucht_%1 = 0, FF%1_Name = NULL, FF%1Einzelertrag = 0, "
+                                 "FF%1Ertragsniveau = 0, P2O5_FF_%1 = 0, %2PEntzugFF%1 = 0, PNachlieferungFF%1 = 0, "
+                                 "PDuengebedarfFF%1 = 0, %3FF%1IsEinzelErtrag = 0 WHERE ID = :id")
+                      .arg(n, credit, np),
+                  {{QStringLiteral(":id"), fieldId}});
     if (which == 1)
-        DeleteFollowingCrop(c, fieldId, 2);
-    DeleteCatchCrop(c, fieldId, which);
+        ok = DeleteFollowingCrop(c, fieldId, 2) && ok;
+    return DeleteCatchCrop(c, fieldId, which) && ok;
 }
 
-void DeleteCatchCrop(TADOModConnection &c, int fieldId, int which)
+bool DeleteCatchCrop(TADOModConnection &c, int fieldId, int which)
 {
-    c.ExecSQL(QStringLiteral("UPDATE Schlag SET ZFP%1_NR = 0, ZFP%1_ERTRAG = 0, PEntzugZFP%1 = 0, ZFP%1_NAME = NULL "
-                             "WHERE ID = :id")
-                  .arg(which),
-              {{QStringLiteral(":id"), fieldId}});
+    return c.ExecSQL(
+        QStringLiteral("UPDATE Schlag SET ZFP%1_NR = 0, ZFP%1_ERTRAG = 0, PEntzugZFP%1 = 0, ZFP%1_NAME = NULL "
+                       "WHERE ID = :id")
+            .arg(which),
+        {{QStringLiteral(":id"), fieldId}});
 }
 
 Choice ApplyFollowingCropChoice(TADOModConnection &c, int fieldId, int which, int cropNumber)
@@ -437,14 +445,17 @@ Choice ApplyFollowingCropChoice(TADOModConnection &c, int fieldId, int which, in
         return out;
     const Row &r = m.first();
     const QString n = QString::number(which);
-    c.ExecSQL(QStringLiteral("UPDATE Schlag SET Folgefrucht_%1 = :nr, FF%1_Name = :name, FF%1Einzelertrag = :ertrag, "
-                             "FF%1Ertragsniveau = :niveau WHERE ID = :id")
-                  .arg(n),
-              {{QStringLiteral(":nr"), cropNumber},
-               {QStringLiteral(":name"), r.value(QStringLiteral("Kultur"))},
-               {QStringLiteral(":ertrag"), double(roundEven(r.value(QStringLiteral("TatsErtrag"))))},
-               {QStringLiteral(":niveau"), r.value(QStringLiteral("Ertragsniveau"))},
-               {QStringLiteral(":id"), fieldId}});
+    // A choice that could not be stored (the engine's text was shown) leaves the field as it was.
+    if (!c.ExecSQL(
+            QStringLiteral("UPDATE Schlag SET Folgefrucht_%1 = :nr, FF%1_Name = :name, FF%1Einzelertrag = :ertrag, "
+                           "FF%1Ertragsniveau = :niveau WHERE ID = :id")
+                .arg(n),
+            {{QStringLiteral(":nr"), cropNumber},
+             {QStringLiteral(":name"), r.value(QStringLiteral("Kultur"))},
+             {QStringLiteral(":ertrag"), double(roundEven(r.value(QStringLiteral("TatsErtrag"))))},
+             {QStringLiteral(":niveau"), r.value(QStringLiteral("Ertragsniveau"))},
+             {QStringLiteral(":id"), fieldId}}))
+        return out;
     if (r.value(QStringLiteral("TatsErtrag")).toDouble() < 1 &&
         r.value(QStringLiteral("Ertragsniveau")).toDouble() > 1) {
         out.refocus = true;
@@ -497,16 +508,18 @@ void ClearForEuf(TADODataSetMod &field)
 Result Calculate(TADOModConnection &c, int fieldId, bool button)
 {
     // Saving the field sets its class; the window saves before it calculates.
-    UpdateContentClass(c, fieldId);
+    const int classFailures = UpdateContentClass(c, fieldId);
     clearUnfertilized(c);
     const QList<Row> rows =
         readRows(c, QString::fromLatin1(kFieldSelect) + QStringLiteral("ID = :id"), {{QStringLiteral(":id"), fieldId}});
     if (rows.isEmpty())
         return Result{};
     Result res = check(c, rows.first());
+    res.failures += classFailures;
     if (res.outcome != Outcome::Computed)
         return res;
-    RuleCommands::RunCommandGroups(c, {RuleCommands::GroupPhosphate}, RuleCommands::Target::Row(fieldId));
+    res.failures +=
+        RuleCommands::RunCommandGroups(c, {RuleCommands::GroupPhosphate}, RuleCommands::Target::Row(fieldId));
     afterRules(c, fieldId, button, res);
     return res;
 }
@@ -515,7 +528,7 @@ YearResult CalculateYear(TADOModConnection &c, int farm, int year)
 {
     YearResult out;
     TransactionScope tx(c);
-    UpdateContentClasses(c, farm, year);
+    out.failures = UpdateContentClasses(c, farm, year);
     clearUnfertilized(c);
     const QList<Row> rows = readRows(
         c, QString::fromLatin1(kFieldSelect) + QStringLiteral("BetriebsNr = :f AND Jahr = :j ORDER BY Parzelle"),
@@ -525,6 +538,7 @@ YearResult CalculateYear(TADOModConnection &c, int farm, int year)
     for (const Row &r : rows) {
         const int id = r.value(QStringLiteral("ID")).toInt();
         Result res = check(c, r);
+        out.failures += res.failures;
         if (res.outcome != Outcome::Computed)
             stopped << id;
         results.insert(id, res);
@@ -533,7 +547,8 @@ YearResult CalculateYear(TADOModConnection &c, int farm, int year)
         // The group runs once over the whole year; the fields that stopped keep what their checks left them.
         RowsSetAside kept(c, QStringLiteral("Schlag"));
         kept.keep(stopped);
-        RuleCommands::RunCommandGroups(c, {RuleCommands::GroupPhosphate}, RuleCommands::Target::FarmYear(farm, year));
+        out.failures += RuleCommands::RunCommandGroups(c, {RuleCommands::GroupPhosphate},
+                                                       RuleCommands::Target::FarmYear(farm, year));
         kept.restore();
     }
     for (const Row &r : rows) {

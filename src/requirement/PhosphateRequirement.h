@@ -47,6 +47,7 @@ struct Result
     QStringList missing;  // captions of the empty mandatory inputs
     int cropId = 0;       // the crop (Anbau.ID) whose panel lacks an input
     Focus focus = Focus::None;
+    int failures = 0; // failed rule commands: the stored figures are not reliable
 };
 
 // The messages.
@@ -63,9 +64,10 @@ QString MeasuringBaseMessage(); // following crop of another measuring base
 QString MissingRemovalMessage(const QString &crop);
 
 // The content class of the field as saving it sets it (empty for EUF, another method or no content).
-void UpdateContentClass(TADOModConnection &connection, int fieldId);
+// Answers the number of fields whose class could not be stored (each one shown).
+int UpdateContentClass(TADOModConnection &connection, int fieldId);
 // The same for every field of a farm and year.
-void UpdateContentClasses(TADOModConnection &connection, int farm, int year);
+int UpdateContentClasses(TADOModConnection &connection, int farm, int year);
 
 // The sample is valid for six years. `deleteFollowing` tells that the following crops must go.
 struct Validity
@@ -78,7 +80,7 @@ Validity SampleValidity(int method, const QDate &analysis, const QDate &calculat
 
 // "Berechnen" for one field (Schlag.ID); `button` tells the button itself was pressed (the § 3 warning
 // is given then only). Stop messages and warnings are returned, not shown; a failing rule command is
-// shown by the run itself.
+// shown by the run itself and counted in `failures`.
 Result Calculate(TADOModConnection &connection, int fieldId, bool button = true);
 
 struct FieldStop
@@ -92,16 +94,18 @@ struct YearResult
     int computed = 0;
     QList<FieldStop> stops;    // in field order
     QList<FieldStop> warnings; // computed fields with warnings
+    int failures = 0;          // failed rule commands of the run over the year
 };
 // "Berechnen" for every field of a farm and year, in field order, in one transaction.
 YearResult CalculateYear(TADOModConnection &connection, int farm, int year);
 
-// The clearing of the results after a failed check; the field keeps its inputs.
-void ClearResults(TADOModConnection &connection, int fieldId);
+// The clearing of the results after a failed check; the field keeps its inputs. False when the
+// statement failed (its text was shown).
+bool ClearResults(TADOModConnection &connection, int fieldId);
 // Deleting a following crop (1 also removes 2 and catch crop 1; 2 also catch crop 2) and a harvested
-// catch crop (0, 1, 2).
-void DeleteFollowingCrop(TADOModConnection &connection, int fieldId, int which);
-void DeleteCatchCrop(TADOModConnection &connection, int fieldId, int which);
+// catch crop (0, 1, 2). False when a statement failed (its text was shown).
+bool DeleteFollowingCrop(TADOModConnection &connection, int fieldId, int which);
+bool DeleteCatchCrop(TADOModConnection &connection, int fieldId, int which);
 
 // Choosing following crop `which` (1 or 2) on the page: name, yield and yield level from the master.
 // A crop of another measuring base than the main crop deletes the following crops (1: both, 2: the

@@ -6,6 +6,7 @@
 #include "Dialogs.h"
 #include "FieldsAndCrops.h"
 #include "OrdinanceRules.h"
+#include "RecomputeNitrogen.h"
 #include "RuleCommands.h"
 #include "SqlStatement.h"
 #include "SqlValue.h"
@@ -271,24 +272,21 @@ bool HasFields(TADOModConnection &connection, List list, int farm, int year)
                                    farmYear(farm, year));
 }
 
-void Prepare(TADOModConnection &connection, List list, int farm, int year)
+int Prepare(TADOModConnection &connection, List list, int farm, int year)
 {
     using RuleCommands::RunCommandGroups;
     using RuleCommands::Target;
     BusyCursor busy;
+    int failures = 0;
     if (list == List::Stickstoff) {
-        RunCommandGroups(connection, OrdinanceRules::NitrogenExportGroups(), Target::FarmYear(farm, year));
-        // Unlike the reports, crops on fields "ohne Düngung" keep their requirement here.
-        connection.ExecSQL(QStringLiteral("UPDATE Anbau SET Duengebedarf = NULL WHERE BetriebsNr = :f AND "
-                                          "(TatsErtrag IS NULL OR TatsErtrag <= 0 OR BerechnungsDatum IS NULL OR "
-                                          "BerechnungsDatum = '')"),
-                           {{QStringLiteral(":f"), farm}});
+        failures = RecomputeNitrogen(connection, farm, year, NitrogenRecomputePolicy::Export());
         connection.NotifyTableChanged(QStringLiteral("Anbau"));
     } else if (list != List::Phosphor) {
-        RunCommandGroups(connection, OrdinanceRules::FarmYearGroups(), Target::FarmYear(farm, year));
+        failures = RunCommandGroups(connection, OrdinanceRules::FarmYearGroups(), Target::FarmYear(farm, year));
         connection.NotifyTableChanged(QStringLiteral("Schlag"));
         connection.NotifyTableChanged(QStringLiteral("Anbau"));
     }
+    return failures;
 }
 
 int WriteList(TADOModConnection &connection, List list, int farm, int year, ExportSheet &sheet, const QDate &today)

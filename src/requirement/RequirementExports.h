@@ -24,8 +24,9 @@ int LastColumn(List list);
 bool HasFields(TADOModConnection &connection, List list, int farm, int year);
 // What runs before the save dialog: nitrogen, the rule groups 20, 50, 35 and 25 over the farm and year,
 // then every crop of the farm without a yield above 0 or without a calculation date loses its
-// requirement; autumn, the rule groups 40, 5, 10, 15, 20 and 50; phosphate, nothing.
-void Prepare(TADOModConnection &connection, List list, int farm, int year);
+// requirement; autumn, the rule groups 40, 5, 10, 15, 20 and 50; phosphate, nothing. Answers the number
+// of failed rule commands and statements (each one shown; the export goes on).
+int Prepare(TADOModConnection &connection, List list, int farm, int year);
 
 // Writes the farm block, the headings the target needs and one row per crop or field from row 9.
 // Answers the number of rows.

@@ -6,6 +6,7 @@
 #include "OrdinanceRules.h"
 #include "PhosphateContentClass.h"
 #include "PhosphateRequirement.h"
+#include "RecomputeNitrogen.h"
 #include "ReportFooter.h"
 #include "RuleCommands.h"
 #include "SqlStatement.h"
@@ -900,30 +901,20 @@ FieldsAndCrops::Page pageOf(Kind kind)
 
 int PrepareNitrogen(TADOModConnection &c, int farm, int year)
 {
-    using namespace RuleCommands;
-    const int failed =
-        RunCommandGroups(c, {GroupAfterSaving, GroupOrganicResidual, GroupRequirement}, Target::FarmYear(farm, year));
-    c.ExecSQL(
-        QStringLiteral(
-            "UPDATE Anbau SET Duengebedarf = NULL WHERE BetriebsNr = :f AND Jahr = :j AND Parzelle IN "
-            "(SELECT Parzelle FROM Schlag WHERE BetriebsNr = :f AND Jahr = :j AND IFNULL(KeineDuengung, 0) <> 0)"),
-        farmYear(farm, year));
-    c.ExecSQL(QStringLiteral("UPDATE Anbau SET Duengebedarf = NULL WHERE BetriebsNr = :f AND Jahr = :j AND "
-                             "(IFNULL(TatsErtrag, 0) <= 0 OR BerechnungsDatum IS NULL OR BerechnungsDatum = '')"),
-              farmYear(farm, year));
-    return failed;
+    return RecomputeNitrogen(c, farm, year, NitrogenRecomputePolicy::Report());
 }
 
 int PreparePhosphate(TADOModConnection &c, int farm, int year)
 {
-    const int failed =
+    int failures =
         RuleCommands::RunCommandGroups(c, {RuleCommands::GroupPhosphate}, RuleCommands::Target::FarmYear(farm, year));
     for (int id : readIds(c,
                           QStringLiteral("SELECT ID FROM Schlag WHERE BetriebsNr = :f AND Jahr = :j AND "
                                          "IFNULL(KeineDuengung, 0) <> 0"),
                           farmYear(farm, year)))
-        PhosphateRequirement::ClearResults(c, id);
-    return failed;
+        if (!PhosphateRequirement::ClearResults(c, id))
+            ++failures;
+    return failures;
 }
 
 QList<int> CalculatedRows(TADOModConnection &c, Kind kind, int farm, int year)

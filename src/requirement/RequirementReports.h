@@ -15,10 +15,10 @@ enum class Kind { Stickstoff, Phosphor, Herbst, HerbstNitratgebiet };
 
 // Before nitrogen pages: every crop of the farm and year is recomputed (groups 20, 35, 25, without the
 // checks of "Berechnen"); crops on fields without fertilization, without a yield or without a
-// calculation date lose their requirement. Answers the number of failed rule commands.
+// calculation date lose their requirement. Answers the number of failed rule commands and statements.
 int PrepareNitrogen(TADOModConnection &connection, int farm, int year);
 // Before "Alle berechneten drucken" of phosphate: group 45 over the farm and year; fields without
-// fertilization lose their results. Answers the number of failed rule commands.
+// fertilization lose their results. Answers the number of failed rule commands and statements.
 int PreparePhosphate(TADOModConnection &connection, int farm, int year);
 
 // The rows "Alle berechneten drucken" prints, in list order: crop IDs (nitrogen) or field IDs. Nitrogen:

@@ -103,6 +103,15 @@ int RunCommandGroups(TADOModConnection &c, const QList<int> &groups, const Targe
     return failed;
 }
 
+QString FailuresMessage(int failures)
+{
+    return failures == 1 ? QStringLiteral("Bei der Berechnung ist ein Rechenschritt fehlgeschlagen; die Ergebnisse "
+                                          "sind nicht verlässlich.")
+                         : QStringLiteral("Bei der Berechnung sind %1 Rechenschritte fehlgeschlagen; die Ergebnisse "
+                                          "sind nicht verlässlich.")
+                               .arg(failures);
+}
+
 int RunCommandGroupsForRow(TADODataSetMod &ds, TADOModConnection &c, const QList<int> &groups)
 {
     if (!ds.Active() || ds.IsEmpty())

@@ -59,10 +59,15 @@ struct Target
 // Runs every command of each group, groups in list order and commands in B_Nr order; an empty command
 // is skipped. A failing command is shown ("<Fehlertext>\nBefehl: <Gruppe>/<Nr>") and the run goes on.
 // Answers the number of failed commands.
-int RunCommandGroups(TADOModConnection &connection, const QList<int> &groups, const Target &target);
+[[nodiscard]] int RunCommandGroups(TADOModConnection &connection, const QList<int> &groups, const Target &target);
+
+// The message after a calculation whose statements or rule commands failed (`failures` > 0); the failures
+// themselves were shown when they happened.
+QString FailuresMessage(int failures);
 
 // The same for the current row of a window's dataset: the row is posted, the groups run for its ID,
 // the dataset is re-read, positioned on that ID again and put back into edit state if it was editing.
-int RunCommandGroupsForRow(TADODataSetMod &dataSet, TADOModConnection &connection, const QList<int> &groups);
+[[nodiscard]] int RunCommandGroupsForRow(TADODataSetMod &dataSet, TADOModConnection &connection,
+                                         const QList<int> &groups);
 
 } // namespace RuleCommands

@@ -68,6 +68,16 @@ void workOnCopy(const QString &source, const QString &file, bool sourceIsEmpty,
     InstallWorkingCopy(temp, file, true);
 }
 
+// A repair that failed leaves the file in a state the program does not expect: the working copy is dropped
+// and the file stays as it was.
+void requireRepairs(int failures)
+{
+    if (failures > 0)
+        throw EDatabaseError(QStringLiteral("Die Datenbank konnte nicht vollständig eingerichtet werden: %1 "
+                                            "Reparaturschritt(e) fehlgeschlagen. Die Datei bleibt unverändert.")
+                                 .arg(failures));
+}
+
 const char *const kCoreTables[] = {"DuengeJahr", "Schlag", "Anbau", "Dung"};
 const char *const kMasterTables[] = {"S_AndereStoffe", "S_KulturenNP", "S_MinDung", "S_OrgDung", "S_Tiere"};
 
@@ -166,12 +176,15 @@ void InsertHorseradish(TADOModConnection &c)
     // The shipped crops already hold it; a second reference row would show the crop twice.
     if (c.RecordExists(QStringLiteral("S_KulturenNP"), QString(), QStringLiteral("BetriebsNr = 1 AND FA_NR = 293301")))
         return;
-    c.ExecSQL(QStringLiteral(
-        "INSERT INTO S_KulturenNP (BetriebsNr, Auswahl, FRU_ART_NR, InvekosNummer, FA_NR, FRUCHTART, Kultur, FRU_ARTGRNR, "
+    c.Execute(QStringLiteral(
+        "INSERT INTO S_KulturenNP (BetriebsNr, Auswahl, FRU_ART_NR, InvekosNummer, FA_NR, FRUCHTART, Kultur, "
+        "FRU_ARTGRNR, "
         "FRU_ARTGR, Nutzungsart, Kulturgruppe, Ertragsniveau, TatsErtrag, NP_HP_Verh, Stickstoffbedarfswert, "
-        "BezuggsErtragsdifferenz, ZuschlagErtrag, AbschlagErtrag, Probenahmetiefe, VfAbschlag, FA_NR_Neu, ALoderGL, P2O5_HP, "
+        "BezuggsErtragsdifferenz, ZuschlagErtrag, AbschlagErtrag, Probenahmetiefe, VfAbschlag, FA_NR_Neu, ALoderGL, "
+        "P2O5_HP, "
         "P2O5_NP, AlGlSonst, HP_TM_Umr, NP_HP_VerhO, P2O5_HPO, P2O5_NPO, IsLegum) VALUES (1, 0, 935, 710, 293301, "
-        "'Meerrettich', 'Meerrettich', 710, 'Gemüse', 'Gemüse', 3, 200, 0, 0.7, 250, 20, 25, 25, 60, 30, 293301, 1, 0.22, "
+        "'Meerrettich', 'Meerrettich', 710, 'Gemüse', 'Gemüse', 3, 200, 0, 0.7, 250, 20, 25, 25, 60, 30, 293301, 1, "
+        "0.22, "
         "0.22, 1, 1, 0.7, 0.2, 0.22, 0)"));
 }
 
@@ -215,8 +228,9 @@ void PrepareOldTables(TADOModConnection &c)
     c.ExecSQLQuiet(QStringLiteral("UPDATE OrgDng SET JahrNeu = CAST(strftime('%Y', Datum) AS INTEGER)"));
     c.ExecSQLQuiet(QStringLiteral("UPDATE OrgDng SET JahrNeu = 2020 WHERE JahrNeu = 2019"));
     c.ExecSQLQuiet(QStringLiteral("UPDATE OrgDng SET JahrNeu = 2020 WHERE JahrNeu IN (2017, 2018, 2019) AND GruppeNr = 5"));
-    c.ExecSQL(QStringLiteral("UPDATE S_OrgDung SET IstEigen = 1, OrgDngGrpNummer = GruppeNr WHERE OrgDngGrpNummer = 7"));
-    c.ExecSQL(QStringLiteral("UPDATE S_OrgDung SET OEKO_GRUPPE = 1 WHERE OEKO_GRUPPE IS NULL"));
+    c.Execute(
+        QStringLiteral("UPDATE S_OrgDung SET IstEigen = 1, OrgDngGrpNummer = GruppeNr WHERE OrgDngGrpNummer = 7"));
+    c.Execute(QStringLiteral("UPDATE S_OrgDung SET OEKO_GRUPPE = 1 WHERE OEKO_GRUPPE IS NULL"));
     c.ExecSQLQuiet(QStringLiteral("UPDATE Proben SET Feldblock = 'DESTLI' || trim(Feldblock) WHERE substr(Feldblock, 1, 6) <> "
                                   "'DEBBLI' AND length(trim(Feldblock)) <= 10"));
     c.ExecSQLQuiet(QStringLiteral("UPDATE Betriebe SET Bundesland = 12"));
@@ -260,11 +274,12 @@ void ConvertOldTables(TADOModConnection &c)
            << QStringLiteral("0") << QStringLiteral("0") << QStringLiteral("max(HauptfruchtNummer)")
            << QStringLiteral("max(HauptfruchtNummer)") << QStringLiteral("max(Kultur)") << QStringLiteral("max(KulturGruppe)")
            << QStringLiteral("0") << QStringLiteral("max(Vorfrucht)") << QStringLiteral("max(TatsErtrag)");
-    c.ExecSQL(QStringLiteral("INSERT INTO Schlag (BetriebsNr, Jahr, Parzelle, %1) SELECT BetriebsNr, Jahr, Parzelle, %2 "
-                             "FROM Proben WHERE Jahr >= 2020 AND EXISTS (SELECT 1 FROM DuengeJahr D WHERE D.BetriebsNr = "
-                             "Proben.BetriebsNr AND D.Duengejahr = Proben.Jahr) GROUP BY BetriebsNr, Jahr, Parzelle")
-                  .arg(targets.join(QStringLiteral(", ")), values.join(QStringLiteral(", "))));
-    c.ExecSQL(QStringLiteral("UPDATE Schlag SET Phosphatgebiet = 1"));
+    c.Execute(
+        QStringLiteral("INSERT INTO Schlag (BetriebsNr, Jahr, Parzelle, %1) SELECT BetriebsNr, Jahr, Parzelle, %2 "
+                       "FROM Proben WHERE Jahr >= 2020 AND EXISTS (SELECT 1 FROM DuengeJahr D WHERE D.BetriebsNr = "
+                       "Proben.BetriebsNr AND D.Duengejahr = Proben.Jahr) GROUP BY BetriebsNr, Jahr, Parzelle")
+            .arg(targets.join(QStringLiteral(", ")), values.join(QStringLiteral(", "))));
+    c.Execute(QStringLiteral("UPDATE Schlag SET Phosphatgebiet = 1"));
     // One crop per old crop row, keeping its identity.
     static const char *const cropColumns =
         "BetriebsNr Jahr Parzelle Feldblock ID HauptfruchtNummer Vorfrucht VorfruchtText Zwischenfrucht ZwischenfruchtText "
@@ -278,28 +293,36 @@ void ConvertOldTables(TADOModConnection &c)
         "Nmin BerechnungsDatum KeineDuengung GL_Bodenart GL_BG VFTatsErtrag VFErtragsniveau FA MDAE3 BG BKR AZ "
         "SteingehaltKrume Durchwurzelungstiefe";
     const QString crops = QString::fromLatin1(cropColumns).split(QLatin1Char(' ')).join(QStringLiteral(", "));
-    c.ExecSQL(QStringLiteral("INSERT INTO Anbau (%1, ProbenID, RotesGebiet) SELECT %1, ID, BewirtschaftungsAuflagen FROM Proben "
-                             "WHERE Jahr >= 2020 AND EXISTS (SELECT 1 FROM Schlag S WHERE S.BetriebsNr = Proben.BetriebsNr AND "
-                             "S.Jahr = Proben.Jahr AND S.Parzelle = Proben.Parzelle) ORDER BY ID")
+    c.Execute(QStringLiteral(
+                  "INSERT INTO Anbau (%1, ProbenID, RotesGebiet) SELECT %1, ID, BewirtschaftungsAuflagen FROM Proben "
+                  "WHERE Jahr >= 2020 AND EXISTS (SELECT 1 FROM Schlag S WHERE S.BetriebsNr = Proben.BetriebsNr AND "
+                  "S.Jahr = Proben.Jahr AND S.Parzelle = Proben.Parzelle) ORDER BY ID")
                   .arg(crops));
     // Organic applications onto the crop with the same position in the field.
-    c.ExecSQL(QStringLiteral(
-        "INSERT INTO Dung (BetriebsNr, Jahr, Parzelle, ProbenID, Kategorie, NH4N, ProbenID_Alt, OldProbenID, DngNummer, Dng, "
+    c.Execute(QStringLiteral(
+        "INSERT INTO Dung (BetriebsNr, Jahr, Parzelle, ProbenID, Kategorie, NH4N, ProbenID_Alt, OldProbenID, "
+        "DngNummer, Dng, "
         "DngGrpNummer, Datum, OrgDngNummer, OrgDng, NT, Menge, N_Menge, P, P2O5, P_Menge, P2O5_Menge, N_Angerechnet, "
         "P2O5_Angerechnet, P_Angerechnet, IsEigenanfall, OrgDngGrpNummer, GruppeNr, Bundesland) "
-        "SELECT O.BetriebsNr, O.JahrNeu, O.Parzelle, A.ID, 2, 0, O.ProbenID, O.ID, O.OrgDngNummer, substr(O.OrgDng, 1, 100), "
-        "O.OrgDngGrpNummer, O.Datum, O.OrgDngNummer, O.OrgDng, O.NT, O.Menge, O.N_Menge, O.P, O.P2O5, O.P_Menge, O.P2O5_Menge, "
-        "O.N_Angerechnet, O.P2O5_Angerechnet, O.P_Angerechnet, O.IsEigenanfall, O.OrgDngGrpNummer, O.GruppeNr, O.Bundesland "
-        "FROM OrgDng O INNER JOIN Anbau A ON A.BetriebsNr = O.BetriebsNr AND A.Jahr = O.JahrNeu AND A.Parzelle = O.Parzelle "
+        "SELECT O.BetriebsNr, O.JahrNeu, O.Parzelle, A.ID, 2, 0, O.ProbenID, O.ID, O.OrgDngNummer, substr(O.OrgDng, 1, "
+        "100), "
+        "O.OrgDngGrpNummer, O.Datum, O.OrgDngNummer, O.OrgDng, O.NT, O.Menge, O.N_Menge, O.P, O.P2O5, O.P_Menge, "
+        "O.P2O5_Menge, "
+        "O.N_Angerechnet, O.P2O5_Angerechnet, O.P_Angerechnet, O.IsEigenanfall, O.OrgDngGrpNummer, O.GruppeNr, "
+        "O.Bundesland "
+        "FROM OrgDng O INNER JOIN Anbau A ON A.BetriebsNr = O.BetriebsNr AND A.Jahr = O.JahrNeu AND A.Parzelle = "
+        "O.Parzelle "
         "AND A.FruchtNr = O.FruchtNr"));
     // The catch crop of a field becomes a crop of its own (position 0). A field without one has 0 or 14.
-    c.ExecSQL(QStringLiteral("INSERT INTO Anbau (BetriebsNr, Jahr, Parzelle, OldID, HauptfruchtNummer, KulturGruppe, Kultur, "
-                             "FRU_ARTGRNR) SELECT BetriebsNr, Jahr, Parzelle, 0, Zwischenfrucht, 1, ZwischenfruchtText, 1 FROM "
-                             "Proben WHERE Jahr >= 2020 AND Zwischenfrucht > 0 AND Zwischenfrucht < 14 AND EXISTS (SELECT 1 FROM "
-                             "Schlag S WHERE S.BetriebsNr = Proben.BetriebsNr AND S.Jahr = Proben.Jahr AND S.Parzelle = Proben.Parzelle)"));
-    c.ExecSQL(QStringLiteral("INSERT INTO Dung (BetriebsNr, Jahr, Parzelle, ProbenID, Kategorie, DngNummer, Dng, N_Bindung_ha, "
-                             "IsLegumPauschal, Nges, Nverf, Pges) SELECT BetriebsNr, Jahr, Parzelle, ID, 3, HauptfruchtNummer, "
-                             "substr(Kultur, 1, 100), 105, 1, 105, 0, 0 FROM Anbau WHERE HauptfruchtNummer BETWEEN 9 AND 12"));
+    c.Execute(QStringLiteral(
+        "INSERT INTO Anbau (BetriebsNr, Jahr, Parzelle, OldID, HauptfruchtNummer, KulturGruppe, Kultur, "
+        "FRU_ARTGRNR) SELECT BetriebsNr, Jahr, Parzelle, 0, Zwischenfrucht, 1, ZwischenfruchtText, 1 FROM "
+        "Proben WHERE Jahr >= 2020 AND Zwischenfrucht > 0 AND Zwischenfrucht < 14 AND EXISTS (SELECT 1 FROM "
+        "Schlag S WHERE S.BetriebsNr = Proben.BetriebsNr AND S.Jahr = Proben.Jahr AND S.Parzelle = Proben.Parzelle)"));
+    c.Execute(QStringLiteral(
+        "INSERT INTO Dung (BetriebsNr, Jahr, Parzelle, ProbenID, Kategorie, DngNummer, Dng, N_Bindung_ha, "
+        "IsLegumPauschal, Nges, Nverf, Pges) SELECT BetriebsNr, Jahr, Parzelle, ID, 3, HauptfruchtNummer, "
+        "substr(Kultur, 1, 100), 105, 1, 105, 0, 0 FROM Anbau WHERE HauptfruchtNummer BETWEEN 9 AND 12"));
 }
 
 void CreateNewDatabase(const QString &file)
@@ -316,7 +339,7 @@ void CreateNewDatabase(const QString &file)
         step("Sichten");
         Schema::CreateViews(c);
         step("Reparaturen");
-        Repairs::Run(c, false);
+        requireRepairs(Repairs::Run(c, false));
         tx.commit();
     });
 }
@@ -343,7 +366,7 @@ void TakeOverPreviousGeneration(const QString &previous, const QString &file)
         step("Abgleich");
         FarmMasterData::SyncAllFarms(c);
         step("Reparaturen");
-        Repairs::Run(c, false);
+        requireRepairs(Repairs::Run(c, false));
         Schema::CreateViews(c);
     });
 }
@@ -365,7 +388,7 @@ void UpgradeInGeneration(const QString &file)
         step("Abgleich");
         FarmMasterData::SyncAllFarms(c);
         step("Reparaturen");
-        Repairs::Run(c, true);
+        requireRepairs(Repairs::Run(c, true));
         Schema::CreateViews(c);
     });
 }
@@ -467,8 +490,9 @@ void RunStartupStatements(TADOModConnection &c)
     c.ExecSQLQuiet(QStringLiteral("ALTER TABLE Anbau ADD COLUMN ErnteHauptfrucht DATETIME"));
 
     // The crop for crops that the ordinance does not list.
+    // Best effort: the start goes on without the crop (the failure was shown) and the next start tries again.
     if (!c.RecordExists(QStringLiteral("S_KulturenNP"), QString(), QStringLiteral("FA_NR = 999202")))
-        c.ExecSQL(QStringLiteral(
+        (void)c.ExecSQL(QStringLiteral(
             "INSERT INTO S_KulturenNP (BetriebsNr, FRU_ART_NR, FA_NR, FRUCHTART, Kultur, FRU_ARTGRNR, FRU_ARTGR, "
             "Kulturgruppe, Nutzungsart, Ertragsniveau, TatsErtrag, Stickstoffbedarfswert, ZuschlagErtrag, "
             "AbschlagErtrag, ALoderGL, P2O5_HP, AlGlSonst, HP_TM_Umr, IsEinzelErtrag, P2O5_HPO, Auswahl) VALUES "

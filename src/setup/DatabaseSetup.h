@@ -25,6 +25,7 @@ void UpgradeInGeneration(const QString &file);
 void CreateCoreTables(TADOModConnection &connection);
 void RebuildListTables(TADOModConnection &connection);
 void ReloadReferenceData(TADOModConnection &connection);
+// Throws EDatabaseError when its row cannot be stored (as the two take-over steps below do).
 void InsertHorseradish(TADOModConnection &connection);
 // Creates the missing webKALMO code and working tables; a code table gets its shipped rows only
 // when it is created here, so codes the user imported stay.

@@ -57,8 +57,13 @@ bool TakeOldCropChoices(TADOModConnection &c)
     return c.ExecSQLQuiet(QString::fromLatin1(kOldCropChoices));
 }
 
-void Run(TADOModConnection &c, bool withCatchCropReset)
+int Run(TADOModConnection &c, bool withCatchCropReset)
 {
+    int failures = 0;
+    const auto shown = [&](const QString &sql) {
+        if (!c.ExecSQL(sql))
+            ++failures;
+    };
     // 1-3: what the previous generation left behind.
     TakeOldCropChoices(c);
     c.ExecSQLQuiet(QStringLiteral("DELETE FROM DuengeJahr WHERE Duengejahr < 2020"));
@@ -77,15 +82,17 @@ void Run(TADOModConnection &c, bool withCatchCropReset)
                                   "94, 103) AND IFNULL(IstEigen, 0) <> 1"));
     c.ExecSQLQuiet(QStringLiteral("DELETE FROM S_OrgDung WHERE Herkunft_Nr IS NULL AND Auswahl = 0"));
     // 8: district of every farm from its place part.
-    c.ExecSQL(QStringLiteral(
-        "UPDATE Betriebe SET Kreis = (SELECT O.Kreis FROM S_Orte O WHERE O.OrtsteilNr = Betriebe.SitzOrtsTeilNr LIMIT 1), "
+    shown(QStringLiteral(
+        "UPDATE Betriebe SET Kreis = (SELECT O.Kreis FROM S_Orte O WHERE O.OrtsteilNr = Betriebe.SitzOrtsTeilNr LIMIT "
+        "1), "
         "KreisNr = (SELECT O.KreisNr FROM S_Orte O WHERE O.OrtsteilNr = Betriebe.SitzOrtsTeilNr LIMIT 1) "
         "WHERE EXISTS (SELECT 1 FROM S_Orte O WHERE O.OrtsteilNr = Betriebe.SitzOrtsTeilNr)"));
     // 9: catch crops of the fields from their catch-crop row.
     if (withCatchCropReset) {
-        c.ExecSQL(QStringLiteral("UPDATE Schlag SET Zwischenfrucht = 14, ZwischenfruchtText = '-------ohne-------'"));
-        c.ExecSQL(QStringLiteral(
-            "UPDATE Schlag SET Zwischenfrucht = (SELECT A.Zwischenfrucht FROM Anbau A WHERE A.BetriebsNr = Schlag.BetriebsNr "
+        shown(QStringLiteral("UPDATE Schlag SET Zwischenfrucht = 14, ZwischenfruchtText = '-------ohne-------'"));
+        shown(QStringLiteral(
+            "UPDATE Schlag SET Zwischenfrucht = (SELECT A.Zwischenfrucht FROM Anbau A WHERE A.BetriebsNr = "
+            "Schlag.BetriebsNr "
             "AND A.Jahr = Schlag.Jahr AND A.Parzelle = Schlag.Parzelle AND A.FruchtNr = 0 LIMIT 1), "
             "ZwischenfruchtText = (SELECT A.ZwischenfruchtText FROM Anbau A WHERE A.BetriebsNr = Schlag.BetriebsNr "
             "AND A.Jahr = Schlag.Jahr AND A.Parzelle = Schlag.Parzelle AND A.FruchtNr = 0 LIMIT 1) "
@@ -96,47 +103,52 @@ void Run(TADOModConnection &c, bool withCatchCropReset)
     QStringList sets;
     for (const char *col : {"IsLegum", "N_Bindung_ha", "N_Bindung_ha_gr10P", "N_Bindung_dt_FM", "N_Bindung_dt_FM_gr10P"})
         sets << QStringLiteral("%1 = (SELECT K.%1 %2 LIMIT 1)").arg(QString::fromLatin1(col), QString::fromLatin1(kCropOfAnbau));
-    c.ExecSQL(QStringLiteral("UPDATE Anbau SET %1 WHERE EXISTS (SELECT 1 %2)")
-                  .arg(sets.join(QStringLiteral(", ")), QString::fromLatin1(kCropOfAnbau)));
+    shown(QStringLiteral("UPDATE Anbau SET %1 WHERE EXISTS (SELECT 1 %2)")
+              .arg(sets.join(QStringLiteral(", ")), QString::fromLatin1(kCropOfAnbau)));
     const QString noLegumeRecord = QStringLiteral(
         "NOT EXISTS (SELECT 1 FROM Dung D WHERE D.Kategorie = 3 AND D.BetriebsNr = A.BetriebsNr AND D.Jahr = A.Jahr "
         "AND D.Parzelle = A.Parzelle AND D.ProbenID = A.ID)");
     // 11: one legume record for every legume crop.
-    c.ExecSQL(QStringLiteral(
-        "INSERT INTO Dung (BetriebsNr, Jahr, Parzelle, ProbenID, Kategorie, DngNummer, Dng, N_Bindung_ha, N_Bindung_ha_gr10P, "
-        "N_Bindung_dt_FM, N_Bindung_dt_FM_gr10P, Leguminosenanteil, IsGL, IsLegumPauschal, Nges, Nverf, Pges) "
-        "SELECT A.BetriebsNr, A.Jahr, A.Parzelle, A.ID, 3, A.HauptfruchtNummer, substr(A.Kultur, 1, 100), A.N_Bindung_ha, "
-        "A.N_Bindung_ha_gr10P, A.N_Bindung_dt_FM, A.N_Bindung_dt_FM_gr10P, A.Leguminosenanteil, "
-        "CASE WHEN A.KulturGruppe = 2 THEN 1 ELSE 0 END, 1, "
-        "CASE WHEN IFNULL(A.Leguminosenanteil, 0) <= 10 THEN A.N_Bindung_ha ELSE A.N_Bindung_ha_gr10P END, 0, 0 "
-        "FROM Anbau A WHERE A.IsLegum = 1 AND %1")
-                  .arg(noLegumeRecord));
+    shown(QStringLiteral(
+              "INSERT INTO Dung (BetriebsNr, Jahr, Parzelle, ProbenID, Kategorie, DngNummer, Dng, N_Bindung_ha, "
+              "N_Bindung_ha_gr10P, "
+              "N_Bindung_dt_FM, N_Bindung_dt_FM_gr10P, Leguminosenanteil, IsGL, IsLegumPauschal, Nges, Nverf, Pges) "
+              "SELECT A.BetriebsNr, A.Jahr, A.Parzelle, A.ID, 3, A.HauptfruchtNummer, substr(A.Kultur, 1, 100), "
+              "A.N_Bindung_ha, "
+              "A.N_Bindung_ha_gr10P, A.N_Bindung_dt_FM, A.N_Bindung_dt_FM_gr10P, A.Leguminosenanteil, "
+              "CASE WHEN A.KulturGruppe = 2 THEN 1 ELSE 0 END, 1, "
+              "CASE WHEN IFNULL(A.Leguminosenanteil, 0) <= 10 THEN A.N_Bindung_ha ELSE A.N_Bindung_ha_gr10P END, 0, 0 "
+              "FROM Anbau A WHERE A.IsLegum = 1 AND %1")
+              .arg(noLegumeRecord));
     // 12: the legume catch crops fix 105 kg N/ha.
-    c.ExecSQL(QStringLiteral(
-        "INSERT INTO Dung (BetriebsNr, Jahr, Parzelle, ProbenID, Kategorie, DngNummer, Dng, N_Bindung_ha, IsLegumPauschal, "
-        "Nges, Nverf, Pges) SELECT A.BetriebsNr, A.Jahr, A.Parzelle, A.ID, 3, A.HauptfruchtNummer, substr(A.Kultur, 1, 100), "
-        "105, 1, 105, 0, 0 FROM Anbau A WHERE A.HauptfruchtNummer IN (9, 10, 11, 12) AND %1")
-                  .arg(noLegumeRecord));
+    shown(QStringLiteral("INSERT INTO Dung (BetriebsNr, Jahr, Parzelle, ProbenID, Kategorie, DngNummer, Dng, "
+                         "N_Bindung_ha, IsLegumPauschal, "
+                         "Nges, Nverf, Pges) SELECT A.BetriebsNr, A.Jahr, A.Parzelle, A.ID, 3, A.HauptfruchtNummer, "
+                         "substr(A.Kultur, 1, 100), "
+                         "105, 1, 105, 0, 0 FROM Anbau A WHERE A.HauptfruchtNummer IN (9, 10, 11, 12) AND %1")
+              .arg(noLegumeRecord));
     // 13-15: application records from the farm's master data.
-    FarmMasterData::RefreshRecordsFromMasterData(c);
-    // 16: P and P2O5 of own organic fertilizers.
-    NutrientRules::FillOwnOrganicPhosphorus(c, true);
+    if (!FarmMasterData::RefreshRecordsFromMasterData(c))
+        ++failures;
+    // 16: P and P2O5 of own organic fertilizers; a file where they cannot be filled keeps them empty.
+    (void)NutrientRules::FillOwnOrganicPhosphorus(c, true);
     // 17-19: phosphate analyses and requirements of the fields.
-    c.ExecSQL(QStringLiteral("UPDATE Schlag SET P_Gehalt = P2O5_Gehalt / %1 WHERE P_Gehalt IS NULL AND P2O5_Gehalt > 0")
+    shown(QStringLiteral("UPDATE Schlag SET P_Gehalt = P2O5_Gehalt / %1 WHERE P_Gehalt IS NULL AND P2O5_Gehalt > 0")
                   .arg(OrdinanceRules::SqlP2O5PerP()));
-    c.ExecSQL(QStringLiteral("UPDATE Schlag SET P2O5_Gehalt = P_Gehalt * %1 WHERE P2O5_Gehalt IS NULL AND P_Gehalt > 0")
+    shown(QStringLiteral("UPDATE Schlag SET P2O5_Gehalt = P_Gehalt * %1 WHERE P2O5_Gehalt IS NULL AND P_Gehalt > 0")
                   .arg(OrdinanceRules::SqlP2O5PerP()));
-    c.ExecSQL(QStringLiteral(
+    shown(QStringLiteral(
         "UPDATE Schlag SET P2O5_DuengeBedarf = CASE WHEN P2O5_DuengeBedarf < 0 THEN 0 ELSE P2O5_DuengeBedarf END, "
         "P2O5_DuengeBedarfFachlich = CASE WHEN P2O5_DuengeBedarfFachlich < 0 THEN 0 ELSE P2O5_DuengeBedarfFachlich END, "
         "P_DuengeBedarf = %1 * (CASE WHEN P2O5_DuengeBedarf < 0 THEN 0 ELSE P2O5_DuengeBedarf END), "
         "P_DuengeBedarfFachlich = %1 * (CASE WHEN P2O5_DuengeBedarfFachlich < 0 THEN 0 ELSE P2O5_DuengeBedarfFachlich END), "
         "P_EGes = %1 * P2O5_EGes, P_ZuAbBoden = %1 * P2O5_ZuAbBoden, P_AbVorFruchtNP = %1 * P2O5_AbFruchtNP")
                   .arg(OrdinanceRules::SqlPPerP2O5()));
-    c.ExecSQL(QStringLiteral(
+    shown(QStringLiteral(
         "UPDATE Schlag SET P_GehaltsKlasse = NULL, P_DuengeBedarf = NULL, P2O5_DuengeBedarf = NULL, "
         "P_DuengeBedarfFachlich = NULL, P2O5_DuengeBedarfFachlich = NULL WHERE P_Methode IS NULL OR P_Gehalt IS NULL "
         "OR P_BerechnungsDatum IS NULL OR P_AnalyseDatum IS NULL OR P2O5_Gehalt IS NULL"));
+    return failures;
 }
 
 } // namespace Repairs

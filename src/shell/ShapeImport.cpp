@@ -437,13 +437,15 @@ private:
 };
 } // namespace
 
-void RunRuleGroupsAfterImport(TADOModConnection &c, int farm, int year)
+int RunRuleGroupsAfterImport(TADOModConnection &c, int farm, int year)
 {
     // The rule commands report their own failures and go on; inside one transaction they cost no
     // commit per statement.
     TransactionScope transaction(c);
-    RuleCommands::RunCommandGroups(c, RuleGroupsAfterImport(), RuleCommands::Target::FarmYear(farm, year));
+    const int failures =
+        RuleCommands::RunCommandGroups(c, RuleGroupsAfterImport(), RuleCommands::Target::FarmYear(farm, year));
     transaction.commit();
+    return failures;
 }
 
 CreateResult CreateFields(TADOModConnection &c, int farm, int year, const SheetCells &cells, bool runRules)
@@ -550,12 +552,16 @@ CreateResult CreateFields(TADOModConnection &c, int farm, int year, const SheetC
                 legumeRows << q.value(0).toInt();
         }
         for (int id : legumeRows)
-            FieldsAndCrops::UpdateLegumeRecords(c, id);
-        FieldsAndCrops::RefreshFieldCropReferences(c, farm, year);
+            if (!FieldsAndCrops::UpdateLegumeRecords(c, id))
+                throw EDatabaseError(QStringLiteral("Die Leguminosen-Aufzeichnungen der neuen Kulturen konnten nicht "
+                                                    "angelegt werden."));
+        if (!FieldsAndCrops::RefreshFieldCropReferences(c, farm, year))
+            throw EDatabaseError(QStringLiteral("Die Kulturen der neuen Schläge konnten nicht eingetragen werden."));
         // The rule commands report their own failures and go on; inside the transaction they cost no
         // commit per statement.
         if (runRules)
-            RuleCommands::RunCommandGroups(c, RuleGroupsAfterImport(), RuleCommands::Target::FarmYear(farm, year));
+            result.failures =
+                RuleCommands::RunCommandGroups(c, RuleGroupsAfterImport(), RuleCommands::Target::FarmYear(farm, year));
         transaction.commit();
     } catch (const EDatabaseError &e) {
         result.message = e.message();

@@ -74,6 +74,7 @@ struct CreateResult
     bool ok = false;
     QString message; // German, when not ok
     QList<CreatedField> fields;
+    int failures = 0; // failed rule commands (each one shown; the fields are kept)
 };
 // "Schläge anlegen": the fields of the sheet, their main-crop and catch-crop rows and legume records in
 // one transaction (nothing is kept when a step fails), then (with `runRules`) the rule groups of the
@@ -83,7 +84,8 @@ CreateResult CreateFields(TADOModConnection &connection, int farm, int year, con
 // The rule groups run for the whole year after the fields were created.
 QList<int> RuleGroupsAfterImport();
 // Runs them in one transaction (the window does so after the yield window, whose yields they take).
-void RunRuleGroupsAfterImport(TADOModConnection &connection, int farm, int year);
+// Answers the number of failed rule commands (each one shown).
+int RunRuleGroupsAfterImport(TADOModConnection &connection, int farm, int year);
 
 // "Merken"/"Setzen": "Shape" + the digits of the EU number + ".TXT" in the folder; empty when the
 // number has no digit (nothing can be remembered then).

@@ -55,9 +55,9 @@ public:
     // First column of the first row, or an invalid QVariant; throws EDatabaseError.
     QVariant ScalarValue(const QString &sql, const SqlParams &params = {});
 
-    // Does nothing for a blank statement; a failure is shown with ShowInfo and not passed on.
-    // Answers true when the statement ran.
-    bool ExecSQL(const QString &sql, const SqlParams &params = {});
+    // Does nothing for a blank statement; a failure is shown with ShowInfo. Answers true when the
+    // statement ran: a caller whose work depends on the statement passes a false on in its own result.
+    [[nodiscard]] bool ExecSQL(const QString &sql, const SqlParams &params = {});
     // The same without any message on failure.
     bool ExecSQLQuiet(const QString &sql, const SqlParams &params = {});
     // max(column) of table [where condition] as float; 0 for no rows or a failing query.

@@ -74,3 +74,46 @@ TEST(NitrogenCommandLine, farmYearAndRequirementTable)
         EXPECT_FALSE(bad.err.isEmpty());
     }
 }
+
+// A rule command that fails makes the calculation end with 1 and says so on stderr; the table is still
+// printed. Without it the same call ends with 0.
+TEST(NitrogenCommandLine, aFailingRuleCommandEndsWithOne)
+{
+    QTemporaryDir dir;
+    ASSERT_EQ(cli(dir.path(), {QStringLiteral("betrieb-neu"), QStringLiteral("Hof")}).code, 0);
+    ASSERT_EQ(cli(dir.path(), {QStringLiteral("jahr-neu"), QStringLiteral("--betrieb"), QStringLiteral("2"),
+                               QStringLiteral("--jahr"), QStringLiteral("2024")})
+                  .code,
+              0);
+    const auto execute = [&dir](const QString &sql) {
+        TADOModConnection c;
+        c.setDatenbankName(dir.filePath(QStringLiteral("Nivaro2021.mdb")));
+        c.setPWD(DatabasePassword());
+        c.Open();
+        c.Execute(sql);
+        c.Close();
+    };
+    execute(QStringLiteral("UPDATE S_KulturenNP SET TatsErtrag = 90 WHERE BetriebsNr = 2 AND FA_NR = 224101"));
+    execute(QStringLiteral(
+        "INSERT INTO Schlag (BetriebsNr, Jahr, Parzelle, SchlagNr, Feldblock, Groesse, "
+        "BewirtschaftungsAuflagen, Phosphatgebiet, NutzungsForm, BKR, AZ, BG, SteingehaltKrume, "
+        "Durchwurzelungstiefe) VALUES (2, 2024, 7, 7, 'DEBBLI0000000001', 5, 1, 1, 1, 104, 50, 3, 1, 90)"));
+    execute(QStringLiteral("INSERT INTO Anbau (BetriebsNr, Jahr, Parzelle, FruchtNr, HauptfruchtNummer, KulturGruppe, "
+                           "Probenahmetiefe, Kultur, Zwischenfrucht, Nmin_0_30, Nmin_30_60, Nmin_60_90, Quelle_0_30, "
+                           "Quelle_60_90, Nmin, BerechnungsDatum) VALUES (2, 2024, 7, 1, 224101, 1, 90, "
+                           "'Winterweizen A, B', 14, 20, 20, 0, 1, 1, 40, '2024-03-01 00:00:00')"));
+    const QStringList call{QStringLiteral("stickstoff"), QStringLiteral("--betrieb"), QStringLiteral("2"),
+                           QStringLiteral("--jahr"), QStringLiteral("2024")};
+    const CliResult good = cli(dir.path(), call);
+    EXPECT_EQ(good.code, 0) << good.err.toStdString();
+    EXPECT_TRUE(good.out.endsWith(QStringLiteral("7;1;224101;Winterweizen A, B;40;200\n"))) << good.out.toStdString();
+
+    execute(QStringLiteral("INSERT INTO Befehle (B_GruppeNr, B_Nr, B_1, B_2) VALUES (25, 999, "
+                           "'UPDATE GibtEsNicht SET x = 1', 'UPDATE GibtEsNicht SET x = 1')"));
+    const CliResult bad = cli(dir.path(), call);
+    EXPECT_EQ(bad.code, 1);
+    EXPECT_EQ(bad.out, good.out);
+    EXPECT_TRUE(bad.err.contains(QStringLiteral("Befehl: 25/999"))) << bad.err.toStdString();
+    EXPECT_TRUE(bad.err.contains(QStringLiteral("Bei der Berechnung ist ein Rechenschritt fehlgeschlagen")))
+        << bad.err.toStdString();
+}

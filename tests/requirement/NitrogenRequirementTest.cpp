@@ -3,6 +3,9 @@
 
 #include "DatabaseSettings.h"
 #include "FarmMasterData.h"
+#include "RecomputeNitrogen.h"
+#include "RequirementExports.h"
+#include "RequirementReports.h"
 #include "RuleCommands.h"
 #include "ScriptedDialogs.h"
 #include "SqlStatement.h"
@@ -13,6 +16,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <cmath>
+#include <functional>
 #include <gtest/gtest.h>
 #include <limits>
 
@@ -676,4 +680,76 @@ TEST(RuleCommands, aWindowRunPostsRereadsAndStaysOnTheEditedRow)
     EXPECT_DOUBLE_EQ(ds.FieldByName(QStringLiteral("Nmin"))->AsFloat(), 50)
         << "the edit was posted, the rules' result re-read";
     EXPECT_DOUBLE_EQ(ds.FieldByName(QStringLiteral("TatsErtrag"))->AsFloat(), 90);
+}
+
+// The report and the export recompute the same crops and empty different ones: the export keeps the
+// requirement on fields "ohne Düngung" and empties uncalculated crops of every year of the farm.
+TEST(RecomputeNitrogen, reportAndExportEmptyWhatTheirListsLeaveOut)
+{
+    struct Case
+    {
+        const char *name;
+        NitrogenRecomputePolicy policy;
+        bool unfertilizedKept, otherYearKept;
+    };
+    for (const Case &k : {Case{"report", NitrogenRecomputePolicy::Report(), false, true},
+                          Case{"export", NitrogenRecomputePolicy::Export(), true, false}}) {
+        SCOPED_TRACE(k.name);
+        FarmDb f;
+        f.master(224101, QStringLiteral("TatsErtrag = 90"));
+        f.field(2024, 1);
+        f.field(2024, 2, QStringLiteral("KeineDuengung = 1"));
+        f.field(2024, 3);
+        f.field(2023, 1);
+        const int computed = f.crop(2024, 1, 1, 224101);
+        const int unfertilized = f.crop(2024, 2, 1, 224101);
+        const int undated = f.crop(2024, 3, 1, 224101, QStringLiteral("BerechnungsDatum = NULL"));
+        const int otherYear = f.crop(2023, 1, 1, 224101, QStringLiteral("BerechnungsDatum = NULL, Duengebedarf = 99"));
+        EXPECT_EQ(RecomputeNitrogen(f.c, 2, 2024, k.policy), 0);
+        expectValue(f.value(computed, "Duengebedarf"), 200, "computed crop");
+        EXPECT_EQ(!f.value(unfertilized, "Duengebedarf").isNull(), k.unfertilizedKept);
+        EXPECT_TRUE(f.value(undated, "Duengebedarf").isNull());
+        EXPECT_EQ(!f.value(otherYear, "Duengebedarf").isNull(), k.otherYearKept);
+    }
+}
+
+// A rule command that fails is counted in the result of every calculation that runs it; without it
+// the same calls report nothing.
+TEST(RecomputeNitrogen, aFailingRuleCommandReachesTheResults)
+{
+    struct Call
+    {
+        const char *name;
+        std::function<int(TADOModConnection &, int crop)> run;
+    };
+    const Call calls[] = {
+        {"Berechnen", [](TADOModConnection &c, int crop) { return Calculate(c, crop).failures; }},
+        {"year", [](TADOModConnection &c, int) { return CalculateYear(c, 2, 2024).failures; }},
+        {"report", [](TADOModConnection &c, int) { return RequirementReports::PrepareNitrogen(c, 2, 2024); }},
+        {"export", [](TADOModConnection &c,
+                      int) { return RequirementExports::Prepare(c, RequirementExports::List::Stickstoff, 2, 2024); }},
+        {"phosphate report",
+         [](TADOModConnection &c, int) { return RequirementReports::PreparePhosphate(c, 2, 2024); }},
+    };
+    for (const Call &call : calls) {
+        SCOPED_TRACE(call.name);
+        ScriptedDialogsGuard dialogs;
+        FarmDb f;
+        f.master(224101, QStringLiteral("TatsErtrag = 90"));
+        f.field(2024, 1);
+        const int crop = f.crop(2024, 1, 1, 224101);
+        EXPECT_EQ(call.run(f.c, crop), 0);
+        EXPECT_TRUE(dialogs->texts().isEmpty()) << dialogs->texts().join('|').toStdString();
+        for (int group : {RuleCommands::GroupRequirement, RuleCommands::GroupPhosphate})
+            f.c.Execute(QStringLiteral("INSERT INTO Befehle (B_GruppeNr, B_Nr, B_1, B_2) VALUES (%1, 999, "
+                                       "'UPDATE GibtEsNicht SET x = 1', 'UPDATE GibtEsNicht SET x = 1')")
+                            .arg(group));
+        EXPECT_EQ(call.run(f.c, crop), 1);
+        ASSERT_EQ(dialogs->texts().size(), 1);
+        EXPECT_TRUE(dialogs->texts().first().contains(QStringLiteral("\nBefehl: ")))
+            << dialogs->texts().first().toStdString();
+    }
+    EXPECT_EQ(RuleCommands::FailuresMessage(2),
+              QStringLiteral(
+                  "Bei der Berechnung sind 2 Rechenschritte fehlgeschlagen; die Ergebnisse sind nicht verlässlich."));
 }

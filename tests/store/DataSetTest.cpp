@@ -91,8 +91,9 @@ TEST(DataSet, insertCancelAndStateRules)
 TEST(DataSet, numberTextsHaveOneFormPerPath)
 {
     TempDatabase db;
-    db.connection().ExecSQL(QStringLiteral("create table Zahlen (ID integer primary key, X FLOAT, N INTEGER)"));
-    db.connection().ExecSQL(QStringLiteral("insert into Zahlen (ID, X, N) values (1, 7, 7)"));
+    ASSERT_TRUE(
+        db.connection().ExecSQL(QStringLiteral("create table Zahlen (ID integer primary key, X FLOAT, N INTEGER)")));
+    ASSERT_TRUE(db.connection().ExecSQL(QStringLiteral("insert into Zahlen (ID, X, N) values (1, 7, 7)")));
     TADODataSetMod ds(&db.connection());
     ds.OpenSQL(QStringLiteral("select * from Zahlen"));
     ds.Edit();
@@ -138,7 +139,7 @@ TEST(DataSet, numberTextsHaveOneFormPerPath)
 
     // A number stored as text by a statement reads dot-decimal.
     ds.Cancel();
-    db.connection().ExecSQL(QStringLiteral("update Zahlen set X = '0.103'"));
+    ASSERT_TRUE(db.connection().ExecSQL(QStringLiteral("update Zahlen set X = '0.103'")));
     ds.Requery();
     EXPECT_DOUBLE_EQ(ds.FieldByName(QStringLiteral("X"))->AsFloat(), 0.103);
 }

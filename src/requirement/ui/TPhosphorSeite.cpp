@@ -9,8 +9,13 @@
 #include "Dialogs.h"
 #include "Edits.h"
 #include "FieldsAndCrops.h"
+#include "FlowLayout.h"
+#include "PageEventAction.h"
 #include "Panels.h"
 #include "PhosphateContentClass.h"
+#include "RequirementExportActions.h"
+#include "RuleCommands.h"
+#include "SqlStatement.h"
 #include "TADOModConnection.h"
 #include "TDBGridMod.h"
 #include "TextHelpers.h"
@@ -447,6 +452,8 @@ Outcome TPhosphorSeite::Berechnen(bool button)
     }
     for (const QString &w : result.warnings)
         ShowInfo(w);
+    if (result.failures > 0)
+        ShowInfo(RuleCommands::FailuresMessage(result.failures));
     EnsureEditing(m_ds);
     return result.outcome;
 }

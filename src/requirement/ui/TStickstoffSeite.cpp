@@ -8,7 +8,11 @@
 #include "DBEdits.h"
 #include "Dialogs.h"
 #include "Edits.h"
+#include "FlowLayout.h"
+#include "PageEventAction.h"
 #include "Panels.h"
+#include "RequirementExportActions.h"
+#include "RuleCommands.h"
 #include "TADOModConnection.h"
 #include "TDBGridMod.h"
 #include "TextHelpers.h"
@@ -395,7 +399,8 @@ void TStickstoffSeite::SchaetzeSchicht3()
         m_ds.FieldByName(QStringLiteral("Quelle_60_90"))->setValue(3);
         m_applying = false;
         m_ds.Post();
-        EstimateLayer3(m_c, id);
+        if (const int failures = EstimateLayer3(m_c, id))
+            ShowInfo(RuleCommands::FailuresMessage(failures));
     } catch (...) {
         m_applying = false;
         m_running = false;
@@ -431,6 +436,8 @@ NitrogenRequirement::Outcome TStickstoffSeite::Berechnen()
         emit fieldInputMissing(parzelle);
     else if (!result.message.isEmpty())
         ShowInfo(result.message);
+    if (result.failures > 0)
+        ShowInfo(RuleCommands::FailuresMessage(result.failures));
     return result.outcome;
 }
 

@@ -5,6 +5,7 @@
 #include "DatabaseError.h"
 #include "Dialogs.h"
 #include "Panels.h"
+#include "RuleCommands.h"
 #include "SqlStatement.h"
 #include "TADOModConnection.h"
 #include "TE4StringGrid.h"
@@ -491,12 +492,15 @@ void TShapeForm::btnSchlaegeAnlegenClick()
         m_connection.ScalarValue(QStringLiteral("SELECT COUNT(*) FROM (%1)").arg(Yields::ListQuery(m_farm))).toInt() >
             0)
         m_yieldWindow(m_farm, m_options.year);
+    int failures = 0;
     try {
         BusyCursor busy;
-        RunRuleGroupsAfterImport(m_connection, m_farm, m_options.year);
+        failures = RunRuleGroupsAfterImport(m_connection, m_farm, m_options.year);
     } catch (const EDatabaseError &e) {
         ShowInfo(e.message());
     }
+    if (failures > 0)
+        ShowInfo(RuleCommands::FailuresMessage(failures));
     if (m_yearListRefresh)
         m_yearListRefresh(m_farm, m_options.year);
     ControlHooks::Beep();
