@@ -57,7 +57,7 @@ int CliRecordReport(const AppOptions &options)
     using namespace RecordReports;
     const PageContext context = ReadContext(c, *farm, *year, options.folder.path, QDate::currentDate());
     const bool landscape = kind == QLatin1String("einzelnachweise");
-    TPDFDruckausgabe report(nullptr, landscape ? 1 : 0);
+    TPDFDruckausgabe report(landscape ? 1 : 0);
     report.SetOrientation(landscape ? 1 : 0);
     QString nothing;
     if (kind == QLatin1String("schlagkartei")) {

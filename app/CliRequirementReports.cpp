@@ -136,7 +136,7 @@ int CliRequirementReport(const AppOptions &options)
         c.Close();
         return 1;
     }
-    TPDFDruckausgabe report(nullptr, 0);
+    TPDFDruckausgabe report(0);
     report.SetOrientation(0);
     RequirementReports::DrawPages(c, report, *kind, ids, options.folder.path);
     c.Close();

@@ -370,7 +370,7 @@ int farmList(const AppOptions &options)
     TADOModConnection connection;
     if (!CliSupport::open(options, connection))
         return 1;
-    TPDFDruckausgabe report(nullptr, 1);
+    TPDFDruckausgabe report(1);
     report.SetOrientation(1);
     FarmListReport::Draw(connection, report, options.folder.path, QDate::currentDate());
     connection.Close();

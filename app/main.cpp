@@ -21,6 +21,7 @@ int main(int argc, char **argv)
     InstallQtDialogs();
     InstallControlHooks();
     InstallReportPreview();
+    InstallWorkbookViewer();
     InstallGermanFormats();
     // Qt's own dialogs (print preview, printer and file dialogs) in German; without the translation
     // files they stay as they are.

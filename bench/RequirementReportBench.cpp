@@ -78,7 +78,7 @@ static void BM_AllNitrogenPages1000Crops(benchmark::State &state)
         RequirementReports::PrepareNitrogen(f.c, 2, 2024);
         prepare = t.nsecsElapsed() / 1e9;
         const QList<int> ids = RequirementReports::CalculatedRows(f.c, RequirementReports::Kind::Stickstoff, 2, 2024);
-        TPDFDruckausgabe report(nullptr, 0);
+        TPDFDruckausgabe report(0);
         report.SetOrientation(0);
         RequirementReports::DrawPages(f.c, report, RequirementReports::Kind::Stickstoff, ids, dir.path());
         draw = t.nsecsElapsed() / 1e9 - prepare;

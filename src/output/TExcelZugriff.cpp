@@ -4,9 +4,7 @@
 #include "Dialogs.h"
 #include "ReplacingFile.h"
 
-#include <QDesktopServices>
 #include <QFile>
-#include <QUrl>
 
 #include <pugixml.hpp>
 #include <zip.h>
@@ -86,7 +84,7 @@ int ColumnNumber(const QString &letters)
     return n;
 }
 
-TExcelZugriff::TExcelZugriff(QWidget *owner) : m_owner(owner) {}
+TExcelZugriff::TExcelZugriff() = default;
 
 TExcelZugriff::~TExcelZugriff()
 {
@@ -417,6 +415,4 @@ void TExcelZugriff::Show()
     m_shown = true;
     if (showHandler())
         showHandler()(m_file);
-    else
-        QDesktopServices::openUrl(QUrl::fromLocalFile(m_file));
 }

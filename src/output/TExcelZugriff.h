@@ -10,7 +10,6 @@
 #include <map>
 #include <memory>
 
-class QWidget;
 namespace pugi {
 class xml_document;
 class xml_node;
@@ -19,7 +18,7 @@ class xml_node;
 class TExcelZugriff
 {
 public:
-    explicit TExcelZugriff(QWidget *owner = nullptr);
+    TExcelZugriff();
     // Writes what was filled in and opens the workbook (see Show).
     ~TExcelZugriff();
     TExcelZugriff(const TExcelZugriff &) = delete;
@@ -51,7 +50,8 @@ public:
     void Show();
     // Saves without handing the file on (command line); releasing the object then shows nothing.
     void SaveOnly();
-    // What showing does; tests record the file instead.
+    // What showing does: the desktop program installs the spreadsheet program (InstallWorkbookViewer in
+    // ReportPreview.h), tests record the file instead; without a handler the file is only written.
     static void setShowHandler(std::function<void(const QString &)> handler);
 
 private:
@@ -60,7 +60,6 @@ private:
     QString sharedString(int index) const;
     void setCell(const QString &sheet, const QString &column, int row, const std::function<void(pugi::xml_node &cell)> &fill);
 
-    QWidget *m_owner;
     QString m_file;
     QString m_source; // what the cells were read from: the template until the first save
     std::map<QString, QString> m_sheetPaths; // sheet name → entry in the file

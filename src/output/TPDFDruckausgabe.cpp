@@ -150,7 +150,7 @@ std::vector<TextBoxPiece> BreakTextBox(const QString &text, bool hyphenate, doub
     return pieces;
 }
 
-TPDFDruckausgabe::TPDFDruckausgabe(QWidget *owner, int landscape) : m_owner(owner), m_landscape(landscape != 0)
+TPDFDruckausgabe::TPDFDruckausgabe(int landscape) : m_landscape(landscape != 0)
 {
     // The reports are laid out for "Tahoma"; where it is missing, a narrow face keeps the texts in their columns.
     static const bool substituted = [] {
@@ -214,8 +214,8 @@ void TPDFDruckausgabe::Finish()
 {
     if (m_pages.empty())
         beginPage();
-    // The preview is a window; the program installs it (ReportPreview), the command line and the
-    // tests install their own ending.
+    // The preview is a window and follows in the window's own call (PreviewReport); the tests look at
+    // the finished document here.
     if (finishHandler())
         finishHandler()(*this);
 }

@@ -13,7 +13,6 @@
 
 class QPainter;
 class QPagedPaintDevice;
-class QWidget;
 
 namespace ReportUnits {
 // The program's size factor; 70 stands for 100 %.
@@ -32,18 +31,16 @@ class TPDFDruckausgabe
 public:
     enum Mode { Left = 1, LeftClipped = 2, PageCentred = 3, CentredOnX = 4, RightAligned = 5 };
 
-    TPDFDruckausgabe(QWidget *owner, int landscape);
+    explicit TPDFDruckausgabe(int landscape);
     ~TPDFDruckausgabe();
     TPDFDruckausgabe(const TPDFDruckausgabe &) = delete;
     TPDFDruckausgabe &operator=(const TPDFDruckausgabe &) = delete;
 
     void SetOrientation(int landscape);
     void NewPage();
-    // Ends the document and hands it to the installed finish handler (the program's preview window,
-    // see ReportPreview.h; the command line and the tests install their own).
+    // Ends the document and hands it to the installed finish handler (the tests install one). The
+    // windows end their reports through PreviewReport (ReportPreview.h), which then shows the preview.
     void Finish();
-    // The window that asked for the report (parent of its preview), or nullptr.
-    QWidget *Owner() const { return m_owner; }
 
     void SetFont(int size, int bold, const QColor &colour, const QString &name, int underline, int italic);
     void SetPen(const QColor &colour, Qt::PenStyle style, double widthMm);
@@ -121,7 +118,6 @@ private:
     void setPosition(double maxWidth, double lineHeight, double y, double x);
     QString fitPrefix(const QString &text, double widthMm) const;
 
-    QWidget *m_owner;
     bool m_landscape = false;
     double m_paperWidth = 210, m_paperHeight = 297;
     double m_left = 7, m_right = 7, m_top = 7, m_bottom = 7;

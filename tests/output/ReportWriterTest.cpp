@@ -13,11 +13,11 @@ TEST(ReportWriter, unitsAndPageGeometry)
     EXPECT_EQ(MmToUnits(1), 24);
     EXPECT_EQ(LineHeightToUnits(4), 95);
     EXPECT_NEAR(UnitsToMm(2373), 100, 0.01);
-    TPDFDruckausgabe portrait(nullptr, 0);
+    TPDFDruckausgabe portrait(0);
     portrait.SetOrientation(0);
     EXPECT_DOUBLE_EQ(portrait.UsableWidth(), 196);
     EXPECT_DOUBLE_EQ(portrait.UsableHeight(), 283);
-    TPDFDruckausgabe landscape(nullptr, 1);
+    TPDFDruckausgabe landscape(1);
     landscape.SetOrientation(1);
     EXPECT_DOUBLE_EQ(landscape.UsableWidth(), 283) << "the longer paper side is the width";
     EXPECT_DOUBLE_EQ(landscape.UsableHeight(), 196);
@@ -25,7 +25,7 @@ TEST(ReportWriter, unitsAndPageGeometry)
 
 TEST(ReportWriter, alignmentModesAndClipping)
 {
-    TPDFDruckausgabe r(nullptr, 0);
+    TPDFDruckausgabe r(0);
     r.SetOrientation(0);
     r.SetFont(10, 0, Qt::black, QStringLiteral("DejaVu Sans"), 0, 0);
     QString wide = QStringLiteral("Ackerland Grünland ");
@@ -64,7 +64,7 @@ TEST(ReportWriter, alignmentModesAndClipping)
 
 TEST(ReportWriter, textBoxDropsWhatDoesNotFit)
 {
-    TPDFDruckausgabe r(nullptr, 0);
+    TPDFDruckausgabe r(0);
     r.SetOrientation(0);
     r.SetFont(10, 0, Qt::black, QStringLiteral("DejaVu Sans"), 0, 0);
     const QString text = QStringLiteral("Die Düngebedarfsermittlung ist vor der ersten Düngung für jeden Schlag durchzuführen "
@@ -137,7 +137,7 @@ TEST(ReportWriter, wordsBreakAtSyllablesWhenHyphenating)
 TEST(ReportWriter, pagesBecomeAPdf)
 {
     QTemporaryDir dir;
-    TPDFDruckausgabe r(nullptr, 1);
+    TPDFDruckausgabe r(1);
     r.SetOrientation(1);
     r.SetFont(14, 1, Qt::black, QStringLiteral("DejaVu Sans"), 0, 0);
     r.TextCentered(QStringLiteral("Betriebsliste"), 0, 15);

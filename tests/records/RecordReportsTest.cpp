@@ -101,7 +101,7 @@ TEST(RecordReports, fieldRecordOfTwentyRecordsSpansTwoPagesWithOneSumRow)
     }
     lines[5].weideTage = 30;
     lines[5].weideTiere = 20.5;
-    TPDFDruckausgabe r(nullptr, 0);
+    TPDFDruckausgabe r(0);
     r.SetOrientation(0);
     DrawFieldRecord(r, context(), field, lines);
     ASSERT_EQ(r.PageCount(), 2);
@@ -158,14 +158,14 @@ TEST(RecordReports, statementOfTheWholeFarmAndOfTheNitrateArea)
     f.NSumme_ha = 68.5;
     f.NSumme_haVerf = 29;
     {
-        TPDFDruckausgabe r(nullptr, 0);
+        TPDFDruckausgabe r(0);
         r.SetOrientation(0);
         DrawStatement(r, context(), f);
         ASSERT_EQ(r.PageCount(), 1);
         expectGolden(r, "bilanz.txt");
     }
     {
-        TPDFDruckausgabe r(nullptr, 0);
+        TPDFDruckausgabe r(0);
         r.SetOrientation(0);
         f.scope = Scope::Nitratgebiet;
         DrawStatement(r, context(), f);
@@ -173,7 +173,7 @@ TEST(RecordReports, statementOfTheWholeFarmAndOfTheNitrateArea)
     }
     // Without fields in the nitrate area every per-hectare figure is 0.
     f.FlaecheRotesGebiet = 0;
-    TPDFDruckausgabe r(nullptr, 0);
+    TPDFDruckausgabe r(0);
     r.SetOrientation(0);
     DrawStatement(r, context(), f);
     EXPECT_NE(find(r, 0, QStringLiteral("8000/0")), nullptr);
@@ -240,7 +240,7 @@ TEST(RecordReports, detailListsStartEverySectionOnANewPageAndSkipEmptyOnes)
     sections[2].lines[0].weideTage = 30;
 
     for (Scope scope : {Scope::Gesamtbetrieb, Scope::Nitratgebiet}) {
-        TPDFDruckausgabe r(nullptr, 1);
+        TPDFDruckausgabe r(1);
         r.SetOrientation(1);
         ASSERT_TRUE(DrawDetailLists(r, context(), scope, sections));
         // 14 rows to a page: the mineral fertilizers take two pages, the empty section none.
@@ -259,7 +259,7 @@ TEST(RecordReports, detailListsStartEverySectionOnANewPageAndSkipEmptyOnes)
         }
         expectGolden(r, scope == Scope::Gesamtbetrieb ? "einzelnachweise.txt" : "einzelnachweise-nitratgebiet.txt");
     }
-    TPDFDruckausgabe none(nullptr, 1);
+    TPDFDruckausgabe none(1);
     none.SetOrientation(1);
     EXPECT_FALSE(DrawDetailLists(none, context(), Scope::Gesamtbetrieb, {sections[1]}));
 }

@@ -136,7 +136,7 @@ TEST(RequirementReports, pagesMatchTheExpectedTextsAndCellsNeverOverlap)
     const bool update = !qEnvironmentVariableIsEmpty("NIVARO_UPDATE_GOLDEN");
     for (const KindCase &k : kKinds) {
         SCOPED_TRACE(k.golden);
-        TPDFDruckausgabe report(nullptr, 0);
+        TPDFDruckausgabe report(0);
         report.SetOrientation(0);
         const QList<int> ids = RequirementReports::CalculatedRows(farm.c, k.kind, 2, 2024);
         EXPECT_EQ(RequirementReports::DrawPages(farm.c, report, k.kind, ids, farm.db.dir()), k.pages);

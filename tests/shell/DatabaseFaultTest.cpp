@@ -628,7 +628,7 @@ TEST(DatabaseFaults, killedExportsKeepTheEarlierFile)
          [&] {
              TADOModConnection c;
              open(c);
-             TPDFDruckausgabe report(nullptr, 1);
+             TPDFDruckausgabe report(1);
              FarmListReport::Draw(c, report, folder.path, QDate(2026, 12, 13));
              report.SavePdf(dir.filePath(QStringLiteral("liste.pdf")));
          }},

@@ -37,7 +37,7 @@ TEST(FarmListReport, ninePerPageWithTitleColumnsAndFooter)
     logo.fill(Qt::darkGreen);
     ASSERT_TRUE(logo.save(FarmListReport::LogoFile(folder.path()), "BMP"));
 
-    TPDFDruckausgabe r(nullptr, 1);
+    TPDFDruckausgabe r(1);
     r.SetOrientation(1);
     FarmListReport::Draw(c, r, folder.path(), QDate(2026, 12, 13));
     ASSERT_EQ(r.PageCount(), 2) << "ten farms, nine to a page";

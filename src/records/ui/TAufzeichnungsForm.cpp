@@ -12,6 +12,7 @@
 #include "RecordExports.h"
 #include "RecordQueries.h"
 #include "RecordReports.h"
+#include "ReportPreview.h"
 #include "TADOModConnection.h"
 #include "TDBGridMod.h"
 #include "TEinhaltungsForm.h"
@@ -877,7 +878,7 @@ void TAufzeichnungsForm::printFieldRecords(bool all)
 {
     if (!postPendingRecord())
         return;
-    TPDFDruckausgabe report(this, 0);
+    TPDFDruckausgabe report(0);
     report.SetOrientation(0);
     const int fields = RecordReports::DrawFieldRecords(m_connection, report, reportContext(),
                                                        all ? std::nullopt : std::optional<int>(currentParzelle()));
@@ -885,7 +886,7 @@ void TAufzeichnungsForm::printFieldRecords(bool all)
         ShowInfo(QStringLiteral("Keine druckbaren Elemente vorhanden."));
         return;
     }
-    report.Finish();
+    PreviewReport(report, this);
 }
 
 void TAufzeichnungsForm::printStatement(RecordReports::Scope scope)
@@ -894,20 +895,20 @@ void TAufzeichnungsForm::printStatement(RecordReports::Scope scope)
         return;
     const RecordReports::PageContext context = reportContext();
     {
-        TPDFDruckausgabe report(this, 0);
+        TPDFDruckausgabe report(0);
         report.SetOrientation(0);
         const QString problem = RecordReports::DrawStatementReport(m_connection, report, context, scope);
         if (!problem.isEmpty()) {
             ShowInfo(problem);
             return;
         }
-        report.Finish();
+        PreviewReport(report, this);
     }
     // The detail lists follow as a document of their own once the statement's preview is closed.
-    TPDFDruckausgabe details(this, 1);
+    TPDFDruckausgabe details(1);
     details.SetOrientation(1);
     RecordReports::DrawDetailReport(m_connection, details, context, scope);
-    details.Finish();
+    PreviewReport(details, this);
 }
 
 void TAufzeichnungsForm::openComplianceCheck()

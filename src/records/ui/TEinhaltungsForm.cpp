@@ -2,6 +2,7 @@
 
 #include "Dialogs.h"
 #include "RecordReports.h"
+#include "ReportPreview.h"
 #include "TADOModConnection.h"
 #include "TPDFDruckausgabe.h"
 #include "TextHelpers.h"
@@ -173,7 +174,7 @@ void TEinhaltungsForm::goToField()
 
 void TEinhaltungsForm::print()
 {
-    TPDFDruckausgabe report(this, 0);
+    TPDFDruckausgabe report(0);
     report.SetOrientation(0);
     {
         BusyCursor busy;
@@ -181,5 +182,5 @@ void TEinhaltungsForm::print()
             m_connection, m_farm, m_year, QFileInfo(m_connection.DatenbankName()).absolutePath(), QDate::currentDate());
         RecordReports::DrawComplianceReport(report, context, m_findings);
     }
-    report.Finish();
+    PreviewReport(report, this);
 }

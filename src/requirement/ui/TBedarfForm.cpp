@@ -12,6 +12,7 @@
 #include "PanelRows.h"
 #include "Panels.h"
 #include "RequirementReports.h"
+#include "ReportPreview.h"
 #include "TADOModConnection.h"
 #include "TDBGridMod.h"
 #include "THerbstSeite.h"
@@ -267,13 +268,13 @@ void TBedarfForm::printReport(int kind, const QList<int> &ids)
         return;
     }
     // One writer per press, freed also when drawing fails.
-    TPDFDruckausgabe report(this, 0);
+    TPDFDruckausgabe report(0);
     report.SetOrientation(0);
     {
         BusyCursor busy;
         RequirementReports::DrawPages(m_connection, report, k, ids, m_programFolder);
     }
-    report.Finish();
+    PreviewReport(report, this);
 }
 
 void TBedarfForm::connectNitrogenPrinting(TStickstoffSeite *page)

@@ -4,6 +4,7 @@
 #include "DatabaseFile.h"
 #include "Dialogs.h"
 #include "FarmYear.h"
+#include "ReportPreview.h"
 #include "Shutdown.h"
 #include "Choices.h"
 #include "DBEdits.h"
@@ -838,10 +839,10 @@ void TMainForm::openYieldWindow(int farm, int year)
 void TMainForm::printFarmList()
 {
     PostIfEditing(m_dsBetriebe);
-    TPDFDruckausgabe report(this, 1);
+    TPDFDruckausgabe report(1);
     report.SetOrientation(1);
     FarmListReport::Draw(m_conDaten, report, m_folder.path, QDate::currentDate());
-    report.Finish();
+    PreviewReport(report, this);
 }
 
 void TMainForm::openPreSelection()
