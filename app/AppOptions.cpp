@@ -1,7 +1,7 @@
 #include "AppOptions.h"
 
-#include "DatabaseSettings.h"
-#include "ProgramLocation.h"
+#include "shell/ProgramLocation.h"
+#include "store/DatabaseSettings.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -24,7 +24,8 @@ const OptionLine kOptionLines[] = {
      false},
     {"--db-password-file DATEI", "Datei, deren erste Zeile das Datenbankkennwort ist", false},
     {"--yes", "Rückfragen mit \"Ja\" beantworten", true},
-    {"--unlesbare-datei-beiseitelegen", "eine unlesbare oder beschädigte Datenbank beiseitelegen (nie mit --yes)", true},
+    {"--unlesbare-datei-beiseitelegen", "eine unlesbare oder beschädigte Datenbank beiseitelegen (nie mit --yes)",
+     true},
     {"-h, --help", "diese Hilfe zeigen", false},
     {"-v, --version", "die Programmversion zeigen", false},
 };
@@ -95,9 +96,11 @@ AppOptions ParseAppOptions(QCoreApplication &app, bool commandLine)
     if (!parser.parse(app.arguments())) {
         if (!parser.unknownOptionNames().isEmpty()) {
             const QString name = parser.unknownOptionNames().constFirst();
-            err(QStringLiteral("Unbekannte Option \"%1%2\".").arg(name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--"), name));
+            err(QStringLiteral("Unbekannte Option \"%1%2\".")
+                    .arg(name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--"), name));
         } else {
-            err(QStringLiteral("Die Befehlszeile ist unvollständig: eine Option braucht einen Wert (z. B. --datadir ORDNER)."));
+            err(QStringLiteral(
+                "Die Befehlszeile ist unvollständig: eine Option braucht einen Wert (z. B. --datadir ORDNER)."));
         }
         err(QStringLiteral("Hilfe mit --help."));
         return options;
@@ -129,8 +132,8 @@ AppOptions ParseAppOptions(QCoreApplication &app, bool commandLine)
     // --betrieb and --jahr stand after the command; commands that take them read them from here.
     for (qsizetype i = 1; i < options.positional.size(); ++i) {
         const QString &arg = options.positional.at(i);
-        for (const auto &[name, target] :
-             {std::pair{QStringLiteral("--betrieb"), &options.farm}, std::pair{QStringLiteral("--jahr"), &options.year}}) {
+        for (const auto &[name, target] : {std::pair{QStringLiteral("--betrieb"), &options.farm},
+                                           std::pair{QStringLiteral("--jahr"), &options.year}}) {
             if (arg == name && i + 1 < options.positional.size())
                 *target = options.positional.at(i + 1).toInt();
             else if (arg.startsWith(name + QLatin1Char('=')))

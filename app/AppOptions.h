@@ -1,7 +1,7 @@
 // Command-line options shared by the program and the command-line front end.
 #pragma once
 
-#include "ProgramFolder.h"
+#include "shell/ProgramFolder.h"
 
 #include <QList>
 #include <QPair>

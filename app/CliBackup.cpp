@@ -1,8 +1,8 @@
 #include "CliBackup.h"
 
-#include "BackupSet.h"
 #include "CliSupport.h"
-#include "DatabaseError.h"
+#include "shell/BackupSet.h"
+#include "store/DatabaseError.h"
 
 using CliSupport::err;
 using CliSupport::printLine;

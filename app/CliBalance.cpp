@@ -2,8 +2,8 @@
 
 #include "AppOptions.h"
 #include "CliSupport.h"
-#include "NutrientStatement.h"
-#include "TADOModConnection.h"
+#include "records/NutrientStatement.h"
+#include "store/TADOModConnection.h"
 
 using namespace CliSupport;
 using namespace NutrientStatement;
@@ -16,9 +16,8 @@ int CliBalance(const AppOptions &options)
     TADOModConnection c;
     int farm = 0;
     int year = 0;
-    if (const auto exit = openCalledFarmYear(options, positional,
-                                             QStringLiteral("bilanz --betrieb NR --jahr JAHR [--nitratgebiet]"), c, farm,
-                                             year))
+    if (const auto exit = openCalledFarmYear(
+            options, positional, QStringLiteral("bilanz --betrieb NR --jahr JAHR [--nitratgebiet]"), c, farm, year))
         return *exit;
     if (nitrateArea && !HasNitrateAreaPage(year)) {
         err(QStringLiteral("Den Nährstoffeinsatz im Nitratgebiet gibt es erst ab dem Düngejahr 2021."));

@@ -2,9 +2,9 @@
 
 #include "AppOptions.h"
 #include "CliSupport.h"
-#include "ComplianceCheck.h"
-#include "SqlStatement.h"
-#include "TADOModConnection.h"
+#include "records/ComplianceCheck.h"
+#include "store/SqlStatement.h"
+#include "store/TADOModConnection.h"
 
 #include <utility>
 #include <vector>
@@ -19,7 +19,8 @@ void printFindings(const std::vector<Finding> &findings, const QString &farmColu
 {
     for (const Finding &f : findings)
         printLine(farmColumn + QStringLiteral("%1;%2;%3;%4;%5;%6;%7;%8")
-                                   .arg(SchwereText(f.schwere), f.parzelle > 0 ? QString::number(f.parzelle) : QString(),
+                                   .arg(SchwereText(f.schwere),
+                                        f.parzelle > 0 ? QString::number(f.parzelle) : QString(),
                                         f.fruchtNr >= 0 ? QString::number(f.fruchtNr) : QString(), f.regel,
                                         f.datum.isValid() ? f.datum.toString(Qt::ISODate) : QString(), number(f.wert),
                                         number(f.grenze), csvText(f.text)));
@@ -32,7 +33,8 @@ int CliCompliance(const AppOptions &options)
     const bool all = positional.removeAll(QStringLiteral("--alle")) > 0;
     const Arguments a = parse(positional, {QStringLiteral("betrieb"), QStringLiteral("jahr")});
     const std::optional<int> farm = integer(a, QStringLiteral("betrieb")), year = integer(a, QStringLiteral("jahr"));
-    if (!a.unknown.isEmpty() || !a.words.isEmpty() || !year || (all ? a.named.contains(QStringLiteral("betrieb")) : !farm)) {
+    if (!a.unknown.isEmpty() || !a.words.isEmpty() || !year ||
+        (all ? a.named.contains(QStringLiteral("betrieb")) : !farm)) {
         if (!a.unknown.isEmpty())
             err(QStringLiteral("Unbekannte Angabe \"%1\".").arg(a.unknown));
         err(QStringLiteral("Aufruf: nivaro-cli ") + QString::fromUtf8(kUsage));

@@ -2,10 +2,10 @@
 
 #include "AppOptions.h"
 #include "CliSupport.h"
-#include "CodeLists.h"
-#include "KalmoReadIn.h"
-#include "SubmissionCheck.h"
-#include "TADOModConnection.h"
+#include "exchange/CodeLists.h"
+#include "exchange/KalmoReadIn.h"
+#include "exchange/SubmissionCheck.h"
+#include "store/TADOModConnection.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -3,9 +3,9 @@
 #include "AppOptions.h"
 #include "CliInput.h"
 #include "CliSupport.h"
-#include "FarmYear.h"
-#include "SqlStatement.h"
-#include "TADOModConnection.h"
+#include "shell/FarmYear.h"
+#include "store/SqlStatement.h"
+#include "store/TADOModConnection.h"
 
 using namespace CliSupport;
 
@@ -27,21 +27,25 @@ FarmYear::YearInputs areaInputs(CliInput::Input &in)
 void printYear(TADOModConnection &c, int farm, int year)
 {
     printLine(QStringLiteral("Jahr;Ackerland;Gruenland;Betriebsgroesse;Flaeche170kg;Oeko"));
-    SqlStatement row(c.handle(), QStringLiteral("SELECT Duengejahr, Ackerland, Gruenland, Betriebsgroesse, Flaeche170kg, IsOeko "
-                                                "FROM DuengeJahr WHERE BetriebsNr = :f AND Duengejahr = :j"));
+    SqlStatement row(c.handle(),
+                     QStringLiteral("SELECT Duengejahr, Ackerland, Gruenland, Betriebsgroesse, Flaeche170kg, IsOeko "
+                                    "FROM DuengeJahr WHERE BetriebsNr = :f AND Duengejahr = :j"));
     row.bind({{QStringLiteral(":f"), farm}, {QStringLiteral(":j"), year}});
     if (row.step())
         printLine(QStringList{row.value(0).toString(), number(row.value(1)), number(row.value(2)), number(row.value(3)),
-                              number(row.value(4)), row.value(5).toInt() != 0 ? QStringLiteral("ja") : QStringLiteral("nein")}
+                              number(row.value(4)),
+                              row.value(5).toInt() != 0 ? QStringLiteral("ja") : QStringLiteral("nein")}
                       .join(QLatin1Char(';')));
 }
 } // namespace
 
 int CliNewYear(const AppOptions &options)
 {
-    const QString call = QStringLiteral("jahr-neu --betrieb NR --jahr JAHR [--ackerland HA] [--gruenland HA] [--flaeche170kg HA] "
-                                        "[--oeko[=ja|nein]] [--schlaege-uebernehmen]");
-    CliInput::Input in(options.positional, kAreaOptions, {QStringLiteral("oeko"), QStringLiteral("schlaege-uebernehmen")});
+    const QString call =
+        QStringLiteral("jahr-neu --betrieb NR --jahr JAHR [--ackerland HA] [--gruenland HA] [--flaeche170kg HA] "
+                       "[--oeko[=ja|nein]] [--schlaege-uebernehmen]");
+    CliInput::Input in(options.positional, kAreaOptions,
+                       {QStringLiteral("oeko"), QStringLiteral("schlaege-uebernehmen")});
     const auto farm = in.integer(QStringLiteral("betrieb"), true);
     const auto year = in.integer(QStringLiteral("jahr"), true);
     FarmYear::YearInputs inputs = areaInputs(in);
@@ -88,8 +92,8 @@ int CliNewYear(const AppOptions &options)
 
 int CliYear(const AppOptions &options)
 {
-    const QString call =
-        QStringLiteral("jahr --betrieb NR --jahr JAHR [--ackerland HA] [--gruenland HA] [--flaeche170kg HA] [--oeko[=ja|nein]]");
+    const QString call = QStringLiteral(
+        "jahr --betrieb NR --jahr JAHR [--ackerland HA] [--gruenland HA] [--flaeche170kg HA] [--oeko[=ja|nein]]");
     CliInput::Input in(options.positional, kAreaOptions, {QStringLiteral("oeko")});
     const auto farm = in.integer(QStringLiteral("betrieb"), true);
     const auto year = in.integer(QStringLiteral("jahr"), true);

@@ -3,5 +3,7 @@
 
 struct AppOptions;
 
-int CliNewYear(const AppOptions &options); // jahr-neu --betrieb F --jahr Y [--ackerland HA] [--gruenland HA] [--flaeche170kg HA] ...
-int CliYear(const AppOptions &options);    // jahr --betrieb F --jahr Y [--ackerland HA] [--gruenland HA] [--flaeche170kg HA] [--oeko ja|nein]
+int CliNewYear(const AppOptions
+                   &options); // jahr-neu --betrieb F --jahr Y [--ackerland HA] [--gruenland HA] [--flaeche170kg HA] ...
+int CliYear(const AppOptions &options); // jahr --betrieb F --jahr Y [--ackerland HA] [--gruenland HA] [--flaeche170kg
+                                        // HA] [--oeko ja|nein]

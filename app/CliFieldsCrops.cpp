@@ -3,10 +3,10 @@
 #include "AppOptions.h"
 #include "CliInput.h"
 #include "CliSupport.h"
-#include "FieldCropInput.h"
-#include "NminImport.h"
-#include "SqlStatement.h"
-#include "TADOModConnection.h"
+#include "requirement/FieldCropInput.h"
+#include "requirement/NminImport.h"
+#include "store/SqlStatement.h"
+#include "store/TADOModConnection.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -65,13 +65,17 @@ const Option kCropOptions[] = {
 
 // The option naming a caption of the mandatory field inputs.
 const std::pair<const char *, const char *> kFieldCaptions[] = {
-    {"Feldblock", "--feldblock"},           {"Größe", "--groesse"},           {"Bodenklimaraum", "--bkr"},
-    {"Ackerzahl", "--ackerzahl"},           {"Bodengruppe", "--bodengruppe"}, {"Steingehalt Boden (%)", "--steingehalt"},
-    {"Durchwurzelungstiefe", "--durchwurzelung"}, {"Nutzungsform", "--nutzung"},
+    {"Feldblock", "--feldblock"},
+    {"Größe", "--groesse"},
+    {"Bodenklimaraum", "--bkr"},
+    {"Ackerzahl", "--ackerzahl"},
+    {"Bodengruppe", "--bodengruppe"},
+    {"Steingehalt Boden (%)", "--steingehalt"},
+    {"Durchwurzelungstiefe", "--durchwurzelung"},
+    {"Nutzungsform", "--nutzung"},
     {"Abschlag Boden-N-Nachlieferung (Grünland/Feldfutterbau)", "--gl-bodenart"}};
 
-template <std::size_t N>
-QStringList names(const Option (&table)[N])
+template <std::size_t N> QStringList names(const Option (&table)[N])
 {
     QStringList out;
     for (const Option &o : table)
@@ -80,8 +84,7 @@ QStringList names(const Option (&table)[N])
     return out;
 }
 
-template <std::size_t N>
-QStringList switches(const Option (&table)[N])
+template <std::size_t N> QStringList switches(const Option (&table)[N])
 {
     QStringList out;
     for (const Option &o : table)
@@ -91,8 +94,7 @@ QStringList switches(const Option (&table)[N])
 }
 
 // The values of the options given, in table order.
-template <std::size_t N>
-FieldsAndCrops::ColumnValues values(CliInput::Input &in, const Option (&table)[N])
+template <std::size_t N> FieldsAndCrops::ColumnValues values(CliInput::Input &in, const Option (&table)[N])
 {
     FieldsAndCrops::ColumnValues out;
     for (const Option &o : table) {
@@ -126,11 +128,13 @@ FieldsAndCrops::ColumnValues values(CliInput::Input &in, const Option (&table)[N
                 v = *b ? 2 : 1;
             break;
         case Kind::Method:
-            if (const auto m = in.choice(name, {{QStringLiteral("CAL"), 1}, {QStringLiteral("DL"), 2}, {QStringLiteral("EUF"), 3}}))
+            if (const auto m = in.choice(
+                    name, {{QStringLiteral("CAL"), 1}, {QStringLiteral("DL"), 2}, {QStringLiteral("EUF"), 3}}))
                 v = *m;
             break;
         case Kind::LandUse:
-            if (const auto m = in.choice(name, {{QStringLiteral("ackerland"), 1}, {QStringLiteral("gruenland"), 2},
+            if (const auto m = in.choice(name, {{QStringLiteral("ackerland"), 1},
+                                                {QStringLiteral("gruenland"), 2},
                                                 {QStringLiteral("brache"), 4}}))
                 v = *m;
             break;
@@ -152,11 +156,14 @@ int CliField(const AppOptions &options)
 {
     const QString call = QStringLiteral(
         "schlag --betrieb NR --jahr JAHR --parzelle P [--feldblock X] [--name X] [--schlagnr N] [--groesse HA] "
-        "[--nutzung ackerland|gruenland|brache] [--bodengruppe 1-6] [--gl-bodenart 1-6] [--humus-ueber-4] [--ackerzahl N] "
+        "[--nutzung ackerland|gruenland|brache] [--bodengruppe 1-6] [--gl-bodenart 1-6] [--humus-ueber-4] [--ackerzahl "
+        "N] "
         "[--bkr N] [--steingehalt %] [--durchwurzelung CM] [--nitratgebiet] [--phosphatgebiet] [--ohne-duengung] "
-        "[--sonstige-beschraenkung] [--ph-ueber-7] [--p-gehalt X] [--p2o5-gehalt X] [--p-methode CAL|DL|EUF] [--p-datum JJJJ-MM-TT] [--p-berechnungsdatum JJJJ-MM-TT]");
+        "[--sonstige-beschraenkung] [--ph-ueber-7] [--p-gehalt X] [--p2o5-gehalt X] [--p-methode CAL|DL|EUF] "
+        "[--p-datum JJJJ-MM-TT] [--p-berechnungsdatum JJJJ-MM-TT]");
     CliInput::Input in(options.positional,
-                       names(kFieldOptions) << QStringLiteral("betrieb") << QStringLiteral("jahr") << QStringLiteral("parzelle"),
+                       names(kFieldOptions)
+                           << QStringLiteral("betrieb") << QStringLiteral("jahr") << QStringLiteral("parzelle"),
                        switches(kFieldOptions));
     const auto farm = in.integer(QStringLiteral("betrieb"), true);
     const auto year = in.integer(QStringLiteral("jahr"), true);
@@ -180,28 +187,33 @@ int CliField(const AppOptions &options)
                     option = QString::fromLatin1(o);
             named << (option.isEmpty() ? caption : QStringLiteral("%1 (%2)").arg(caption, option));
         }
-        err(QStringLiteral("Schlag %1: %2").arg(*parzelle).arg(named.isEmpty() ? result.problem
-                                                                               : QStringLiteral("Pflichtangaben fehlen: %1.")
-                                                                                     .arg(named.join(QStringLiteral(", ")))));
+        err(QStringLiteral("Schlag %1: %2")
+                .arg(*parzelle)
+                .arg(named.isEmpty()
+                         ? result.problem
+                         : QStringLiteral("Pflichtangaben fehlen: %1.").arg(named.join(QStringLiteral(", ")))));
         err(QStringLiteral("Nichts wurde gespeichert."));
         return 2;
     }
     printLine(QStringLiteral("Parzelle;Ergebnis"));
-    printLine(QStringLiteral("%1;%2").arg(*parzelle).arg(result.created ? QStringLiteral("angelegt") : QStringLiteral("geändert")));
+    printLine(QStringLiteral("%1;%2").arg(*parzelle).arg(result.created ? QStringLiteral("angelegt")
+                                                                        : QStringLiteral("geändert")));
     c.Close();
     return 0;
 }
 
 int CliCrop(const AppOptions &options)
 {
-    const QString call = QStringLiteral(
-        "kultur --betrieb NR --jahr JAHR --parzelle P --hauptfrucht NR --vorfrucht NR [--zwischenfrucht ID] [--ertrag DT] "
-        "[--rohprotein %] [--leguminosenanteil %] [--folie] [--nebenprodukt-abgefahren] [--vf-nebenprodukt-abgefahren]; "
-        "mit --frucht N wird Kultur N geändert, mit --frucht N --loeschen gelöscht");
+    const QString call = QStringLiteral("kultur --betrieb NR --jahr JAHR --parzelle P --hauptfrucht NR --vorfrucht NR "
+                                        "[--zwischenfrucht ID] [--ertrag DT] "
+                                        "[--rohprotein %] [--leguminosenanteil %] [--folie] "
+                                        "[--nebenprodukt-abgefahren] [--vf-nebenprodukt-abgefahren]; "
+                                        "mit --frucht N wird Kultur N geändert, mit --frucht N --loeschen gelöscht");
     CliInput::Input in(options.positional,
-                       names(kCropOptions) << QStringLiteral("betrieb") << QStringLiteral("jahr") << QStringLiteral("parzelle")
-                                           << QStringLiteral("hauptfrucht") << QStringLiteral("vorfrucht")
-                                           << QStringLiteral("zwischenfrucht") << QStringLiteral("frucht"),
+                       names(kCropOptions)
+                           << QStringLiteral("betrieb") << QStringLiteral("jahr") << QStringLiteral("parzelle")
+                           << QStringLiteral("hauptfrucht") << QStringLiteral("vorfrucht")
+                           << QStringLiteral("zwischenfrucht") << QStringLiteral("frucht"),
                        switches(kCropOptions) << QStringLiteral("loeschen"));
     const auto farm = in.integer(QStringLiteral("betrieb"), true);
     const auto year = in.integer(QStringLiteral("jahr"), true);
@@ -223,19 +235,26 @@ int CliCrop(const AppOptions &options)
     TADOModConnection c;
     if (const int refused = openFarmYear(options, c, *farm, *year))
         return refused;
-    const FieldsAndCrops::InputResult result = remove ? FieldsAndCrops::RemoveCrop(c, *farm, *year, *parzelle, input.fruchtNr)
-                                                      : FieldsAndCrops::SaveCrop(c, *farm, *year, *parzelle, input);
+    const FieldsAndCrops::InputResult result =
+        remove ? FieldsAndCrops::RemoveCrop(c, *farm, *year, *parzelle, input.fruchtNr)
+               : FieldsAndCrops::SaveCrop(c, *farm, *year, *parzelle, input);
     if (!result.saved) {
         err(QStringLiteral("Schlag %1: %2").arg(*parzelle).arg(result.problem));
         err(QStringLiteral("Nichts wurde gespeichert."));
         return 2;
     }
     printLine(QStringLiteral("Parzelle;FruchtNr;FA_NR;Kultur;Vorfrucht;TatsErtrag;Ergebnis"));
-    SqlStatement row(c.handle(), QStringLiteral("SELECT HauptfruchtNummer, Kultur, Vorfrucht, TatsErtrag FROM Anbau WHERE BetriebsNr = :f "
-                                                "AND Jahr = :j AND Parzelle = :p AND FruchtNr = :n"));
-    row.bind({{QStringLiteral(":f"), *farm}, {QStringLiteral(":j"), *year}, {QStringLiteral(":p"), *parzelle},
+    SqlStatement row(
+        c.handle(),
+        QStringLiteral("SELECT HauptfruchtNummer, Kultur, Vorfrucht, TatsErtrag FROM Anbau WHERE BetriebsNr = :f "
+                       "AND Jahr = :j AND Parzelle = :p AND FruchtNr = :n"));
+    row.bind({{QStringLiteral(":f"), *farm},
+              {QStringLiteral(":j"), *year},
+              {QStringLiteral(":p"), *parzelle},
               {QStringLiteral(":n"), result.fruchtNr}});
-    const QString outcome = remove ? QStringLiteral("gelöscht") : result.created ? QStringLiteral("angelegt") : QStringLiteral("geändert");
+    const QString outcome = remove           ? QStringLiteral("gelöscht")
+                            : result.created ? QStringLiteral("angelegt")
+                                             : QStringLiteral("geändert");
     if (!remove && row.step())
         printLine(QStringList{QString::number(*parzelle), QString::number(result.fruchtNr), row.value(0).toString(),
                               csvText(row.value(1).toString()), row.value(2).toString(), number(row.value(3)), outcome}
@@ -283,7 +302,8 @@ int CliNminImport(const AppOptions &options)
         printLine(QStringLiteral("%1;%2;%3;%4")
                       .arg(o.parzelle)
                       .arg(o.fruchtNr)
-                      .arg(number(o.nmin), o.estimated ? QStringLiteral("übernommen, 3. Schicht berechnet") : QStringLiteral("übernommen")));
+                      .arg(number(o.nmin), o.estimated ? QStringLiteral("übernommen, 3. Schicht berechnet")
+                                                       : QStringLiteral("übernommen")));
     c.Close();
     return 0;
 }

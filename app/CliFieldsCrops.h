@@ -4,6 +4,7 @@
 
 struct AppOptions;
 
-int CliField(const AppOptions &options);      // schlag --betrieb F --jahr J --parzelle P [...]
-int CliCrop(const AppOptions &options);       // kultur --betrieb F --jahr J --parzelle P --hauptfrucht NR --vorfrucht NR [...]
+int CliField(const AppOptions &options); // schlag --betrieb F --jahr J --parzelle P [...]
+int CliCrop(
+    const AppOptions &options); // kultur --betrieb F --jahr J --parzelle P --hauptfrucht NR --vorfrucht NR [...]
 int CliNminImport(const AppOptions &options); // nmin-import --betrieb F --jahr J DATEI.csv

@@ -15,7 +15,8 @@ std::optional<double> Decimal(const QString &text)
     return QString(text.trimmed()).replace(QLatin1Char(','), QLatin1Char('.')).toDouble();
 }
 
-Input::Input(const QStringList &positional, const QStringList &values, const QStringList &switches) : m_switches(switches)
+Input::Input(const QStringList &positional, const QStringList &values, const QStringList &switches)
+    : m_switches(switches)
 {
     for (qsizetype i = 1; i < positional.size(); ++i) {
         const QString arg = positional.at(i);
@@ -92,7 +93,9 @@ std::optional<double> Input::decimal(const QString &name, bool required)
         return std::nullopt;
     const auto v = Decimal(*t);
     if (!v)
-        refuse(name, QStringLiteral("\"%1\" ist keine Zahl (Dezimalzeichen \",\" oder \".\", ohne Tausenderpunkte).").arg(*t));
+        refuse(
+            name,
+            QStringLiteral("\"%1\" ist keine Zahl (Dezimalzeichen \",\" oder \".\", ohne Tausenderpunkte).").arg(*t));
     else if (*v < 0)
         refuse(name, QStringLiteral("der Wert darf nicht negativ sein."));
     return v && *v >= 0 ? v : std::nullopt;
@@ -134,7 +137,8 @@ std::optional<int> Input::choice(const QString &name, const QMap<QString, int> &
     for (auto it = codes.cbegin(); it != codes.cend(); ++it)
         if (it.key().compare(*t, Qt::CaseInsensitive) == 0 || QString::number(it.value()) == *t)
             return it.value();
-    refuse(name, QStringLiteral("\"%1\" ist keine der Möglichkeiten %2.").arg(*t, QStringList(codes.keys()).join(QStringLiteral(", "))));
+    refuse(name, QStringLiteral("\"%1\" ist keine der Möglichkeiten %2.")
+                     .arg(*t, QStringList(codes.keys()).join(QStringLiteral(", "))));
     return std::nullopt;
 }
 

@@ -29,21 +29,23 @@ QString entry(const QString &first, const QString &rest, const QString &descript
 
 QString ManualPage(const QList<ManualCommand> &commands)
 {
-    QString page = QStringLiteral(".\\\" -*- coding: UTF-8 -*-\n"
-                                  ".TH NIVARO\\-CLI 1 \"\" \"Nivaro %1\" \"Nivaro\"\n"
-                                  ".nh\n.ad l\n"
-                                  ".SH NAME\n"
-                                  "nivaro\\-cli \\- Düngeplanung und Aufzeichnungen nach der Düngeverordnung auf der Befehlszeile\n"
-                                  ".SH ÜBERSICHT\n"
-                                  "\\fBnivaro\\-cli\\fR [\\fIOptionen\\fR] \\fIBEFEHL\\fR [\\fIARGUMENTE\\fR]\n"
-                                  ".SH BESCHREIBUNG\n"
-                                  "\\fBnivaro\\-cli\\fR ruft dieselben Funktionen auf wie die Fenster des Programms "
-                                  "\\fBnivaro\\fR. Tabellen stehen auf der Standardausgabe (UTF\\-8, durch \";\" getrennt, "
-                                  "mit einer Kopfzeile der Spaltennamen), Meldungen auf der Fehlerausgabe. "
-                                  "Die Optionen eines Befehls (etwa \\-\\-betrieb und \\-\\-jahr) folgen dem Befehl; "
-                                  "\\-\\-yes und \\-\\-datadir stehen davor.\n"
-                                  ".SH BEFEHLE\n")
-                       .arg(roff(ProgramVersion()));
+    QString page =
+        QStringLiteral(
+            ".\\\" -*- coding: UTF-8 -*-\n"
+            ".TH NIVARO\\-CLI 1 \"\" \"Nivaro %1\" \"Nivaro\"\n"
+            ".nh\n.ad l\n"
+            ".SH NAME\n"
+            "nivaro\\-cli \\- Düngeplanung und Aufzeichnungen nach der Düngeverordnung auf der Befehlszeile\n"
+            ".SH ÜBERSICHT\n"
+            "\\fBnivaro\\-cli\\fR [\\fIOptionen\\fR] \\fIBEFEHL\\fR [\\fIARGUMENTE\\fR]\n"
+            ".SH BESCHREIBUNG\n"
+            "\\fBnivaro\\-cli\\fR ruft dieselben Funktionen auf wie die Fenster des Programms "
+            "\\fBnivaro\\fR. Tabellen stehen auf der Standardausgabe (UTF\\-8, durch \";\" getrennt, "
+            "mit einer Kopfzeile der Spaltennamen), Meldungen auf der Fehlerausgabe. "
+            "Die Optionen eines Befehls (etwa \\-\\-betrieb und \\-\\-jahr) folgen dem Befehl; "
+            "\\-\\-yes und \\-\\-datadir stehen davor.\n"
+            ".SH BEFEHLE\n")
+            .arg(roff(ProgramVersion()));
     for (const ManualCommand &c : commands)
         page += entry(c.name, c.arguments, c.description);
     page += QStringLiteral(".SH OPTIONEN\n");
@@ -61,7 +63,8 @@ QString ManualPage(const QList<ManualCommand> &commands)
         ".SH UMGEBUNG\n"
         ".TP\n\\fBNIVARO_DATADIR\\fR\nder Programmordner, wenn \\-\\-datadir fehlt\n"
         ".TP\n\\fBNIVARO_DB_PASSWORD\\fR\ndas Datenbankkennwort, wenn \\-\\-db\\-password\\-file fehlt\n"
-        ".TP\n\\fBNIVARO_HYPHEN_DIC\\fR\ndie Silbentrennmuster der Berichte (Vorgabe: /usr/share/hyphen/hyph_de_DE.dic)\n"
+        ".TP\n\\fBNIVARO_HYPHEN_DIC\\fR\ndie Silbentrennmuster der Berichte (Vorgabe: "
+        "/usr/share/hyphen/hyph_de_DE.dic)\n"
         ".TP\n\\fBXDG_DATA_HOME\\fR\nder Ordner der Benutzerdaten (Vorgabe: ~/.local/share)\n"
         ".SH RÜCKGABEWERT\n"
         "0 erfolgreich, 1 fehlgeschlagen, 2 falscher Aufruf oder unbekannter Betrieb/Jahr, "

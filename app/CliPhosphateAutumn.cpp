@@ -1,12 +1,12 @@
 #include "CliPhosphateAutumn.h"
 
 #include "AppOptions.h"
-#include "AutumnFertilization.h"
 #include "CliSupport.h"
-#include "PhosphateRequirement.h"
-#include "RuleCommands.h"
-#include "SqlStatement.h"
-#include "TADOModConnection.h"
+#include "requirement/AutumnFertilization.h"
+#include "requirement/PhosphateRequirement.h"
+#include "requirement/RuleCommands.h"
+#include "store/SqlStatement.h"
+#include "store/TADOModConnection.h"
 
 #include <optional>
 
@@ -48,8 +48,8 @@ int CliPhosphate(const AppOptions &options)
     TADOModConnection c;
     int farm = 0;
     int year = 0;
-    if (const auto exit = openCalledFarmYear(options, options.positional, QStringLiteral("phosphor --betrieb NR --jahr JAHR"), c,
-                                                 farm, year))
+    if (const auto exit = openCalledFarmYear(options, options.positional,
+                                             QStringLiteral("phosphor --betrieb NR --jahr JAHR"), c, farm, year))
         return *exit;
     const PhosphateRequirement::YearResult result = PhosphateRequirement::CalculateYear(c, farm, year);
     for (const PhosphateRequirement::FieldStop &stop : result.stops)
@@ -72,8 +72,8 @@ int CliAutumn(const AppOptions &options)
     TADOModConnection c;
     int farm = 0;
     int year = 0;
-    if (const auto exit = openCalledFarmYear(options, options.positional, QStringLiteral("herbst --betrieb NR --jahr JAHR"), c,
-                                                 farm, year))
+    if (const auto exit = openCalledFarmYear(options, options.positional,
+                                             QStringLiteral("herbst --betrieb NR --jahr JAHR"), c, farm, year))
         return *exit;
     AutumnFertilization::CalculateYear(c, farm, year);
     printTable(c,

@@ -3,8 +3,8 @@
 #include "AppOptions.h"
 #include "CliInput.h"
 #include "CliSupport.h"
-#include "PreSelection.h"
-#include "TADOModConnection.h"
+#include "masterdata/PreSelection.h"
+#include "store/TADOModConnection.h"
 
 using namespace CliSupport;
 
@@ -14,8 +14,10 @@ struct PageOption
     const char *option;
     PreSelection::Page page;
 };
-const PageOption kPages[] = {{"kulturen", PreSelection::Page::Crops},   {"mineral", PreSelection::Page::Mineral},
-                             {"organisch", PreSelection::Page::Organic}, {"tiere", PreSelection::Page::Animals},
+const PageOption kPages[] = {{"kulturen", PreSelection::Page::Crops},
+                             {"mineral", PreSelection::Page::Mineral},
+                             {"organisch", PreSelection::Page::Organic},
+                             {"tiere", PreSelection::Page::Animals},
                              {"stoffe", PreSelection::Page::Other}};
 
 // "NR,NR:ERTRAG,..."; a yield only for crops.
@@ -28,8 +30,10 @@ std::optional<std::vector<PreSelection::Item>> items(CliInput::Input &in, const 
         bool ok = false;
         item.number = pieces.value(0).toInt(&ok);
         if (!ok || pieces.size() > (yields ? 3 : 1)) {
-            in.refuse(option, QStringLiteral("\"%1\" ist keine Nummer%2.")
-                                  .arg(part, yields ? QStringLiteral(" (NR, NR:ERTRAG oder NR:ERTRAG:ERTRAG_NITRATGEBIET)") : QString()));
+            in.refuse(option,
+                      QStringLiteral("\"%1\" ist keine Nummer%2.")
+                          .arg(part, yields ? QStringLiteral(" (NR, NR:ERTRAG oder NR:ERTRAG:ERTRAG_NITRATGEBIET)")
+                                            : QString()));
             return std::nullopt;
         }
         for (int i = 1; i < pieces.size(); ++i) {
@@ -50,9 +54,10 @@ std::optional<std::vector<PreSelection::Item>> items(CliInput::Input &in, const 
 
 int CliPreSelection(const AppOptions &options)
 {
-    const QString call = QStringLiteral("vorauswahl --betrieb NR [--jahr JAHR] [--kulturen NR[:ERTRAG[:ERTRAG_NG]],...] [--mineral NR,...] "
-                                        "[--organisch NR,...] [--tiere NR,...] [--stoffe NR,...] | vorauswahl --betrieb NR "
-                                        "[--jahr JAHR] --liste kulturen|mineral|organisch|tiere|stoffe");
+    const QString call = QStringLiteral(
+        "vorauswahl --betrieb NR [--jahr JAHR] [--kulturen NR[:ERTRAG[:ERTRAG_NG]],...] [--mineral NR,...] "
+        "[--organisch NR,...] [--tiere NR,...] [--stoffe NR,...] | vorauswahl --betrieb NR "
+        "[--jahr JAHR] --liste kulturen|mineral|organisch|tiere|stoffe");
     QStringList names{QStringLiteral("betrieb"), QStringLiteral("jahr"), QStringLiteral("liste")};
     for (const PageOption &p : kPages)
         names << QString::fromLatin1(p.option);
@@ -94,7 +99,9 @@ int CliPreSelection(const AppOptions &options)
     if (list) {
         printLine(QStringLiteral("Nummer;Name;Ausgewaehlt"));
         for (const PreSelection::Entry &e : PreSelection::Entries(c, *farm, y, kPages[*list].page))
-            printLine(QStringLiteral("%1;%2;%3").arg(e.number).arg(csvText(e.name), e.chosen ? QStringLiteral("ja") : QStringLiteral("nein")));
+            printLine(QStringLiteral("%1;%2;%3")
+                          .arg(e.number)
+                          .arg(csvText(e.name), e.chosen ? QStringLiteral("ja") : QStringLiteral("nein")));
         c.Close();
         return 0;
     }

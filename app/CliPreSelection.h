@@ -3,4 +3,5 @@
 
 struct AppOptions;
 
-int CliPreSelection(const AppOptions &options); // vorauswahl --betrieb F [--kulturen NR[:ERTRAG],...] ... | --liste SEITE
+int CliPreSelection(
+    const AppOptions &options); // vorauswahl --betrieb F [--kulturen NR[:ERTRAG],...] ... | --liste SEITE

@@ -2,10 +2,10 @@
 
 #include "AppOptions.h"
 #include "CliSupport.h"
-#include "QuickRecording.h"
-#include "TADOModConnection.h"
-#include "sheet/SheetCells.h"
-#include "sheet/SheetFiles.h"
+#include "controls/sheet/SheetCells.h"
+#include "controls/sheet/SheetFiles.h"
+#include "records/QuickRecording.h"
+#include "store/TADOModConnection.h"
 
 #include <algorithm>
 

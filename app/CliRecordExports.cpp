@@ -2,8 +2,8 @@
 
 #include "AppOptions.h"
 #include "CliSupport.h"
-#include "RecordExports.h"
-#include "TADOModConnection.h"
+#include "records/RecordExports.h"
+#include "store/TADOModConnection.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -2,9 +2,9 @@
 
 #include "AppOptions.h"
 #include "CliSupport.h"
-#include "RecordReports.h"
-#include "TADOModConnection.h"
-#include "TPDFDruckausgabe.h"
+#include "output/TPDFDruckausgabe.h"
+#include "records/RecordReports.h"
+#include "store/TADOModConnection.h"
 
 #include <QFile>
 #include <QFileInfo>

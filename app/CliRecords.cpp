@@ -1,12 +1,12 @@
 #include "CliRecords.h"
 
 #include "AppOptions.h"
-#include "ApplicationRecords.h"
 #include "CliSupport.h"
-#include "SqlStatement.h"
-#include "SqlValue.h"
-#include "TADOModConnection.h"
-#include "TextHelpers.h"
+#include "records/ApplicationRecords.h"
+#include "store/SqlStatement.h"
+#include "store/SqlValue.h"
+#include "store/TADOModConnection.h"
+#include "store/TextHelpers.h"
 
 #include <QDate>
 #include <QHash>

@@ -2,11 +2,11 @@
 
 #include "AppOptions.h"
 #include "CliSupport.h"
-#include "ReportingExport.h"
-#include "SqlStatement.h"
-#include "SubmissionCheck.h"
-#include "TADOModConnection.h"
-#include "TextHelpers.h"
+#include "exchange/ReportingExport.h"
+#include "exchange/SubmissionCheck.h"
+#include "store/SqlStatement.h"
+#include "store/TADOModConnection.h"
+#include "store/TextHelpers.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -59,9 +59,10 @@ Call readCall(const AppOptions &options, bool allowAll, bool allowFolder, const 
 std::vector<std::pair<int, QString>> farmsWithYear(TADOModConnection &c, int year)
 {
     std::vector<std::pair<int, QString>> out;
-    SqlStatement st(c.handle(), QStringLiteral("select j.BetriebsNr, b.Betriebsname from DuengeJahr j inner join Betriebe b on "
-                                               "b.ID = j.BetriebsNr where j.Duengejahr = :j and j.BetriebsNr > 1 order by "
-                                               "j.BetriebsNr"));
+    SqlStatement st(c.handle(),
+                    QStringLiteral("select j.BetriebsNr, b.Betriebsname from DuengeJahr j inner join Betriebe b on "
+                                   "b.ID = j.BetriebsNr where j.Duengejahr = :j and j.BetriebsNr > 1 order by "
+                                   "j.BetriebsNr"));
     st.bind({{QStringLiteral(":j"), year}});
     while (st.step())
         out.emplace_back(st.value(0).toInt(), st.value(1).toString());
@@ -95,8 +96,8 @@ int CliSubmissionCheck(const AppOptions &options)
     printLine(QStringLiteral("Schwere;Parzelle;Text"));
     for (const SubmissionCheck::Finding &f : findings)
         printLine(QStringLiteral("%1;%2;%3")
-                      .arg(SubmissionCheck::SeverityText(f.severity), f.parzelle > 0 ? QString::number(f.parzelle) : QString(),
-                           csvText(f.text)));
+                      .arg(SubmissionCheck::SeverityText(f.severity),
+                           f.parzelle > 0 ? QString::number(f.parzelle) : QString(), csvText(f.text)));
     return SubmissionCheck::HasErrors(findings) ? 1 : 0;
 }
 
@@ -136,12 +137,14 @@ int CliReportingObligations(const AppOptions &options)
         const ReportingExport::Result result = ReportingExport::Run(c, id, call.year, base);
         if (!result.ok)
             ++refused;
-        printLine(QStringLiteral("%1;%2;%3;%4")
-                      .arg(id)
-                      .arg(csvText(FlattenLineBreaks(name)),
-                           result.ok ? QStringLiteral("geschrieben") : QStringLiteral("abgelehnt"),
-                           csvText(result.ok ? QDir::toNativeSeparators(result.folder)
-                                             : QString(result.problem).replace(QStringLiteral("\r\n"), QStringLiteral(" ")))));
+        printLine(
+            QStringLiteral("%1;%2;%3;%4")
+                .arg(id)
+                .arg(csvText(FlattenLineBreaks(name)),
+                     result.ok ? QStringLiteral("geschrieben") : QStringLiteral("abgelehnt"),
+                     csvText(result.ok
+                                 ? QDir::toNativeSeparators(result.folder)
+                                 : QString(result.problem).replace(QStringLiteral("\r\n"), QStringLiteral(" ")))));
     }
     c.Close();
     if (refused > 0)

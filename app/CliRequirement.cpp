@@ -2,12 +2,12 @@
 
 #include "AppOptions.h"
 #include "CliSupport.h"
-#include "FarmYear.h"
-#include "NitrogenRequirement.h"
-#include "RuleCommands.h"
-#include "SqlStatement.h"
-#include "Startup.h"
-#include "TADOModConnection.h"
+#include "requirement/NitrogenRequirement.h"
+#include "requirement/RuleCommands.h"
+#include "shell/FarmYear.h"
+#include "shell/Startup.h"
+#include "store/SqlStatement.h"
+#include "store/TADOModConnection.h"
 
 #include <QMap>
 #include <cmath>

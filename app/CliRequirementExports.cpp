@@ -2,9 +2,9 @@
 
 #include "AppOptions.h"
 #include "CliSupport.h"
-#include "RequirementExports.h"
-#include "RuleCommands.h"
-#include "TADOModConnection.h"
+#include "requirement/RequirementExports.h"
+#include "requirement/RuleCommands.h"
+#include "store/TADOModConnection.h"
 
 #include <QDate>
 #include <optional>

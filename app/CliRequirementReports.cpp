@@ -1,15 +1,15 @@
 #include "CliRequirementReports.h"
 
 #include "AppOptions.h"
-#include "AutumnFertilization.h"
 #include "CliPhosphateAutumn.h"
 #include "CliSupport.h"
-#include "PhosphateRequirement.h"
-#include "RequirementReports.h"
-#include "RuleCommands.h"
-#include "TADODataSetMod.h"
-#include "TADOModConnection.h"
-#include "TPDFDruckausgabe.h"
+#include "output/TPDFDruckausgabe.h"
+#include "requirement/AutumnFertilization.h"
+#include "requirement/PhosphateRequirement.h"
+#include "requirement/RequirementReports.h"
+#include "requirement/RuleCommands.h"
+#include "store/TADODataSetMod.h"
+#include "store/TADOModConnection.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -71,7 +71,6 @@ bool calculateAutumn(TADOModConnection &c, int id, int parzelle, Kind kind)
                                                                : FieldsAndCrops::Page::HerbstduengungNitratgebiet);
     return true;
 }
-
 
 } // namespace
 

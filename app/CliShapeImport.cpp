@@ -1,12 +1,12 @@
 #include "CliShapeImport.h"
-#include "CliSupport.h"
 
 #include "AppOptions.h"
-#include "DatabaseError.h"
-#include "RuleCommands.h"
-#include "ShapeImport.h"
-#include "TADOModConnection.h"
-#include "sheet/SheetCells.h"
+#include "CliSupport.h"
+#include "controls/sheet/SheetCells.h"
+#include "requirement/RuleCommands.h"
+#include "shell/ShapeImport.h"
+#include "store/DatabaseError.h"
+#include "store/TADOModConnection.h"
 
 using namespace CliSupport;
 
@@ -47,9 +47,9 @@ int CliShapeImport(const AppOptions &options)
     }
     printLine(QStringLiteral("Parzelle;Feldblock;Groesse;FA_NR"));
     for (const ShapeImport::CreatedField &f : result.fields)
-        printLine(QStringList{QString::number(f.parzelle), csvText(f.feldblock), number(f.groesse),
-                              QString::number(f.faNr)}
-                      .join(QLatin1Char(';')));
+        printLine(
+            QStringList{QString::number(f.parzelle), csvText(f.feldblock), number(f.groesse), QString::number(f.faNr)}
+                .join(QLatin1Char(';')));
     c.Close();
     if (result.failures > 0) {
         err(RuleCommands::FailuresMessage(result.failures));

@@ -1,9 +1,9 @@
 #include "CliSupport.h"
 
 #include "AppOptions.h"
-#include "ReplacingFile.h"
-#include "Startup.h"
-#include "TADOModConnection.h"
+#include "shell/Startup.h"
+#include "store/ReplacingFile.h"
+#include "store/TADOModConnection.h"
 
 #include <QFileInfo>
 #include <cmath>
@@ -19,9 +19,8 @@ void err(const QString &text)
 std::optional<QString> outputFile(const QString &given, const QString &defaultExtension)
 {
     // A folder given as the file name is refused as it stands, before any extension is added.
-    const QString file = defaultExtension.isEmpty() || QFileInfo(given).isDir()
-                             ? given
-                             : WithDefaultExtension(given, defaultExtension);
+    const QString file =
+        defaultExtension.isEmpty() || QFileInfo(given).isDir() ? given : WithDefaultExtension(given, defaultExtension);
     const QString problem = OutputPathProblem(file);
     if (!problem.isEmpty()) {
         err(QStringLiteral("Die Datei \"%1\" kann nicht geschrieben werden. %2").arg(given, problem));

@@ -1,31 +1,31 @@
 // Command-line front end: the same core functions as the windows, without windows.
 #include "AppOptions.h"
-#include "CliPhosphateAutumn.h"
-#include "CliRequirement.h"
-#include "CliFarmYear.h"
-#include "CliPreSelection.h"
-#include "CliFieldsCrops.h"
-#include "CliBalance.h"
-#include "CliManual.h"
-#include "CliRecordExports.h"
-#include "CliRequirementExports.h"
-#include "CliSupport.h"
-#include "CliRequirementReports.h"
-#include "CliRecords.h"
-#include "CliRecordReports.h"
 #include "CliBackup.h"
-#include "CliExchange.h"
-#include "CliReporting.h"
-#include "CliShapeImport.h"
-#include "CliQuickRecording.h"
+#include "CliBalance.h"
 #include "CliCompliance.h"
-#include "DatabaseError.h"
-#include "FarmListReport.h"
-#include "Dialogs.h"
-#include "RegionalSettings.h"
-#include "Shutdown.h"
-#include "TADOModConnection.h"
-#include "TPDFDruckausgabe.h"
+#include "CliExchange.h"
+#include "CliFarmYear.h"
+#include "CliFieldsCrops.h"
+#include "CliManual.h"
+#include "CliPhosphateAutumn.h"
+#include "CliPreSelection.h"
+#include "CliQuickRecording.h"
+#include "CliRecordExports.h"
+#include "CliRecordReports.h"
+#include "CliRecords.h"
+#include "CliReporting.h"
+#include "CliRequirement.h"
+#include "CliRequirementExports.h"
+#include "CliRequirementReports.h"
+#include "CliShapeImport.h"
+#include "CliSupport.h"
+#include "output/TPDFDruckausgabe.h"
+#include "shell/FarmListReport.h"
+#include "shell/Shutdown.h"
+#include "store/DatabaseError.h"
+#include "store/Dialogs.h"
+#include "store/RegionalSettings.h"
+#include "store/TADOModConnection.h"
 
 #include <QDate>
 #include <QDir>
@@ -287,12 +287,14 @@ QString usage()
     QString out = QStringLiteral("Aufruf: nivaro-cli [Optionen] BEFEHL [ARGUMENTE]\n\n"
                                  "Befehle (Tabellen auf der Standardausgabe, Meldungen auf der Fehlerausgabe):\n");
     for (const CommandLine &c : kCommands) {
-        const QString call = QString::fromUtf8(c.name) + (*c.arguments ? QStringLiteral(" ") + QString::fromUtf8(c.arguments) : QString());
+        const QString call = QString::fromUtf8(c.name) +
+                             (*c.arguments ? QStringLiteral(" ") + QString::fromUtf8(c.arguments) : QString());
         out += HelpLine(call, QString::fromUtf8(c.description));
     }
     out += QStringLiteral("\n") + OptionsHelp(true);
-    out += QStringLiteral("\nRückgabewerte: 0 erfolgreich, 1 fehlgeschlagen, 2 falscher Aufruf oder unbekannter Betrieb/Jahr, "
-                          "3 eine Rückfrage braucht --yes.\n");
+    out += QStringLiteral(
+        "\nRückgabewerte: 0 erfolgreich, 1 fehlgeschlagen, 2 falscher Aufruf oder unbekannter Betrieb/Jahr, "
+        "3 eine Rückfrage braucht --yes.\n");
     return out;
 }
 
@@ -314,8 +316,11 @@ bool argumentsFit(const CommandLine &command, const QStringList &positional)
     const QStringList given = positional.mid(1);
     if (given.size() <= allowed.size())
         return true;
-    err(QStringLiteral("Zu viele Argumente für \"%1\": %2").arg(QString::fromUtf8(command.name), given.mid(allowed.size()).join(QLatin1Char(' '))));
-    err(QStringLiteral("Aufruf: nivaro-cli %1 %2").arg(QString::fromUtf8(command.name), QString::fromUtf8(command.arguments)).trimmed());
+    err(QStringLiteral("Zu viele Argumente für \"%1\": %2")
+            .arg(QString::fromUtf8(command.name), given.mid(allowed.size()).join(QLatin1Char(' '))));
+    err(QStringLiteral("Aufruf: nivaro-cli %1 %2")
+            .arg(QString::fromUtf8(command.name), QString::fromUtf8(command.arguments))
+            .trimmed());
     return false;
 }
 
@@ -339,7 +344,8 @@ int init(const AppOptions &options)
         // The reference farm (ID 1) holds the master data; it is no farm of the user.
         const QString where = qstrcmp(table, "Betriebe") == 0 ? QStringLiteral(" where ID > 1") : QString();
         const int n =
-            connection.ScalarValue(QStringLiteral("select count(*) from %1%2").arg(QString::fromLatin1(table), where)).toInt();
+            connection.ScalarValue(QStringLiteral("select count(*) from %1%2").arg(QString::fromLatin1(table), where))
+                .toInt();
         std::printf("%-14s %8d\n", table, n);
     }
     connection.Close();

@@ -1,10 +1,10 @@
 // Program entry of the desktop program.
 #include "AppOptions.h"
-#include "QtDialogHandler.h"
-#include "RegionalSettings.h"
-#include "ReportPreview.h"
-#include "TCalkForm.h"
-#include "TMainForm.h"
+#include "controls/QtDialogHandler.h"
+#include "controls/TCalkForm.h"
+#include "output/ui/ReportPreview.h"
+#include "shell/ui/TMainForm.h"
+#include "store/RegionalSettings.h"
 
 #include <QApplication>
 #include <QLibraryInfo>

@@ -1,9 +1,9 @@
 // The requirement window on a farm-year with 1,000 fields and 2,000 crops (offscreen): opening, and
 // moving through 100 fields on the pages "Schlag-Grunddaten" and "Anbau".
-#include "RegionalSettings.h"
 #include "ScriptedDialogs.h"
-#include "TBedarfForm.h"
 #include "TempDatabase.h"
+#include "requirement/ui/TBedarfForm.h"
+#include "store/RegionalSettings.h"
 
 #include <QApplication>
 #include <benchmark/benchmark.h>
@@ -20,18 +20,22 @@ TempDatabase &farmYear()
         TransactionScope tx(c);
         c.Execute(QStringLiteral("INSERT INTO Betriebe (ID, Betriebsname, BKR) VALUES (2, 'Großbetrieb', 104)"));
         c.Execute(QStringLiteral("INSERT INTO DuengeJahr (BetriebsNr, Duengejahr, Bundesland) VALUES (2, 2024, 12)"));
-        c.Execute(QStringLiteral("INSERT INTO S_KulturenNP (BetriebsNr, FA_NR, Kultur, Kulturgruppe, Ertragsniveau, TatsErtrag, Auswahl) "
-                                 "VALUES (2, 224101, 'Winterweizen A, B', 1, 80, 78, 1), (2, 244101, 'Silomais', 1, 450, 430, 1)"));
+        c.Execute(QStringLiteral(
+            "INSERT INTO S_KulturenNP (BetriebsNr, FA_NR, Kultur, Kulturgruppe, Ertragsniveau, TatsErtrag, Auswahl) "
+            "VALUES (2, 224101, 'Winterweizen A, B', 1, 80, 78, 1), (2, 244101, 'Silomais', 1, 450, 430, 1)"));
         for (int p = 1; p <= kFields; ++p) {
-            c.Execute(QStringLiteral("INSERT INTO Schlag (BetriebsNr, Jahr, Parzelle, SchlagNr, SchlagName, Feldblock, Groesse, "
-                                     "BewirtschaftungsAuflagen, NutzungsForm, BKR, AZ, BG, SteingehaltKrume, Durchwurzelungstiefe, "
-                                     "Phosphatgebiet, Kultur) VALUES (2, 2024, %1, %1, 'Schlag %1', 'DEBBLI%2', 5.5, %3, 1, 104, 45, 3, "
-                                     "1, 90, 1, 'Silomais')")
-                          .arg(p)
-                          .arg(p, 10, 10, QLatin1Char('0'))
-                          .arg(p % 3 == 0 ? 2 : 1));
+            c.Execute(
+                QStringLiteral(
+                    "INSERT INTO Schlag (BetriebsNr, Jahr, Parzelle, SchlagNr, SchlagName, Feldblock, Groesse, "
+                    "BewirtschaftungsAuflagen, NutzungsForm, BKR, AZ, BG, SteingehaltKrume, Durchwurzelungstiefe, "
+                    "Phosphatgebiet, Kultur) VALUES (2, 2024, %1, %1, 'Schlag %1', 'DEBBLI%2', 5.5, %3, 1, 104, 45, 3, "
+                    "1, 90, 1, 'Silomais')")
+                    .arg(p)
+                    .arg(p, 10, 10, QLatin1Char('0'))
+                    .arg(p % 3 == 0 ? 2 : 1));
             for (int n = 1; n <= 2; ++n)
-                c.Execute(QStringLiteral("INSERT INTO Anbau (BetriebsNr, Jahr, Parzelle, FruchtNr, HauptfruchtNummer, Kultur, TatsErtrag, "
+                c.Execute(QStringLiteral("INSERT INTO Anbau (BetriebsNr, Jahr, Parzelle, FruchtNr, HauptfruchtNummer, "
+                                         "Kultur, TatsErtrag, "
                                          "KulturGruppe) VALUES (2, 2024, %1, %2, %3, '%4', 80, 1)")
                               .arg(p)
                               .arg(n)
@@ -79,7 +83,11 @@ static void BM_MoveOnGrunddaten(benchmark::State &state)
 {
     moveThroughFields(state, TBedarfForm::Page::Grunddaten);
 }
-BENCHMARK(BM_MoveOnGrunddaten)->Unit(benchmark::kMillisecond)->Iterations(100)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(BM_MoveOnGrunddaten)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(100)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
 
 static void BM_MoveOnAnbau(benchmark::State &state)
 {

@@ -1,11 +1,11 @@
 #include "BenchDatabases.h"
 
-#include "DatabaseFile.h"
-#include "DatabaseSettings.h"
-#include "DatabaseSetup.h"
-#include "FarmMasterData.h"
 #include "ReportingFarm.h"
-#include "Startup.h"
+#include "masterdata/FarmMasterData.h"
+#include "setup/DatabaseSetup.h"
+#include "shell/Startup.h"
+#include "store/DatabaseFile.h"
+#include "store/DatabaseSettings.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,7 +18,8 @@ namespace {
 QString cacheFolder()
 {
     const QByteArray env = qgetenv("NIVARO_BENCH_CACHE");
-    const QString path = env.isEmpty() ? QDir::temp().filePath(QStringLiteral("nivaro-bench-cache")) : QString::fromLocal8Bit(env);
+    const QString path =
+        env.isEmpty() ? QDir::temp().filePath(QStringLiteral("nivaro-bench-cache")) : QString::fromLocal8Bit(env);
     QDir().mkpath(path);
     return path;
 }
@@ -52,9 +53,10 @@ QString cached(const QString &name, const std::function<void(TADOModConnection &
 
 const char *const kSeries = "WITH RECURSIVE n(p) AS (SELECT 1 UNION ALL SELECT p + 1 FROM n WHERE p < :fields) ";
 // Crop of position i (0-7); positions 4 and 7 are grassland.
-const char *const kCrops = "k(i, fa) AS (SELECT 0, 224101 UNION ALL SELECT 1, 225101 UNION ALL SELECT 2, 236101 UNION ALL "
-                           "SELECT 3, 149301 UNION ALL SELECT 4, 256201 UNION ALL SELECT 5, 262101 UNION ALL "
-                           "SELECT 6, 153301 UNION ALL SELECT 7, 252201) ";
+const char *const kCrops =
+    "k(i, fa) AS (SELECT 0, 224101 UNION ALL SELECT 1, 225101 UNION ALL SELECT 2, 236101 UNION ALL "
+    "SELECT 3, 149301 UNION ALL SELECT 4, 256201 UNION ALL SELECT 5, 262101 UNION ALL "
+    "SELECT 6, 153301 UNION ALL SELECT 7, 252201) ";
 } // namespace
 
 QString NewDatabaseFile()
@@ -66,7 +68,8 @@ QString FarmYearDatabase(int fields)
 {
     return cached(QStringLiteral("farmyear-%1").arg(fields), [fields](TADOModConnection &c) {
         const SqlParams n{{QStringLiteral(":fields"), fields}};
-        c.Execute(QStringLiteral("INSERT INTO Betriebe (ID, Betriebsname, BKR, Bundesland) VALUES (2, 'Hof', 104, 12)"));
+        c.Execute(
+            QStringLiteral("INSERT INTO Betriebe (ID, Betriebsname, BKR, Bundesland) VALUES (2, 'Hof', 104, 12)"));
         FarmMasterData::SyncFarmMasterData(c, 2);
         c.Execute(QStringLiteral("UPDATE S_KulturenNP SET TatsErtrag = Ertragsniveau + 5 WHERE BetriebsNr = 2"));
         TransactionScope tx(c);
@@ -75,26 +78,28 @@ QString FarmYearDatabase(int fields)
             c.Execute(QStringLiteral("INSERT INTO DuengeJahr (BetriebsNr, Duengejahr, Bundesland, Betriebsgroesse, "
                                      "Flaeche170kg) VALUES (2, :y, 12, :fields * 5, :fields * 5)"),
                       ny);
-            c.Execute(QString::fromLatin1(kSeries) +
-                          QStringLiteral(
-                              "INSERT INTO Schlag (BetriebsNr, Jahr, Parzelle, SchlagNr, SchlagName, Feldblock, Groesse, "
-                              "BewirtschaftungsAuflagen, Phosphatgebiet, NutzungsForm, BKR, AZ, BG, SteingehaltKrume, "
-                              "Durchwurzelungstiefe, GL_Bodenart, HD_DNG, HD_DNG_RG, P_DuengeBedarf, P2O5_DuengeBedarf) "
-                              "SELECT 2, :y, p, p, 'Schlag ' || p, 'DEBBLI0000000001', 5, CASE WHEN p % 5 = 0 THEN 2 "
-                              "ELSE 1 END, 1, CASE WHEN p % 8 IN (4, 7) THEN 2 ELSE 1 END, 104, 50, p % 6 + 1, p % 40, "
-                              "90, CASE WHEN p % 8 IN (4, 7) THEN p % 5 + 1 ELSE 0 END, 30, 20, 10, 22.9 FROM n"),
-                      ny);
+            c.Execute(
+                QString::fromLatin1(kSeries) +
+                    QStringLiteral(
+                        "INSERT INTO Schlag (BetriebsNr, Jahr, Parzelle, SchlagNr, SchlagName, Feldblock, Groesse, "
+                        "BewirtschaftungsAuflagen, Phosphatgebiet, NutzungsForm, BKR, AZ, BG, SteingehaltKrume, "
+                        "Durchwurzelungstiefe, GL_Bodenart, HD_DNG, HD_DNG_RG, P_DuengeBedarf, P2O5_DuengeBedarf) "
+                        "SELECT 2, :y, p, p, 'Schlag ' || p, 'DEBBLI0000000001', 5, CASE WHEN p % 5 = 0 THEN 2 "
+                        "ELSE 1 END, 1, CASE WHEN p % 8 IN (4, 7) THEN 2 ELSE 1 END, 104, 50, p % 6 + 1, p % 40, "
+                        "90, CASE WHEN p % 8 IN (4, 7) THEN p % 5 + 1 ELSE 0 END, 30, 20, 10, 22.9 FROM n"),
+                ny);
             for (int nr = 1; nr <= (year == 2024 ? 2 : 1); ++nr)
-                c.Execute(QString::fromLatin1(kSeries) + QStringLiteral(", ") + QString::fromLatin1(kCrops) +
-                              QStringLiteral(
-                                  "INSERT INTO Anbau (BetriebsNr, Jahr, Parzelle, FruchtNr, HauptfruchtNummer, "
-                                  "KulturGruppe, Probenahmetiefe, Kultur, Zwischenfrucht, Vorfrucht, Nmin_0_30, "
-                                  "Nmin_30_60, Nmin_60_90, Quelle_0_30, Quelle_60_90, Nmin, BerechnungsDatum) SELECT 2, "
-                                  ":y, p, :nr, K.FA_NR, K.Kulturgruppe, K.Probenahmetiefe, K.Kultur, 14, 224101, 20, 15, "
-                                  "5, CASE WHEN p % 3 = 0 THEN 4 ELSE 1 END, CASE WHEN p % 4 = 0 THEN 3 ELSE 1 END, 40, "
-                                  ":y || '-03-01 00:00:00' FROM n INNER JOIN k ON k.i = (p + :nr) % 8 INNER JOIN "
-                                  "S_KulturenNP K ON K.BetriebsNr = 2 AND K.FA_NR = k.fa ORDER BY p"),
-                          {{QStringLiteral(":fields"), fields}, {QStringLiteral(":y"), year}, {QStringLiteral(":nr"), nr}});
+                c.Execute(
+                    QString::fromLatin1(kSeries) + QStringLiteral(", ") + QString::fromLatin1(kCrops) +
+                        QStringLiteral(
+                            "INSERT INTO Anbau (BetriebsNr, Jahr, Parzelle, FruchtNr, HauptfruchtNummer, "
+                            "KulturGruppe, Probenahmetiefe, Kultur, Zwischenfrucht, Vorfrucht, Nmin_0_30, "
+                            "Nmin_30_60, Nmin_60_90, Quelle_0_30, Quelle_60_90, Nmin, BerechnungsDatum) SELECT 2, "
+                            ":y, p, :nr, K.FA_NR, K.Kulturgruppe, K.Probenahmetiefe, K.Kultur, 14, 224101, 20, 15, "
+                            "5, CASE WHEN p % 3 = 0 THEN 4 ELSE 1 END, CASE WHEN p % 4 = 0 THEN 3 ELSE 1 END, 40, "
+                            ":y || '-03-01 00:00:00' FROM n INNER JOIN k ON k.i = (p + :nr) % 8 INNER JOIN "
+                            "S_KulturenNP K ON K.BetriebsNr = 2 AND K.FA_NR = k.fa ORDER BY p"),
+                    {{QStringLiteral(":fields"), fields}, {QStringLiteral(":y"), year}, {QStringLiteral(":nr"), nr}});
         }
         c.Execute(QStringLiteral("UPDATE Schlag SET Kultur_ID = (SELECT A.ID FROM Anbau A WHERE A.BetriebsNr = 2 AND "
                                  "A.Jahr = Schlag.Jahr AND A.Parzelle = Schlag.Parzelle AND A.FruchtNr = 1)"));

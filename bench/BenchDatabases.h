@@ -4,8 +4,8 @@
 // its own and opens it as the program does.
 #pragma once
 
-#include "ProgramFolder.h"
-#include "TADOModConnection.h"
+#include "shell/ProgramFolder.h"
+#include "store/TADOModConnection.h"
 
 #include <QTemporaryDir>
 #include <memory>

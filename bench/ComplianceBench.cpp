@@ -1,10 +1,10 @@
 // The compliance check of a busy farm year (1,000 fields, 10,000 records, a quarter of the fields in a nitrate
 // area, every third on a soil rich in phosphate), against the farm nutrient statement of the same year.
-#include "ComplianceCheck.h"
-#include "DatabaseSettings.h"
-#include "NutrientStatement.h"
-#include "Schema.h"
-#include "TADOModConnection.h"
+#include "records/ComplianceCheck.h"
+#include "records/NutrientStatement.h"
+#include "store/DatabaseSettings.h"
+#include "store/Schema.h"
+#include "store/TADOModConnection.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -40,12 +40,13 @@ struct Farm
                           .arg(p % 4 == 0 ? 2 : 1)
                           .arg(p % 9)
                           .arg(p % 3 == 0 ? 30 : 12));
-            c.Execute(QStringLiteral("INSERT INTO Anbau (ID, BetriebsNr, Jahr, Parzelle, FruchtNr, HauptfruchtNummer, "
-                                     "Kultur, KulturGruppe, Duengebedarf, ErnteHauptfrucht) VALUES (%1, 2, 2024, %1, 1, "
-                                     "224101, 'Winterweizen', %2, 180, %3)")
-                          .arg(p)
-                          .arg(1 + p % 3)
-                          .arg(p % 2 == 0 ? QStringLiteral("'2024-07-25 00:00:00'") : QStringLiteral("NULL")));
+            c.Execute(
+                QStringLiteral("INSERT INTO Anbau (ID, BetriebsNr, Jahr, Parzelle, FruchtNr, HauptfruchtNummer, "
+                               "Kultur, KulturGruppe, Duengebedarf, ErnteHauptfrucht) VALUES (%1, 2, 2024, %1, 1, "
+                               "224101, 'Winterweizen', %2, 180, %3)")
+                    .arg(p)
+                    .arg(1 + p % 3)
+                    .arg(p % 2 == 0 ? QStringLiteral("'2024-07-25 00:00:00'") : QStringLiteral("NULL")));
         }
         // Every kind of input on every day of the year; a few without a date.
         for (int i = 0; i < kRecords; ++i) {
@@ -55,14 +56,15 @@ struct Farm
                                              : QStringLiteral("'2024-%1-%2 00:00:00'")
                                                    .arg(1 + i % 12, 2, 10, QLatin1Char('0'))
                                                    .arg(1 + i % 28, 2, 10, QLatin1Char('0'));
-            c.Execute(QStringLiteral("INSERT INTO Dung (BetriebsNr, Jahr, Parzelle, ProbenID, Datum, Kategorie, "
-                                     "TaVerfNr, DngGrpNummer, Menge, NT, NH4N, TM, P, P2O5, Nges, Nverf, Pges, "
-                                     "N_AnrechenbarAL, N_AnrechenbarGL, Dng) VALUES "
-                                     "(2, 2024, %1, %1, %2, %3, %4, 1, 10, 4, 2, 8, 1, 2.29, 40, 20, 10, 2.4, 2, 'Gülle')")
-                          .arg(p)
-                          .arg(kategorie == 3 ? QStringLiteral("NULL") : date)
-                          .arg(kategorie)
-                          .arg(1 + i % 26));
+            c.Execute(
+                QStringLiteral("INSERT INTO Dung (BetriebsNr, Jahr, Parzelle, ProbenID, Datum, Kategorie, "
+                               "TaVerfNr, DngGrpNummer, Menge, NT, NH4N, TM, P, P2O5, Nges, Nverf, Pges, "
+                               "N_AnrechenbarAL, N_AnrechenbarGL, Dng) VALUES "
+                               "(2, 2024, %1, %1, %2, %3, %4, 1, 10, 4, 2, 8, 1, 2.29, 40, 20, 10, 2.4, 2, 'Gülle')")
+                    .arg(p)
+                    .arg(kategorie == 3 ? QStringLiteral("NULL") : date)
+                    .arg(kategorie)
+                    .arg(1 + i % 26));
         }
         tx.commit();
     }

@@ -1,13 +1,13 @@
 // Creating a new database with all reference data, against a plain bulk load of the same rows into the
 // same tables, and the per-farm master data of one new farm.
-#include "DatabaseSettings.h"
-#include "DatabaseSetup.h"
-#include "FarmMasterData.h"
-#include "ReferenceData.h"
-#include "RegionalSettings.h"
-#include "Schema.h"
 #include "ScriptedDialogs.h"
-#include "TADOModConnection.h"
+#include "masterdata/FarmMasterData.h"
+#include "setup/DatabaseSetup.h"
+#include "store/DatabaseSettings.h"
+#include "store/ReferenceData.h"
+#include "store/RegionalSettings.h"
+#include "store/Schema.h"
+#include "store/TADOModConnection.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -83,8 +83,9 @@ static void BM_BulkLoadSameRows(benchmark::State &state)
             QStringList marks;
             for (int i = 0; i < cols.size(); ++i)
                 marks << QStringLiteral("?");
-            SqlStatement insert(c.handle(), QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                                .arg(ref.name, cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))));
+            SqlStatement insert(c.handle(),
+                                QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                    .arg(ref.name, cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))));
             for (const QStringList &row : ref.rows) {
                 SqlParams params;
                 for (int i : positions)

@@ -3,8 +3,8 @@
 // program opens it, against one plain UPDATE of the same crop rows. Every repetition is reported; the
 // cost per crop should stay flat from 1,000 to 20,000 fields.
 #include "BenchDatabases.h"
-#include "Dialogs.h"
-#include "NitrogenRequirement.h"
+#include "requirement/NitrogenRequirement.h"
+#include "store/Dialogs.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -1,9 +1,9 @@
 // "Berechnen" of the phosphate requirement for every field of a farm year (1,000 fields with main,
 // preceding and following crops, catch crops, four content classes); target under 0.5 s.
-#include "Dialogs.h"
-#include "FarmMasterData.h"
-#include "PhosphateRequirement.h"
 #include "TempDatabase.h"
+#include "masterdata/FarmMasterData.h"
+#include "requirement/PhosphateRequirement.h"
+#include "store/Dialogs.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

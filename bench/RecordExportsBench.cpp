@@ -1,10 +1,10 @@
 // Record exports of a farm-year with 1,000 fields and 10,000 records. Targets: each CSV list and
 // reporting file below 1 s, the workbook below 3 s.
-#include "DatabaseSettings.h"
-#include "RecordExports.h"
-#include "RecordQueries.h"
-#include "Schema.h"
-#include "TADOModConnection.h"
+#include "records/RecordExports.h"
+#include "records/RecordQueries.h"
+#include "store/DatabaseSettings.h"
+#include "store/Schema.h"
+#include "store/TADOModConnection.h"
 
 #include <QDir>
 #include <QGuiApplication>

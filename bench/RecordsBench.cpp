@@ -1,13 +1,13 @@
 // Application records: adding records one transaction each, opening the records page on a busy field, and
 // storing the rows of a quick-recording sheet.
-#include "ApplicationRecords.h"
-#include "DatabaseSettings.h"
-#include "QuickRecording.h"
-#include "Schema.h"
-#include "TADODataSetMod.h"
-#include "TADOModConnection.h"
-#include "TAufzeichnungsForm.h"
-#include "sheet/SheetCells.h"
+#include "controls/sheet/SheetCells.h"
+#include "records/ApplicationRecords.h"
+#include "records/QuickRecording.h"
+#include "records/ui/TAufzeichnungsForm.h"
+#include "store/DatabaseSettings.h"
+#include "store/Schema.h"
+#include "store/TADODataSetMod.h"
+#include "store/TADOModConnection.h"
 
 #include <QApplication>
 #include <QTemporaryDir>

@@ -3,10 +3,10 @@
 // table); and "meldepflichten --alle" over 100 farms with 50 fields each. The commands' own processor time
 // is reported beside the wall time (the machine may be shared); every repetition is reported.
 #include "BenchDatabases.h"
-#include "DatabaseSettings.h"
-#include "DatabaseSetup.h"
 #include "ReportingFarm.h"
-#include "TADOModConnection.h"
+#include "setup/DatabaseSetup.h"
+#include "store/DatabaseSettings.h"
+#include "store/TADOModConnection.h"
 
 #include <QCoreApplication>
 #include <QDir>

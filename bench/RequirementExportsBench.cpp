@@ -1,8 +1,8 @@
 // The lists of the requirement pages for a farm year of 1,000 fields with 2,000 crops, each as CSV file
 // (target under 1 s) and as workbook (target under 3 s).
-#include "Dialogs.h"
-#include "RequirementExports.h"
 #include "TempDatabase.h"
+#include "requirement/RequirementExports.h"
+#include "store/Dialogs.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

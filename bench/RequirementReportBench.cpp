@@ -1,10 +1,10 @@
 // "Alle berechneten drucken" on the page "Stickstoff" of a 1,000-crop farm year: the recomputation, the
 // 1,000 nitrogen pages and the PDF file, with pages per second and the peak memory of the process.
-#include "Dialogs.h"
-#include "FarmMasterData.h"
-#include "RequirementReports.h"
-#include "TPDFDruckausgabe.h"
 #include "TempDatabase.h"
+#include "masterdata/FarmMasterData.h"
+#include "output/TPDFDruckausgabe.h"
+#include "requirement/RequirementReports.h"
+#include "store/Dialogs.h"
 
 #include <QElapsedTimer>
 #include <QFile>

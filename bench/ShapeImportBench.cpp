@@ -1,10 +1,10 @@
 // Importing a 2,000-row part-area table into created fields (reading, proposals, fields, crops, legume
 // records and the rule groups of the year); target below 2 s.
-#include "Dialogs.h"
-#include "FarmMasterData.h"
-#include "ShapeImport.h"
 #include "TempDatabase.h"
-#include "sheet/SheetCells.h"
+#include "controls/sheet/SheetCells.h"
+#include "masterdata/FarmMasterData.h"
+#include "shell/ShapeImport.h"
+#include "store/Dialogs.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -42,8 +42,9 @@ static void BM_ShapeImport2000Rows(benchmark::State &state)
 {
     TempDatabase db{TempDatabase::NewDatabase};
     TADOModConnection &c = db.connection();
-    c.Execute(QStringLiteral("INSERT INTO Betriebe (ID, Betriebsname, BKR, Bundesland, EU_NUMMER) VALUES (2, 'Hof', 104, 12, "
-                             "'276120000001')"));
+    c.Execute(
+        QStringLiteral("INSERT INTO Betriebe (ID, Betriebsname, BKR, Bundesland, EU_NUMMER) VALUES (2, 'Hof', 104, 12, "
+                       "'276120000001')"));
     FarmMasterData::SyncFarmMasterData(c, 2);
     c.Execute(QStringLiteral("INSERT INTO DuengeJahr (BetriebsNr, Duengejahr, Bundesland) VALUES (2, 2025, 12)"));
     const QString file = WriteTable(db.dir(), 2000);

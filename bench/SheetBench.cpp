@@ -1,7 +1,7 @@
 // Loading and saving a full-height CSV sheet (16384 rows × 20 columns), and the memory it takes.
-#include "THF1Book.h"
-#include "sheet/SheetCells.h"
-#include "sheet/SheetFiles.h"
+#include "controls/THF1Book.h"
+#include "controls/sheet/SheetCells.h"
+#include "controls/sheet/SheetFiles.h"
 
 #include <QApplication>
 #include <QTemporaryDir>

@@ -5,10 +5,10 @@
 // process (a child of the benchmark, which itself shows none), so that both pay what a program start
 // pays for its first window. Every repetition is reported.
 #include "BenchDatabases.h"
-#include "RegionalSettings.h"
 #include "ScriptedDialogs.h"
-#include "Startup.h"
-#include "TMainForm.h"
+#include "shell/Startup.h"
+#include "shell/ui/TMainForm.h"
+#include "store/RegionalSettings.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -3,8 +3,8 @@
 // the record query of the reports on the same year. The file also holds the year before. Every
 // repetition is reported.
 #include "BenchDatabases.h"
-#include "NutrientStatement.h"
-#include "RecordQueries.h"
+#include "records/NutrientStatement.h"
+#include "records/RecordQueries.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -19,7 +19,8 @@ struct Farm
     int records = 0;
     explicit Farm(int fields) : folder(FarmYearDatabase(fields)), c(folder.open())
     {
-        records = c.ScalarValue(QStringLiteral("SELECT count(*) FROM Dung WHERE BetriebsNr = 2 AND Jahr = 2024")).toInt();
+        records =
+            c.ScalarValue(QStringLiteral("SELECT count(*) FROM Dung WHERE BetriebsNr = 2 AND Jahr = 2024")).toInt();
     }
 };
 
@@ -81,10 +82,16 @@ static void BM_FieldRecordQuery(benchmark::State &state)
     for (auto _ : state)
         benchmark::DoNotOptimize(RecordQueries::FieldRecords(f.c, 2, 2024).size());
     state.counters["records"] = f.records;
-    state.counters["us_per_record"] =
-        benchmark::Counter(double(f.records), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["us_per_record"] = benchmark::Counter(
+        double(f.records), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_FieldRecordQuery)->Arg(1000)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(3);
+BENCHMARK(BM_FieldRecordQuery)
+    ->Arg(1000)
+    ->Arg(5000)
+    ->Arg(20000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Repetitions(3);
 
 int main(int argc, char **argv)
 {

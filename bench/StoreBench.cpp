@@ -1,9 +1,9 @@
 // Dataset figures: open and walk 5,000 rows, post 1,000 single edits.
-#include "DatabaseSettings.h"
-#include "RegionalSettings.h"
-#include "Schema.h"
-#include "TADODataSetMod.h"
-#include "TADOModConnection.h"
+#include "store/DatabaseSettings.h"
+#include "store/RegionalSettings.h"
+#include "store/Schema.h"
+#include "store/TADODataSetMod.h"
+#include "store/TADOModConnection.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -23,12 +23,13 @@ struct Fixture
         Schema::CreateFullSchema(connection);
         TransactionScope tx(connection);
         for (int i = 0; i < 5000; ++i)
-            connection.Execute(QStringLiteral("insert into S_Orte (BLCODE, ORT, ORTSTEIL, OrtsNr, OrtsteilNr, PLZ, Kreis) "
-                                              "values (12, :o, :t, :n, :nt, '14806', 'Potsdam-Mittelmark')"),
-                               {{QStringLiteral(":o"), QStringLiteral("Ort %1").arg(i)},
-                                {QStringLiteral(":t"), QStringLiteral("Ortsteil %1").arg(i)},
-                                {QStringLiteral(":n"), 12000 + i / 4},
-                                {QStringLiteral(":nt"), 12000000 + i}});
+            connection.Execute(
+                QStringLiteral("insert into S_Orte (BLCODE, ORT, ORTSTEIL, OrtsNr, OrtsteilNr, PLZ, Kreis) "
+                               "values (12, :o, :t, :n, :nt, '14806', 'Potsdam-Mittelmark')"),
+                {{QStringLiteral(":o"), QStringLiteral("Ort %1").arg(i)},
+                 {QStringLiteral(":t"), QStringLiteral("Ortsteil %1").arg(i)},
+                 {QStringLiteral(":n"), 12000 + i / 4},
+                 {QStringLiteral(":nt"), 12000000 + i}});
         tx.commit();
     }
 };

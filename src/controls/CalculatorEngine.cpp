@@ -1,4 +1,4 @@
-#include "CalculatorEngine.h"
+#include "controls/CalculatorEngine.h"
 
 #include <cmath>
 #include <cstdio>
@@ -71,8 +71,8 @@ long double CalculatorEngine::displayValue() const
 
 QString CalculatorEngine::display() const
 {
-    return (m_memory != 0 ? QStringLiteral("M ") : QStringLiteral("  "))
-           + (m_sign == QLatin1Char('-') ? QStringLiteral("-") : QString()) + m_number;
+    return (m_memory != 0 ? QStringLiteral("M ") : QStringLiteral("  ")) +
+           (m_sign == QLatin1Char('-') ? QStringLiteral("-") : QString()) + m_number;
 }
 
 void CalculatorEngine::command(QChar c)
@@ -117,16 +117,24 @@ void CalculatorEngine::command(QChar c)
                     r = m_operand * r / 100;
             }
             switch (m_pending.unicode()) {
-            case '*': showValue(m_operand * r); break;
-            case '+': showValue(m_operand + r); break;
-            case '-': showValue(m_operand - r); break;
+            case '*':
+                showValue(m_operand * r);
+                break;
+            case '+':
+                showValue(m_operand + r);
+                break;
+            case '-':
+                showValue(m_operand - r);
+                break;
             case '/':
                 if (r == 0)
                     error();
                 else
                     showValue(m_operand / r);
                 break;
-            default: showValue(r); break;
+            default:
+                showValue(r);
+                break;
             }
         }
         m_pending = c;

@@ -1,15 +1,15 @@
-#include "Choices.h"
+#include "controls/Choices.h"
 
-#include "ControlHooks.h"
-#include "ControlSupport.h"
-#include "DatabaseError.h"
-#include "Dialogs.h"
-#include "FilterExpression.h"
-#include "KeyEdit.h"
+#include "controls/ControlHooks.h"
+#include "controls/ControlSupport.h"
+#include "controls/KeyEdit.h"
+#include "store/DatabaseError.h"
+#include "store/Dialogs.h"
+#include "store/FilterExpression.h"
 
 #include <QAbstractItemView>
-#include <QCoreApplication>
 #include <QButtonGroup>
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -139,8 +139,8 @@ void THSpinEdit::keyPressEvent(QKeyEvent *event)
     const QString t = event->text();
     if (t.size() == 1 && t.at(0).unicode() >= 32) {
         const QChar c = t.at(0);
-        const bool sign = c == QLatin1Char('-') && !IsUnsigned && lineEdit()->cursorPosition() == 0
-                          && !lineEdit()->text().contains(QLatin1Char('-'));
+        const bool sign = c == QLatin1Char('-') && !IsUnsigned && lineEdit()->cursorPosition() == 0 &&
+                          !lineEdit()->text().contains(QLatin1Char('-'));
         if (!c.isDigit() && !sign) {
             ControlHooks::Beep();
             return;
@@ -169,7 +169,8 @@ void THComboBox::focusInEvent(QFocusEvent *event)
 void THComboBox::focusOutEvent(QFocusEvent *event)
 {
     // Its own list opening, a message or another window: the focus comes back to the box.
-    if (event->reason() == Qt::PopupFocusReason || event->reason() == Qt::ActiveWindowFocusReason || view()->isVisible()) {
+    if (event->reason() == Qt::PopupFocusReason || event->reason() == Qt::ActiveWindowFocusReason ||
+        view()->isVisible()) {
         QComboBox::focusOutEvent(event);
         return;
     }
@@ -491,9 +492,10 @@ void THDBLookUpComboBox::recolour()
 {
     if (!m_link.field())
         return;
-    const unsigned wanted = Fehler_Faerben != TFehlerFaeben::cnstNichtFaeben && ThreeModeShowsError(Fehler_Faerben, m_link.state())
-                                ? ControlColors::Error
-                                : (m_ro ? ControlColors::ReadOnly : ControlColors::Normal);
+    const unsigned wanted =
+        Fehler_Faerben != TFehlerFaeben::cnstNichtFaeben && ThreeModeShowsError(Fehler_Faerben, m_link.state())
+            ? ControlColors::Error
+            : (m_ro ? ControlColors::ReadOnly : ControlColors::Normal);
     if (Background(this) != wanted && Background(this) != ControlColors::MissingMark)
         SetBackground(this, wanted);
 }
@@ -661,7 +663,9 @@ void TDBRadioGroupMod::markMissing(bool missing)
 
 // --- THCheckBox ---
 
-THCheckBox::THCheckBox(const QString &text, QWidget *parent) : QCheckBox(text, parent) {}
+THCheckBox::THCheckBox(const QString &text, QWidget *parent) : QCheckBox(text, parent)
+{
+}
 
 void THCheckBox::setRO(bool on)
 {

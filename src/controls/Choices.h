@@ -1,9 +1,9 @@
 // Spin edit, combo boxes, check boxes and radio groups of the control library.
 #pragma once
 
-#include "ControlLogic.h"
-#include "FieldDataLink.h"
-#include "MissingTestable.h"
+#include "controls/ControlLogic.h"
+#include "controls/FieldDataLink.h"
+#include "controls/MissingTestable.h"
 
 #include <QCheckBox>
 #include <QComboBox>

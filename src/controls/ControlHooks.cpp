@@ -1,4 +1,4 @@
-#include "ControlHooks.h"
+#include "controls/ControlHooks.h"
 
 #include <QApplication>
 

@@ -1,4 +1,4 @@
-#include "ControlLogic.h"
+#include "controls/ControlLogic.h"
 
 #include <QLocale>
 #include <cmath>
@@ -151,11 +151,20 @@ RangeStep rangeStep(RangeReaction reaction, double limit, const QString &customT
     RangeStep step;
     step.limit = limit;
     switch (reaction) {
-    case RangeReaction::Free: return step;
-    case RangeReaction::Korr: step.kind = RangeStep::Correct; return step;
-    case RangeReaction::MKor: step.kind = RangeStep::WarnThenCorrect; break;
-    case RangeReaction::Grenz: step.kind = RangeStep::WarnKeepFocus; break;
-    case RangeReaction::Frag: step.kind = RangeStep::Ask; break;
+    case RangeReaction::Free:
+        return step;
+    case RangeReaction::Korr:
+        step.kind = RangeStep::Correct;
+        return step;
+    case RangeReaction::MKor:
+        step.kind = RangeStep::WarnThenCorrect;
+        break;
+    case RangeReaction::Grenz:
+        step.kind = RangeStep::WarnKeepFocus;
+        break;
+    case RangeReaction::Frag:
+        step.kind = RangeStep::Ask;
+        break;
     }
     const QString def = reaction == RangeReaction::Frag ? questionDefault : messageDefault;
     step.message = FormatWithArgument(RangeMessageText(customText, def), limitText);
@@ -241,7 +250,8 @@ ColourVerdict FlexEditColour(TFehlerFaeben mode, bool ro, const FieldState &f, d
             return {};
         if (f.number != 0 && minwert <= f.number && f.number <= maxwert)
             return valid;
-        return invalid(outsideHint(f.number, minwert, maxwert, f.number == 0 ? QString::fromUtf8(kNotZero) : QString()));
+        return invalid(
+            outsideHint(f.number, minwert, maxwert, f.number == 0 ? QString::fromUtf8(kNotZero) : QString()));
     case TFehlerFaeben::cnstFaerbenWennOuter:
         if (ro)
             return {};
@@ -259,15 +269,17 @@ ColourVerdict FlexEditColour(TFehlerFaeben mode, bool ro, const FieldState &f, d
 bool FlexEditMissing(TFehlerFaeben mode, const FieldState &f, double minwert, double maxwert)
 {
     switch (mode) {
-    case TFehlerFaeben::cnstNichtFaeben: return false;
-    case TFehlerFaeben::cnstFaerbenWennNull: return f.isNull;
+    case TFehlerFaeben::cnstNichtFaeben:
+        return false;
+    case TFehlerFaeben::cnstFaerbenWennNull:
+        return f.isNull;
     case TFehlerFaeben::cnstFaerbenWenn0orLeer:
-        return f.isNull || (f.kind == FieldClass::Text && f.text.trimmed().isEmpty())
-               || (isNumber(f.kind) && f.number == 0);
+        return f.isNull || (f.kind == FieldClass::Text && f.text.trimmed().isEmpty()) ||
+               (isNumber(f.kind) && f.number == 0);
     case TFehlerFaeben::cnstFaerbenWennOuter0orLeer:
-        return f.isNull
-               || ((f.kind == FieldClass::Text || f.kind == FieldClass::DateTime) && f.text.trimmed().isEmpty())
-               || (isNumber(f.kind) && (f.number == 0 || f.number < minwert || f.number > maxwert));
+        return f.isNull ||
+               ((f.kind == FieldClass::Text || f.kind == FieldClass::DateTime) && f.text.trimmed().isEmpty()) ||
+               (isNumber(f.kind) && (f.number == 0 || f.number < minwert || f.number > maxwert));
     case TFehlerFaeben::cnstFaerbenWennOuter:
         return !f.isNull && isNumber(f.kind) && (f.number < minwert || f.number > maxwert);
     }
@@ -279,7 +291,8 @@ bool ThreeModeMissing(TFehlerFaeben mode, const FieldState &f)
     if (mode == TFehlerFaeben::cnstFaerbenWennNull)
         return f.isNull;
     if (mode == TFehlerFaeben::cnstFaerbenWenn0orLeer)
-        return f.isNull || (f.kind == FieldClass::Text && f.text.trimmed().isEmpty()) || (isNumber(f.kind) && f.number == 0);
+        return f.isNull || (f.kind == FieldClass::Text && f.text.trimmed().isEmpty()) ||
+               (isNumber(f.kind) && f.number == 0);
     return false;
 }
 
@@ -371,7 +384,8 @@ KeyOutcome ApplyFloatKey(const EditState &s, QChar key, int genauigkeit, bool is
         return {false, false, s};
     }
     if (key == QLatin1Char('.') || key == QLatin1Char(',')) {
-        if (sepPos >= 0 && !(hasSelection && s.selectionStart <= sepPos && sepPos < s.selectionStart + s.selectionLength))
+        if (sepPos >= 0 &&
+            !(hasSelection && s.selectionStart <= sepPos && sepPos < s.selectionStart + s.selectionLength))
             return refuse(s);
         EditState base = s;
         if (hasSelection) {

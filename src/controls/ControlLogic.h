@@ -24,20 +24,46 @@ enum class RangeReaction { Free, Korr, MKor, Grenz, Frag };
 
 // The 25 combinations Max_<a>_Min_<b>; ordinal = 5 × b + a.
 enum MinMaxTest : int {
-    Max_Free_Min_Free, Max_Korr_Min_Free, Max_MKor_Min_Free, Max_Grenz_Min_Free, Max_Frag_Min_Free,
-    Max_Free_Min_Korr, Max_Korr_Min_Korr, Max_MKor_Min_Korr, Max_Grenz_Min_Korr, Max_Frag_Min_Korr,
-    Max_Free_Min_MKor, Max_Korr_Min_MKor, Max_MKor_Min_MKor, Max_Grenz_Min_MKor, Max_Frag_Min_MKor,
-    Max_Free_Min_Grenz, Max_Korr_Min_Grenz, Max_MKor_Min_Grenz, Max_Grenz_Min_Grenz, Max_Frag_Min_Grenz,
-    Max_Free_Min_Frag, Max_Korr_Min_Frag, Max_MKor_Min_Frag, Max_Grenz_Min_Frag, Max_Frag_Min_Frag
+    Max_Free_Min_Free,
+    Max_Korr_Min_Free,
+    Max_MKor_Min_Free,
+    Max_Grenz_Min_Free,
+    Max_Frag_Min_Free,
+    Max_Free_Min_Korr,
+    Max_Korr_Min_Korr,
+    Max_MKor_Min_Korr,
+    Max_Grenz_Min_Korr,
+    Max_Frag_Min_Korr,
+    Max_Free_Min_MKor,
+    Max_Korr_Min_MKor,
+    Max_MKor_Min_MKor,
+    Max_Grenz_Min_MKor,
+    Max_Frag_Min_MKor,
+    Max_Free_Min_Grenz,
+    Max_Korr_Min_Grenz,
+    Max_MKor_Min_Grenz,
+    Max_Grenz_Min_Grenz,
+    Max_Frag_Min_Grenz,
+    Max_Free_Min_Frag,
+    Max_Korr_Min_Frag,
+    Max_MKor_Min_Frag,
+    Max_Grenz_Min_Frag,
+    Max_Frag_Min_Frag
 };
-inline RangeReaction MinReaction(MinMaxTest t) { return RangeReaction(int(t) / 5); }
-inline RangeReaction MaxReaction(MinMaxTest t) { return RangeReaction(int(t) % 5); }
+inline RangeReaction MinReaction(MinMaxTest t)
+{
+    return RangeReaction(int(t) / 5);
+}
+inline RangeReaction MaxReaction(MinMaxTest t)
+{
+    return RangeReaction(int(t) % 5);
+}
 
 // Colours of the controls.
 namespace ControlColors {
 inline constexpr unsigned Normal = 0xFFFFFF;
-inline constexpr unsigned ReadOnly = 0xFCFCC2;   // (252, 252, 194)
-inline constexpr unsigned Error = 0xF3AFAF;      // (243, 175, 175)
+inline constexpr unsigned ReadOnly = 0xFCFCC2;    // (252, 252, 194)
+inline constexpr unsigned Error = 0xF3AFAF;       // (243, 175, 175)
 inline constexpr unsigned MissingMark = 0xFADADA; // (250, 218, 218)
 } // namespace ControlColors
 
@@ -65,8 +91,8 @@ QString RangeMessageText(const QString &custom, const QString &defaultText);
 struct RangeStep
 {
     enum Kind { None, Correct, WarnThenCorrect, WarnKeepFocus, Ask } kind = None;
-    double limit = 0;    // the value to correct to
-    QString message;     // warning or question text
+    double limit = 0; // the value to correct to
+    QString message;  // warning or question text
 };
 // Minimum step, then (on the possibly corrected value) maximum step.
 RangeStep RangeMinStep(double value, double minwert, MinMaxTest test, const QString &customText,

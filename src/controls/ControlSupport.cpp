@@ -1,9 +1,8 @@
-#include "ControlSupport.h"
+#include "controls/ControlSupport.h"
+
+#include "store/Dialogs.h"
 
 #include <QLineEdit>
-
-#include "Dialogs.h"
-
 #include <QPalette>
 #include <QPointer>
 #include <QTimer>
@@ -25,7 +24,8 @@ void SetBackground(QWidget *w, unsigned rgb)
     w->setProperty("nivaroBackground", rgb);
     if (w->inherits("QComboBox")) {
         // Combo boxes draw their closed face with the style; only a style sheet colours it.
-        w->setStyleSheet(ComboBoxSheet() + QStringLiteral(" QComboBox { background-color: #%1; }").arg(rgb, 6, 16, QLatin1Char('0')));
+        w->setStyleSheet(ComboBoxSheet() +
+                         QStringLiteral(" QComboBox { background-color: #%1; }").arg(rgb, 6, 16, QLatin1Char('0')));
         return;
     }
     QPalette p = w->palette();
@@ -88,8 +88,11 @@ namespace {
 bool runStep(QWidget *w, const RangeStep &step, const std::function<void(double)> &setValue)
 {
     switch (step.kind) {
-    case RangeStep::None: return true;
-    case RangeStep::Correct: setValue(step.limit); return true;
+    case RangeStep::None:
+        return true;
+    case RangeStep::Correct:
+        setValue(step.limit);
+        return true;
     case RangeStep::WarnThenCorrect:
         ShowMessage(QStringLiteral("Warnung"), step.message);
         setValue(step.limit);

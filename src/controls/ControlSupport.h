@@ -1,7 +1,7 @@
 // Helpers shared by the control classes: colours, navigation, range test.
 #pragma once
 
-#include "ControlLogic.h"
+#include "controls/ControlLogic.h"
 
 #include <QString>
 #include <Qt>

@@ -1,10 +1,10 @@
-#include "ControlsDemo.h"
+#include "controls/ControlsDemo.h"
 
-#include "Choices.h"
-#include "DBEdits.h"
-#include "Edits.h"
-#include "Panels.h"
-#include "TDBGridMod.h"
+#include "controls/Choices.h"
+#include "controls/DBEdits.h"
+#include "controls/Edits.h"
+#include "controls/Panels.h"
+#include "controls/TDBGridMod.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>

@@ -1,10 +1,10 @@
-#include "DBEdits.h"
+#include "controls/DBEdits.h"
 
-#include "ControlHooks.h"
-#include "ControlSupport.h"
-#include "DatabaseError.h"
-#include "Dialogs.h"
-#include "Edits.h"
+#include "controls/ControlHooks.h"
+#include "controls/ControlSupport.h"
+#include "controls/Edits.h"
+#include "store/DatabaseError.h"
+#include "store/Dialogs.h"
 
 #include <QKeyEvent>
 #include <QToolTip>
@@ -212,7 +212,9 @@ void TDBStringEdit::markMissing(bool missing)
 
 // --- TDBDatumStringEdit ---
 
-TDBDatumStringEdit::TDBDatumStringEdit(QWidget *parent) : TDBStringEdit(parent) {}
+TDBDatumStringEdit::TDBDatumStringEdit(QWidget *parent) : TDBStringEdit(parent)
+{
+}
 
 bool TDBDatumStringEdit::handleQuestionMark()
 {
@@ -271,7 +273,8 @@ void TDBIntEdit::afterExit()
         m_dirty = true;
     }
     CheckRange(
-        this, Minwert, MaxWert, IsGrossKleinTest, IsZuKleinString, IsZuGrossString, [this] { return NumberValue(text()); },
+        this, Minwert, MaxWert, IsGrossKleinTest, IsZuKleinString, IsZuGrossString,
+        [this] { return NumberValue(text()); },
         [this](double v) {
             setText(QString::number(std::lround(v)));
             m_dirty = true;
@@ -345,7 +348,8 @@ void TDBFlexEdit::setDBFeldNr(int n)
         m_dbFeldNr = -1;
         if (ds && ds->Active())
             for (int i = 0; i < ds->FieldCount(); ++i)
-                if (ds->Fields(i)->FieldName().trimmed().compare(m_link.fieldName().trimmed(), Qt::CaseInsensitive) == 0)
+                if (ds->Fields(i)->FieldName().trimmed().compare(m_link.fieldName().trimmed(), Qt::CaseInsensitive) ==
+                    0)
                     m_dbFeldNr = i;
         SetBackground(this, m_ro ? ControlColors::ReadOnly : ControlColors::Normal);
         if (m_dbFeldNr <= 0)
@@ -406,11 +410,15 @@ QString TDBFlexEdit::fieldText() const
     if (!f || f->IsNull())
         return QString();
     switch (DatenTyp) {
-    case TDatenTyp::dtFloat: return FixedText(f->AsFloat(), Genauigkeit);
+    case TDatenTyp::dtFloat:
+        return FixedText(f->AsFloat(), Genauigkeit);
     case TDatenTyp::dtInteger:
-    case TDatenTyp::dtJahr: return QString::number(f->AsLargeInt());
-    case TDatenTyp::dtDatum: return dateText(f->AsDateTime());
-    case TDatenTyp::dtString: break;
+    case TDatenTyp::dtJahr:
+        return QString::number(f->AsLargeInt());
+    case TDatenTyp::dtDatum:
+        return dateText(f->AsDateTime());
+    case TDatenTyp::dtString:
+        break;
     }
     if (f->DataType() == FieldType::DateTime)
         return dateText(f->AsDateTime());
@@ -420,10 +428,14 @@ QString TDBFlexEdit::fieldText() const
 QString TDBFlexEdit::normalized(const QString &t) const
 {
     switch (DatenTyp) {
-    case TDatenTyp::dtInteger: return NormalizeIntegerText(t, IsUnsigned);
-    case TDatenTyp::dtFloat: return NormalizeFloatText(t, Genauigkeit, IsUnsigned);
-    case TDatenTyp::dtJahr: return QString::number(ExpandFlexYear(NormalizeIntegerText(t, IsUnsigned).toInt()));
-    default: return t;
+    case TDatenTyp::dtInteger:
+        return NormalizeIntegerText(t, IsUnsigned);
+    case TDatenTyp::dtFloat:
+        return NormalizeFloatText(t, Genauigkeit, IsUnsigned);
+    case TDatenTyp::dtJahr:
+        return QString::number(ExpandFlexYear(NormalizeIntegerText(t, IsUnsigned).toInt()));
+    default:
+        return t;
     }
 }
 
@@ -596,8 +608,11 @@ void TDBFlexEdit::refreshErrorColour()
     const FieldState s = m_dirty ? stateOfText(text(), FieldClassOf(f)) : m_link.state();
     const ColourVerdict v = FlexEditColour(Fehler_Faerben, m_ro, s, Minwert, MaxWert);
     switch (v.kind) {
-    case ColourVerdict::NoChange: return;
-    case ColourVerdict::ReadOnlyLook: SetBackground(this, ControlColors::ReadOnly); return;
+    case ColourVerdict::NoChange:
+        return;
+    case ColourVerdict::ReadOnlyLook:
+        SetBackground(this, ControlColors::ReadOnly);
+        return;
     case ColourVerdict::Valid:
         SetBackground(this, m_ro ? ControlColors::ReadOnly : ControlColors::Normal);
         setToolTip(QString());

@@ -1,10 +1,10 @@
 // The data-aware edits: text, date text, whole numbers and the flexible edit.
 #pragma once
 
-#include "ControlLogic.h"
-#include "FieldDataLink.h"
-#include "KeyEdit.h"
-#include "MissingTestable.h"
+#include "controls/ControlLogic.h"
+#include "controls/FieldDataLink.h"
+#include "controls/KeyEdit.h"
+#include "controls/MissingTestable.h"
 
 class TDBStringEdit : public TKeyEdit, public MissingTestable
 {

@@ -1,6 +1,6 @@
-#include "DataSetModel.h"
+#include "controls/DataSetModel.h"
 
-#include "TADODataSetMod.h"
+#include "store/TADODataSetMod.h"
 
 DataSetModel::DataSetModel(TADODataSetMod *dataSet, QObject *parent) : QAbstractTableModel(parent), m_dataSet(dataSet)
 {
@@ -84,7 +84,8 @@ QVariant DataSetModel::data(const QModelIndex &index, int role) const
         return text.size() > 40 ? QVariant(text) : QVariant();
     }
     if (role == Qt::TextAlignmentRole)
-        return field->IsNumeric() ? QVariant(Qt::AlignRight | Qt::AlignVCenter) : QVariant(Qt::AlignLeft | Qt::AlignVCenter);
+        return field->IsNumeric() ? QVariant(Qt::AlignRight | Qt::AlignVCenter)
+                                  : QVariant(Qt::AlignLeft | Qt::AlignVCenter);
     return QVariant();
 }
 

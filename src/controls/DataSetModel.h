@@ -1,12 +1,12 @@
 // Table model over a dataset: one row per visible dataset row, one column per chosen field.
 #pragma once
 
+#include "store/TADODataSetMod.h"
+
 #include <QAbstractTableModel>
 #include <QPointer>
 #include <QStringList>
 #include <functional>
-
-#include "TADODataSetMod.h"
 
 class DataSetModel : public QAbstractTableModel
 {

@@ -1,10 +1,10 @@
-#include "Edits.h"
+#include "controls/Edits.h"
 
-#include "ControlHooks.h"
-#include "ControlSupport.h"
-#include "DatabaseError.h"
-#include "Dialogs.h"
-#include "TADODataSetMod.h"
+#include "controls/ControlHooks.h"
+#include "controls/ControlSupport.h"
+#include "store/DatabaseError.h"
+#include "store/Dialogs.h"
+#include "store/TADODataSetMod.h"
 
 #include <QKeyEvent>
 #include <cmath>
@@ -95,7 +95,9 @@ void TStringEdit::enterControl()
     ControlHooks::Hint(toolTip());
 }
 
-void TStringEdit::exitControl() {}
+void TStringEdit::exitControl()
+{
+}
 
 // --- TSuchEdit ---
 
@@ -114,8 +116,8 @@ bool TSuchEdit::search(const QString &rawText)
         const QString text = rawText.trimmed();
         if (text.isEmpty() || text == QLatin1String("*"))
             return false;
-        if (m_dataSet->Locate(SuchFeld, {text}) || m_dataSet->Locate(SuchFeld, {text}, {true, false})
-            || m_dataSet->Locate(SuchFeld, {text}, {true, true}))
+        if (m_dataSet->Locate(SuchFeld, {text}) || m_dataSet->Locate(SuchFeld, {text}, {true, false}) ||
+            m_dataSet->Locate(SuchFeld, {text}, {true, true}))
             return true;
         // "*" + text: the text anywhere in the value.
         const TField *f = m_dataSet->FieldByName(SuchFeld);
@@ -188,7 +190,9 @@ bool TNumberEdit::handleQuestionMark()
 
 // --- TIntEdit ---
 
-TIntEdit::TIntEdit(QWidget *parent) : TNumberEdit(parent) {}
+TIntEdit::TIntEdit(QWidget *parent) : TNumberEdit(parent)
+{
+}
 
 bool TIntEdit::handleTyping(QKeyEvent *event)
 {
@@ -208,7 +212,9 @@ QString TIntEdit::limitText(double v) const
     return QString::number(std::lround(v));
 }
 
-TJahrEdit::TJahrEdit(QWidget *parent) : TIntEdit(parent) {}
+TJahrEdit::TJahrEdit(QWidget *parent) : TIntEdit(parent)
+{
+}
 
 void TJahrEdit::exitControl()
 {
@@ -222,7 +228,9 @@ void TJahrEdit::exitControl()
 
 // --- TFloatEdit ---
 
-TFloatEdit::TFloatEdit(QWidget *parent) : TNumberEdit(parent) {}
+TFloatEdit::TFloatEdit(QWidget *parent) : TNumberEdit(parent)
+{
+}
 
 bool TFloatEdit::handleTyping(QKeyEvent *event)
 {

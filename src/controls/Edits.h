@@ -1,13 +1,12 @@
 // The plain edits of the control library: text, search, whole numbers, years, real numbers.
 #pragma once
 
-#include "ControlLogic.h"
-#include "KeyEdit.h"
+#include "controls/ControlLogic.h"
+#include "controls/KeyEdit.h"
+#include "store/TADODataSetMod.h"
 
 #include <QLineEdit>
 #include <QPointer>
-
-#include "TADODataSetMod.h"
 
 class TStringEdit : public TKeyEdit
 {

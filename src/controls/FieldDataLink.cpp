@@ -1,7 +1,7 @@
-#include "FieldDataLink.h"
+#include "controls/FieldDataLink.h"
 
-#include "DatabaseError.h"
-#include "Dialogs.h"
+#include "store/DatabaseError.h"
+#include "store/Dialogs.h"
 
 FieldClass FieldClassOf(const TField *field)
 {
@@ -9,17 +9,24 @@ FieldClass FieldClassOf(const TField *field)
         return FieldClass::Other;
     switch (field->DataType()) {
     case FieldType::String:
-    case FieldType::Memo: return FieldClass::Text;
+    case FieldType::Memo:
+        return FieldClass::Text;
     case FieldType::AutoInc:
     case FieldType::Integer:
-    case FieldType::SmallInt: return FieldClass::Whole;
-    case FieldType::Float: return FieldClass::Real;
-    case FieldType::DateTime: return FieldClass::DateTime;
-    default: return FieldClass::Other;
+    case FieldType::SmallInt:
+        return FieldClass::Whole;
+    case FieldType::Float:
+        return FieldClass::Real;
+    case FieldType::DateTime:
+        return FieldClass::DateTime;
+    default:
+        return FieldClass::Other;
     }
 }
 
-FieldDataLink::FieldDataLink(QObject *parent) : QObject(parent) {}
+FieldDataLink::FieldDataLink(QObject *parent) : QObject(parent)
+{
+}
 
 void FieldDataLink::setDataSet(TADODataSetMod *dataSet)
 {

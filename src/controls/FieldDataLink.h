@@ -1,8 +1,8 @@
 // Connection of a data-aware control to one field of a dataset.
 #pragma once
 
-#include "ControlLogic.h"
-#include "TADODataSetMod.h"
+#include "controls/ControlLogic.h"
+#include "store/TADODataSetMod.h"
 
 #include <QObject>
 #include <QPointer>

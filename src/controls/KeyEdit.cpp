@@ -1,6 +1,6 @@
-#include "KeyEdit.h"
+#include "controls/KeyEdit.h"
 
-#include "ControlHooks.h"
+#include "controls/ControlHooks.h"
 
 #include <QKeyEvent>
 

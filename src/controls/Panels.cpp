@@ -1,11 +1,11 @@
-#include "Panels.h"
+#include "controls/Panels.h"
 
-#include "ControlSupport.h"
-#include "DatabaseError.h"
-#include "Dialogs.h"
-#include "MissingTestable.h"
-#include "TADODataSetMod.h"
-#include "WindowPrint.h"
+#include "controls/ControlSupport.h"
+#include "controls/MissingTestable.h"
+#include "controls/WindowPrint.h"
+#include "store/DatabaseError.h"
+#include "store/Dialogs.h"
+#include "store/TADODataSetMod.h"
 
 #include <QApplication>
 #include <QTabBar>
@@ -146,7 +146,9 @@ void TDBOKBitBtn::doClick()
 {
     try {
         switch (m_reaktion) {
-        case TOKBitBTNReAktion::raOK: THTBitBtn::doClick(); return;
+        case TOKBitBTNReAktion::raOK:
+            THTBitBtn::doClick();
+            return;
         case TOKBitBTNReAktion::raSaveOK: {
             auto *panel = qobject_cast<TADOPanel *>(parentWidget());
             if (!panel)
@@ -182,7 +184,9 @@ TPrintBitBtn::TPrintBitBtn(const QString &text, QWidget *parent) : QPushButton(t
     });
 }
 
-THPageControl::THPageControl(QWidget *parent) : QTabWidget(parent) {}
+THPageControl::THPageControl(QWidget *parent) : QTabWidget(parent)
+{
+}
 
 void THPageControl::setTabsSichtbar(TTabsSichtbar tabs)
 {

@@ -1,14 +1,13 @@
 // Panel bound to a dataset, the panel checks, buttons and the page control.
 #pragma once
 
-#include "ControlLogic.h"
+#include "controls/ControlLogic.h"
+#include "store/TADODataSetMod.h"
 
 #include <QFrame>
 #include <QPointer>
 #include <QPushButton>
 #include <QTabWidget>
-
-#include "TADODataSetMod.h"
 
 // A panel whose dataset is put into edit (or, when empty, insert) state when the panel is entered
 // and posted when it is left.

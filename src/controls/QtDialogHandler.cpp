@@ -1,6 +1,6 @@
-#include "QtDialogHandler.h"
+#include "controls/QtDialogHandler.h"
 
-#include "ControlLogic.h"
+#include "controls/ControlLogic.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -30,7 +30,8 @@ public:
         setWindowTitle(caption);
         setModal(true);
         const QFontMetrics fm(font());
-        const double avg = fm.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) / 52.0;
+        const double avg =
+            fm.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) / 52.0;
         auto dluX = [avg](int units) { return int(units * avg / 4.0 + 0.5); };
         auto dluY = [&fm](int units) { return int(units * fm.height() / 8.0 + 0.5); };
         m_label = new QLabel(prompt, this);
@@ -89,8 +90,8 @@ int QtDialogHandler::askInteger(const QString &prompt)
 {
     InputDialog dialog(QStringLiteral("Ganzzahleingabe"), prompt, QApplication::activeWindow());
     dialog.edit()->setMaxLength(20);
-    dialog.edit()->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("-?\\d*")),
-                                                                dialog.edit()));
+    dialog.edit()->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("-?\\d*")), dialog.edit()));
     if (dialog.exec() != QDialog::Accepted)
         return 0;
     return dialog.edit()->text().toInt();

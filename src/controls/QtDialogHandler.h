@@ -1,7 +1,7 @@
 // The shared dialogs as message boxes and small input dialogs of the program.
 #pragma once
 
-#include "Dialogs.h"
+#include "store/Dialogs.h"
 
 class QtDialogHandler : public DialogHandler
 {

@@ -1,8 +1,8 @@
-#include "TBlattDruckenForm.h"
+#include "controls/TBlattDruckenForm.h"
 
-#include "Choices.h"
-#include "Dialogs.h"
-#include "THF1Book.h"
+#include "controls/Choices.h"
+#include "controls/THF1Book.h"
+#include "store/Dialogs.h"
 
 #include <QCheckBox>
 #include <QComboBox>

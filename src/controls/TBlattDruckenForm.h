@@ -2,7 +2,7 @@
 // in print mode or page-setup mode; prints through the platform's printer and its print preview.
 #pragma once
 
-#include "sheet/SheetPrint.h"
+#include "controls/sheet/SheetPrint.h"
 
 #include <QDialog>
 #include <memory>

@@ -1,9 +1,9 @@
-#include "TCalkForm.h"
+#include "controls/TCalkForm.h"
 
-#include "ControlHooks.h"
-#include "Dialogs.h"
-#include "TDateAuswahlForm.h"
-#include "TextHelpers.h"
+#include "controls/ControlHooks.h"
+#include "controls/TDateAuswahlForm.h"
+#include "store/Dialogs.h"
+#include "store/TextHelpers.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -43,11 +43,16 @@ TCalkForm::TCalkForm(QWidget *parent) : QDialog(parent)
             m_keys[caption] = b;
             connect(b, &QPushButton::clicked, this, [this, caption] {
                 static const std::map<QString, CalculatorEngine::Key> namedKeys = {
-                    {QStringLiteral("MC"), CalculatorEngine::Key::MC},      {QStringLiteral("MR"), CalculatorEngine::Key::MR},
-                    {QStringLiteral("X-M"), CalculatorEngine::Key::XM},     {QStringLiteral("M -"), CalculatorEngine::Key::MMinus},
-                    {QStringLiteral("M +"), CalculatorEngine::Key::MPlus},  {QStringLiteral("RD2"), CalculatorEngine::Key::RD2},
-                    {QStringLiteral("RND"), CalculatorEngine::Key::RND},    {QStringLiteral("sqrt"), CalculatorEngine::Key::Sqrt},
-                    {QStringLiteral("X²"), CalculatorEngine::Key::Square},  {QStringLiteral("1/X"), CalculatorEngine::Key::Reciprocal}};
+                    {QStringLiteral("MC"), CalculatorEngine::Key::MC},
+                    {QStringLiteral("MR"), CalculatorEngine::Key::MR},
+                    {QStringLiteral("X-M"), CalculatorEngine::Key::XM},
+                    {QStringLiteral("M -"), CalculatorEngine::Key::MMinus},
+                    {QStringLiteral("M +"), CalculatorEngine::Key::MPlus},
+                    {QStringLiteral("RD2"), CalculatorEngine::Key::RD2},
+                    {QStringLiteral("RND"), CalculatorEngine::Key::RND},
+                    {QStringLiteral("sqrt"), CalculatorEngine::Key::Sqrt},
+                    {QStringLiteral("X²"), CalculatorEngine::Key::Square},
+                    {QStringLiteral("1/X"), CalculatorEngine::Key::Reciprocal}};
                 auto it = namedKeys.find(caption);
                 if (it != namedKeys.end())
                     named(it->second);

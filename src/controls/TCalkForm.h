@@ -1,7 +1,7 @@
 // The desk calculator window.
 #pragma once
 
-#include "CalculatorEngine.h"
+#include "controls/CalculatorEngine.h"
 
 #include <QDialog>
 #include <map>

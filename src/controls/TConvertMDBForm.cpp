@@ -1,9 +1,9 @@
-#include "TConvertMDBForm.h"
+#include "controls/TConvertMDBForm.h"
 
-#include "Choices.h"
-#include "Dialogs.h"
-#include "Edits.h"
-#include "TE4StringGrid.h"
+#include "controls/Choices.h"
+#include "controls/Edits.h"
+#include "controls/TE4StringGrid.h"
+#include "store/Dialogs.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -2,7 +2,7 @@
 // change types and sizes, drop trailing fields and name the table, then writes the sheet into it.
 #pragma once
 
-#include "sheet/SheetTableExport.h"
+#include "controls/sheet/SheetTableExport.h"
 
 #include <QDialog>
 

@@ -1,12 +1,9 @@
-#include "TDBGridMod.h"
+#include "controls/TDBGridMod.h"
 
-#include <memory>
-
-#include "ControlHooks.h"
-
-#include "DatabaseError.h"
-#include "Dialogs.h"
-#include "TADODataSetMod.h"
+#include "controls/ControlHooks.h"
+#include "store/DatabaseError.h"
+#include "store/Dialogs.h"
+#include "store/TADODataSetMod.h"
 
 #include <QHeaderView>
 #include <memory>
@@ -54,20 +51,21 @@ void TDBGridMod::setDataSet(TADODataSetMod *dataSet, const QList<DataSetModel::C
     setModel(m_model);
     connect(dataSet, &TADODataSetMod::currentChanged, this, [this](int) { syncSelection(); });
     connect(dataSet, &TADODataSetMod::dataReset, this, [this] { syncSelection(); });
-    connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this, changingRows](const QModelIndex &current) {
-        if (m_syncing || *changingRows || !current.isValid())
-            return;
-        TADODataSetMod *ds = m_model->dataSet();
-        if (ds->RecNo() == current.row() + 1)
-            return;
-        try {
-            ds->setRecNo(current.row() + 1);
-        } catch (const EDatabaseError &e) {
-            ShowInfo(e.message());
-        } catch (const EAbort &) {
-        }
-        syncSelection();
-    });
+    connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this, changingRows](const QModelIndex &current) {
+                if (m_syncing || *changingRows || !current.isValid())
+                    return;
+                TADODataSetMod *ds = m_model->dataSet();
+                if (ds->RecNo() == current.row() + 1)
+                    return;
+                try {
+                    ds->setRecNo(current.row() + 1);
+                } catch (const EDatabaseError &e) {
+                    ShowInfo(e.message());
+                } catch (const EAbort &) {
+                }
+                syncSelection();
+            });
     syncSelection();
 }
 
@@ -86,7 +84,8 @@ void SortByTitle(TADODataSetMod &ds, const QString &fieldName)
     ds.Close();
     // Names sort as a German reader expects (umlauts with their base letter).
     const bool text = f->DataType() == FieldType::String || f->DataType() == FieldType::Memo;
-    ds.setCommandText(sql + QStringLiteral(" order by ") + f->FieldName() + (text ? QStringLiteral(" collate DE") : QString()));
+    ds.setCommandText(sql + QStringLiteral(" order by ") + f->FieldName() +
+                      (text ? QStringLiteral(" collate DE") : QString()));
     ds.Open();
 }
 

@@ -1,11 +1,10 @@
 // Read-only grid over a dataset: whole-row selection that follows the dataset's current row.
 #pragma once
 
-#include "ControlLogic.h"
-#include "DataSetModel.h"
+#include "controls/ControlLogic.h"
+#include "controls/DataSetModel.h"
 
 #include <QPointer>
-
 #include <QTableView>
 
 // Re-sorts a query dataset by a field: the query is cut before its "order by" and gets the field's.

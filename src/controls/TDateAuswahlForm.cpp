@@ -1,11 +1,10 @@
-#include "TDateAuswahlForm.h"
+#include "controls/TDateAuswahlForm.h"
 
-#include "Edits.h"
+#include "controls/Choices.h"
+#include "controls/Edits.h"
 
 #include <QApplication>
 #include <QCalendarWidget>
-#include "Choices.h"
-
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -45,10 +44,10 @@ TDateAuswahlForm::TDateAuswahlForm(QWidget *parent) : QDialog(parent)
     m_tag->setFocusPolicy(Qt::ClickFocus);
     m_tag->setObjectName(QStringLiteral("IntEditTag"));
     m_monat = new THComboBox(this);
-    m_monat->addItems({QStringLiteral("Januar"), QStringLiteral("Februar"), QStringLiteral("März"), QStringLiteral("April"),
-                       QStringLiteral("Mai"), QStringLiteral("Juni"), QStringLiteral("Juli"), QStringLiteral("August"),
-                       QStringLiteral("September"), QStringLiteral("Oktober"), QStringLiteral("November"),
-                       QStringLiteral("Dezember")});
+    m_monat->addItems({QStringLiteral("Januar"), QStringLiteral("Februar"), QStringLiteral("März"),
+                       QStringLiteral("April"), QStringLiteral("Mai"), QStringLiteral("Juni"), QStringLiteral("Juli"),
+                       QStringLiteral("August"), QStringLiteral("September"), QStringLiteral("Oktober"),
+                       QStringLiteral("November"), QStringLiteral("Dezember")});
     m_jahr = new TIntEdit(this);
     m_jahr->setObjectName(QStringLiteral("IntEditJahr"));
     m_jahr->setFixedWidth(50);

@@ -1,6 +1,6 @@
-#include "TE4StringGrid.h"
+#include "controls/TE4StringGrid.h"
 
-#include "sheet/SheetFormat.h"
+#include "controls/sheet/SheetFormat.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -484,7 +484,8 @@ int TE4StringGrid::alignedOffset(Qt::Orientation orientation, int offset, AlignT
     const int start = header->sectionPosition(lo);
     const int next = lo + 1 < header->count() ? header->sectionPosition(lo + 1) : start;
     int aligned = start;
-    if (edge > start && (align == AlignTo::Following || (align == AlignTo::Nearest && edge - start > (next - start) / 2)))
+    if (edge > start &&
+        (align == AlignTo::Following || (align == AlignTo::Nearest && edge - start > (next - start) / 2)))
         aligned = next;
     return std::clamp(aligned - frozen, 0, bar->maximum());
 }
@@ -523,8 +524,8 @@ void TE4StringGrid::bringIntoFreePart(Qt::Orientation orientation, int section)
     if (pos < frozen)
         bar->setValue(bar->value() - (frozen - pos));
     else if (pos + size > end) // as little as needed, with the first free section at the panes' edge
-        bar->setValue(alignedOffset(orientation, bar->value() + std::min(pos + size - end, pos - frozen),
-                                    AlignTo::Following));
+        bar->setValue(
+            alignedOffset(orientation, bar->value() + std::min(pos + size - end, pos - frozen), AlignTo::Following));
 }
 
 bool TE4StringGrid::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event)

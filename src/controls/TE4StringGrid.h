@@ -1,7 +1,7 @@
 // The sheet's text grid: a view of 256 columns × 16384 rows over the sparse cell store.
 #pragma once
 
-#include "sheet/SheetCells.h"
+#include "controls/sheet/SheetCells.h"
 
 #include <QAbstractTableModel>
 #include <QStyledItemDelegate>

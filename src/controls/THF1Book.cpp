@@ -1,13 +1,13 @@
-#include "THF1Book.h"
+#include "controls/THF1Book.h"
 
-#include "DatabaseError.h"
-#include "Dialogs.h"
-#include "TADOModConnection.h"
-#include "TBlattDruckenForm.h"
-#include "TConvertMDBForm.h"
-#include "sheet/SheetFiles.h"
-#include "sheet/SheetFormat.h"
-#include "sheet/SheetTableExport.h"
+#include "controls/TBlattDruckenForm.h"
+#include "controls/TConvertMDBForm.h"
+#include "controls/sheet/SheetFiles.h"
+#include "controls/sheet/SheetFormat.h"
+#include "controls/sheet/SheetTableExport.h"
+#include "store/DatabaseError.h"
+#include "store/Dialogs.h"
+#include "store/TADOModConnection.h"
 
 #include <QAction>
 #include <QApplication>

@@ -2,9 +2,9 @@
 // write its cells by column and row, and the user loads, saves, copies, pastes and prints the sheet.
 #pragma once
 
-#include "TE4StringGrid.h"
-#include "sheet/SheetCells.h"
-#include "sheet/SheetFiles.h"
+#include "controls/TE4StringGrid.h"
+#include "controls/sheet/SheetCells.h"
+#include "controls/sheet/SheetFiles.h"
 
 #include <QString>
 #include <QWidget>

@@ -1,7 +1,7 @@
-#include "WindowPrint.h"
+#include "controls/WindowPrint.h"
 
-#include <QPainter>
 #include <QPageLayout>
+#include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QWidget>

@@ -1,13 +1,13 @@
-#include "CodeLists.h"
+#include "exchange/CodeLists.h"
 
-#include "DatabaseError.h"
-#include "Dialogs.h"
-#include "ReferenceData.h"
-#include "ReplacingFile.h"
-#include "Schema.h"
-#include "SqlStatement.h"
-#include "SqlValue.h"
-#include "TADOModConnection.h"
+#include "store/DatabaseError.h"
+#include "store/Dialogs.h"
+#include "store/ReferenceData.h"
+#include "store/ReplacingFile.h"
+#include "store/Schema.h"
+#include "store/SqlStatement.h"
+#include "store/SqlValue.h"
+#include "store/TADOModConnection.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -44,8 +44,7 @@ const ListInfo kLists[] = {
      "(A.HauptfruchtNummer = K.FA_NR OR A.Vorfrucht = K.FA_NR))) AND NOT EXISTS (SELECT 1 FROM AlleKalmoKulturen L "
      "WHERE L.FA_NR = K.FA_NR AND TRIM(IFNULL(L.Code_in_webKALMO, '')) <> '') GROUP BY K.FA_NR ORDER BY K.FA_NR"},
     {"KalmoFA", "Fruchtartencode", "", "", "", ""},
-    {"KalmoMD", "DuengeMittelNr", "Min_Code", "SELECT DngNummerKalmo FROM KalmoMinDung",
-     "mitgelieferte Mineraldünger",
+    {"KalmoMD", "DuengeMittelNr", "Min_Code", "SELECT DngNummerKalmo FROM KalmoMinDung", "mitgelieferte Mineraldünger",
      "SELECT M.DuengeMittelNr, MIN(M.Duengemittel) FROM S_MinDung M WHERE %1 AND IFNULL(M.IstEigen, 0) = 0 AND "
      "(M.Auswahl <> 0 OR EXISTS (SELECT 1 FROM Dung D WHERE D.BetriebsNr = M.BetriebsNr AND D.Kategorie = 1 AND "
      "D.DngNummer = M.DuengeMittelNr)) AND NOT EXISTS (SELECT 1 FROM KalmoMD L WHERE L.DuengeMittelNr = "
@@ -351,7 +350,8 @@ Overview Show(TADOModConnection &c, const QString &name, int farm)
     out.missingKind = QString::fromUtf8(info->missingKind);
     out.origin = QStringLiteral("mitgeliefert");
     try {
-        SqlStatement origin(c.handle(), QStringLiteral("SELECT Datei, Eingelesen FROM KalmoCodeHerkunft WHERE Liste = :l"));
+        SqlStatement origin(c.handle(),
+                            QStringLiteral("SELECT Datei, Eingelesen FROM KalmoCodeHerkunft WHERE Liste = :l"));
         origin.bind({{QStringLiteral(":l"), out.name}});
         if (origin.step())
             out.origin = QStringLiteral("eingelesen am %1 aus %2")
@@ -363,9 +363,9 @@ Overview Show(TADOModConnection &c, const QString &name, int farm)
     out.rows = c.ScalarValue(QStringLiteral("SELECT COUNT(*) FROM ") + out.name).toInt();
     if (!*info->missing)
         return out;
-    SqlStatement missing(c.handle(), QString::fromUtf8(info->missing)
-                                         .arg(farm > 1 ? QStringLiteral("BetriebsNr = :f")
-                                                       : QStringLiteral("BetriebsNr > 1")));
+    SqlStatement missing(c.handle(),
+                         QString::fromUtf8(info->missing)
+                             .arg(farm > 1 ? QStringLiteral("BetriebsNr = :f") : QStringLiteral("BetriebsNr > 1")));
     missing.bind({{QStringLiteral(":f"), farm}});
     while (missing.step())
         out.missing.emplace_back(missing.value(0).toInt(), missing.value(1).toString().trimmed());
@@ -393,7 +393,8 @@ QStringList Import(TADOModConnection &c, const QString &name, const QString &fil
                                      "wirklich geleert werden?")
                           .arg(def->name)
                           .arg(present)))
-            return {QStringLiteral("Die Datei enthält keine Zeilen; die Codeliste %1 wurde nicht geleert.").arg(def->name)};
+            return {
+                QStringLiteral("Die Datei enthält keine Zeilen; die Codeliste %1 wurde nicht geleert.").arg(def->name)};
     }
     try {
         TransactionScope tx(c);

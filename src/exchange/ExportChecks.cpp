@@ -1,7 +1,7 @@
-#include "ExportChecks.h"
+#include "exchange/ExportChecks.h"
 
-#include "SqlStatement.h"
-#include "TADOModConnection.h"
+#include "store/SqlStatement.h"
+#include "store/TADOModConnection.h"
 
 #include <cmath>
 

@@ -1,7 +1,7 @@
-#include "KalmoCheck.h"
+#include "exchange/KalmoCheck.h"
 
-#include "SqlStatement.h"
-#include "TADOModConnection.h"
+#include "store/SqlStatement.h"
+#include "store/TADOModConnection.h"
 
 #include <QHash>
 #include <QSet>

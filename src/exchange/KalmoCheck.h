@@ -2,7 +2,7 @@
 // fertilizer kind that would leave the files with an empty field or a wrong meaning.
 #pragma once
 
-#include "SubmissionCheck.h"
+#include "exchange/SubmissionCheck.h"
 
 #include <QString>
 #include <QStringList>

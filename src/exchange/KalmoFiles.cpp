@@ -1,12 +1,12 @@
-#include "KalmoFiles.h"
+#include "exchange/KalmoFiles.h"
 
-#include "DatabaseError.h"
-#include "Dialogs.h"
-#include "ReplacingFile.h"
-#include "TADODataSetMod.h"
-#include "TADOModConnection.h"
-#include "TextHelpers.h"
-#include "Win1252.h"
+#include "store/DatabaseError.h"
+#include "store/Dialogs.h"
+#include "store/ReplacingFile.h"
+#include "store/TADODataSetMod.h"
+#include "store/TADOModConnection.h"
+#include "store/TextHelpers.h"
+#include "store/Win1252.h"
 
 #include <QDir>
 #include <QFile>
@@ -216,10 +216,7 @@ bool WriteNmin(TADOModConnection &c, int farm, int year, const QString &folder)
         auto v = [&ds](const char *col) { return ds.FieldByName(QString::fromLatin1(col))->Value(); };
         Line l;
         l.q(s("Betriebsnr"), 12).q(s("Parzelle"), 10).q(s("SchlagNr"), 10).p(s("Erntejahr"), 4);
-        l.p(s("DatumAnbauFrucht"), 10)
-            .q(s("KalmoNrFrucht"), 4)
-            .p(s("DatumNMinUntersuchung"), 10)
-            .q(s("ProbeNr"), 12);
+        l.p(s("DatumAnbauFrucht"), 10).q(s("KalmoNrFrucht"), 4).p(s("DatumNMinUntersuchung"), 10).q(s("ProbeNr"), 12);
         l.empty(15).q(s("Richtwert"), 1).empty(2);
         l.p(WholeNumber(v("Nmin_0_30")), 5).p(WholeNumber(v("Nmin_30_60")), 5).p(WholeNumber(v("Nmin_60_90")), 5);
         l.q(s("Steinfrei"), 1).emptyQuoted();
@@ -263,11 +260,7 @@ bool WriteMinDung(TADOModConnection &c, int farm, int year, const QString &folde
         l.q(s("Betriebsnr"), 12).q(s("Parzelle"), 10).q(s("SchlagNr"), 10).p(s("Erntejahr"), 4);
         l.p(s("DatumAnbauFrucht"), 10).q(s("KalmoNrFrucht"), 4).p(s("DatumMinDuengung"), 10).emptyQuoted();
         l.q(s("BezeichnungDuengerart"), 40).p(DotDecimal(v("Menge"), 2), 6).p(DotDecimal(v("N"), 2), 6);
-        l.p(DotDecimal(v("P"), 3), 5)
-            .raw(optional("K"))
-            .raw(optional("MG"))
-            .raw(optional("CaO"))
-            .raw(optional("S"));
+        l.p(DotDecimal(v("P"), 3), 5).raw(optional("K")).raw(optional("MG")).raw(optional("CaO")).raw(optional("S"));
         l.empty().q(s("PARKOR"), 1).empty().q(s("DngNummerKalmo"), 4);
         Q_ASSERT(l.fields() == 20);
         return l.text();

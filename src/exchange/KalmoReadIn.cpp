@@ -1,13 +1,13 @@
-#include "KalmoReadIn.h"
+#include "exchange/KalmoReadIn.h"
 
-#include "DatabaseError.h"
-#include "DatabaseSetup.h"
-#include "Dialogs.h"
-#include "ExportChecks.h"
-#include "KalmoFiles.h"
-#include "OrdinanceRules.h"
-#include "Schema.h"
-#include "TADOModConnection.h"
+#include "exchange/ExportChecks.h"
+#include "exchange/KalmoFiles.h"
+#include "rules/OrdinanceRules.h"
+#include "setup/DatabaseSetup.h"
+#include "store/DatabaseError.h"
+#include "store/Dialogs.h"
+#include "store/Schema.h"
+#include "store/TADOModConnection.h"
 
 #include <QStringList>
 
@@ -467,11 +467,16 @@ QDate ClampVegetationStart(const QDate &date, int year)
 QStringList ColumnsToSet(const QString &table)
 {
     if (table == QLatin1String("KalmoAnbau"))
-        return {QStringLiteral("HoeheUeberNN"),          QStringLiteral("StabilisierteNDuenger"),
-                QStringLiteral("BBCH"),                  QStringLiteral("Pflanzendichte"),
-                QStringLiteral("Vegetationsbeginn"),     QStringLiteral("ErheblicheBlattverluste"),
-                QStringLiteral("EinsatzStabiDuenger"),   QStringLiteral("FruchtNebenprodukt"),
-                QStringLiteral("VorfruchtNebenprodukt"), QStringLiteral("Wasserschutzgebiet")};
+        return {QStringLiteral("HoeheUeberNN"),
+                QStringLiteral("StabilisierteNDuenger"),
+                QStringLiteral("BBCH"),
+                QStringLiteral("Pflanzendichte"),
+                QStringLiteral("Vegetationsbeginn"),
+                QStringLiteral("ErheblicheBlattverluste"),
+                QStringLiteral("EinsatzStabiDuenger"),
+                QStringLiteral("FruchtNebenprodukt"),
+                QStringLiteral("VorfruchtNebenprodukt"),
+                QStringLiteral("Wasserschutzgebiet")};
     if (table == QLatin1String("KalmoOrgDung"))
         return {QStringLiteral("K"), QStringLiteral("MG"), QStringLiteral("S"), QStringLiteral("KalmoDngNummer")};
     if (table == QLatin1String("KalmoMinDung"))

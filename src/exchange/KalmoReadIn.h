@@ -1,7 +1,7 @@
 // Reading a farm's crops, Nmin samples and applications of a year into the webKALMO working tables.
 #pragma once
 
-#include "KalmoCheck.h"
+#include "exchange/KalmoCheck.h"
 
 #include <QDate>
 #include <QString>

@@ -1,16 +1,16 @@
-#include "ReportingExport.h"
+#include "exchange/ReportingExport.h"
 
-#include "DatabaseError.h"
-#include "OrdinanceRules.h"
-#include "RecordExports.h"
-#include "ReplacingFile.h"
-#include "Dialogs.h"
-#include "ExportChecks.h"
-#include "TADODataSetMod.h"
-#include "TADOModConnection.h"
-#include "TextHelpers.h"
-#include "Win1252.h"
-#include "Yields.h"
+#include "exchange/ExportChecks.h"
+#include "records/RecordExports.h"
+#include "records/Yields.h"
+#include "rules/OrdinanceRules.h"
+#include "store/DatabaseError.h"
+#include "store/Dialogs.h"
+#include "store/ReplacingFile.h"
+#include "store/TADODataSetMod.h"
+#include "store/TADOModConnection.h"
+#include "store/TextHelpers.h"
+#include "store/Win1252.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -29,10 +29,11 @@ QString CheckProblem(TADOModConnection &c, int farm, int year)
     if (QString problem = ExportChecks::FarmYearProblem(c, farm, year); !problem.isEmpty())
         return problem;
     // A field without any field block must be refused as well: compared directly, a NULL block would pass.
-    if (c.RecordExists(QStringLiteral("Schlag"), QString(),
-                       QStringLiteral("BetriebsNr = :f and Jahr = :j and (Feldblock is null or length(Feldblock) <> 16) "
-                                      "and ifnull(Feldblock, '') <> 'Bewirtschaftungseinheit'"),
-                       {{QStringLiteral(":f"), farm}, {QStringLiteral(":j"), year}}))
+    if (c.RecordExists(
+            QStringLiteral("Schlag"), QString(),
+            QStringLiteral("BetriebsNr = :f and Jahr = :j and (Feldblock is null or length(Feldblock) <> 16) "
+                           "and ifnull(Feldblock, '') <> 'Bewirtschaftungseinheit'"),
+            {{QStringLiteral(":f"), farm}, {QStringLiteral(":j"), year}}))
         return QStringLiteral("Bitte stellen Sie sicher, dass ALLE Feldblocknummern vollständig (16 Stellen, "
                               "einschließlich \"DEBBLI\") eingegeben wurden.\r\nAnsonsten kann keine Exportdatei "
                               "erstellt werden.");
@@ -55,32 +56,43 @@ QString FinishedText(const QString &baseFolder, int year)
 
 QString RequirementFileName(int kreisNr, const QString &euNumber, int year)
 {
-    return QStringLiteral("DBE_%1_%2_%3.TXT").arg(ZeroPad(QString::number(kreisNr), 3), EuNumberInFileName(euNumber)).arg(year);
+    return QStringLiteral("DBE_%1_%2_%3.TXT")
+        .arg(ZeroPad(QString::number(kreisNr), 3), EuNumberInFileName(euNumber))
+        .arg(year);
 }
 
 const QStringList &RequirementColumns()
 {
-    static const QStringList columns = QStringLiteral(
-        "Betriebsname EU_Nummer Kreis KreisNr SitzPLZ SitzOrt SitzOrtsTeil Exportquelle Duengejahr Datum Feldblock_ID "
-        "Parzelle NG Groesse Nutzung Bewirtschaftung BKR BG AZ Steingehalt OS_AL_4 OS_GL_8 OS_GL_8_15 OS_GL_15_30 "
-        "OS_GL_30 DW_Tiefe VF VF_Nr Zwfr Zwfr_Nr HF HF_Nr N_Bedarfswert_DueV ErtragFM_DueV ErtragFM_Betrieb "
-        "ErtragFM_Diff ErtragTM_DueV ErtragTM_Betrieb ErtragTM_Diff RP_DueV RP_Betrieb RP_Diff Nmin_gesamt Nmin_0_30 "
-        "Nmin_30_60 Nmin_60_90 DatenherkunftNmin_0_60 DatenherkunftNmin_60_90 ZuAbN_Ertrag_Diff ZuAbN_RP_Diff "
-        "AbN_Nachl_Boden AbN_Nachl_OD AbN_Nachl_Leg AbN_VF AbN_Zwfr ZuN_Abdeckung ZuN_nachtraeglich BedarfN_berechnet "
-        "StickstoffnachlieferungWRWGH DuengebedarfRot AbzugNausMistKompost ZuschlagFolie Is1MonatVorher P_Gehalt "
-        "P2O5_Gehalt P_AnalyseDatum P_Methode P_GehaltsKlasse Teilflaechen")
-                                              .split(QLatin1Char(' '));
+    static const QStringList columns =
+        QStringLiteral(
+            "Betriebsname EU_Nummer Kreis KreisNr SitzPLZ SitzOrt SitzOrtsTeil Exportquelle Duengejahr Datum "
+            "Feldblock_ID "
+            "Parzelle NG Groesse Nutzung Bewirtschaftung BKR BG AZ Steingehalt OS_AL_4 OS_GL_8 OS_GL_8_15 OS_GL_15_30 "
+            "OS_GL_30 DW_Tiefe VF VF_Nr Zwfr Zwfr_Nr HF HF_Nr N_Bedarfswert_DueV ErtragFM_DueV ErtragFM_Betrieb "
+            "ErtragFM_Diff ErtragTM_DueV ErtragTM_Betrieb ErtragTM_Diff RP_DueV RP_Betrieb RP_Diff Nmin_gesamt "
+            "Nmin_0_30 "
+            "Nmin_30_60 Nmin_60_90 DatenherkunftNmin_0_60 DatenherkunftNmin_60_90 ZuAbN_Ertrag_Diff ZuAbN_RP_Diff "
+            "AbN_Nachl_Boden AbN_Nachl_OD AbN_Nachl_Leg AbN_VF AbN_Zwfr ZuN_Abdeckung ZuN_nachtraeglich "
+            "BedarfN_berechnet "
+            "StickstoffnachlieferungWRWGH DuengebedarfRot AbzugNausMistKompost ZuschlagFolie Is1MonatVorher P_Gehalt "
+            "P2O5_Gehalt P_AnalyseDatum P_Methode P_GehaltsKlasse Teilflaechen")
+            .split(QLatin1Char(' '));
     return columns;
 }
 
 QString NminSourceText(int quelle)
 {
     switch (quelle) {
-    case 1: return QStringLiteral("Bodenuntersuchung MIT Steingehalt");
-    case 2: return QStringLiteral("Richtwerte Fachbehörde");
-    case 3: return QStringLiteral("aus Schicht 1 und 2 berechnet");
-    case 4: return QStringLiteral("Bodenuntersuchung OHNE Steingehalt");
-    default: return QString();
+    case 1:
+        return QStringLiteral("Bodenuntersuchung MIT Steingehalt");
+    case 2:
+        return QStringLiteral("Richtwerte Fachbehörde");
+    case 3:
+        return QStringLiteral("aus Schicht 1 und 2 berechnet");
+    case 4:
+        return QStringLiteral("Bodenuntersuchung OHNE Steingehalt");
+    default:
+        return QString();
     }
 }
 
@@ -94,7 +106,8 @@ QString requirementRowsQuery()
         "r.Groesse as S_Groesse, r.P_Gehalt as S_P_Gehalt, r.P2O5_Gehalt as S_P2O5_Gehalt, r.P_AnalyseDatum as "
         "S_P_AnalyseDatum, r.P_Methode as S_P_Methode, r.P_GehaltsKlasse as S_P_GehaltsKlasse, r.Teilflaechen as "
         "S_Teilflaechen from Anbau l inner join Schlag r on r.BetriebsNr = l.BetriebsNr and r.Jahr = l.Jahr and "
-        "r.Parzelle = l.Parzelle where l.BetriebsNr = :f and l.Jahr = :j order by l.BetriebsNr, l.Jahr, l.Parzelle, l.ID");
+        "r.Parzelle = l.Parzelle where l.BetriebsNr = :f and l.Jahr = :j order by l.BetriebsNr, l.Jahr, l.Parzelle, "
+        "l.ID");
 }
 
 QString yesNo(bool yes)
@@ -113,12 +126,13 @@ QString WriteRequirementFile(TADOModConnection &c, int farm, int year, const QSt
         f.Open();
         if (f.IsEmpty())
             throw EDatabaseError(QStringLiteral("Der Betrieb %1 wurde nicht gefunden.").arg(farm));
-        const bool oeko = c.ScalarValue(QStringLiteral("select IsOeko from DuengeJahr where BetriebsNr = :f and Duengejahr = :j"),
-                                        {{QStringLiteral(":f"), farm}, {QStringLiteral(":j"), year}})
-                              .toDouble() != 0;
+        const bool oeko =
+            c.ScalarValue(QStringLiteral("select IsOeko from DuengeJahr where BetriebsNr = :f and Duengejahr = :j"),
+                          {{QStringLiteral(":f"), farm}, {QStringLiteral(":j"), year}})
+                .toDouble() != 0;
         auto farmText = [&f](const char *col) { return f.FieldByName(QString::fromLatin1(col))->AsString(); };
-        const QString file = QDir(folder).filePath(RequirementFileName(f.FieldByName(QStringLiteral("KreisNr"))->AsInteger(),
-                                                                       farmText("EU_NUMMER").trimmed(), year));
+        const QString file = QDir(folder).filePath(RequirementFileName(
+            f.FieldByName(QStringLiteral("KreisNr"))->AsInteger(), farmText("EU_NUMMER").trimmed(), year));
         if (!QDir().mkpath(folder))
             throw EDatabaseError(QStringLiteral("Der Ordner \"%1\" kann nicht angelegt werden.").arg(folder));
         ReplacingFile out(file);
@@ -132,9 +146,9 @@ QString WriteRequirementFile(TADOModConnection &c, int farm, int year, const QSt
         l.SetParam(QStringLiteral("f"), ParamType::Integer, farm);
         l.SetParam(QStringLiteral("j"), ParamType::Integer, year);
         l.Open();
-        const QStringList farmCells{farmText("Betriebsname"), farmText("EU_NUMMER"), farmText("Kreis"), farmText("KreisNr"),
-                                    farmText("SitzPLZ"), farmText("SitzOrt"), farmText("SitzOrtsTeil"),
-                                    QStringLiteral("Nivaro")};
+        const QStringList farmCells{farmText("Betriebsname"), farmText("EU_NUMMER"),   farmText("Kreis"),
+                                    farmText("KreisNr"),      farmText("SitzPLZ"),     farmText("SitzOrt"),
+                                    farmText("SitzOrtsTeil"), QStringLiteral("Nivaro")};
         for (l.First(); !l.Eof(); l.Next()) {
             auto field = [&l](const char *col) { return l.FieldByName(QString::fromLatin1(col)); };
             auto text = [&field](const char *col) { return field(col)->AsString(); };
@@ -149,26 +163,31 @@ QString WriteRequirementFile(TADOModConnection &c, int farm, int year, const QSt
 
             QStringList cells = farmCells;
             cells << text("Jahr") << text("BerechnungsDatum") << text("S_Feldblock") << text("Parzelle")
-                  << yesNo(OrdinanceRules::IsNitrateArea(field("S_BewirtschaftungsAuflagen")->AsInteger())) << text("S_Groesse")
-                  << (nutzung == 1 ? QStringLiteral("AL") : nutzung == 2 ? QStringLiteral("GL") : QStringLiteral("so"))
+                  << yesNo(OrdinanceRules::IsNitrateArea(field("S_BewirtschaftungsAuflagen")->AsInteger()))
+                  << text("S_Groesse")
+                  << (nutzung == 1   ? QStringLiteral("AL")
+                      : nutzung == 2 ? QStringLiteral("GL")
+                                     : QStringLiteral("so"))
                   << (oeko ? QStringLiteral("o") : QStringLiteral("k")) << text("BKR") << text("BG") << text("AZ")
-                  << text("SteingehaltKrume") << (gruppe == 1 ? yesNo(field("HumusGroesserVier")->AsBoolean()) : QString());
+                  << text("SteingehaltKrume")
+                  << (gruppe == 1 ? yesNo(field("HumusGroesserVier")->AsBoolean()) : QString());
             for (const bool soil : {bodenart == 1, bodenart == 2, bodenart == 3, bodenart == 4 || bodenart == 5})
                 cells << (grass ? yesNo(soil) : QString());
-            cells << text("Durchwurzelungstiefe") << text("VorfruchtText") << text("Vorfrucht") << text("ZwischenfruchtText")
-                  << text("Zwischenfrucht") << text("Kultur") << text("HauptfruchtNummer") << figure("Stickstoffbedarfswert")
-                  << when(arable, "Ertragsniveau") << when(arable, "TatsErtrag") << when(arable, "Ertragsdifferenz")
-                  << when(grass, "Ertragsniveau") << when(grass, "TatsErtrag") << when(grass, "Ertragsdifferenz")
-                  << when(grass, "Rohprotein") << when(grass, "TatsRohprotein") << when(grass, "RohproteinDifferenz")
-                  << when(arable, "Nmin") << when(arable, "Nmin_0_30") << when(arable, "Nmin_30_60")
-                  << when(arable, "Nmin_60_90") << NminSourceText(arable ? field("Quelle_0_30")->AsInteger() : 0)
+            cells << text("Durchwurzelungstiefe") << text("VorfruchtText") << text("Vorfrucht")
+                  << text("ZwischenfruchtText") << text("Zwischenfrucht") << text("Kultur") << text("HauptfruchtNummer")
+                  << figure("Stickstoffbedarfswert") << when(arable, "Ertragsniveau") << when(arable, "TatsErtrag")
+                  << when(arable, "Ertragsdifferenz") << when(grass, "Ertragsniveau") << when(grass, "TatsErtrag")
+                  << when(grass, "Ertragsdifferenz") << when(grass, "Rohprotein") << when(grass, "TatsRohprotein")
+                  << when(grass, "RohproteinDifferenz") << when(arable, "Nmin") << when(arable, "Nmin_0_30")
+                  << when(arable, "Nmin_30_60") << when(arable, "Nmin_60_90")
+                  << NminSourceText(arable ? field("Quelle_0_30")->AsInteger() : 0)
                   << NminSourceText(arable ? field("Quelle_60_90")->AsInteger() : 0) << figure("ZuAbschlagErtrag")
                   << when(grass, "ZuAbschlagRohprotein") << figure("Stickstoffnachlieferung")
                   << figure("StickstoffnachlieferungOD") << when(grass, "StickstoffnachlieferungLegum")
                   << when(arable, "VfAbschlag") << when(arable, "ZfAbschlag") << when(vegetables, "ZuschlagFolie")
                   << QStringLiteral("0.0") << figure("Duengebedarf") << when(arable, "StickstoffnachlieferungWRWGH")
-                  << FormatFixed1(OrdinanceRules::ReducedRequirement(field("Duengebedarf")->AsFloat())) << figure("AbzugNausMistKompost")
-                  << when(vegetables, "ZuschlagFolie")
+                  << FormatFixed1(OrdinanceRules::ReducedRequirement(field("Duengebedarf")->AsFloat()))
+                  << figure("AbzugNausMistKompost") << when(vegetables, "ZuschlagFolie")
                   << (field("Is1MonatVorher")->AsBoolean() ? QStringLiteral("Wahr") : QStringLiteral("Falsch"))
                   << figure("S_P_Gehalt") << figure("S_P2O5_Gehalt") << text("S_P_AnalyseDatum")
                   << (field("S_P_Methode")->AsInteger() == 1 ? QStringLiteral("CAL") : QStringLiteral("DL"))
@@ -177,7 +196,8 @@ QString WriteRequirementFile(TADOModConnection &c, int farm, int year, const QSt
             w.writeLine(TabSeparatedLine(cells));
         }
         if (!w.ok() || out.device().error() != QFileDevice::NoError || !AppendCheckLine(out.device()))
-            throw EDatabaseError(QStringLiteral("Die Datei \"%1\" konnte nicht vollständig geschrieben werden.").arg(file));
+            throw EDatabaseError(
+                QStringLiteral("Die Datei \"%1\" konnte nicht vollständig geschrieben werden.").arg(file));
         if (!out.commit())
             throw EDatabaseError(out.errorText());
         return file;
@@ -204,18 +224,19 @@ void stampStatementDate(TADOModConnection &c, int farm, int year)
 std::vector<Step> Steps()
 {
     return {
-        {RecordExports::kStatementPrefix, [](TADOModConnection &c, int farm, int year, const QString &folder) {
+        {RecordExports::kStatementPrefix,
+         [](TADOModConnection &c, int farm, int year, const QString &folder) {
              stampStatementDate(c, farm, year);
              return RecordExports::WriteStatementFile(c, farm, year, folder);
          }},
         {RecordExports::kApplicationsPrefix, RecordExports::WriteApplicationsFile},
-        {RecordExports::kNitrateStatementPrefix, [](TADOModConnection &c, int farm, int year, const QString &folder) {
+        {RecordExports::kNitrateStatementPrefix,
+         [](TADOModConnection &c, int farm, int year, const QString &folder) {
              stampStatementDate(c, farm, year);
              return RecordExports::WriteNitrateStatementFile(c, farm, year, folder);
          }},
-        {QStringLiteral("Ertraege_"), [](TADOModConnection &c, int farm, int year, const QString &folder) {
-             return Yields::WriteFile(c, farm, year, folder);
-         }},
+        {QStringLiteral("Ertraege_"), [](TADOModConnection &c, int farm, int year,
+                                         const QString &folder) { return Yields::WriteFile(c, farm, year, folder); }},
         {QStringLiteral("DBE_"), WriteRequirementFile},
     };
 }
@@ -230,8 +251,9 @@ const QString kStagingSuffix = QStringLiteral(".neu");
 QString newStagingFolder(const QString &farmFolder)
 {
     static std::atomic<int> counter{0};
-    return QDir(farmFolder).filePath(kStagingPrefix + QString::number(QCoreApplication::applicationPid()) +
-                                     QLatin1Char('-') + QString::number(++counter) + kStagingSuffix);
+    return QDir(farmFolder)
+        .filePath(kStagingPrefix + QString::number(QCoreApplication::applicationPid()) + QLatin1Char('-') +
+                  QString::number(++counter) + kStagingSuffix);
 }
 
 void removeLeftovers(const QString &farmFolder)
@@ -288,12 +310,14 @@ Result Run(TADOModConnection &c, int farm, int year, const QString &baseFolder, 
     result.problem = CheckProblem(c, farm, year);
     if (!result.problem.isEmpty())
         return result;
-    const QString eu = c.ScalarValue(QStringLiteral("select EU_NUMMER from Betriebe where ID = :f"), {{QStringLiteral(":f"), farm}})
-                           .toString()
-                           .trimmed();
+    const QString eu =
+        c.ScalarValue(QStringLiteral("select EU_NUMMER from Betriebe where ID = :f"), {{QStringLiteral(":f"), farm}})
+            .toString()
+            .trimmed();
     result.folder = FarmFolder(baseFolder, year, eu);
     if (!QDir().mkpath(result.folder)) {
-        result.problem = QStringLiteral("Der Ordner \"%1\" kann nicht angelegt werden.").arg(QDir::toNativeSeparators(result.folder));
+        result.problem = QStringLiteral("Der Ordner \"%1\" kann nicht angelegt werden.")
+                             .arg(QDir::toNativeSeparators(result.folder));
         return result;
     }
     removeLeftovers(result.folder);

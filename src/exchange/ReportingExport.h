@@ -42,9 +42,9 @@ std::vector<Step> Steps();
 struct Result
 {
     bool ok = false;
-    QString folder;     // the farm's export folder
-    QStringList files;  // the files in place after a run that succeeded
-    QString problem;    // why nothing was written (a failed check or a file that could not be written)
+    QString folder;    // the farm's export folder
+    QStringList files; // the files in place after a run that succeeded
+    QString problem;   // why nothing was written (a failed check or a file that could not be written)
 };
 // Called after each file was written to its temporary place; false stops the run as a failure would.
 using StepGuard = std::function<bool(const QString &file)>;

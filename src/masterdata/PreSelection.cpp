@@ -1,50 +1,57 @@
-#include "PreSelection.h"
+#include "masterdata/PreSelection.h"
 
-#include "DatabaseError.h"
-#include "FarmMasterData.h"
-#include "Dialogs.h"
-#include "NutrientRules.h"
-#include "OrdinanceRules.h"
-#include "TADODataSetMod.h"
-#include "TADOModConnection.h"
-#include "TextHelpers.h"
+#include "masterdata/FarmMasterData.h"
+#include "rules/OrdinanceRules.h"
+#include "store/DatabaseError.h"
+#include "store/Dialogs.h"
+#include "store/NutrientRules.h"
+#include "store/TADODataSetMod.h"
+#include "store/TADOModConnection.h"
+#include "store/TextHelpers.h"
 
-#include <vector>
 #include <cmath>
+#include <vector>
 
 namespace PreSelection {
 
 QString CropQuery(int farm)
 {
-    return QStringLiteral("select * from S_KulturenNP where BetriebsNr = %1 and Ertragsniveau > 0 and (Kultur is not null or "
-                          "InvekosNummer = 999) order by Kulturgruppe, Kultur collate DE")
+    return QStringLiteral(
+               "select * from S_KulturenNP where BetriebsNr = %1 and Ertragsniveau > 0 and (Kultur is not null or "
+               "InvekosNummer = 999) order by Kulturgruppe, Kultur collate DE")
         .arg(farm);
 }
 
 QString MineralQuery(int farm)
 {
-    return QStringLiteral("select * from S_MinDung where BetriebsNr = %1 order by DuengerGruppeNr, Duengemittel collate DE").arg(farm);
+    return QStringLiteral(
+               "select * from S_MinDung where BetriebsNr = %1 order by DuengerGruppeNr, Duengemittel collate DE")
+        .arg(farm);
 }
 
 QString OrganicQuery(int farm, int management)
 {
     // The radio index 0 shows the conventional values (OEKO_GRUPPE 1), 1 the organic ones (0), 2 all.
-    return QStringLiteral("select * from S_OrgDung where BetriebsNr = %1 and IFNULL(OEKO_GRUPPE, 1) <> %2").arg(farm).arg(management);
+    return QStringLiteral("select * from S_OrgDung where BetriebsNr = %1 and IFNULL(OEKO_GRUPPE, 1) <> %2")
+        .arg(farm)
+        .arg(management);
 }
 
 QString OrganicListNote(TADOModConnection &connection, int farm, int management)
 {
     if (management != 1)
         return QString();
-    const int rows = connection.ScalarValue(QStringLiteral("select count(*) from S_OrgDung where BetriebsNr = :f and "
-                                                           "IFNULL(OEKO_GRUPPE, 1) <> 1"),
-                                            {{QStringLiteral(":f"), farm}})
+    const int rows = connection
+                         .ScalarValue(QStringLiteral("select count(*) from S_OrgDung where BetriebsNr = :f and "
+                                                     "IFNULL(OEKO_GRUPPE, 1) <> 1"),
+                                      {{QStringLiteral(":f"), farm}})
                          .toInt();
     if (rows > 0)
         return QString();
-    return QStringLiteral("Für den ökologischen Landbau sind keine Richtwerte hinterlegt. Bitte unter „Bewirtschaftung“ "
-                          "„Alle“ wählen oder mit „eigenen anlegen“ einen eigenen Dünger (Art der Erzeugung „ökologisch“) "
-                          "erfassen.");
+    return QStringLiteral(
+        "Für den ökologischen Landbau sind keine Richtwerte hinterlegt. Bitte unter „Bewirtschaftung“ "
+        "„Alle“ wählen oder mit „eigenen anlegen“ einen eigenen Dünger (Art der Erzeugung „ökologisch“) "
+        "erfassen.");
 }
 
 QString OtherQuery(int farm)
@@ -63,7 +70,10 @@ QString AnimalQuery(int farm, int bundesland, int tierauswahl)
         else if (tierauswahl == 4)
             flag = QStringLiteral("Tierauswahl");
     }
-    return QStringLiteral("select * from S_Tiere where BetriebsNr = %1 and %2 = 1 order by TIERGRUPPE_NR, TIERART collate DE").arg(farm).arg(flag);
+    return QStringLiteral(
+               "select * from S_Tiere where BetriebsNr = %1 and %2 = 1 order by TIERGRUPPE_NR, TIERART collate DE")
+        .arg(farm)
+        .arg(flag);
 }
 
 QString OriginQuery()
@@ -102,11 +112,16 @@ namespace {
 QString tableOf(Page page)
 {
     switch (page) {
-    case Page::Crops: return QStringLiteral("S_KulturenNP");
-    case Page::Mineral: return QStringLiteral("S_MinDung");
-    case Page::Organic: return QStringLiteral("S_OrgDung");
-    case Page::Other: return QStringLiteral("S_AndereStoffe");
-    case Page::Animals: return QStringLiteral("S_Tiere");
+    case Page::Crops:
+        return QStringLiteral("S_KulturenNP");
+    case Page::Mineral:
+        return QStringLiteral("S_MinDung");
+    case Page::Organic:
+        return QStringLiteral("S_OrgDung");
+    case Page::Other:
+        return QStringLiteral("S_AndereStoffe");
+    case Page::Animals:
+        return QStringLiteral("S_Tiere");
     }
     return QString();
 }
@@ -126,7 +141,8 @@ bool SetAllChoices(TADOModConnection &c, Page page, int farm, const QString &fil
 
 bool ChooseUsed(TADOModConnection &c, Page page, int farm)
 {
-    if (!c.RecordExists(QStringLiteral("DuengeJahr"), QString(), QStringLiteral("BetriebsNr = :f"), {{QStringLiteral(":f"), farm}}))
+    if (!c.RecordExists(QStringLiteral("DuengeJahr"), QString(), QStringLiteral("BetriebsNr = :f"),
+                        {{QStringLiteral(":f"), farm}}))
         return true;
     const SqlParams p{{QStringLiteral(":f"), farm}};
     if (page == Page::Crops) {
@@ -143,9 +159,15 @@ bool ChooseUsed(TADOModConnection &c, Page page, int farm)
     int category = 0;
     QString key;
     switch (page) {
-    case Page::Mineral: category = 1, key = QStringLiteral("DuengeMittelNr"); break;
-    case Page::Organic: category = 2, key = QStringLiteral("OrgDngNummer"); break;
-    case Page::Animals: category = 4, key = QStringLiteral("TA_NR"); break;
+    case Page::Mineral:
+        category = 1, key = QStringLiteral("DuengeMittelNr");
+        break;
+    case Page::Organic:
+        category = 2, key = QStringLiteral("OrgDngNummer");
+        break;
+    case Page::Animals:
+        category = 4, key = QStringLiteral("TA_NR");
+        break;
     default:
         return true;
     }
@@ -163,7 +185,8 @@ bool ChooseUsed(TADOModConnection &c, Page page, int farm)
 
 QString YieldRangeMessage(double e)
 {
-    return QStringLiteral("Das eingegebene Ertragsniveau liegt außerhalb des zulässigen Bereichs von %1 dt/ha bis %2 dt/ha.")
+    return QStringLiteral(
+               "Das eingegebene Ertragsniveau liegt außerhalb des zulässigen Bereichs von %1 dt/ha bis %2 dt/ha.")
         .arg(FormatRounded(OrdinanceRules::YieldRangeLow(e)), FormatRounded(OrdinanceRules::YieldRangeHigh(e)));
 }
 
@@ -186,10 +209,14 @@ void FollowNutrient(Page page, TADODataSetMod &list, const QString &field)
         double factor;
     };
     static const Partner partners[] = {
-        {Page::Mineral, "P", {"P2O5"}, P2O5PerP},        {Page::Mineral, "P2O5", {"P"}, PPerP2O5},
-        {Page::Mineral, "K", {"K2O"}, K2OPerK},          {Page::Mineral, "K2O", {"K"}, KPerK2O},
-        {Page::Organic, "P", {"P2O5", "P2O5_Gehalt"}, P2O5PerP}, {Page::Organic, "P2O5_Gehalt", {"P"}, PPerP2O5},
-        {Page::Other, "P", {"P2O5"}, P2O5PerP},          {Page::Other, "P2O5", {"P"}, PPerP2O5},
+        {Page::Mineral, "P", {"P2O5"}, P2O5PerP},
+        {Page::Mineral, "P2O5", {"P"}, PPerP2O5},
+        {Page::Mineral, "K", {"K2O"}, K2OPerK},
+        {Page::Mineral, "K2O", {"K"}, KPerK2O},
+        {Page::Organic, "P", {"P2O5", "P2O5_Gehalt"}, P2O5PerP},
+        {Page::Organic, "P2O5_Gehalt", {"P"}, PPerP2O5},
+        {Page::Other, "P", {"P2O5"}, P2O5PerP},
+        {Page::Other, "P2O5", {"P"}, PPerP2O5},
     };
     for (const Partner &p : partners) {
         if (p.page != page || field.compare(QLatin1String(p.from), Qt::CaseInsensitive) != 0)
@@ -202,8 +229,9 @@ void FollowNutrient(Page page, TADODataSetMod &list, const QString &field)
 
 QString YieldQuestion(const QString &kultur, int kulturgruppe)
 {
-    return QStringLiteral("Bitte den betrieblichen Durchschnittsertrag der letzten 5 Jahre für ") + kultur.trimmed()
-           + (kulturgruppe == 2 ? QStringLiteral(" in dt/ha Trockenmasse eingeben!") : QStringLiteral(" in dt/ha Frischmasse eingeben!"));
+    return QStringLiteral("Bitte den betrieblichen Durchschnittsertrag der letzten 5 Jahre für ") + kultur.trimmed() +
+           (kulturgruppe == 2 ? QStringLiteral(" in dt/ha Trockenmasse eingeben!")
+                              : QStringLiteral(" in dt/ha Frischmasse eingeben!"));
 }
 
 int FreshMassFromDry(double dry)
@@ -224,8 +252,8 @@ void ToggleCrop(TADODataSetMod &crops, int year)
     TField *choice = crops.FieldByName(QStringLiteral("Auswahl"));
     const bool chosen = !choice->AsBoolean();
     choice->setAsBoolean(chosen);
-    if (chosen && crops.FieldByName(QStringLiteral("FRU_ARTGRNR"))->AsInteger() != 750
-        && crops.FieldByName(QStringLiteral("TatsErtrag"))->AsFloat() == 0) {
+    if (chosen && crops.FieldByName(QStringLiteral("FRU_ARTGRNR"))->AsInteger() != 750 &&
+        crops.FieldByName(QStringLiteral("TatsErtrag"))->AsFloat() == 0) {
         const int answer = AskInteger(YieldQuestion(crops.FieldByName(QStringLiteral("Kultur"))->AsString(),
                                                     crops.FieldByName(QStringLiteral("Kulturgruppe"))->AsInteger()));
         const double e = crops.FieldByName(QStringLiteral("Ertragsniveau"))->AsFloat();
@@ -326,8 +354,10 @@ void PrepareOrganicRow(TADODataSetMod &o)
     if (o.FieldByName(QStringLiteral("OrgDngGrpNummer_Temp"))->AsInteger() == 999)
         underscoreName(o, QStringLiteral("OrgDng"));
     const double nt = o.FieldByName(QStringLiteral("NT"))->AsFloat();
-    o.FieldByName(QStringLiteral("N_AnrechenbarALWert"))->setAsFloat(nt * o.FieldByName(QStringLiteral("N_AnrechenbarAL"))->AsFloat() * 0.01);
-    o.FieldByName(QStringLiteral("N_AnrechenbarGLWert"))->setAsFloat(nt * o.FieldByName(QStringLiteral("N_AnrechenbarGL"))->AsFloat() * 0.01);
+    o.FieldByName(QStringLiteral("N_AnrechenbarALWert"))
+        ->setAsFloat(nt * o.FieldByName(QStringLiteral("N_AnrechenbarAL"))->AsFloat() * 0.01);
+    o.FieldByName(QStringLiteral("N_AnrechenbarGLWert"))
+        ->setAsFloat(nt * o.FieldByName(QStringLiteral("N_AnrechenbarGL"))->AsFloat() * 0.01);
 }
 
 void AfterOrganicSaved(TADOModConnection &c)
@@ -339,10 +369,14 @@ void AfterOrganicSaved(TADOModConnection &c)
 QString SubstanceKindName(int kind)
 {
     switch (kind) {
-    case 1: return QStringLiteral("Pflanzenhilfsstoffe");
-    case 2: return QStringLiteral("Kultursubstrate");
-    case 3: return QStringLiteral("Bodenhilfsstoffe");
-    case 4: return QStringLiteral("Abfälle Beseitigung");
+    case 1:
+        return QStringLiteral("Pflanzenhilfsstoffe");
+    case 2:
+        return QStringLiteral("Kultursubstrate");
+    case 3:
+        return QStringLiteral("Bodenhilfsstoffe");
+    case 4:
+        return QStringLiteral("Abfälle Beseitigung");
     }
     return QString();
 }
@@ -382,11 +416,16 @@ struct PageList
 PageList pageList(Page page)
 {
     switch (page) {
-    case Page::Crops: return {"FA_NR", "Kultur", "Kulturen"};
-    case Page::Mineral: return {"DuengeMittelNr", "Duengemittel", "Mineraldünger"};
-    case Page::Organic: return {"OrgDngNummer", "OrgDng", "organische Dünger"};
-    case Page::Other: return {"StoffNr", "Stoff", "andere Stoffe"};
-    case Page::Animals: break;
+    case Page::Crops:
+        return {"FA_NR", "Kultur", "Kulturen"};
+    case Page::Mineral:
+        return {"DuengeMittelNr", "Duengemittel", "Mineraldünger"};
+    case Page::Organic:
+        return {"OrgDngNummer", "OrgDng", "organische Dünger"};
+    case Page::Other:
+        return {"StoffNr", "Stoff", "andere Stoffe"};
+    case Page::Animals:
+        break;
     }
     return {"TA_NR", "TIERART", "Weidehaltung"};
 }
@@ -394,16 +433,24 @@ PageList pageList(Page page)
 QString pageQuery(TADOModConnection &c, int farm, int year, Page page)
 {
     switch (page) {
-    case Page::Crops: return CropQuery(farm);
-    case Page::Mineral: return MineralQuery(farm);
-    case Page::Organic: return OrganicQuery(farm, 2);
-    case Page::Other: return OtherQuery(farm);
-    case Page::Animals: break;
+    case Page::Crops:
+        return CropQuery(farm);
+    case Page::Mineral:
+        return MineralQuery(farm);
+    case Page::Organic:
+        return OrganicQuery(farm, 2);
+    case Page::Other:
+        return OtherQuery(farm);
+    case Page::Animals:
+        break;
     }
-    const int bundesland = c.ScalarValue(QStringLiteral("select Bundesland from Betriebe where ID = :f"), {{QStringLiteral(":f"), farm}}).toInt();
-    const int tierauswahl = c.ScalarValue(QStringLiteral("select Tierauswahl from DuengeJahr where BetriebsNr = :f and Duengejahr = :j"),
-                                          {{QStringLiteral(":f"), farm}, {QStringLiteral(":j"), year}})
-                                .toInt();
+    const int bundesland =
+        c.ScalarValue(QStringLiteral("select Bundesland from Betriebe where ID = :f"), {{QStringLiteral(":f"), farm}})
+            .toInt();
+    const int tierauswahl =
+        c.ScalarValue(QStringLiteral("select Tierauswahl from DuengeJahr where BetriebsNr = :f and Duengejahr = :j"),
+                      {{QStringLiteral(":f"), farm}, {QStringLiteral(":j"), year}})
+            .toInt();
     return AnimalQuery(farm, bundesland, tierauswahl);
 }
 } // namespace
@@ -429,7 +476,9 @@ QString Choose(TADOModConnection &c, int farm, int year, Page page, const std::v
     ds.OpenSQL(pageQuery(c, farm, year, page));
     for (const Item &item : items) {
         if (!ds.Locate(QString::fromLatin1(list.key), {item.number}))
-            return QStringLiteral("Die Nummer %1 gibt es in der Liste „%2“ nicht.").arg(item.number).arg(QString::fromUtf8(list.caption));
+            return QStringLiteral("Die Nummer %1 gibt es in der Liste „%2“ nicht.")
+                .arg(item.number)
+                .arg(QString::fromUtf8(list.caption));
         if (page == Page::Other)
             continue;
         if (page != Page::Crops) {
@@ -442,7 +491,8 @@ QString Choose(TADOModConnection &c, int farm, int year, Page page, const std::v
         const double level = ds.FieldByName(QStringLiteral("Ertragsniveau"))->AsFloat();
         ds.Edit();
         ds.FieldByName(QStringLiteral("Auswahl"))->setAsBoolean(true);
-        for (const auto &[yield, column] : {std::pair{item.yield, "TatsErtrag"}, std::pair{item.nitrateAreaYield, "TatsErtragRG"}}) {
+        for (const auto &[yield, column] :
+             {std::pair{item.yield, "TatsErtrag"}, std::pair{item.nitrateAreaYield, "TatsErtragRG"}}) {
             if (!yield)
                 continue;
             if (*yield != 0 && !OrdinanceRules::YieldInRange(*yield, level)) {
@@ -451,10 +501,13 @@ QString Choose(TADOModConnection &c, int farm, int year, Page page, const std::v
             }
             ds.FieldByName(QString::fromLatin1(column))->setAsFloat(*yield);
         }
-        if (!item.yield && ds.FieldByName(QStringLiteral("FRU_ARTGRNR"))->AsInteger() != 750
-            && ds.FieldByName(QStringLiteral("TatsErtrag"))->AsFloat() == 0) {
+        if (!item.yield && ds.FieldByName(QStringLiteral("FRU_ARTGRNR"))->AsInteger() != 750 &&
+            ds.FieldByName(QStringLiteral("TatsErtrag"))->AsFloat() == 0) {
             ds.Cancel();
-            return QStringLiteral("%1 (%2): %3").arg(kultur).arg(item.number).arg(YieldQuestion(kultur, ds.FieldByName(QStringLiteral("Kulturgruppe"))->AsInteger()));
+            return QStringLiteral("%1 (%2): %3")
+                .arg(kultur)
+                .arg(item.number)
+                .arg(YieldQuestion(kultur, ds.FieldByName(QStringLiteral("Kulturgruppe"))->AsInteger()));
         }
         PrepareCropRow(ds, year);
         ds.Post();

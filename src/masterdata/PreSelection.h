@@ -25,11 +25,11 @@ QString OriginQuery();
 QString OrganicListNote(TADOModConnection &connection, int farm, int management);
 
 // The filter of a filter button (for the dataset and, with the farm, for the selection statements).
-QString CropFilter(int group);     // FRU_ARTGRNR; 0 = none
-QString MineralFilter(int group);  // DuengerGruppeNr; 999 = own
-QString OrganicFilter(int group);  // OrgDngGrpNummer_Temp; 999 = own (IstEigen = 1)
-QString AnimalFilter(int group);   // TIERGRUPPE_NR
-QString ChosenFilter();            // "Ausgewählte"
+QString CropFilter(int group);    // FRU_ARTGRNR; 0 = none
+QString MineralFilter(int group); // DuengerGruppeNr; 999 = own
+QString OrganicFilter(int group); // OrgDngGrpNummer_Temp; 999 = own (IstEigen = 1)
+QString AnimalFilter(int group);  // TIERGRUPPE_NR
+QString ChosenFilter();           // "Ausgewählte"
 
 // "alle auswählen" / "alle aufheben": every row of the farm matching the filter. Errors are shown; false then.
 bool SetAllChoices(TADOModConnection &connection, Page page, int farm, const QString &filter, bool chosen);

@@ -1,8 +1,8 @@
-#include "CsvExportSheet.h"
+#include "output/CsvExportSheet.h"
 
-#include "ReplacingFile.h"
-#include "TextHelpers.h"
-#include "sheet/SheetFiles.h"
+#include "controls/sheet/SheetFiles.h"
+#include "store/ReplacingFile.h"
+#include "store/TextHelpers.h"
 
 #include <QFileInfo>
 

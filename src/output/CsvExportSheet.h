@@ -1,8 +1,8 @@
 // A list staged in sheet cells and written as a semicolon-separated Windows-1252 file with CR LF.
 #pragma once
 
-#include "ExportSheet.h"
-#include "sheet/SheetCells.h"
+#include "controls/sheet/SheetCells.h"
+#include "output/ExportSheet.h"
 
 #include <memory>
 

@@ -1,7 +1,7 @@
-#include "ExportSheet.h"
+#include "output/ExportSheet.h"
 
-#include "SqlStatement.h"
-#include "TADOModConnection.h"
+#include "store/SqlStatement.h"
+#include "store/TADOModConnection.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,10 +1,8 @@
-#include "Hyphenator.h"
+#include "output/Hyphenator.h"
 
 #include <QFile>
 #include <QMutex>
-
 #include <hyphen.h>
-
 #include <memory>
 #include <vector>
 
@@ -29,8 +27,8 @@ HyphenDict *dictionary()
 
 bool isWordLetter(QChar c)
 {
-    return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
-           || QStringLiteral("äöüÄÖÜß").contains(c);
+    return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) ||
+           QStringLiteral("äöüÄÖÜß").contains(c);
 }
 } // namespace
 
@@ -57,7 +55,8 @@ QList<int> BreakPoints(const QString &word)
     char **rep = nullptr;
     int *pos = nullptr;
     int *cut = nullptr;
-    if (hnj_hyphen_hyphenate2(dict, latin.constData(), int(latin.size()), hyphens.data(), nullptr, &rep, &pos, &cut) == 0) {
+    if (hnj_hyphen_hyphenate2(dict, latin.constData(), int(latin.size()), hyphens.data(), nullptr, &rep, &pos, &cut) ==
+        0) {
         for (int i = 0; i + 1 < latin.size(); ++i)
             if ((hyphens[size_t(i)] & 1) && i + 1 >= 2 && latin.size() - (i + 1) >= 2)
                 points << i + 1;

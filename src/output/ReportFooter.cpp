@@ -1,6 +1,6 @@
-#include "ReportFooter.h"
+#include "output/ReportFooter.h"
 
-#include "TPDFDruckausgabe.h"
+#include "output/TPDFDruckausgabe.h"
 
 #include <QDir>
 

@@ -1,15 +1,13 @@
-#include "TExcelZugriff.h"
+#include "output/TExcelZugriff.h"
 
-#include "DatabaseError.h"
-#include "Dialogs.h"
-#include "ReplacingFile.h"
+#include "store/DatabaseError.h"
+#include "store/Dialogs.h"
+#include "store/ReplacingFile.h"
 
 #include <QFile>
-
 #include <pugixml.hpp>
-#include <zip.h>
-
 #include <vector>
+#include <zip.h>
 
 namespace {
 std::function<void(const QString &)> &showHandler()
@@ -123,7 +121,8 @@ bool TExcelZugriff::OpenWorkbookAs(const QString &source, const QString &fileNam
     }
     m_sheetPaths.clear();
     for (pugi::xml_node s : workbook.child("workbook").child("sheets").children("sheet"))
-        m_sheetPaths[QString::fromUtf8(s.attribute("name").value())] = targets[QString::fromUtf8(s.attribute("r:id").value())];
+        m_sheetPaths[QString::fromUtf8(s.attribute("name").value())] =
+            targets[QString::fromUtf8(s.attribute("r:id").value())];
     if (m_sheetPaths.empty())
         throw EDatabaseError(QStringLiteral("Die Datei \"%1\" ist keine Arbeitsmappe.").arg(source));
     m_source = source;
@@ -139,7 +138,8 @@ pugi::xml_document &TExcelZugriff::sheetDocument(const QString &sheet) const
 {
     auto path = m_sheetPaths.find(sheet.trimmed());
     if (m_file.isEmpty() || path == m_sheetPaths.end())
-        throw EDatabaseError(QStringLiteral("Das Tabellenblatt \"%1\" ist in der Arbeitsmappe nicht vorhanden.").arg(sheet.trimmed()));
+        throw EDatabaseError(
+            QStringLiteral("Das Tabellenblatt \"%1\" ist in der Arbeitsmappe nicht vorhanden.").arg(sheet.trimmed()));
     auto &doc = m_documents[path->second];
     if (!doc) {
         doc = std::make_unique<pugi::xml_document>();
@@ -149,7 +149,8 @@ pugi::xml_document &TExcelZugriff::sheetDocument(const QString &sheet) const
     return *doc;
 }
 
-void TExcelZugriff::setCell(const QString &sheet, const QString &column, int row, const std::function<void(pugi::xml_node &)> &fill)
+void TExcelZugriff::setCell(const QString &sheet, const QString &column, int row,
+                            const std::function<void(pugi::xml_node &)> &fill)
 {
     const int col = ColumnNumber(column);
     if (column.trimmed().isEmpty() || row <= 0)
@@ -165,7 +166,8 @@ void TExcelZugriff::setCell(const QString &sheet, const QString &column, int row
     pugi::xml_node rowNode;
     const pugi::xml_node lastRow = data.last_child();
     if (lastRow && lastRow.attribute("r").as_int() >= row) {
-        for (pugi::xml_node r = lastRow.attribute("r").as_int() == row ? lastRow : data.first_child(); r; r = r.next_sibling()) {
+        for (pugi::xml_node r = lastRow.attribute("r").as_int() == row ? lastRow : data.first_child(); r;
+             r = r.next_sibling()) {
             const int n = r.attribute("r").as_int();
             if (n == row) {
                 rowNode = r;
@@ -229,12 +231,14 @@ void TExcelZugriff::SetCellFormula(const QString &sheet, const QString &column, 
     if (f.startsWith(QLatin1Char('=')))
         f = f.mid(1).trimmed();
     // No cached result: the spreadsheet program computes it on opening.
-    setCell(sheet, column, row, [&](pugi::xml_node &cell) { cell.append_child("f").text().set(f.toUtf8().constData()); });
+    setCell(sheet, column, row,
+            [&](pugi::xml_node &cell) { cell.append_child("f").text().set(f.toUtf8().constData()); });
 }
 
 void TExcelZugriff::SetCellNumber(const QString &sheet, const QString &column, double value, int row)
 {
-    setCell(sheet, column, row, [&](pugi::xml_node &cell) { cell.append_child("v").text().set(numberText(value).toUtf8().constData()); });
+    setCell(sheet, column, row,
+            [&](pugi::xml_node &cell) { cell.append_child("v").text().set(numberText(value).toUtf8().constData()); });
 }
 
 void TExcelZugriff::SetCellInteger(const QString &sheet, const QString &column, qint64 value, int row)
@@ -377,7 +381,8 @@ void TExcelZugriff::Save()
                 after = book.child(name);
         calc = after ? book.insert_child_after("calcPr", after) : book.append_child("calcPr");
     }
-    (calc.attribute("fullCalcOnLoad") ? calc.attribute("fullCalcOnLoad") : calc.append_attribute("fullCalcOnLoad")) = "1";
+    (calc.attribute("fullCalcOnLoad") ? calc.attribute("fullCalcOnLoad") : calc.append_attribute("fullCalcOnLoad")) =
+        "1";
     put(QStringLiteral("xl/workbook.xml"), workbook);
     zip_t *archive = z.release();
     if (zip_close(archive) != 0) {

@@ -5,7 +5,6 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
-
 #include <functional>
 #include <map>
 #include <memory>
@@ -13,7 +12,7 @@
 namespace pugi {
 class xml_document;
 class xml_node;
-}
+} // namespace pugi
 
 class TExcelZugriff
 {
@@ -58,10 +57,11 @@ private:
     pugi::xml_document &sheetDocument(const QString &sheet) const;
     pugi::xml_node findCell(const QString &sheet, const QString &column, int row) const;
     QString sharedString(int index) const;
-    void setCell(const QString &sheet, const QString &column, int row, const std::function<void(pugi::xml_node &cell)> &fill);
+    void setCell(const QString &sheet, const QString &column, int row,
+                 const std::function<void(pugi::xml_node &cell)> &fill);
 
     QString m_file;
-    QString m_source; // what the cells were read from: the template until the first save
+    QString m_source;                        // what the cells were read from: the template until the first save
     std::map<QString, QString> m_sheetPaths; // sheet name → entry in the file
     mutable std::map<QString, std::unique_ptr<pugi::xml_document>> m_documents;
     std::map<QString, bool> m_changed;

@@ -1,7 +1,7 @@
-#include "TPDFDruckausgabe.h"
+#include "output/TPDFDruckausgabe.h"
 
-#include "Hyphenator.h"
-#include "ReplacingFile.h"
+#include "output/Hyphenator.h"
+#include "store/ReplacingFile.h"
 
 #include <QFile>
 #include <QFontDatabase>
@@ -10,7 +10,6 @@
 #include <QPageLayout>
 #include <QPainter>
 #include <QPdfWriter>
-
 #include <cmath>
 
 namespace ReportUnits {
@@ -59,8 +58,8 @@ QString cleaned(const QString &text)
 
 bool isLetter(QChar c)
 {
-    return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
-           || QStringLiteral("äöüÄÖÜß").contains(c);
+    return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) ||
+           QStringLiteral("äöüÄÖÜß").contains(c);
 }
 
 // Longest prefix length (binary search) whose measured width stays within `width`.
@@ -354,9 +353,15 @@ void TPDFDruckausgabe::printCurrent(const QString &raw)
         drawTextAt(text, m_x, m_y);
         break;
     }
-    case CentredOnX: drawTextAt(text, std::max(0.0, m_x - width / 2), m_y); break;
-    case RightAligned: drawTextAt(text, std::max(0.0, m_x - width * 70 / s), m_y); break;
-    default: drawTextAt(text, m_x, m_y); break;
+    case CentredOnX:
+        drawTextAt(text, std::max(0.0, m_x - width / 2), m_y);
+        break;
+    case RightAligned:
+        drawTextAt(text, std::max(0.0, m_x - width * 70 / s), m_y);
+        break;
+    default:
+        drawTextAt(text, m_x, m_y);
+        break;
     }
 }
 
@@ -415,7 +420,8 @@ void TPDFDruckausgabe::TextNextLine(const QString &text)
     printCurrent(text);
 }
 
-void TPDFDruckausgabe::TextBox(const QString &text, int hyphenate, double indent, double height, double width, double y, double x)
+void TPDFDruckausgabe::TextBox(const QString &text, int hyphenate, double indent, double height, double width, double y,
+                               double x)
 {
     if (Rahmen == 1) {
         const QRectF box(MmToUnits(x), MmToUnits(y), MmToUnits(width), MmToUnits(height));
@@ -436,8 +442,8 @@ void TPDFDruckausgabe::TextBox(const QString &text, int hyphenate, double indent
     m_lineHeight = defaultLineHeight();
     const double step = UnitsToMm(m_lineHeight);
     const double textHeight = textHeightMm();
-    const auto pieces = BreakTextBox(text, hyphenate != 0, width - indent, width,
-                                     [this](const QString &t) { return TextWidthMm(t); });
+    const auto pieces =
+        BreakTextBox(text, hyphenate != 0, width - indent, width, [this](const QString &t) { return TextWidthMm(t); });
     double lineY = y;
     for (size_t i = 0; i < pieces.size(); ++i) {
         if (i > 0)

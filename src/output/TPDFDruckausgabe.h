@@ -7,7 +7,6 @@
 #include <QFontMetricsF>
 #include <QPen>
 #include <QString>
-
 #include <functional>
 #include <vector>
 

@@ -1,7 +1,7 @@
-#include "WorkbookExportSheet.h"
+#include "output/WorkbookExportSheet.h"
 
-#include "Dialogs.h"
-#include "ReplacingFile.h"
+#include "store/Dialogs.h"
+#include "store/ReplacingFile.h"
 
 #include <QFile>
 #include <QFileInfo>

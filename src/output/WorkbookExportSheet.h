@@ -1,9 +1,9 @@
 // A list written into the sheet "Tabelle1" of a copy of a template workbook.
 #pragma once
 
-#include "ExportSheet.h"
-#include "TExcelZugriff.h"
-#include "sheet/SheetFormat.h" // ColumnLetters
+#include "controls/sheet/SheetFormat.h" // ColumnLetters
+#include "output/ExportSheet.h"
+#include "output/TExcelZugriff.h"
 
 class WorkbookExportSheet : public ExportSheet
 {

@@ -1,11 +1,11 @@
-#include "ApplicationRecords.h"
+#include "records/ApplicationRecords.h"
 
-#include "DatabaseError.h"
-#include "Dialogs.h"
-#include "OrdinanceRules.h"
-#include "SqlStatement.h"
-#include "TADODataSetMod.h"
-#include "TADOModConnection.h"
+#include "rules/OrdinanceRules.h"
+#include "store/DatabaseError.h"
+#include "store/Dialogs.h"
+#include "store/SqlStatement.h"
+#include "store/TADODataSetMod.h"
+#include "store/TADOModConnection.h"
 
 #include <QStringList>
 #include <cmath>

@@ -1,12 +1,12 @@
-#include "ComplianceCheck.h"
+#include "records/ComplianceCheck.h"
 
-#include "ApplicationRecords.h"
-#include "OrdinanceRules.h"
-#include "NutrientStatement.h"
-#include "SqlStatement.h"
-#include "SqlValue.h"
-#include "TADOModConnection.h"
-#include "TextHelpers.h"
+#include "records/ApplicationRecords.h"
+#include "records/NutrientStatement.h"
+#include "rules/OrdinanceRules.h"
+#include "store/SqlStatement.h"
+#include "store/SqlValue.h"
+#include "store/TADOModConnection.h"
+#include "store/TextHelpers.h"
 
 #include <algorithm>
 #include <map>
@@ -131,7 +131,8 @@ QDate storedDate(const QVariant &v)
         return QDate();
     const QString t = v.toString();
     if (t.size() >= 10 && t.at(4) == QLatin1Char('-') && t.at(7) == QLatin1Char('-')) {
-        const QDate d(QStringView(t).left(4).toInt(), QStringView(t).mid(5, 2).toInt(), QStringView(t).mid(8, 2).toInt());
+        const QDate d(QStringView(t).left(4).toInt(), QStringView(t).mid(5, 2).toInt(),
+                      QStringView(t).mid(8, 2).toInt());
         if (d.isValid())
             return d;
     }
@@ -174,8 +175,8 @@ private:
     TADOModConnection &m_c;
     int m_farm, m_year;
     std::map<int, Field> m_fields;
-    std::map<int, Crop> m_crops;          // by ID
-    std::vector<Record> m_records;        // dated in the year or of the year's crops, by date
+    std::map<int, Crop> m_crops;   // by ID
+    std::vector<Record> m_records; // dated in the year or of the year's crops, by date
     std::vector<Finding> m_findings;
     bool m_exemptionKnown = false, m_exemption = false;
     NutrientStatement::Statement m_nitrate;
@@ -233,9 +234,10 @@ private:
             }
         }
         {
-            SqlStatement s(m_c.handle(),
-                           QStringLiteral("SELECT ID, Parzelle, IFNULL(FruchtNr, 0), IFNULL(KulturGruppe, 0), Kultur, "
-                                          "Duengebedarf, ErnteHauptfrucht FROM Anbau WHERE BetriebsNr = :f AND Jahr = :j"));
+            SqlStatement s(
+                m_c.handle(),
+                QStringLiteral("SELECT ID, Parzelle, IFNULL(FruchtNr, 0), IFNULL(KulturGruppe, 0), Kultur, "
+                               "Duengebedarf, ErnteHauptfrucht FROM Anbau WHERE BetriebsNr = :f AND Jahr = :j"));
             s.bind(keys());
             while (s.step()) {
                 Crop cr;
@@ -298,8 +300,8 @@ private:
     // "am 02.10.2024: Gülle Rind (76,0 kg N/ha)"
     static QString recordText(const Record &r)
     {
-        return QStringLiteral("%1 am %2").arg(r.dng.isEmpty() ? CategoryName(r.kategorie) : r.dng,
-                                                r.datum.toString(QStringLiteral("dd.MM.yyyy")));
+        return QStringLiteral("%1 am %2")
+            .arg(r.dng.isEmpty() ? CategoryName(r.kategorie) : r.dng, r.datum.toString(QStringLiteral("dd.MM.yyyy")));
     }
 
     // ---- § 3 Abs. 3 and 5
@@ -406,7 +408,8 @@ private:
             };
             if (r.significantN()) {
                 if (r.solidManure()) {
-                    if (nitrate && inWinterPeriod(r.datum, Limits::SolidManureStartNitrate, Limits::SolidManureEndNitrate)) {
+                    if (nitrate &&
+                        inWinterPeriod(r.datum, Limits::SolidManureStartNitrate, Limits::SolidManureEndNitrate)) {
                         blocked(Limits::SolidManureStartNitrate, Limits::SolidManureEndNitrate,
                                 QStringLiteral("für Festmist/Kompost im Nitratgebiet"));
                         continue;
@@ -420,7 +423,8 @@ private:
                     const int start = nitrate ? Limits::GrasslandStartNitrate : Limits::GrasslandStart;
                     if (inWinterPeriod(r.datum, start, Limits::GrasslandEnd)) {
                         blocked(start, Limits::GrasslandEnd,
-                                nitrate ? QStringLiteral("für Grünland im Nitratgebiet") : QStringLiteral("für Grünland"));
+                                nitrate ? QStringLiteral("für Grünland im Nitratgebiet")
+                                        : QStringLiteral("für Grünland"));
                         continue;
                     }
                 } else {
@@ -435,9 +439,9 @@ private:
                         continue;
                     }
                     if (afterHarvest(fd, r)) {
-                        const bool allowed = (vegetable && md <= Limits::VegetableExceptionEnd) ||
-                                             ((exceptionCrop || nitrateExcludedCrop(fd, r)) &&
-                                              md <= Limits::AutumnExceptionEnd);
+                        const bool allowed =
+                            (vegetable && md <= Limits::VegetableExceptionEnd) ||
+                            ((exceptionCrop || nitrateExcludedCrop(fd, r)) && md <= Limits::AutumnExceptionEnd);
                         if (!allowed) {
                             const QString since = fd && fd->harvest.isValid()
                                                       ? QStringLiteral("nach der Ernte am %1")
@@ -518,9 +522,8 @@ private:
             const Field *fd = field(parzelle);
             if (s.overTotal.isValid() || s.overAmmonium.isValid()) {
                 const bool total = s.overTotal.isValid();
-                const QDate datum =
-                    total && s.overAmmonium.isValid() ? std::min(s.overTotal, s.overAmmonium)
-                                                      : (total ? s.overTotal : s.overAmmonium);
+                const QDate datum = total && s.overAmmonium.isValid() ? std::min(s.overTotal, s.overAmmonium)
+                                                                      : (total ? s.overTotal : s.overAmmonium);
                 add(Schwere::Fehler, RegelHerbstduengung, parzelle, s.fruchtNr, datum, total ? s.total : s.ammonium,
                     total ? Limits::AutumnTotalN : Limits::AutumnAmmoniumN,
                     QStringLiteral("Herbstdüngung nach der Ernte bis 01.10.: %1 kg Gesamt-N/ha und %2 kg "
@@ -591,7 +594,8 @@ private:
     bool exemption()
     {
         if (!m_exemptionKnown) {
-            m_nitrate = NutrientStatement::ComputeStatement(m_c, m_farm, m_year, NutrientStatement::Scope::Nitratgebiet);
+            m_nitrate =
+                NutrientStatement::ComputeStatement(m_c, m_farm, m_year, NutrientStatement::Scope::Nitratgebiet);
             m_exemption = m_nitrate.FlaecheRotesGebiet > 0 &&
                           m_nitrate.NSummeRGOhneLWT_ha <= Limits::ExemptionTotalN + kEpsilon &&
                           m_nitrate.NMinDungRG_ha <= Limits::ExemptionMineralN + kEpsilon;
@@ -688,12 +692,12 @@ private:
                 const double bound = fd.pMethod == kPMethodCal ? Limits::RichSoilP2O5Cal : Limits::RichSoilP2O5Dl;
                 rich = fd.p2o5Content > bound + kEpsilon;
                 content = QStringLiteral("%1 mg P2O5/100 g (%2, Grenze %3 mg)")
-                              .arg(kg(fd.p2o5Content), fd.pMethod == kPMethodCal ? QStringLiteral("CAL")
-                                                                                 : QStringLiteral("DL"),
-                                   kg(bound));
+                              .arg(kg(fd.p2o5Content),
+                                   fd.pMethod == kPMethodCal ? QStringLiteral("CAL") : QStringLiteral("DL"), kg(bound));
             } else if (fd.pMethod == kPMethodEuf) {
                 rich = fd.pContent > Limits::RichSoilPEuf + kEpsilon;
-                content = QStringLiteral("%1 mg P/100 g (EUF, Grenze %2 mg)").arg(kg(fd.pContent), kg(Limits::RichSoilPEuf));
+                content =
+                    QStringLiteral("%1 mg P/100 g (EUF, Grenze %2 mg)").arg(kg(fd.pContent), kg(Limits::RichSoilPEuf));
             }
             if (!rich)
                 continue;
@@ -713,7 +717,8 @@ private:
                                                 : QString::number(m_year);
             // Without a determined removal the limit is unknown: the farmer is told to determine it, not
             // charged with an excess that may not exist.
-            add(fd.hasRemoval ? Schwere::Fehler : Schwere::Hinweis, RegelPhosphat, parzelle, -1, last, p2o5, fd.p2o5Removal,
+            add(fd.hasRemoval ? Schwere::Fehler : Schwere::Hinweis, RegelPhosphat, parzelle, -1, last, p2o5,
+                fd.p2o5Removal,
                 QStringLiteral("Boden %1: %2 kg P2O5/ha aufgebracht (%3), erwartete Abfuhr %4 kg P2O5/ha%5 "
                                "(§ 3 Abs. 6 DüV).")
                     .arg(content, kg(p2o5), years, kg(fd.p2o5Removal),
@@ -743,7 +748,8 @@ QString RuleCaption(const QString &regel)
     static const std::map<QString, QString> captions{
         {QString::fromLatin1(RegelDuengebedarf), QStringLiteral("Düngebedarf (§ 3 Abs. 3 und 5 DüV)")},
         {QString::fromLatin1(RegelSperrfrist), QStringLiteral("Sperrfristen (§ 6 Abs. 8 und 9, § 13a Abs. 2 DüV)")},
-        {QString::fromLatin1(RegelHerbstduengung), QStringLiteral("Herbstdüngung (§ 6 Abs. 9, § 13a Abs. 2 Nr. 5 DüV)")},
+        {QString::fromLatin1(RegelHerbstduengung),
+         QStringLiteral("Herbstdüngung (§ 6 Abs. 9, § 13a Abs. 2 Nr. 5 DüV)")},
         {QString::fromLatin1(RegelGruenlandHerbst),
          QStringLiteral("Grünland im Herbst (§ 6 Abs. 11, § 13a Abs. 2 Nr. 6 DüV)")},
         {QString::fromLatin1(RegelNitratgebiet170),
@@ -812,8 +818,7 @@ std::vector<Finding> Run(TADOModConnection &connection, int farm, int year)
 
 bool HasError(const std::vector<Finding> &findings)
 {
-    return std::any_of(findings.begin(), findings.end(),
-                       [](const Finding &f) { return f.schwere == Schwere::Fehler; });
+    return std::any_of(findings.begin(), findings.end(), [](const Finding &f) { return f.schwere == Schwere::Fehler; });
 }
 
 } // namespace ComplianceCheck

@@ -17,9 +17,9 @@ namespace Limits {
 inline constexpr double RequirementAllowance = 0.10;
 // § 6 Abs. 8 Nr. 1: arable land is blocked from the harvest of the last main crop to the end of 31 January.
 // Without a harvest date the check counts records from 2 October on (the day after the last exception day).
-inline constexpr int ArableEnd = 131;           // month * 100 + day
+inline constexpr int ArableEnd = 131; // month * 100 + day
 inline constexpr int UnknownHarvestStart = 1002;
-inline constexpr int UnknownHarvestAsk = 801;   // from 1 August a record asks for the harvest date
+inline constexpr int UnknownHarvestAsk = 801; // from 1 August a record asks for the harvest date
 // § 6 Abs. 8 Nr. 2: grassland and multi-year field forage 1 November to 31 January;
 // § 13a Abs. 2 Nr. 3: in nitrate areas from 1 October.
 inline constexpr int GrasslandStart = 1101;

@@ -1,10 +1,10 @@
-#include "NutrientStatement.h"
+#include "records/NutrientStatement.h"
 
-#include "ApplicationRecords.h"
-#include "OrdinanceRules.h"
-#include "SqlStatement.h"
-#include "SqlValue.h"
-#include "TADOModConnection.h"
+#include "records/ApplicationRecords.h"
+#include "rules/OrdinanceRules.h"
+#include "store/SqlStatement.h"
+#include "store/SqlValue.h"
+#include "store/TADOModConnection.h"
 
 #include <cmath>
 
@@ -183,18 +183,17 @@ Requirement requirement(TADOModConnection &c, int farm, int year)
                 r.cropsNitrateArea += stmt.value(2).toDouble();
         }
     }
-    SqlStatement stmt(
-        c.handle(),
-        QStringLiteral("SELECT COUNT(*), "
-                       "total(CASE WHEN %1 THEN HD_DNG * Groesse END), "
-                       "total(CASE WHEN %2 THEN HD_DNG_RG * Groesse END), "
-                       "total(P_DuengeBedarf * Groesse), total(P2O5_DuengeBedarf * Groesse), "
-                       "total(CASE WHEN %2 THEN P_DuengeBedarf * Groesse END), "
-                       "total(CASE WHEN %2 THEN P2O5_DuengeBedarf * Groesse END), "
-                       "total(CASE WHEN %2 THEN Groesse END) "
-                       "FROM Schlag WHERE BetriebsNr = :f AND Jahr = :j")
-            .arg(OrdinanceRules::SqlHasNoRestriction(QStringLiteral("BewirtschaftungsAuflagen")),
-                 OrdinanceRules::SqlIsNitrateArea(QStringLiteral("BewirtschaftungsAuflagen"))));
+    SqlStatement stmt(c.handle(),
+                      QStringLiteral("SELECT COUNT(*), "
+                                     "total(CASE WHEN %1 THEN HD_DNG * Groesse END), "
+                                     "total(CASE WHEN %2 THEN HD_DNG_RG * Groesse END), "
+                                     "total(P_DuengeBedarf * Groesse), total(P2O5_DuengeBedarf * Groesse), "
+                                     "total(CASE WHEN %2 THEN P_DuengeBedarf * Groesse END), "
+                                     "total(CASE WHEN %2 THEN P2O5_DuengeBedarf * Groesse END), "
+                                     "total(CASE WHEN %2 THEN Groesse END) "
+                                     "FROM Schlag WHERE BetriebsNr = :f AND Jahr = :j")
+                          .arg(OrdinanceRules::SqlHasNoRestriction(QStringLiteral("BewirtschaftungsAuflagen")),
+                               OrdinanceRules::SqlIsNitrateArea(QStringLiteral("BewirtschaftungsAuflagen"))));
     stmt.bind(keys);
     if (stmt.step()) {
         r.fields = stmt.value(0).toInt();

@@ -1,12 +1,12 @@
-#include "QuickRecording.h"
+#include "records/QuickRecording.h"
 
-#include "ApplicationRecords.h"
-#include "DatabaseError.h"
-#include "SqlStatement.h"
-#include "TADODataSetMod.h"
-#include "TADOModConnection.h"
-#include "TextHelpers.h"
-#include "sheet/SheetCells.h"
+#include "controls/sheet/SheetCells.h"
+#include "records/ApplicationRecords.h"
+#include "store/DatabaseError.h"
+#include "store/SqlStatement.h"
+#include "store/TADODataSetMod.h"
+#include "store/TADOModConnection.h"
+#include "store/TextHelpers.h"
 
 #include <QRegularExpression>
 #include <QStringList>

@@ -1,10 +1,10 @@
-#include "RecordQueries.h"
+#include "records/RecordQueries.h"
 
-#include "ApplicationRecords.h"
-#include "OrdinanceRules.h"
-#include "SqlStatement.h"
-#include "SqlValue.h"
-#include "TADOModConnection.h"
+#include "records/ApplicationRecords.h"
+#include "rules/OrdinanceRules.h"
+#include "store/SqlStatement.h"
+#include "store/SqlValue.h"
+#include "store/TADOModConnection.h"
 
 #include <QHash>
 #include <QStringList>

@@ -1,13 +1,13 @@
-#include "RecordReports.h"
+#include "records/RecordReports.h"
 
-#include "OrdinanceRules.h"
-#include "RecordQueries.h"
-#include "ReportFooter.h"
-#include "SqlStatement.h"
-#include "SqlValue.h"
-#include "TADOModConnection.h"
-#include "TPDFDruckausgabe.h"
-#include "TextHelpers.h"
+#include "output/ReportFooter.h"
+#include "output/TPDFDruckausgabe.h"
+#include "records/RecordQueries.h"
+#include "rules/OrdinanceRules.h"
+#include "store/SqlStatement.h"
+#include "store/SqlValue.h"
+#include "store/TADOModConnection.h"
+#include "store/TextHelpers.h"
 
 #include <algorithm>
 #include <cmath>
@@ -724,9 +724,10 @@ void DrawComplianceReport(TPDFDruckausgabe &r, const PageContext &ctx,
         r.SetFont(8, 1, f.schwere == Schwere::Fehler ? kRed : Qt::black, kFont, 0, 0);
         r.TextAt(SchwereText(f.schwere), 0, 0, y, 20);
         r.SetFont(8, 0, Qt::black, kFont, 0, 0);
-        const QString fieldText =
-            f.parzelle > 0 ? QString::number(f.parzelle) + (f.schlagName.isEmpty() ? QString() : QStringLiteral(" ") + f.schlagName)
-                           : QStringLiteral("Nitratgebiet");
+        const QString fieldText = f.parzelle > 0
+                                      ? QString::number(f.parzelle) +
+                                            (f.schlagName.isEmpty() ? QString() : QStringLiteral(" ") + f.schlagName)
+                                      : QStringLiteral("Nitratgebiet");
         r.TextSameLine(fitted(r, fieldText, 44), 38);
         r.TextSameLine(f.fruchtNr >= 0 ? QString::number(f.fruchtNr) : QString(), 84);
         r.TextSameLine(dateText(f.datum), 98);

@@ -1,8 +1,8 @@
 // The printed records of a farm year: the field record, the annual nutrient statement and the detail lists.
 #pragma once
 
-#include "ComplianceCheck.h"
-#include "NutrientStatement.h"
+#include "records/ComplianceCheck.h"
+#include "records/NutrientStatement.h"
 
 #include <QDate>
 #include <QString>

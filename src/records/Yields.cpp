@@ -1,13 +1,13 @@
-#include "Yields.h"
+#include "records/Yields.h"
 
-#include "DatabaseError.h"
-#include "Dialogs.h"
-#include "OrdinanceRules.h"
-#include "ReplacingFile.h"
-#include "TADODataSetMod.h"
-#include "TADOModConnection.h"
-#include "TextHelpers.h"
-#include "Win1252.h"
+#include "rules/OrdinanceRules.h"
+#include "store/DatabaseError.h"
+#include "store/Dialogs.h"
+#include "store/ReplacingFile.h"
+#include "store/TADODataSetMod.h"
+#include "store/TADOModConnection.h"
+#include "store/TextHelpers.h"
+#include "store/Win1252.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,9 +20,12 @@ QString ListQuery(int farm)
     const QString f = QString::number(farm);
     return QStringLiteral(
                "select * from S_KulturenNP where BetriebsNr = %1 and FRU_ARTGRNR <> 750 and (Auswahl <> 0 or FA_NR in "
-               "(select HauptfruchtNummer from Anbau where BetriebsNr = %1) or FA_NR in (select Folgefrucht_1 from Schlag "
-               "where BetriebsNr = %1) or FA_NR in (select Folgefrucht_2 from Schlag where BetriebsNr = %1) or FA_NR in "
-               "(select ZFP0_NR from Schlag where BetriebsNr = %1) or FA_NR in (select ZFP1_NR from Schlag where BetriebsNr = %1) "
+               "(select HauptfruchtNummer from Anbau where BetriebsNr = %1) or FA_NR in (select Folgefrucht_1 from "
+               "Schlag "
+               "where BetriebsNr = %1) or FA_NR in (select Folgefrucht_2 from Schlag where BetriebsNr = %1) or FA_NR "
+               "in "
+               "(select ZFP0_NR from Schlag where BetriebsNr = %1) or FA_NR in (select ZFP1_NR from Schlag where "
+               "BetriebsNr = %1) "
                "or FA_NR in (select ZFP2_NR from Schlag where BetriebsNr = %1)) order by Kultur collate DE")
         .arg(f);
 }
@@ -46,9 +49,11 @@ QString PreviousYearColumn(int year)
 QString CheckRow(double tats, double tatsRG, double e, int year)
 {
     const auto message = [e](const char *area) {
-        return QStringLiteral("Der tatsächliche Ertrag im %1 liegt außerhalb des zulässigen Bereichs von %2 und %3 dt/ha. "
-                              "Bitte korrigieren.")
-            .arg(QString::fromLatin1(area), FormatRounded(OrdinanceRules::YieldRangeLow(e)), FormatRounded(OrdinanceRules::YieldRangeHigh(e)));
+        return QStringLiteral(
+                   "Der tatsächliche Ertrag im %1 liegt außerhalb des zulässigen Bereichs von %2 und %3 dt/ha. "
+                   "Bitte korrigieren.")
+            .arg(QString::fromLatin1(area), FormatRounded(OrdinanceRules::YieldRangeLow(e)),
+                 FormatRounded(OrdinanceRules::YieldRangeHigh(e)));
     };
     if (!OrdinanceRules::YieldInRange(tats, e))
         return message("Normalgebiet");
@@ -79,8 +84,10 @@ QString Unit(int kulturgruppe)
 QString TopLabel(int year)
 {
     return !OrdinanceRules::YieldLevelIsFiveYearMean(year)
-               ? QStringLiteral("Bitte tatsächlichen betrieblichen Ertrag im 3-jährigen Mittel (dt/ha) eingeben/prüfen.")
-               : QStringLiteral("Bitte tatsächlichen betrieblichen Ertrag im 5-jährigen Mittel (dt/ha) eingeben/prüfen.");
+               ? QStringLiteral(
+                     "Bitte tatsächlichen betrieblichen Ertrag im 3-jährigen Mittel (dt/ha) eingeben/prüfen.")
+               : QStringLiteral(
+                     "Bitte tatsächlichen betrieblichen Ertrag im 5-jährigen Mittel (dt/ha) eingeben/prüfen.");
 }
 
 QString NoteLabel(int year)
@@ -92,7 +99,9 @@ QString NoteLabel(int year)
 
 QString FileName(int kreisNr, const QString &euNummer, int year)
 {
-    return QStringLiteral("Ertraege_%1_%2_%3.TXT").arg(ZeroPad(QString::number(kreisNr), 3), EuNumberInFileName(euNummer)).arg(year);
+    return QStringLiteral("Ertraege_%1_%2_%3.TXT")
+        .arg(ZeroPad(QString::number(kreisNr), 3), EuNumberInFileName(euNummer))
+        .arg(year);
 }
 
 namespace {
@@ -114,31 +123,43 @@ QString WriteFile(TADOModConnection &c, int farm, int year, const QString &folde
         if (f.IsEmpty())
             throw EDatabaseError(QStringLiteral("Der Betrieb %1 wurde nicht gefunden.").arg(farm));
         auto text = [&f](const char *col) { return f.FieldByName(QString::fromLatin1(col))->AsString().trimmed(); };
-        const QString file = QDir(folder).filePath(FileName(f.FieldByName(QStringLiteral("KreisNr"))->AsInteger(),
-                                                            text("EU_NUMMER"), year));
+        const QString file = QDir(folder).filePath(
+            FileName(f.FieldByName(QStringLiteral("KreisNr"))->AsInteger(), text("EU_NUMMER"), year));
         QDir().mkpath(folder);
         ReplacingFile out(file);
         if (!out.open())
             throw EDatabaseError(out.errorText());
         Win1252Writer w(out.device());
-        w.writeLine(QStringLiteral("Betriebsname\tEU_NUMMER\tSitzStrasse\tSitzPLZ\tSitzOrt\tSitzOrtsTeil\tKreisNr\tKreis\tBKR\t"
-                                   "Duengejahr\tHF\tHF_NR\tErtrag\tErtragNG\tAndererErtrag"));
+        w.writeLine(
+            QStringLiteral("Betriebsname\tEU_NUMMER\tSitzStrasse\tSitzPLZ\tSitzOrt\tSitzOrtsTeil\tKreisNr\tKreis\tBKR\t"
+                           "Duengejahr\tHF\tHF_NR\tErtrag\tErtragNG\tAndererErtrag"));
         TADODataSetMod list(&c);
         list.OpenSQL(ListQuery(farm));
         for (list.First(); !list.Eof(); list.Next()) {
             const TField *einzel = list.FieldByName(QStringLiteral("IsEinzelErtrag"));
-            QStringList cells{text("Betriebsname"), text("EU_NUMMER"), text("SitzStrasse"), text("SitzPLZ"), text("SitzOrt"),
-                              text("SitzOrtsTeil"), text("KreisNr"), text("Kreis"), f.FieldByName(QStringLiteral("BKR"))->AsString(),
-                              QString::number(year), list.FieldByName(QStringLiteral("Kultur"))->AsString(),
+            QStringList cells{text("Betriebsname"),
+                              text("EU_NUMMER"),
+                              text("SitzStrasse"),
+                              text("SitzPLZ"),
+                              text("SitzOrt"),
+                              text("SitzOrtsTeil"),
+                              text("KreisNr"),
+                              text("Kreis"),
+                              f.FieldByName(QStringLiteral("BKR"))->AsString(),
+                              QString::number(year),
+                              list.FieldByName(QStringLiteral("Kultur"))->AsString(),
                               list.FieldByName(QStringLiteral("FA_NR"))->AsString(),
                               general(list.FieldByName(QStringLiteral("TatsErtrag"))->Value()),
-                              !OrdinanceRules::HasNitrateAreaRules(year) ? QStringLiteral("0")
-                                                                          : general(list.FieldByName(QStringLiteral("TatsErtragRG"))->Value()),
-                              einzel->IsNull() ? QString() : (einzel->AsBoolean() ? QStringLiteral("Ja") : QStringLiteral("Nein"))};
+                              !OrdinanceRules::HasNitrateAreaRules(year)
+                                  ? QStringLiteral("0")
+                                  : general(list.FieldByName(QStringLiteral("TatsErtragRG"))->Value()),
+                              einzel->IsNull() ? QString()
+                                               : (einzel->AsBoolean() ? QStringLiteral("Ja") : QStringLiteral("Nein"))};
             w.writeLine(TabSeparatedLine(cells));
         }
         if (!w.ok() || !AppendCheckLine(out.device()))
-            throw EDatabaseError(QStringLiteral("Die Datei \"%1\" konnte nicht vollständig geschrieben werden.").arg(file));
+            throw EDatabaseError(
+                QStringLiteral("Die Datei \"%1\" konnte nicht vollständig geschrieben werden.").arg(file));
         if (!out.commit())
             throw EDatabaseError(out.errorText());
         return file;

@@ -1,9 +1,9 @@
-#include "AutumnFertilization.h"
+#include "requirement/AutumnFertilization.h"
 
-#include "OrdinanceRules.h"
-#include "SqlStatement.h"
-#include "TADODataSetMod.h"
-#include "TADOModConnection.h"
+#include "rules/OrdinanceRules.h"
+#include "store/SqlStatement.h"
+#include "store/TADODataSetMod.h"
+#include "store/TADOModConnection.h"
 
 namespace AutumnFertilization {
 

@@ -2,7 +2,7 @@
 // table, the codes with their captions and the operations of the pages. Shared by the pages and the command line.
 #pragma once
 
-#include "FieldsAndCrops.h"
+#include "requirement/FieldsAndCrops.h"
 
 #include <QList>
 #include <QPair>

@@ -1,7 +1,7 @@
-#include "CropHarvest.h"
+#include "requirement/CropHarvest.h"
 
-#include "SqlValue.h"
-#include "TADOModConnection.h"
+#include "store/SqlValue.h"
+#include "store/TADOModConnection.h"
 
 namespace CropHarvest {
 
@@ -38,7 +38,8 @@ bool SetHarvestDate(TADOModConnection &c, int farm, int year, int parzelle, int 
                                       "Parzelle = :p AND FruchtNr = :n"),
                        where)
              .toInt())
-        return refuse(QStringLiteral("Schlag %1 hat im Jahr %2 keine Kultur %3.").arg(parzelle).arg(year).arg(fruchtNr));
+        return refuse(
+            QStringLiteral("Schlag %1 hat im Jahr %2 keine Kultur %3.").arg(parzelle).arg(year).arg(fruchtNr));
     SqlParams params = where;
     params.push_back({QStringLiteral(":d"), date.isValid() ? QVariant(QDateTime(date, QTime(0, 0))) : QVariant()});
     return c.ExecSQL(QStringLiteral("UPDATE Anbau SET ErnteHauptfrucht = :d WHERE BetriebsNr = :f AND Jahr = :j AND "

@@ -1,6 +1,6 @@
-#include "CropRuleGroups.h"
+#include "requirement/CropRuleGroups.h"
 
-#include "RuleCommands.h"
+#include "requirement/RuleCommands.h"
 
 namespace CropRuleGroups {
 

@@ -1,19 +1,21 @@
-#include "FieldCropInput.h"
+#include "requirement/FieldCropInput.h"
 
-#include "FieldsAndCrops.h"
-
-#include "DatabaseError.h"
-#include "Dialogs.h"
-#include "OrdinanceRules.h"
-#include "TADODataSetMod.h"
-#include "TADOModConnection.h"
+#include "requirement/FieldsAndCrops.h"
+#include "rules/OrdinanceRules.h"
+#include "store/DatabaseError.h"
+#include "store/Dialogs.h"
+#include "store/TADODataSetMod.h"
+#include "store/TADOModConnection.h"
 
 namespace FieldsAndCrops {
 
 namespace {
 QString fieldSql(int farm, int year, int parzelle)
 {
-    return QStringLiteral("SELECT * FROM Schlag WHERE BetriebsNr = %1 AND Jahr = %2 AND Parzelle = %3").arg(farm).arg(year).arg(parzelle);
+    return QStringLiteral("SELECT * FROM Schlag WHERE BetriebsNr = %1 AND Jahr = %2 AND Parzelle = %3")
+        .arg(farm)
+        .arg(year)
+        .arg(parzelle);
 }
 
 QString noField(int year, int parzelle)
@@ -57,7 +59,9 @@ void wireCrops(TADODataSetMod &crops, TADOModConnection &c, int farm, int year, 
             throw EAbort();
         PrepareCropRow(ds, c);
     };
-    crops.AfterPost = [&c](TADODataSetMod &ds) { AfterCropSaved(c, ds.FieldByName(QStringLiteral("ID"))->AsInteger()); };
+    crops.AfterPost = [&c](TADODataSetMod &ds) {
+        AfterCropSaved(c, ds.FieldByName(QStringLiteral("ID"))->AsInteger());
+    };
 }
 
 bool chosenCrop(TADOModConnection &c, int farm, int nr)
@@ -130,8 +134,8 @@ InputResult SaveCrop(TADOModConnection &c, int farm, int year, int parzelle, con
             result.problem = QStringLiteral("Die Kultur %1 ist nicht in der Vorauswahl des Betriebes.").arg(nr);
             return result;
         }
-    if (input.catchCrop != 0
-        && !c.RecordExists(QStringLiteral("S_Zwifru"), QString(), QStringLiteral("ID = :id"), {{QStringLiteral(":id"), input.catchCrop}})) {
+    if (input.catchCrop != 0 && !c.RecordExists(QStringLiteral("S_Zwifru"), QString(), QStringLiteral("ID = :id"),
+                                                {{QStringLiteral(":id"), input.catchCrop}})) {
         result.problem = QStringLiteral("Die Zwischenfrucht %1 gibt es nicht.").arg(input.catchCrop);
         return result;
     }

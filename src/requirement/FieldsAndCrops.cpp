@@ -1,16 +1,15 @@
-#include "FieldsAndCrops.h"
+#include "requirement/FieldsAndCrops.h"
 
-#include "TextHelpers.h"
-#include "CropHarvest.h"
-#include "CropRuleGroups.h"
-#include "PhosphateContentClass.h"
-
-#include "DatabaseError.h"
-#include "Dialogs.h"
-#include "OrdinanceRules.h"
-#include "SqlStatement.h"
-#include "TADODataSetMod.h"
-#include "TADOModConnection.h"
+#include "requirement/CropHarvest.h"
+#include "requirement/CropRuleGroups.h"
+#include "requirement/PhosphateContentClass.h"
+#include "rules/OrdinanceRules.h"
+#include "store/DatabaseError.h"
+#include "store/Dialogs.h"
+#include "store/SqlStatement.h"
+#include "store/TADODataSetMod.h"
+#include "store/TADOModConnection.h"
+#include "store/TextHelpers.h"
 
 #include <QSet>
 #include <cmath>
@@ -30,21 +29,21 @@ QString FieldSizeProblem(double hectares)
 QStringList SoilGroupTexts()
 {
     return {QStringLiteral("1 - Sand"),
-                              QStringLiteral("2 - schwach lehmiger Sand"),
-                              QStringLiteral("3 - stark lehmiger Sand"),
-                              QStringLiteral("4 - sandiger/ schluffiger Lehm"),
-                              QStringLiteral("5 - toniger Lehm bis Ton"),
-                              QStringLiteral("6 - Anmoor/ Niedermoor")};
+            QStringLiteral("2 - schwach lehmiger Sand"),
+            QStringLiteral("3 - stark lehmiger Sand"),
+            QStringLiteral("4 - sandiger/ schluffiger Lehm"),
+            QStringLiteral("5 - toniger Lehm bis Ton"),
+            QStringLiteral("6 - Anmoor/ Niedermoor")};
 }
 
 QStringList GrasslandSoilTexts()
 {
     return {QStringLiteral("sehr schwach bis stark humose Grünlandböden  < 8 % org.Substanz"),
-                                  QStringLiteral("stark bis sehr stark humose Grünlandböden  8 % - < 15 % org.Substanz"),
-                                  QStringLiteral("anmoorige Grünlandböden  15 % - < 30 % org.Substanz"),
-                                  QStringLiteral("Hochmoor "),
-                                  QStringLiteral("Niedermoor"),
-                                  QStringLiteral("Ackergras, Klee und Luzerne in Reinkultur, Klee- und Luzernegras")};
+            QStringLiteral("stark bis sehr stark humose Grünlandböden  8 % - < 15 % org.Substanz"),
+            QStringLiteral("anmoorige Grünlandböden  15 % - < 30 % org.Substanz"),
+            QStringLiteral("Hochmoor "),
+            QStringLiteral("Niedermoor"),
+            QStringLiteral("Ackergras, Klee und Luzerne in Reinkultur, Klee- und Luzernegras")};
 }
 
 QString LandUseText(int nutzungsForm)
@@ -117,16 +116,17 @@ void InitNewField(TADODataSetMod &field, TADOModConnection &c, int farm, int yea
     auto set = [&](const char *name, const QVariant &v) { field.FieldByName(QString::fromLatin1(name))->setValue(v); };
     set("BetriebsNr", farm);
     set("Jahr", year);
-    set("Bundesland", c.ScalarValue(QStringLiteral("SELECT Bundesland FROM DuengeJahr WHERE BetriebsNr = :f AND Duengejahr = :j"),
-                                    {{QStringLiteral(":f"), farm}, {QStringLiteral(":j"), year}}));
+    set("Bundesland",
+        c.ScalarValue(QStringLiteral("SELECT Bundesland FROM DuengeJahr WHERE BetriebsNr = :f AND Duengejahr = :j"),
+                      {{QStringLiteral(":f"), farm}, {QStringLiteral(":j"), year}}));
     set("BKR", c.ScalarValue(QStringLiteral("SELECT BKR FROM Betriebe WHERE ID = :f"), {{QStringLiteral(":f"), farm}}));
     set("SteingehaltKrume", 1);
     set("BewirtschaftungsAuflagen", OrdinanceRules::NoRestrictionCode);
     set("Phosphatgebiet", 1);
     set("NutzungsForm", 1);
     set("Durchwurzelungstiefe", 90);
-    for (const char *flag : {"KeineDuengung", "HumusGroesserVier", "SonstigDuengebeschraenkung", "HD_LOD", "NPVFAbgefahren",
-                             "NPAbgefahren", "NPFF_1Abgefahren", "GemueseModus", "PhGroesserSieben"})
+    for (const char *flag : {"KeineDuengung", "HumusGroesserVier", "SonstigDuengebeschraenkung", "HD_LOD",
+                             "NPVFAbgefahren", "NPAbgefahren", "NPFF_1Abgefahren", "GemueseModus", "PhGroesserSieben"})
         set(flag, false);
     set("Feldblock", QStringLiteral("DEBBLI"));
 }
@@ -151,7 +151,8 @@ void FieldRules(TADODataSetMod &field, const QString &column)
     } else if (column == QLatin1String("BG")) {
         const int bg = f->AsInteger();
         const QStringList texts = SoilGroupTexts();
-        field.FieldByName(QStringLiteral("BGText"))->setAsString(bg >= 1 && bg <= texts.size() ? texts.at(bg - 1) : QString());
+        field.FieldByName(QStringLiteral("BGText"))
+            ->setAsString(bg >= 1 && bg <= texts.size() ? texts.at(bg - 1) : QString());
         soilGroupSixHumus(field);
     } else if (column == QLatin1String("HumusGroesserVier")) {
         soilGroupSixHumus(field);
@@ -166,10 +167,12 @@ void PrepareFieldRow(TADODataSetMod &field, TADOModConnection &c)
             field.FieldByName(QString::fromLatin1(name))->Clear();
     if (field.FieldByName(QStringLiteral("BKR"))->AsInteger() == 0)
         field.FieldByName(QStringLiteral("BKR"))
-            ->setValue(c.ScalarValue(QStringLiteral("SELECT BKR FROM Betriebe WHERE ID = :f"),
-                                     {{QStringLiteral(":f"), field.FieldByName(QStringLiteral("BetriebsNr"))->AsInteger()}}));
-    const QVariant soilType = c.ScalarValue(QStringLiteral("SELECT GL_BG FROM GLBoden WHERE GL_BG_NR = :n"),
-                                            {{QStringLiteral(":n"), field.FieldByName(QStringLiteral("GL_Bodenart"))->AsInteger()}});
+            ->setValue(
+                c.ScalarValue(QStringLiteral("SELECT BKR FROM Betriebe WHERE ID = :f"),
+                              {{QStringLiteral(":f"), field.FieldByName(QStringLiteral("BetriebsNr"))->AsInteger()}}));
+    const QVariant soilType =
+        c.ScalarValue(QStringLiteral("SELECT GL_BG FROM GLBoden WHERE GL_BG_NR = :n"),
+                      {{QStringLiteral(":n"), field.FieldByName(QStringLiteral("GL_Bodenart"))->AsInteger()}});
     if (soilType.isValid())
         field.FieldByName(QStringLiteral("GL_BG"))->setValue(soilType);
     const QString contentClass = PhosphateContentClass::Of(field.FieldByName(QStringLiteral("P_Methode"))->AsInteger(),
@@ -295,7 +298,8 @@ bool LocateField(TADODataSetMod &fields, const QString &rawText)
         return ok && fields.Locate(QStringLiteral("SchlagNr"), {nr});
     }
     for (const QString &column : {QStringLiteral("SchlagName"), QStringLiteral("Kultur")}) {
-        if (fields.Locate(column, {text}) || fields.Locate(column, {text}, {true, false}) || fields.Locate(column, {text}, {true, true}))
+        if (fields.Locate(column, {text}) || fields.Locate(column, {text}, {true, false}) ||
+            fields.Locate(column, {text}, {true, true}))
             return true;
         const TField *f = fields.FieldByName(column);
         for (int row = 0; row < fields.RecordCount(); ++row)
@@ -310,13 +314,15 @@ bool LocateField(TADODataSetMod &fields, const QString &rawText)
 bool CopyFieldToCrops(TADOModConnection &c, int farm, int year, int parzelle)
 {
     QStringList sets;
-    for (const char *column : {"HumusGroesserVier", "GL_Bodenart", "BG", "SteingehaltKrume", "Durchwurzelungstiefe", "BKR", "AZ",
-                               "FA", "KeineDuengung", "GL_BG"})
-        sets << QStringLiteral("%1 = (SELECT S.%1 FROM Schlag S WHERE S.BetriebsNr = Anbau.BetriebsNr AND S.Jahr = Anbau.Jahr "
-                               "AND S.Parzelle = Anbau.Parzelle)")
+    for (const char *column : {"HumusGroesserVier", "GL_Bodenart", "BG", "SteingehaltKrume", "Durchwurzelungstiefe",
+                               "BKR", "AZ", "FA", "KeineDuengung", "GL_BG"})
+        sets << QStringLiteral(
+                    "%1 = (SELECT S.%1 FROM Schlag S WHERE S.BetriebsNr = Anbau.BetriebsNr AND S.Jahr = Anbau.Jahr "
+                    "AND S.Parzelle = Anbau.Parzelle)")
                     .arg(QLatin1String(column));
-    sets << QStringLiteral("RotesGebiet = (SELECT S.BewirtschaftungsAuflagen FROM Schlag S WHERE S.BetriebsNr = Anbau.BetriebsNr "
-                           "AND S.Jahr = Anbau.Jahr AND S.Parzelle = Anbau.Parzelle)");
+    sets << QStringLiteral(
+        "RotesGebiet = (SELECT S.BewirtschaftungsAuflagen FROM Schlag S WHERE S.BetriebsNr = Anbau.BetriebsNr "
+        "AND S.Jahr = Anbau.Jahr AND S.Parzelle = Anbau.Parzelle)");
     return c.ExecSQL(QStringLiteral("UPDATE Anbau SET %1 WHERE %2").arg(sets.join(QStringLiteral(", ")), kFieldOfCrop),
                      keys(farm, year, parzelle));
 }
@@ -329,13 +335,27 @@ bool SplitField(TADOModConnection &c, int farm, int year, int parzelle, int newP
     }
     // Identity, crop reference, nitrogen and autumn results stay behind; the size is copied, not divided.
     const QStringList columns = columnsOf(c, QStringLiteral("Schlag"));
-    QSet<QString> skip{QStringLiteral("ID"),       QStringLiteral("Parzelle"),       QStringLiteral("FA_NR"),
-                       QStringLiteral("Kultur"),   QStringLiteral("Kultur_ID"),      QStringLiteral("HauptfruchtNummer"),
-                       QStringLiteral("HF_Name"),  QStringLiteral("HFEinzelertrag"), QStringLiteral("Vorfrucht"),
-                       QStringLiteral("VF_Name"),  QStringLiteral("VFEinzelertrag"), QStringLiteral("MaxFruchtNr"),
-                       QStringLiteral("N_DR_Datum"), QStringLiteral("TatsErtrag"),   QStringLiteral("P2O5_HP"),
-                       QStringLiteral("P2O5_NP"),  QStringLiteral("NP_HP_Verh"),     QStringLiteral("NPAbgefahren"),
-                       QStringLiteral("NPVFAbgefahren"), QStringLiteral("P2O5_AbFruchtNP"), QStringLiteral("OhneZuAbGK"),
+    QSet<QString> skip{QStringLiteral("ID"),
+                       QStringLiteral("Parzelle"),
+                       QStringLiteral("FA_NR"),
+                       QStringLiteral("Kultur"),
+                       QStringLiteral("Kultur_ID"),
+                       QStringLiteral("HauptfruchtNummer"),
+                       QStringLiteral("HF_Name"),
+                       QStringLiteral("HFEinzelertrag"),
+                       QStringLiteral("Vorfrucht"),
+                       QStringLiteral("VF_Name"),
+                       QStringLiteral("VFEinzelertrag"),
+                       QStringLiteral("MaxFruchtNr"),
+                       QStringLiteral("N_DR_Datum"),
+                       QStringLiteral("TatsErtrag"),
+                       QStringLiteral("P2O5_HP"),
+                       QStringLiteral("P2O5_NP"),
+                       QStringLiteral("NP_HP_Verh"),
+                       QStringLiteral("NPAbgefahren"),
+                       QStringLiteral("NPVFAbgefahren"),
+                       QStringLiteral("P2O5_AbFruchtNP"),
+                       QStringLiteral("OhneZuAbGK"),
                        QStringLiteral("BerechnungsDatumHD")};
     skip += range(columns, QStringLiteral("Nmin_0_30"), QStringLiteral("BerechnungsDatum"));
     skip += range(columns, QStringLiteral("StickstoffnachlieferungWRWGH"), QStringLiteral("KannHerbstDuengung"));
@@ -348,14 +368,17 @@ bool SplitField(TADOModConnection &c, int farm, int year, int parzelle, int newP
     const QString list = copied.join(QStringLiteral(", "));
     SqlParams p = keys(farm, year, parzelle);
     p.push_back({QStringLiteral(":neu"), newParzelle});
-    c.Execute(QStringLiteral("INSERT INTO Schlag (Parzelle, %1) SELECT :neu, %1 FROM Schlag WHERE %2").arg(list, kFieldOfCrop), p);
+    c.Execute(QStringLiteral("INSERT INTO Schlag (Parzelle, %1) SELECT :neu, %1 FROM Schlag WHERE %2")
+                  .arg(list, kFieldOfCrop),
+              p);
     return true;
 }
 
 int NextFruchtNr(TADOModConnection &c, int farm, int year, int parzelle)
 {
-    return c.ScalarValue(QStringLiteral("SELECT IFNULL(MAX(FruchtNr), 0) + 1 FROM Anbau WHERE %1").arg(kFieldOfCrop),
-                         keys(farm, year, parzelle))
+    return c
+        .ScalarValue(QStringLiteral("SELECT IFNULL(MAX(FruchtNr), 0) + 1 FROM Anbau WHERE %1").arg(kFieldOfCrop),
+                     keys(farm, year, parzelle))
         .toInt();
 }
 
@@ -366,14 +389,15 @@ int ProposedPrecedingCrop(TADOModConnection &c, int farm, int year, int parzelle
         v = c.ScalarValue(QStringLiteral("SELECT MAX(HauptfruchtNummer) FROM Anbau WHERE %1").arg(kFieldOfCrop),
                           keys(farm, year - 1, parzelle));
     else
-        v = c.ScalarValue(QStringLiteral("SELECT HauptfruchtNummer FROM Anbau WHERE %1 AND FruchtNr = (SELECT MAX(FruchtNr) FROM "
-                                         "Anbau WHERE %1 AND FruchtNr < :n)")
-                              .arg(kFieldOfCrop),
-                          [&] {
-                              SqlParams p = keys(farm, year, parzelle);
-                              p.push_back({QStringLiteral(":n"), fruchtNr});
-                              return p;
-                          }());
+        v = c.ScalarValue(
+            QStringLiteral("SELECT HauptfruchtNummer FROM Anbau WHERE %1 AND FruchtNr = (SELECT MAX(FruchtNr) FROM "
+                           "Anbau WHERE %1 AND FruchtNr < :n)")
+                .arg(kFieldOfCrop),
+            [&] {
+                SqlParams p = keys(farm, year, parzelle);
+                p.push_back({QStringLiteral(":n"), fruchtNr});
+                return p;
+            }());
     const int crop = v.toInt();
     return crop > 100 ? crop : 0;
 }
@@ -387,7 +411,8 @@ int intOf(const TADODataSetMod &ds, const char *name)
 // The farm's master row of a crop, as name → value.
 SqlRow masterCrop(TADOModConnection &c, int farm, int cropNumber)
 {
-    SqlStatement stmt(c.handle(), QStringLiteral("SELECT * FROM S_KulturenNP WHERE BetriebsNr = :f AND FA_NR = :n LIMIT 1"));
+    SqlStatement stmt(c.handle(),
+                      QStringLiteral("SELECT * FROM S_KulturenNP WHERE BetriebsNr = :f AND FA_NR = :n LIMIT 1"));
     stmt.bind({{QStringLiteral(":f"), farm}, {QStringLiteral(":n"), cropNumber}});
     return stmt.step() ? stmt.row() : SqlRow();
 }
@@ -407,7 +432,8 @@ int AddCrop(TADODataSetMod &field, TADODataSetMod &crops, TADOModConnection &c)
             EditIfBrowsing(field);
             field.FieldByName(QStringLiteral("VFEinzelertrag"))
                 ->setAsFloat(double(std::lround(crops.FieldByName(QStringLiteral("TatsErtrag"))->AsFloat())));
-            field.FieldByName(QStringLiteral("Vorfrucht"))->setValue(crops.FieldByName(QStringLiteral("HauptfruchtNummer"))->Value());
+            field.FieldByName(QStringLiteral("Vorfrucht"))
+                ->setValue(crops.FieldByName(QStringLiteral("HauptfruchtNummer"))->Value());
             field.Post();
         }
     }
@@ -480,12 +506,13 @@ void ApplyMainCropChoice(TADODataSetMod &crop, TADOModConnection &c, int cropNum
     auto master = masterCrop(c, intOf(crop, "BetriebsNr"), cropNumber);
     auto set = [&](const char *to, const QVariant &v) { crop.FieldByName(QString::fromLatin1(to))->setValue(v); };
     set("HauptfruchtNummer", cropNumber);
-    for (const char *name : {"Kultur", "AlGlSonst", "HP_TM_Umr", "IsEinzelErtrag", "Ertragsniveau", "IsLegum", "KulturGruppe",
-                             "N_Bindung_ha", "N_Bindung_dt_FM", "N_Bindung_dt_FM_gr10P", "N_Bindung_ha_gr10P"})
+    for (const char *name :
+         {"Kultur", "AlGlSonst", "HP_TM_Umr", "IsEinzelErtrag", "Ertragsniveau", "IsLegum", "KulturGruppe",
+          "N_Bindung_ha", "N_Bindung_dt_FM", "N_Bindung_dt_FM_gr10P", "N_Bindung_ha_gr10P"})
         set(name, master[QString::fromLatin1(name)]);
     set("TatsRohprotein", master[QStringLiteral("Rohprotein")]);
     set("TatsErtrag", master[nitrateArea && OrdinanceRules::HasNitrateAreaRules(year) ? QStringLiteral("TatsErtragRG")
-                                                                                     : QStringLiteral("TatsErtrag")]);
+                                                                                      : QStringLiteral("TatsErtrag")]);
     set("Einzelertrag", 0);
     crop.FieldByName(QStringLiteral("Duengebedarf"))->Clear();
 }
@@ -494,9 +521,10 @@ bool IsLastCrop(const TADODataSetMod &crop, TADOModConnection &c)
 {
     if (crop.State() == DataSetState::Insert)
         return true;
-    const int largest = c.ScalarValue(QStringLiteral("SELECT IFNULL(MAX(FruchtNr), 0) FROM Anbau WHERE %1").arg(kFieldOfCrop),
-                                      keys(intOf(crop, "BetriebsNr"), intOf(crop, "Jahr"), intOf(crop, "Parzelle")))
-                            .toInt();
+    const int largest =
+        c.ScalarValue(QStringLiteral("SELECT IFNULL(MAX(FruchtNr), 0) FROM Anbau WHERE %1").arg(kFieldOfCrop),
+                      keys(intOf(crop, "BetriebsNr"), intOf(crop, "Jahr"), intOf(crop, "Parzelle")))
+            .toInt();
     return intOf(crop, "FruchtNr") >= largest;
 }
 
@@ -522,7 +550,9 @@ bool UpdateFieldFromCrop(const TADODataSetMod &crop, TADOModConnection &c)
 {
     if (!IsLastCrop(crop, c))
         return true;
-    auto rounded = [&](const char *name) { return double(std::lround(crop.FieldByName(QString::fromLatin1(name))->AsFloat())); };
+    auto rounded = [&](const char *name) {
+        return double(std::lround(crop.FieldByName(QString::fromLatin1(name))->AsFloat()));
+    };
     SqlParams p = keys(intOf(crop, "BetriebsNr"), intOf(crop, "Jahr"), intOf(crop, "Parzelle"));
     p.push_back({QStringLiteral(":hf"), crop.FieldByName(QStringLiteral("HauptfruchtNummer"))->Value()});
     p.push_back({QStringLiteral(":kultur"), crop.FieldByName(QStringLiteral("Kultur"))->Value()});
@@ -555,22 +585,26 @@ void PrepareCropCatchCrop(TADODataSetMod &crop, TADOModConnection &c)
     const int parzelle = crop.FieldByName(QStringLiteral("Parzelle"))->AsInteger();
     const int fruchtNr = crop.FieldByName(QStringLiteral("FruchtNr"))->AsInteger();
     if (crop.FieldByName(QStringLiteral("Einzelertrag"))->IsNull())
-        crop.FieldByName(QStringLiteral("Einzelertrag"))->setValue(crop.FieldByName(QStringLiteral("TatsErtrag"))->Value());
+        crop.FieldByName(QStringLiteral("Einzelertrag"))
+            ->setValue(crop.FieldByName(QStringLiteral("TatsErtrag"))->Value());
     if (fruchtNr == 0 && crop.FieldByName(QStringLiteral("HauptfruchtNummer"))->AsInteger() > 0) {
         // The catch-crop row names its own catch crop, also before it is first stored.
-        crop.FieldByName(QStringLiteral("Zwischenfrucht"))->setAsInteger(crop.FieldByName(QStringLiteral("HauptfruchtNummer"))->AsInteger());
+        crop.FieldByName(QStringLiteral("Zwischenfrucht"))
+            ->setAsInteger(crop.FieldByName(QStringLiteral("HauptfruchtNummer"))->AsInteger());
     } else if (fruchtNr <= 1) {
-        const int catchCrop = c.ScalarValue(QStringLiteral("SELECT IFNULL(MAX(Zwischenfrucht), 0) FROM Anbau WHERE %1 AND FruchtNr = 0")
-                                                .arg(kFieldOfCrop),
-                                            keys(farm, year, parzelle))
-                                  .toInt();
+        const int catchCrop =
+            c.ScalarValue(QStringLiteral("SELECT IFNULL(MAX(Zwischenfrucht), 0) FROM Anbau WHERE %1 AND FruchtNr = 0")
+                              .arg(kFieldOfCrop),
+                          keys(farm, year, parzelle))
+                .toInt();
         crop.FieldByName(QStringLiteral("Zwischenfrucht"))->setAsInteger(catchCrop > 0 ? catchCrop : NoCatchCrop);
     } else {
         crop.FieldByName(QStringLiteral("Zwischenfrucht"))->setAsInteger(NoCatchCrop);
         SqlParams p = keys(farm, year, parzelle);
         p.push_back({QStringLiteral(":n"), fruchtNr - 1});
         crop.FieldByName(QStringLiteral("Vorfrucht"))
-            ->setValue(c.ScalarValue(QStringLiteral("SELECT HauptfruchtNummer FROM Anbau WHERE %1 AND FruchtNr = :n").arg(kFieldOfCrop), p));
+            ->setValue(c.ScalarValue(
+                QStringLiteral("SELECT HauptfruchtNummer FROM Anbau WHERE %1 AND FruchtNr = :n").arg(kFieldOfCrop), p));
     }
 }
 
@@ -585,7 +619,8 @@ bool UpdateLegumeRecords(TADOModConnection &c, int cropId)
     const QString fromCrop = QStringLiteral("(SELECT %1 FROM Anbau A WHERE A.ID = Dung.ProbenID)");
     if (fruchtNr.toInt() == 0) {
         // The catch-crop row carries the id of its catch crop; 9 to 12 are the legume catch crops.
-        const int kind = c.ScalarValue(QStringLiteral("SELECT HauptfruchtNummer FROM Anbau WHERE ID = :id"), id).toInt();
+        const int kind =
+            c.ScalarValue(QStringLiteral("SELECT HauptfruchtNummer FROM Anbau WHERE ID = :id"), id).toInt();
         if (kind < 9 || kind > 12)
             return c.ExecSQL(QStringLiteral("DELETE FROM Dung WHERE ") + own, id);
         if (c.ScalarValue(exists, id).toInt() > 0)
@@ -609,8 +644,9 @@ bool UpdateLegumeRecords(TADOModConnection &c, int cropId)
         "HauptfruchtNummer, Kultur, N_Bindung_ha, N_Bindung_dt_FM, N_Bindung_dt_FM_gr10P, N_Bindung_ha_gr10P, "
         "CASE WHEN KulturGruppe = 2 THEN 1 ELSE 0 END, Leguminosenanteil, 1, "
         "CASE WHEN IFNULL(Leguminosenanteil, 0) <= 10 THEN N_Bindung_ha ELSE N_Bindung_ha_gr10P END, 0, 0");
-    const QString columns = QStringLiteral("DngNummer, Dng, N_Bindung_ha, N_Bindung_dt_FM, N_Bindung_dt_FM_gr10P, N_Bindung_ha_gr10P, "
-                                           "IsGL, Leguminosenanteil, IsLegumPauschal, Nges, Nverf, Pges");
+    const QString columns =
+        QStringLiteral("DngNummer, Dng, N_Bindung_ha, N_Bindung_dt_FM, N_Bindung_dt_FM_gr10P, N_Bindung_ha_gr10P, "
+                       "IsGL, Leguminosenanteil, IsLegumPauschal, Nges, Nverf, Pges");
     if (c.ScalarValue(exists, id).toInt() > 0) {
         QStringList sets;
         const QStringList cols = columns.split(QStringLiteral(", "));
@@ -633,7 +669,8 @@ bool UpdateLegumeRecords(TADOModConnection &c, int cropId)
 
 void ApplyCatchCropChoice(TADODataSetMod &crop, TADOModConnection &c, int catchCropId)
 {
-    const QString name = c.ScalarValue(QStringLiteral("SELECT Fruchtart FROM S_Zwifru WHERE ID = :id"), {{QStringLiteral(":id"), catchCropId}})
+    const QString name = c.ScalarValue(QStringLiteral("SELECT Fruchtart FROM S_Zwifru WHERE ID = :id"),
+                                       {{QStringLiteral(":id"), catchCropId}})
                              .toString()
                              .trimmed();
     const QString text = (QLatin1String(CatchCropPrefix) + name).trimmed();
@@ -648,8 +685,9 @@ void ApplyCatchCropChoice(TADODataSetMod &crop, TADOModConnection &c, int catchC
 bool AfterCropSaved(TADOModConnection &c, int cropId)
 {
     const SqlParams id{{QStringLiteral(":id"), cropId}};
-    SqlStatement row(c.handle(), QStringLiteral("SELECT BetriebsNr, Jahr, Parzelle, FruchtNr, Kultur, HauptfruchtNummer FROM Anbau "
-                                                "WHERE ID = :id"));
+    SqlStatement row(c.handle(),
+                     QStringLiteral("SELECT BetriebsNr, Jahr, Parzelle, FruchtNr, Kultur, HauptfruchtNummer FROM Anbau "
+                                    "WHERE ID = :id"));
     row.bind(id);
     if (!row.step())
         return true;
@@ -675,22 +713,25 @@ bool AfterCropSaved(TADOModConnection &c, int cropId)
     ok = UpdateLegumeRecords(c, cropId) && ok;
     ok = RefreshFieldCropReference(c, farm, year, parzelle) && ok;
     if (fruchtNr == 0) {
-        const QVariant mainCrop = c.ScalarValue(QStringLiteral("SELECT ID FROM Anbau WHERE %1 AND FruchtNr = 1").arg(kFieldOfCrop), field);
+        const QVariant mainCrop =
+            c.ScalarValue(QStringLiteral("SELECT ID FROM Anbau WHERE %1 AND FruchtNr = 1").arg(kFieldOfCrop), field);
         if (mainCrop.isValid() && !mainCrop.isNull())
             CropRuleGroups::Run(c, {CropRuleGroups::AfterCropSaved}, mainCrop.toInt());
         return ok;
     }
     CropRuleGroups::Run(c, {CropRuleGroups::AfterCropSaved}, cropId);
     if (fruchtNr == 1)
-        c.ExecSQLQuiet(QStringLiteral("UPDATE Schlag SET HauptfruchtNummer = (SELECT A.HauptfruchtNummer FROM Anbau A WHERE A.ID = :id), "
-                                      "Vorfrucht = (SELECT A.Vorfrucht FROM Anbau A WHERE A.ID = :id), HFEinzelertrag = (SELECT "
-                                      "A.TatsErtrag FROM Anbau A WHERE A.ID = :id) WHERE %1")
-                           .arg(kFieldOfCrop),
-                       [&] {
-                           SqlParams p = field;
-                           p.push_back({QStringLiteral(":id"), cropId});
-                           return p;
-                       }());
+        c.ExecSQLQuiet(
+            QStringLiteral(
+                "UPDATE Schlag SET HauptfruchtNummer = (SELECT A.HauptfruchtNummer FROM Anbau A WHERE A.ID = :id), "
+                "Vorfrucht = (SELECT A.Vorfrucht FROM Anbau A WHERE A.ID = :id), HFEinzelertrag = (SELECT "
+                "A.TatsErtrag FROM Anbau A WHERE A.ID = :id) WHERE %1")
+                .arg(kFieldOfCrop),
+            [&] {
+                SqlParams p = field;
+                p.push_back({QStringLiteral(":id"), cropId});
+                return p;
+            }());
     return ok;
 }
 
@@ -719,8 +760,9 @@ YieldCaptions YieldCaptionsFor(int year, bool nitrateArea)
 namespace {
 bool RefreshCropReferences(TADOModConnection &c, const QString &fields, const SqlParams &params)
 {
-    const QString last = QStringLiteral("(SELECT %1 FROM Anbau A WHERE A.BetriebsNr = Schlag.BetriebsNr AND A.Jahr = Schlag.Jahr AND "
-                                        "A.Parzelle = Schlag.Parzelle AND A.FruchtNr >= 1 ORDER BY A.FruchtNr DESC LIMIT 1)");
+    const QString last =
+        QStringLiteral("(SELECT %1 FROM Anbau A WHERE A.BetriebsNr = Schlag.BetriebsNr AND A.Jahr = Schlag.Jahr AND "
+                       "A.Parzelle = Schlag.Parzelle AND A.FruchtNr >= 1 ORDER BY A.FruchtNr DESC LIMIT 1)");
     return c.ExecSQL(
         QStringLiteral(
             "UPDATE Schlag SET FA_NR = IFNULL(%1, 0), Kultur_ID = IFNULL(%2, 0), Kultur = IFNULL(%3, '') WHERE %4")
@@ -746,7 +788,9 @@ bool AfterCropDeleted(TADOModConnection &c, int farm, int year, int parzelle, in
     const SqlParams p = keys(farm, year, parzelle);
     bool ok = true;
     if (fruchtNr == 0) {
-        const QString reset = QStringLiteral("Zwischenfrucht = %1, ZwischenfruchtText = '%2'").arg(NoCatchCrop).arg(QLatin1String(NoCatchCropText));
+        const QString reset = QStringLiteral("Zwischenfrucht = %1, ZwischenfruchtText = '%2'")
+                                  .arg(NoCatchCrop)
+                                  .arg(QLatin1String(NoCatchCropText));
         ok = c.ExecSQL(QStringLiteral("UPDATE Anbau SET %1 WHERE %2").arg(reset, kFieldOfCrop), p);
         ok = c.ExecSQL(QStringLiteral("UPDATE Schlag SET %1 WHERE %2").arg(reset, kFieldOfCrop), p) && ok;
     } else {
@@ -792,7 +836,8 @@ void RememberAnalysis(const TADODataSetMod &field, Remembered &m)
 {
     if (!onRow(field))
         return;
-    m.analysis = {field.FieldByName(QStringLiteral("P_AnalyseDatum"))->Value(), field.FieldByName(QStringLiteral("P_Methode"))->Value()};
+    m.analysis = {field.FieldByName(QStringLiteral("P_AnalyseDatum"))->Value(),
+                  field.FieldByName(QStringLiteral("P_Methode"))->Value()};
     m.calculationDate = field.FieldByName(QStringLiteral("P_BerechnungsDatum"))->Value();
 }
 

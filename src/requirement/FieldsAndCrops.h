@@ -134,9 +134,9 @@ bool RefreshFieldCropReferences(TADOModConnection &connection, int farm, int yea
 // "merken"/"setzen": values remembered from one row and written into another; they live as long as the window.
 struct Remembered
 {
-    std::optional<std::pair<int, QString>> precedingCrop; // Vorfrucht, VorfruchtText
-    std::optional<std::pair<int, int>> mainCrop;          // HauptfruchtNummer, Einzelertrag (rounded)
-    std::optional<std::pair<int, QString>> catchCrop;     // HauptfruchtNummer, Kultur of the catch-crop row
+    std::optional<std::pair<int, QString>> precedingCrop;  // Vorfrucht, VorfruchtText
+    std::optional<std::pair<int, int>> mainCrop;           // HauptfruchtNummer, Einzelertrag (rounded)
+    std::optional<std::pair<int, QString>> catchCrop;      // HauptfruchtNummer, Kultur of the catch-crop row
     std::optional<std::pair<QVariant, QVariant>> analysis; // P_AnalyseDatum, P_Methode
     QVariant calculationDate;                              // P_BerechnungsDatum, for the phosphate page
 };

@@ -3,8 +3,8 @@
 // placeholder {W} for the rows it updates; the single-row and the farm-year form differ only there.
 // The engine is SQLite 3.15: row-value assignments (SET (a, b) = (SELECT ...)), correlated subqueries and CASE;
 // no UPDATE ... FROM.
-#include "OrdinanceRules.h"
-#include "RuleCommands.h"
+#include "requirement/RuleCommands.h"
+#include "rules/OrdinanceRules.h"
 
 #include <utility>
 

@@ -1,14 +1,14 @@
-#include "NitrogenRequirement.h"
+#include "requirement/NitrogenRequirement.h"
 
-#include "DatabaseError.h"
-#include "Dialogs.h"
-#include "FieldsAndCrops.h"
-#include "OrdinanceRules.h"
-#include "RecomputeNitrogen.h"
-#include "RowsSetAside.h"
-#include "RuleCommands.h"
-#include "SqlStatement.h"
-#include "TADOModConnection.h"
+#include "requirement/FieldsAndCrops.h"
+#include "requirement/RecomputeNitrogen.h"
+#include "requirement/RowsSetAside.h"
+#include "requirement/RuleCommands.h"
+#include "rules/OrdinanceRules.h"
+#include "store/DatabaseError.h"
+#include "store/Dialogs.h"
+#include "store/SqlStatement.h"
+#include "store/TADOModConnection.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -135,8 +135,7 @@ Result checkBeforeRules(const Row &r)
 // Inputs missing from the crop or its field stop it before anything of it changes.
 bool lacksInput(const Row &r)
 {
-    return !missingCrop(r).isEmpty() ||
-           (!r.value(QStringLiteral("S_Parzelle")).isNull() && !missingField(r).isEmpty());
+    return !missingCrop(r).isEmpty() || (!r.value(QStringLiteral("S_Parzelle")).isNull() && !missingField(r).isEmpty());
 }
 
 Row cropRow(TADOModConnection &c, int cropId)

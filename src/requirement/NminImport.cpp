@@ -1,11 +1,10 @@
-#include "NminImport.h"
+#include "requirement/NminImport.h"
 
-#include "NitrogenRequirement.h"
-
-#include "DatabaseError.h"
-#include "SqlStatement.h"
-#include "TADOModConnection.h"
-#include "Win1252.h"
+#include "requirement/NitrogenRequirement.h"
+#include "store/DatabaseError.h"
+#include "store/SqlStatement.h"
+#include "store/TADOModConnection.h"
+#include "store/Win1252.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -49,7 +48,8 @@ std::optional<int> origin(const QString &text)
     if (text.isEmpty())
         return 1;
     for (const int code : {1, 4, 2})
-        if (text == QString::number(code) || text.compare(NitrogenRequirement::OriginText(code), Qt::CaseInsensitive) == 0)
+        if (text == QString::number(code) ||
+            text.compare(NitrogenRequirement::OriginText(code), Qt::CaseInsensitive) == 0)
             return code;
     return std::nullopt;
 }
@@ -107,7 +107,8 @@ Table Read(const QByteArray &bytes)
             bool ok = false;
             row.fruchtNr = value("FruchtNr").toInt(&ok);
             if (!ok || row.fruchtNr < 1)
-                return refuse("FruchtNr", QStringLiteral("\"%1\" ist keine Fruchtnummer (1, 2, …).").arg(value("FruchtNr")));
+                return refuse("FruchtNr",
+                              QStringLiteral("\"%1\" ist keine Fruchtnummer (1, 2, …).").arg(value("FruchtNr")));
         }
         const char *const layers[] = {"Nmin_0_30", "Nmin_30_60", "Nmin_60_90"};
         for (int i = 0; i < 3; ++i) {
@@ -130,7 +131,8 @@ Table Read(const QByteArray &bytes)
             return refuse("Datum", QStringLiteral("\"%1\" ist kein Datum (JJJJ-MM-TT oder TT.MM.JJJJ).").arg(date));
         const auto o = origin(value("Herkunft"));
         if (!o)
-            return refuse("Herkunft", QStringLiteral("\"%1\" ist keine Datenherkunft (1, 4 oder 2).").arg(value("Herkunft")));
+            return refuse("Herkunft",
+                          QStringLiteral("\"%1\" ist keine Datenherkunft (1, 4 oder 2).").arg(value("Herkunft")));
         row.herkunft = *o;
         table.rows.push_back(row);
     }
@@ -164,10 +166,11 @@ Result Store(TADOModConnection &c, int farm, int year, const std::vector<Row> &r
             p.push_back({QStringLiteral(":b"), row.feldblock});
         }
         p.push_back({QStringLiteral(":n"), row.fruchtNr});
-        SqlStatement find(c.handle(), QStringLiteral("SELECT S.Parzelle, (SELECT A.ID FROM Anbau A WHERE A.BetriebsNr = S.BetriebsNr "
-                                                     "AND A.Jahr = S.Jahr AND A.Parzelle = S.Parzelle AND A.FruchtNr = :n) "
-                                                     "FROM Schlag S WHERE S.BetriebsNr = :f AND S.Jahr = :j AND %1")
-                                          .arg(where));
+        SqlStatement find(
+            c.handle(), QStringLiteral("SELECT S.Parzelle, (SELECT A.ID FROM Anbau A WHERE A.BetriebsNr = S.BetriebsNr "
+                                       "AND A.Jahr = S.Jahr AND A.Parzelle = S.Parzelle AND A.FruchtNr = :n) "
+                                       "FROM Schlag S WHERE S.BetriebsNr = :f AND S.Jahr = :j AND %1")
+                            .arg(where));
         find.bind(p);
         const QString field = row.parzelle != 0 ? QStringLiteral("Parzelle %1").arg(row.parzelle)
                                                 : QStringLiteral("Feldblock %1").arg(row.feldblock);
@@ -176,12 +179,18 @@ Result Store(TADOModConnection &c, int farm, int year, const std::vector<Row> &r
         const int parzelle = find.value(0).toInt();
         const QVariant crop = find.value(1);
         if (find.step())
-            return refuse(row, QStringLiteral("der Feldblock %1 gehört zu mehreren Schlägen; bitte die Parzelle angeben.").arg(row.feldblock));
+            return refuse(row,
+                          QStringLiteral("der Feldblock %1 gehört zu mehreren Schlägen; bitte die Parzelle angeben.")
+                              .arg(row.feldblock));
         if (crop.isNull() || !crop.isValid())
-            return refuse(row, QStringLiteral("der Schlag (%1) hat keine Kultur mit der Fruchtnummer %2.").arg(field).arg(row.fruchtNr));
+            return refuse(row, QStringLiteral("der Schlag (%1) hat keine Kultur mit der Fruchtnummer %2.")
+                                   .arg(field)
+                                   .arg(row.fruchtNr));
         const int id = crop.toInt();
         if (seen.contains(id))
-            return refuse(row, QStringLiteral("die Kultur %1 des Schlages (%2) steht schon in einer früheren Zeile.").arg(row.fruchtNr).arg(field));
+            return refuse(row, QStringLiteral("die Kultur %1 des Schlages (%2) steht schon in einer früheren Zeile.")
+                                   .arg(row.fruchtNr)
+                                   .arg(field));
         seen.insert(id);
         // Layer 3 follows the origin of layers 1 and 2; without a value an analysis estimates it.
         QVariant q3 = row.herkunft;
@@ -193,19 +202,27 @@ Result Store(TADOModConnection &c, int farm, int year, const std::vector<Row> &r
         const QDateTime date(row.datum, QTime(0, 0));
         if (DateOutsideYear(date, year))
             result.notes << QStringLiteral("Zeile %1: %2").arg(row.line).arg(DateOutsideYearMessage());
-        c.Execute(QStringLiteral("UPDATE Anbau SET Nmin_0_30 = :a, Nmin_30_60 = :b, Nmin_60_90 = :c, Quelle_0_30 = :q1, "
-                                 "Quelle_60_90 = :q3, Nmin = :sum, BerechnungsDatum = :d WHERE ID = :id"),
-                  {{QStringLiteral(":a"), row.layers[0]}, {QStringLiteral(":b"), row.layers[1]}, {QStringLiteral(":c"), row.layers[2]},
-                   {QStringLiteral(":q1"), row.herkunft}, {QStringLiteral(":q3"), check.q3.isValid() ? check.q3 : QVariant()},
-                   {QStringLiteral(":sum"), PlainNminSum(row.layers[0], row.layers[1], row.layers[2])},
-                   {QStringLiteral(":d"), date}, {QStringLiteral(":id"), id}});
+        c.Execute(
+            QStringLiteral("UPDATE Anbau SET Nmin_0_30 = :a, Nmin_30_60 = :b, Nmin_60_90 = :c, Quelle_0_30 = :q1, "
+                           "Quelle_60_90 = :q3, Nmin = :sum, BerechnungsDatum = :d WHERE ID = :id"),
+            {{QStringLiteral(":a"), row.layers[0]},
+             {QStringLiteral(":b"), row.layers[1]},
+             {QStringLiteral(":c"), row.layers[2]},
+             {QStringLiteral(":q1"), row.herkunft},
+             {QStringLiteral(":q3"), check.q3.isValid() ? check.q3 : QVariant()},
+             {QStringLiteral(":sum"), PlainNminSum(row.layers[0], row.layers[1], row.layers[2])},
+             {QStringLiteral(":d"), date},
+             {QStringLiteral(":id"), id}});
         Outcome outcome{parzelle, row.fruchtNr, 0, false};
-        if ((check.estimate || (check.q3.isValid() && check.q3.toInt() == 3)) && CanEstimateLayer3(row.layers[0], row.layers[1], row.layers[2], row.herkunft)) {
+        if ((check.estimate || (check.q3.isValid() && check.q3.toInt() == 3)) &&
+            CanEstimateLayer3(row.layers[0], row.layers[1], row.layers[2], row.herkunft)) {
             if (EstimateLayer3(c, id) > 0)
                 return refuse(row, QStringLiteral("die Schätzung der dritten Schicht ist fehlgeschlagen."));
             outcome.estimated = true;
         }
-        outcome.nmin = c.ScalarValue(QStringLiteral("SELECT IFNULL(Nmin, 0) FROM Anbau WHERE ID = :id"), {{QStringLiteral(":id"), id}}).toDouble();
+        outcome.nmin = c.ScalarValue(QStringLiteral("SELECT IFNULL(Nmin, 0) FROM Anbau WHERE ID = :id"),
+                                     {{QStringLiteral(":id"), id}})
+                           .toDouble();
         result.outcomes.push_back(outcome);
     }
     tx.commit();

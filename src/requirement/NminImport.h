@@ -14,13 +14,13 @@ namespace NminImport {
 
 struct Row
 {
-    int line = 0;            // line of the file (the header is line 1)
-    QString feldblock;       // the field by its block ...
-    int parzelle = 0;        // ... or by its number (0: by block)
+    int line = 0;      // line of the file (the header is line 1)
+    QString feldblock; // the field by its block ...
+    int parzelle = 0;  // ... or by its number (0: by block)
     int fruchtNr = 1;
-    QVariant layers[3];      // kg N/ha; an empty layer stays empty
-    QDate datum;             // the calculation date
-    int herkunft = 1;        // origin of layers 1 and 2: 1 with stone content, 4 without, 2 guide values
+    QVariant layers[3]; // kg N/ha; an empty layer stays empty
+    QDate datum;        // the calculation date
+    int herkunft = 1;   // origin of layers 1 and 2: 1 with stone content, 4 without, 2 guide values
 };
 
 struct Table
@@ -37,14 +37,14 @@ struct Outcome
 {
     int parzelle = 0;
     int fruchtNr = 0;
-    double nmin = 0;         // Nmin of the crop after the take-over
-    bool estimated = false;  // layer 3 was estimated from layers 1 and 2
+    double nmin = 0;        // Nmin of the crop after the take-over
+    bool estimated = false; // layer 3 was estimated from layers 1 and 2
 };
 struct Result
 {
     std::vector<Outcome> outcomes;
-    QString problem;         // why nothing was stored
-    QStringList notes;       // the nitrogen page's messages (origin corrections, date outside the year)
+    QString problem;   // why nothing was stored
+    QStringList notes; // the nitrogen page's messages (origin corrections, date outside the year)
 };
 // Stores every row into its crop of the farm and year, in one transaction.
 Result Store(TADOModConnection &connection, int farm, int year, const std::vector<Row> &rows);

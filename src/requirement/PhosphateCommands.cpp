@@ -2,8 +2,8 @@
 // or for every field of a farm and year. Each statement is written once with the placeholder {W} for
 // the fields it updates. Master values that are empty count 0, so a crop without a by-product value
 // removes its main product only. A command whose master is missing leaves its columns as they are.
-#include "OrdinanceRules.h"
-#include "RuleCommands.h"
+#include "requirement/RuleCommands.h"
+#include "rules/OrdinanceRules.h"
 
 #include <QByteArray>
 

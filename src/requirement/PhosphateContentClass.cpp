@@ -1,4 +1,4 @@
-#include "PhosphateContentClass.h"
+#include "requirement/PhosphateContentClass.h"
 
 namespace PhosphateContentClass {
 

@@ -1,14 +1,14 @@
-#include "PhosphateRequirement.h"
+#include "requirement/PhosphateRequirement.h"
 
-#include "FieldsAndCrops.h"
-#include "NitrogenRequirement.h"
-#include "OrdinanceRules.h"
-#include "PhosphateContentClass.h"
-#include "RowsSetAside.h"
-#include "RuleCommands.h"
-#include "SqlStatement.h"
-#include "TADODataSetMod.h"
-#include "TADOModConnection.h"
+#include "requirement/FieldsAndCrops.h"
+#include "requirement/NitrogenRequirement.h"
+#include "requirement/PhosphateContentClass.h"
+#include "requirement/RowsSetAside.h"
+#include "requirement/RuleCommands.h"
+#include "rules/OrdinanceRules.h"
+#include "store/SqlStatement.h"
+#include "store/TADODataSetMod.h"
+#include "store/TADOModConnection.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -92,15 +92,16 @@ QStringList missingPhosphate(const Row &r)
 // catch-crop row before the main crop has a panel of its own and enters no phosphate figure.
 QList<Row> mainCropsOf(TADOModConnection &c, const Row &r)
 {
-    return readRows(c,
-                    QStringLiteral("SELECT A.ID, A.HauptfruchtNummer, A.Vorfrucht, A.TatsErtrag, A.Einzelertrag, "
-                                   "IFNULL(K.IsEinzelErtrag, A.IsEinzelErtrag) AS IsEinzelErtrag FROM Anbau A "
-                                   "LEFT JOIN S_KulturenNP K ON K.BetriebsNr = A.BetriebsNr AND K.FA_NR = A.HauptfruchtNummer "
-                                   "WHERE A.BetriebsNr = :f AND A.Jahr = :j AND A.Parzelle = :p AND A.FruchtNr >= 1 "
-                                   "ORDER BY A.FruchtNr, A.ID"),
-                    {{QStringLiteral(":f"), r.value(QStringLiteral("BetriebsNr"))},
-                     {QStringLiteral(":j"), r.value(QStringLiteral("Jahr"))},
-                     {QStringLiteral(":p"), r.value(QStringLiteral("Parzelle"))}});
+    return readRows(
+        c,
+        QStringLiteral("SELECT A.ID, A.HauptfruchtNummer, A.Vorfrucht, A.TatsErtrag, A.Einzelertrag, "
+                       "IFNULL(K.IsEinzelErtrag, A.IsEinzelErtrag) AS IsEinzelErtrag FROM Anbau A "
+                       "LEFT JOIN S_KulturenNP K ON K.BetriebsNr = A.BetriebsNr AND K.FA_NR = A.HauptfruchtNummer "
+                       "WHERE A.BetriebsNr = :f AND A.Jahr = :j AND A.Parzelle = :p AND A.FruchtNr >= 1 "
+                       "ORDER BY A.FruchtNr, A.ID"),
+        {{QStringLiteral(":f"), r.value(QStringLiteral("BetriebsNr"))},
+         {QStringLiteral(":j"), r.value(QStringLiteral("Jahr"))},
+         {QStringLiteral(":p"), r.value(QStringLiteral("Parzelle"))}});
 }
 
 // Captions of the empty mandatory inputs of a crop panel: the crop, its yield, the individual yield when the
@@ -112,7 +113,8 @@ QStringList missingCropPanel(const Row &crop)
         out << QStringLiteral("Hauptfrucht");
     if (emptyOrZero(crop.value(QStringLiteral("TatsErtrag"))))
         out << QStringLiteral("Ertrag");
-    if (crop.value(QStringLiteral("IsEinzelErtrag")).toBool() && emptyOrZero(crop.value(QStringLiteral("Einzelertrag"))))
+    if (crop.value(QStringLiteral("IsEinzelErtrag")).toBool() &&
+        emptyOrZero(crop.value(QStringLiteral("Einzelertrag"))))
         out << QStringLiteral("anderes Ertragsniveau");
     if (emptyOrZero(crop.value(QStringLiteral("Vorfrucht"))))
         out << QStringLiteral("Vorfrucht");
@@ -244,7 +246,8 @@ Result check(TADOModConnection &c, const Row &r)
                                                        {"ZFP1_NR", Focus::None},
                                                        {"ZFP2_NR", Focus::None}};
     for (const auto &[column, focus] : removing)
-        if (const QString m = missingRemovalValue(c, farm, r.value(QString::fromLatin1(column)).toInt(), organic); !m.isEmpty())
+        if (const QString m = missingRemovalValue(c, farm, r.value(QString::fromLatin1(column)).toInt(), organic);
+            !m.isEmpty())
             return fail(m, focus);
     if (calculation.year() != year)
         ok.warnings << NitrogenRequirement::DateOutsideYearMessage();

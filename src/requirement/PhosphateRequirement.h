@@ -56,8 +56,8 @@ QString NoMethodMessage();
 QString SampleTooOldMessage();
 QString SampleExpiresMessage();
 QString NoFertilizationMessage();
-QString AskTodayQuestion();       // "Kein gültiges Datum eingegeben, heutiges Datum verwenden?"
-QString ParagraphThreeMessage();  // content above the § 3 Abs. 6 limit
+QString AskTodayQuestion();      // "Kein gültiges Datum eingegeben, heutiges Datum verwenden?"
+QString ParagraphThreeMessage(); // content above the § 3 Abs. 6 limit
 QString OutOfRangeMessage(long long pDuengeBedarf);
 QString MeasuringBaseMessage(); // following crop of another measuring base
 // A harvested crop without a P2O5 content in the reference data.

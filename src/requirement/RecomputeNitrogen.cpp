@@ -1,9 +1,9 @@
-#include "RecomputeNitrogen.h"
+#include "requirement/RecomputeNitrogen.h"
 
-#include "OrdinanceRules.h"
-#include "RowsSetAside.h"
-#include "RuleCommands.h"
-#include "TADOModConnection.h"
+#include "requirement/RowsSetAside.h"
+#include "requirement/RuleCommands.h"
+#include "rules/OrdinanceRules.h"
+#include "store/TADOModConnection.h"
 
 NitrogenRecomputePolicy NitrogenRecomputePolicy::Calculation(const QList<int> &crops,
                                                              std::function<void()> afterGroup20)

@@ -1,18 +1,18 @@
-#include "RequirementExports.h"
+#include "requirement/RequirementExports.h"
 
-#include "AutumnFertilization.h"
-#include "CsvExportSheet.h"
-#include "DatabaseError.h"
-#include "Dialogs.h"
-#include "FieldsAndCrops.h"
-#include "OrdinanceRules.h"
-#include "RecomputeNitrogen.h"
-#include "RuleCommands.h"
-#include "SqlStatement.h"
-#include "SqlValue.h"
-#include "TADOModConnection.h"
-#include "WorkbookExportSheet.h"
-#include "sheet/SheetFiles.h"
+#include "controls/sheet/SheetFiles.h"
+#include "output/CsvExportSheet.h"
+#include "output/WorkbookExportSheet.h"
+#include "requirement/AutumnFertilization.h"
+#include "requirement/FieldsAndCrops.h"
+#include "requirement/RecomputeNitrogen.h"
+#include "requirement/RuleCommands.h"
+#include "rules/OrdinanceRules.h"
+#include "store/DatabaseError.h"
+#include "store/Dialogs.h"
+#include "store/SqlStatement.h"
+#include "store/SqlValue.h"
+#include "store/TADOModConnection.h"
 
 #include <QFile>
 #include <cmath>
@@ -178,7 +178,7 @@ int writePhosphate(TADOModConnection &c, int farm, int year, ExportSheet &sheet)
         sheet.Text(4, row, FieldsAndCrops::LandUseText(empty(use) ? 0 : use.toInt()));
         sheet.Text(5, row,
                    OrdinanceRules::IsNitrateArea(v("BewirtschaftungsAuflagen").toInt()) ? QStringLiteral("ja")
-                                                                                         : QStringLiteral("nein"));
+                                                                                        : QStringLiteral("nein"));
         sheet.Text(6, row, QStringLiteral("%1-%2").arg(jahr).arg(jahr + int(number(v("P_Jahre"))) - 1));
         sheet.Text(7, row, text(v("LetzteKultur")));
         sheet.Number(8, row, number(v("LetzterErtrag")));

@@ -1,18 +1,18 @@
-#include "RequirementReports.h"
+#include "requirement/RequirementReports.h"
 
-#include "AutumnFertilization.h"
-#include "FieldsAndCrops.h"
-#include "NitrogenRequirement.h"
-#include "OrdinanceRules.h"
-#include "PhosphateContentClass.h"
-#include "PhosphateRequirement.h"
-#include "RecomputeNitrogen.h"
-#include "ReportFooter.h"
-#include "RuleCommands.h"
-#include "SqlStatement.h"
-#include "TADOModConnection.h"
-#include "TPDFDruckausgabe.h"
-#include "TextHelpers.h"
+#include "output/ReportFooter.h"
+#include "output/TPDFDruckausgabe.h"
+#include "requirement/AutumnFertilization.h"
+#include "requirement/FieldsAndCrops.h"
+#include "requirement/NitrogenRequirement.h"
+#include "requirement/PhosphateContentClass.h"
+#include "requirement/PhosphateRequirement.h"
+#include "requirement/RecomputeNitrogen.h"
+#include "requirement/RuleCommands.h"
+#include "rules/OrdinanceRules.h"
+#include "store/SqlStatement.h"
+#include "store/TADOModConnection.h"
+#include "store/TextHelpers.h"
 
 #include <QDate>
 #include <QFile>
@@ -284,10 +284,11 @@ void drawArableNitrogen(TPDFDruckausgabe &r, const SqlRow &row, const QString &f
     p.pair(QStringLiteral("Ackerzahl:"), y, 95, v(row, "AZ"), 120, 128);
     p.pairRight(QStringLiteral("Bodenklimaraum:"), y, 130, v(row, "BKR"), 180);
     y += step;
-    p.pair(QStringLiteral("Nitratgebiet:"), y, 30, yesNo(OrdinanceRules::IsNitrateArea(val(row, "BewirtschaftungsAuflagen").toInt())), 64, 93);
+    p.pair(QStringLiteral("Nitratgebiet:"), y, 30,
+           yesNo(OrdinanceRules::IsNitrateArea(val(row, "BewirtschaftungsAuflagen").toInt())), 64, 93);
     p.pair(QStringLiteral("Phosphatgebiet:"), y, 95, yesNo(val(row, "Phosphatgebiet").toInt() == 2), 120, 128);
-    p.pairRight(QStringLiteral("sonstige Düngebeschränkung:"), y, 130, yesNo(val(row, "SonstigDuengebeschraenkung").toBool()),
-                178);
+    p.pairRight(QStringLiteral("sonstige Düngebeschränkung:"), y, 130,
+                yesNo(val(row, "SonstigDuengebeschraenkung").toBool()), 178);
 
     // Table: grey bands, then the texts, then the grid.
     p.grey(kGreyNitrogen, 98, 105, 28, 178);
@@ -425,7 +426,8 @@ void drawGrasslandNitrogen(TPDFDruckausgabe &r, const SqlRow &row, const QString
     p.pair(QStringLiteral("Ertragsanteil von Leguminosen:"), 80 + 2 * step, 30,
            whole(val(row, "Leguminosenanteil")) + QStringLiteral(" %"), 90, 178);
     const double y4 = 80 + 3 * step;
-    p.pair(QStringLiteral("Nitratgebiet:"), y4, 30, yesNo(OrdinanceRules::IsNitrateArea(val(row, "BewirtschaftungsAuflagen").toInt())), 52, 88);
+    p.pair(QStringLiteral("Nitratgebiet:"), y4, 30,
+           yesNo(OrdinanceRules::IsNitrateArea(val(row, "BewirtschaftungsAuflagen").toInt())), 52, 88);
     p.pair(QStringLiteral("Phosphatgebiet:"), y4, 90, yesNo(val(row, "Phosphatgebiet").toInt() == 2), 115, 126);
     p.pairRight(QStringLiteral("sonstige Düngebeschränkung:"), y4, 128,
                 yesNo(val(row, "SonstigDuengebeschraenkung").toBool()), 178);
@@ -563,12 +565,13 @@ QString methodText(int method)
 // The field row with its farm's address and farming method (phosphate and autumn pages).
 SqlRow fieldRow(TADOModConnection &c, int fieldId)
 {
-    return readRow(c,
-                   QStringLiteral(
-                       "SELECT S.*, %1 FROM Schlag S JOIN Betriebe B ON B.ID = S.BetriebsNr "
-                       "LEFT JOIN DuengeJahr J ON J.BetriebsNr = S.BetriebsNr AND J.Duengejahr = S.Jahr WHERE S.ID = :id")
-                       .arg(kFarmColumns),
-                   fieldId);
+    return readRow(
+        c,
+        QStringLiteral(
+            "SELECT S.*, %1 FROM Schlag S JOIN Betriebe B ON B.ID = S.BetriebsNr "
+            "LEFT JOIN DuengeJahr J ON J.BetriebsNr = S.BetriebsNr AND J.Duengejahr = S.Jahr WHERE S.ID = :id")
+            .arg(kFarmColumns),
+        fieldId);
 }
 
 void drawPhosphate(TADOModConnection &c, TPDFDruckausgabe &r, int fieldId, const QString &folder)
@@ -616,7 +619,8 @@ void drawPhosphate(TADOModConnection &c, TPDFDruckausgabe &r, int fieldId, const
          val(row, "IsOeko").toBool() ? QStringLiteral("ökologisch") : QStringLiteral("konventionell"));
     line(QStringLiteral("Berechnungszeitraum:"),
          QStringLiteral("01.01.%1 - 31.12.%2").arg(year).arg(year + std::max(years, 1) - 1),
-         QStringLiteral("Nitratgebiet nach § 13a DüV:"), yesNo(OrdinanceRules::IsNitrateArea(val(row, "BewirtschaftungsAuflagen").toInt())));
+         QStringLiteral("Nitratgebiet nach § 13a DüV:"),
+         yesNo(OrdinanceRules::IsNitrateArea(val(row, "BewirtschaftungsAuflagen").toInt())));
     line(QStringLiteral("Nutzungsart:"), FieldsAndCrops::LandUseText(val(row, "NutzungsForm").toInt()),
          QStringLiteral("Phosphatgebiet nach § 13a DüV:"), yesNo(val(row, "Phosphatgebiet").toInt() == 2));
     line(QStringLiteral("Bodengruppe:"), v(row, "BGText"), QStringLiteral("sonstige Düngebeschränkung:"),
@@ -783,7 +787,8 @@ void drawAutumn(TADOModConnection &c, TPDFDruckausgabe &r, int fieldId, const QS
     Page p{r};
     const int year = val(row, "Jahr").toInt();
     const bool nitrate = OrdinanceRules::IsNitrateArea(val(row, "BewirtschaftungsAuflagen").toInt());
-    const bool nitrateAfter2020 = OrdinanceRules::NitrateAreaRulesApply(year, val(row, "BewirtschaftungsAuflagen").toInt());
+    const bool nitrateAfter2020 =
+        OrdinanceRules::NitrateAreaRulesApply(year, val(row, "BewirtschaftungsAuflagen").toInt());
 
     r.SetPen(Qt::black, Qt::SolidLine, 0.4);
     r.Rectangle(8, 169, 24, 28);

@@ -1,7 +1,7 @@
-#include "RowsSetAside.h"
+#include "requirement/RowsSetAside.h"
 
-#include "SqlStatement.h"
-#include "TADOModConnection.h"
+#include "store/SqlStatement.h"
+#include "store/TADOModConnection.h"
 
 QString IdList(const QList<int> &ids)
 {

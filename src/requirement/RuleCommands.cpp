@@ -1,11 +1,11 @@
-#include "RuleCommands.h"
+#include "requirement/RuleCommands.h"
 
-#include "DatabaseError.h"
-#include "Dialogs.h"
-#include "Schema.h"
-#include "SqlStatement.h"
-#include "TADODataSetMod.h"
-#include "TADOModConnection.h"
+#include "store/DatabaseError.h"
+#include "store/Dialogs.h"
+#include "store/Schema.h"
+#include "store/SqlStatement.h"
+#include "store/TADODataSetMod.h"
+#include "store/TADOModConnection.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 // The stored rule commands (table Befehle): the shipped rows, their installation and running them by group.
 #pragma once
 
-#include "OrdinanceRules.h"
+#include "rules/OrdinanceRules.h"
 
 #include <QList>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "OrdinanceRules.h"
+#include "rules/OrdinanceRules.h"
 
 namespace OrdinanceRules {
 

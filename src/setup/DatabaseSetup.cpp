@@ -1,18 +1,18 @@
-#include "DatabaseSetup.h"
+#include "setup/DatabaseSetup.h"
 
-#include "DatabaseError.h"
-#include "DatabaseFile.h"
-#include "DatabaseSettings.h"
-#include "Dialogs.h"
-#include "FarmMasterData.h"
-#include "FolderLock.h"
-#include "OrdinanceRules.h"
-#include "ReferenceData.h"
-#include "Repairs.h"
-#include "RuleCommands.h"
-#include "Schema.h"
-#include "SqlStatement.h"
-#include "TADOModConnection.h"
+#include "masterdata/FarmMasterData.h"
+#include "requirement/RuleCommands.h"
+#include "rules/OrdinanceRules.h"
+#include "setup/Repairs.h"
+#include "store/DatabaseError.h"
+#include "store/DatabaseFile.h"
+#include "store/DatabaseSettings.h"
+#include "store/Dialogs.h"
+#include "store/FolderLock.h"
+#include "store/ReferenceData.h"
+#include "store/Schema.h"
+#include "store/SqlStatement.h"
+#include "store/TADOModConnection.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -96,8 +96,9 @@ void CreateCoreTables(TADOModConnection &c)
         Schema::CreateTable(c, QString::fromLatin1(t));
     Schema::CreateTable(c, QStringLiteral("Merk"));
     // One bookkeeping row; a file that has one keeps it.
-    c.ExecSQLQuiet(QStringLiteral("INSERT INTO Merk (BetriebsNr, Jahr, VersionNummer, MaxKulturGruppe, VersionUnterNummer) "
-                                  "SELECT 0, 2021, 6, 3, 6 WHERE NOT EXISTS (SELECT 1 FROM Merk)"));
+    c.ExecSQLQuiet(
+        QStringLiteral("INSERT INTO Merk (BetriebsNr, Jahr, VersionNummer, MaxKulturGruppe, VersionUnterNummer) "
+                       "SELECT 0, 2021, 6, 3, 6 WHERE NOT EXISTS (SELECT 1 FROM Merk)"));
     for (const char *t : kMasterTables)
         Schema::CreateTable(c, QString::fromLatin1(t));
 }
@@ -146,7 +147,8 @@ void ReloadReferenceData(TADOModConnection &c)
     load("S_MinDung");
     load("S_OrgDung");
     c.ExecSQLQuiet(QStringLiteral("UPDATE S_OrgDung SET P2O5_Gehalt = P2O5"));
-    c.ExecSQLQuiet(QStringLiteral("UPDATE S_OrgDung SET P2O5_Gehalt = P * %1 WHERE P2O5_Gehalt IS NULL").arg(OrdinanceRules::SqlP2O5PerP()));
+    c.ExecSQLQuiet(QStringLiteral("UPDATE S_OrgDung SET P2O5_Gehalt = P * %1 WHERE P2O5_Gehalt IS NULL")
+                       .arg(OrdinanceRules::SqlP2O5PerP()));
     load("S_PBilanzwerteNeu");
     load("S_Tiere");
     load("DBA_Daten");
@@ -191,24 +193,31 @@ void InsertHorseradish(TADOModConnection &c)
 QStringList PreviousGenerationProbenColumns()
 {
     return QString::fromLatin1(
-               "BetriebsNr Jahr Parzelle ID Feldblock SchlagNr SchlagName Groesse BewirtschaftungsAuflagen Zwischenfrucht "
+               "BetriebsNr Jahr Parzelle ID Feldblock SchlagNr SchlagName Groesse BewirtschaftungsAuflagen "
+               "Zwischenfrucht "
                "ZwischenfruchtText KulturGruppe FRU_ARTGRNR AlGlSonst ALoderGL Stickstoffnachlieferung "
-               "StickstoffnachlieferungOD HumusGroesserVier GL_Bodenart GL_BG P_Gehalt P2O5_Gehalt P_AnalyseDatum P_Methode "
+               "StickstoffnachlieferungOD HumusGroesserVier GL_Bodenart GL_BG P_Gehalt P2O5_Gehalt P_AnalyseDatum "
+               "P_Methode "
                "P_GehaltsKlasse P2O5_Bedarfswert P2O5_ZuAbBoden P2O5_DuengeBedarf P2O5_DuengeBedarfFachlich P2O5_EGes "
                "P2O5_OGes P2O5_MGes P_ZuAbBoden P_EGes P_BerechnungsDatum P_Hauptfrucht Folgefrucht_1 Folgefrucht_2 "
-               "NPFF_1Abgefahren P_AbVorFruchtNP P2O5_AbVorFruchtNP GemueseModus P_Jahre P_Kulturen OEKO P2O5_FF_1 P2O5_FF_2 "
-               "P2O5_AbFolgeFruchtNP P2O5_AbHauptFruchtNP BG BGText PhGroesserSieben SteingehaltKrume Durchwurzelungstiefe BKR "
+               "NPFF_1Abgefahren P_AbVorFruchtNP P2O5_AbVorFruchtNP GemueseModus P_Jahre P_Kulturen OEKO P2O5_FF_1 "
+               "P2O5_FF_2 "
+               "P2O5_AbFolgeFruchtNP P2O5_AbHauptFruchtNP BG BGText PhGroesserSieben SteingehaltKrume "
+               "Durchwurzelungstiefe BKR "
                "AZ FA MDAE3 KeineDuengung FF1_Name FF2_Name HP_TM_Umr VorfruchtErtrag Bundesland FF1IsEinzelErtrag "
                "FF1Einzelertrag FF2IsEinzelErtrag FF2Einzelertrag VFTatsErtrag VFErtragsniveau FF1Ertragsniveau "
                "FF2Ertragsniveau PEntzugHF PEntzugFF1 PEntzugFF2 PNachlieferungHF PNachlieferungFF1 PNachlieferungFF2 "
                "PDuengebedarfHF PDuengebedarfFF1 PDuengebedarfFF2 P_DR_Datum N_DR_Datum ZFP0_NR ZFP0_NAME ZFP0_ERTRAG "
-               "ZFP0_P2O5 ZFP1_NR ZFP1_NAME ZFP1_ERTRAG ZFP1_P2O5 ZFP2_NR ZFP2_NAME ZFP2_ERTRAG ZFP2_P2O5 P2O5_HPO P2O5_NPO "
+               "ZFP0_P2O5 ZFP1_NR ZFP1_NAME ZFP1_ERTRAG ZFP1_P2O5 ZFP2_NR ZFP2_NAME ZFP2_ERTRAG ZFP2_P2O5 P2O5_HPO "
+               "P2O5_NPO "
                "Teilflaechen Kultur GemueseHinweis HauptfruchtNummer Vorfrucht VorfruchtText Ertragsniveau "
-               "Stickstoffbedarfswert BezuggsErtragsdifferenz ZuschlagErtrag AbschlagErtrag Rohprotein ZuschlagRohprotein "
+               "Stickstoffbedarfswert BezuggsErtragsdifferenz ZuschlagErtrag AbschlagErtrag Rohprotein "
+               "ZuschlagRohprotein "
                "Probenahmetiefe NP_HP_Verh P2O5_HP P2O5_NP VfAbschlag ZfAbschlag Ertragsdifferenz ZuAbschlagErtrag "
                "StickstoffnachlieferungLegum RohproteinDifferenz ZuAbschlagRohprotein ZuschlagFolie Duengebedarf "
                "VorfruchtGanzePflanzeAbgefahren Is1MonatVorher TatsErtrag TatsRohprotein Leguminosenanteil IsFolie "
-               "NPAbgefahren NPVFAbgefahren IsEinzelErtrag Einzelertrag VFIsEinzelErtrag VFEinzelertrag Nmin_0_30 Nmin_30_60 "
+               "NPAbgefahren NPVFAbgefahren IsEinzelErtrag Einzelertrag VFIsEinzelErtrag VFEinzelertrag Nmin_0_30 "
+               "Nmin_30_60 "
                "Nmin_60_90 Quelle_0_30 Quelle_60_90 Nmin BerechnungsDatum")
         .split(QLatin1Char(' '), Qt::SkipEmptyParts);
 }
@@ -218,21 +227,25 @@ void PrepareOldTables(TADOModConnection &c)
     if (c.ExecSQLQuiet(QStringLiteral("ALTER TABLE Proben ADD COLUMN FruchtNr SMALLINT DEFAULT 0")))
         c.ExecSQLQuiet(QStringLiteral("UPDATE Proben SET FruchtNr = 1"));
     // The crops of a field are numbered 1, 2, 3 … in the order of their old identities.
-    c.ExecSQLQuiet(QStringLiteral("UPDATE Proben SET FruchtNr = (SELECT count(*) FROM Proben P WHERE P.BetriebsNr = "
-                                  "Proben.BetriebsNr AND P.Jahr = Proben.Jahr AND P.Parzelle = Proben.Parzelle AND P.ID <= Proben.ID)"));
+    c.ExecSQLQuiet(QStringLiteral(
+        "UPDATE Proben SET FruchtNr = (SELECT count(*) FROM Proben P WHERE P.BetriebsNr = "
+        "Proben.BetriebsNr AND P.Jahr = Proben.Jahr AND P.Parzelle = Proben.Parzelle AND P.ID <= Proben.ID)"));
     c.ExecSQLQuiet(QStringLiteral("ALTER TABLE OrgDng ADD COLUMN JahrNeu SMALLINT DEFAULT 0"));
     c.ExecSQLQuiet(QStringLiteral("ALTER TABLE OrgDng ADD COLUMN FruchtNr SMALLINT DEFAULT 0"));
-    c.ExecSQLQuiet(QStringLiteral("UPDATE OrgDng SET FruchtNr = (SELECT P.FruchtNr FROM Proben P WHERE P.ID = OrgDng.ProbenID) "
-                                  "WHERE EXISTS (SELECT 1 FROM Proben P WHERE P.ID = OrgDng.ProbenID)"));
+    c.ExecSQLQuiet(
+        QStringLiteral("UPDATE OrgDng SET FruchtNr = (SELECT P.FruchtNr FROM Proben P WHERE P.ID = OrgDng.ProbenID) "
+                       "WHERE EXISTS (SELECT 1 FROM Proben P WHERE P.ID = OrgDng.ProbenID)"));
     c.ExecSQLQuiet(QStringLiteral("UPDATE OrgDng SET FruchtNr = 1 WHERE Jahr < 2020"));
     c.ExecSQLQuiet(QStringLiteral("UPDATE OrgDng SET JahrNeu = CAST(strftime('%Y', Datum) AS INTEGER)"));
     c.ExecSQLQuiet(QStringLiteral("UPDATE OrgDng SET JahrNeu = 2020 WHERE JahrNeu = 2019"));
-    c.ExecSQLQuiet(QStringLiteral("UPDATE OrgDng SET JahrNeu = 2020 WHERE JahrNeu IN (2017, 2018, 2019) AND GruppeNr = 5"));
+    c.ExecSQLQuiet(
+        QStringLiteral("UPDATE OrgDng SET JahrNeu = 2020 WHERE JahrNeu IN (2017, 2018, 2019) AND GruppeNr = 5"));
     c.Execute(
         QStringLiteral("UPDATE S_OrgDung SET IstEigen = 1, OrgDngGrpNummer = GruppeNr WHERE OrgDngGrpNummer = 7"));
     c.Execute(QStringLiteral("UPDATE S_OrgDung SET OEKO_GRUPPE = 1 WHERE OEKO_GRUPPE IS NULL"));
-    c.ExecSQLQuiet(QStringLiteral("UPDATE Proben SET Feldblock = 'DESTLI' || trim(Feldblock) WHERE substr(Feldblock, 1, 6) <> "
-                                  "'DEBBLI' AND length(trim(Feldblock)) <= 10"));
+    c.ExecSQLQuiet(
+        QStringLiteral("UPDATE Proben SET Feldblock = 'DESTLI' || trim(Feldblock) WHERE substr(Feldblock, 1, 6) <> "
+                       "'DEBBLI' AND length(trim(Feldblock)) <= 10"));
     c.ExecSQLQuiet(QStringLiteral("UPDATE Betriebe SET Bundesland = 12"));
 }
 
@@ -241,15 +254,21 @@ void ConvertOldTables(TADOModConnection &c)
     InsertHorseradish(c);
     // One field per field of the old crop rows from 2020 on (fields of years the file does not hold are left out).
     static const char *const maxColumns =
-        "SchlagNr Groesse BewirtschaftungsAuflagen Zwischenfrucht ZwischenfruchtText KulturGruppe FRU_ARTGRNR AlGlSonst "
-        "ALoderGL Stickstoffnachlieferung StickstoffnachlieferungOD HumusGroesserVier GL_Bodenart P_Gehalt P_AnalyseDatum "
+        "SchlagNr Groesse BewirtschaftungsAuflagen Zwischenfrucht ZwischenfruchtText KulturGruppe FRU_ARTGRNR "
+        "AlGlSonst "
+        "ALoderGL Stickstoffnachlieferung StickstoffnachlieferungOD HumusGroesserVier GL_Bodenart P_Gehalt "
+        "P_AnalyseDatum "
         "P_Methode P2O5_Bedarfswert P2O5_ZuAbBoden P2O5_DuengeBedarf P2O5_DuengeBedarfFachlich P2O5_EGes P2O5_OGes "
         "P2O5_MGes P_ZuAbBoden P_EGes P_BerechnungsDatum P_Hauptfrucht Folgefrucht_1 Folgefrucht_2 NPFF_1Abgefahren "
-        "P_AbVorFruchtNP P2O5_AbVorFruchtNP GemueseModus P_Jahre P_Kulturen OEKO P2O5_FF_1 P2O5_FF_2 P2O5_AbFolgeFruchtNP "
-        "P2O5_AbHauptFruchtNP BG PhGroesserSieben SteingehaltKrume Durchwurzelungstiefe BKR AZ FA MDAE3 KeineDuengung GL_BG "
+        "P_AbVorFruchtNP P2O5_AbVorFruchtNP GemueseModus P_Jahre P_Kulturen OEKO P2O5_FF_1 P2O5_FF_2 "
+        "P2O5_AbFolgeFruchtNP "
+        "P2O5_AbHauptFruchtNP BG PhGroesserSieben SteingehaltKrume Durchwurzelungstiefe BKR AZ FA MDAE3 KeineDuengung "
+        "GL_BG "
         "FF1_Name FF2_Name HP_TM_Umr VorfruchtErtrag Bundesland FF1IsEinzelErtrag FF1Einzelertrag FF2IsEinzelErtrag "
-        "FF2Einzelertrag VFTatsErtrag VFErtragsniveau FF1Ertragsniveau FF2Ertragsniveau PEntzugHF PEntzugFF1 PEntzugFF2 "
-        "PNachlieferungHF PNachlieferungFF1 PNachlieferungFF2 PDuengebedarfHF PDuengebedarfFF1 PDuengebedarfFF2 P_DR_Datum "
+        "FF2Einzelertrag VFTatsErtrag VFErtragsniveau FF1Ertragsniveau FF2Ertragsniveau PEntzugHF PEntzugFF1 "
+        "PEntzugFF2 "
+        "PNachlieferungHF PNachlieferungFF1 PNachlieferungFF2 PDuengebedarfHF PDuengebedarfFF1 PDuengebedarfFF2 "
+        "P_DR_Datum "
         "N_DR_Datum ZFP0_NR ZFP0_ERTRAG ZFP0_P2O5 ZFP1_NR ZFP1_ERTRAG ZFP1_P2O5 ZFP2_NR ZFP2_ERTRAG ZFP2_P2O5 P2O5_HPO "
         "P2O5_NPO Teilflaechen Kultur";
     QStringList targets, values;
@@ -265,15 +284,17 @@ void ConvertOldTables(TADOModConnection &c)
         targets << QString::fromLatin1(col);
         values << QStringLiteral("trim(max(%1))").arg(QString::fromLatin1(col));
     }
-    targets << QStringLiteral("P2O5_Gehalt") << QStringLiteral("P_DuengeBedarf") << QStringLiteral("P_DuengeBedarfFachlich")
-            << QStringLiteral("FA_NR") << QStringLiteral("HauptfruchtNummer") << QStringLiteral("HF_Name")
-            << QStringLiteral("NutzungsForm") << QStringLiteral("Kultur_ID") << QStringLiteral("Vorfrucht")
-            << QStringLiteral("HFEinzelertrag");
-    values << QStringLiteral("CASE WHEN IFNULL(max(P2O5_Gehalt), 0) = 0 THEN max(P_Gehalt) * %1 ELSE max(P2O5_Gehalt) END")
+    targets << QStringLiteral("P2O5_Gehalt") << QStringLiteral("P_DuengeBedarf")
+            << QStringLiteral("P_DuengeBedarfFachlich") << QStringLiteral("FA_NR")
+            << QStringLiteral("HauptfruchtNummer") << QStringLiteral("HF_Name") << QStringLiteral("NutzungsForm")
+            << QStringLiteral("Kultur_ID") << QStringLiteral("Vorfrucht") << QStringLiteral("HFEinzelertrag");
+    values << QStringLiteral(
+                  "CASE WHEN IFNULL(max(P2O5_Gehalt), 0) = 0 THEN max(P_Gehalt) * %1 ELSE max(P2O5_Gehalt) END")
                   .arg(OrdinanceRules::SqlP2O5PerP())
            << QStringLiteral("0") << QStringLiteral("0") << QStringLiteral("max(HauptfruchtNummer)")
-           << QStringLiteral("max(HauptfruchtNummer)") << QStringLiteral("max(Kultur)") << QStringLiteral("max(KulturGruppe)")
-           << QStringLiteral("0") << QStringLiteral("max(Vorfrucht)") << QStringLiteral("max(TatsErtrag)");
+           << QStringLiteral("max(HauptfruchtNummer)") << QStringLiteral("max(Kultur)")
+           << QStringLiteral("max(KulturGruppe)") << QStringLiteral("0") << QStringLiteral("max(Vorfrucht)")
+           << QStringLiteral("max(TatsErtrag)");
     c.Execute(
         QStringLiteral("INSERT INTO Schlag (BetriebsNr, Jahr, Parzelle, %1) SELECT BetriebsNr, Jahr, Parzelle, %2 "
                        "FROM Proben WHERE Jahr >= 2020 AND EXISTS (SELECT 1 FROM DuengeJahr D WHERE D.BetriebsNr = "
@@ -282,14 +303,17 @@ void ConvertOldTables(TADOModConnection &c)
     c.Execute(QStringLiteral("UPDATE Schlag SET Phosphatgebiet = 1"));
     // One crop per old crop row, keeping its identity.
     static const char *const cropColumns =
-        "BetriebsNr Jahr Parzelle Feldblock ID HauptfruchtNummer Vorfrucht VorfruchtText Zwischenfrucht ZwischenfruchtText "
+        "BetriebsNr Jahr Parzelle Feldblock ID HauptfruchtNummer Vorfrucht VorfruchtText Zwischenfrucht "
+        "ZwischenfruchtText "
         "KulturGruppe Kultur FRU_ARTGRNR Ertragsniveau Stickstoffbedarfswert BezuggsErtragsdifferenz ZuschlagErtrag "
         "AbschlagErtrag Rohprotein ZuschlagRohprotein Probenahmetiefe NP_HP_Verh P2O5_HP P2O5_NP AlGlSonst ALoderGL "
         "VfAbschlag ZfAbschlag Ertragsdifferenz ZuAbschlagErtrag Stickstoffnachlieferung StickstoffnachlieferungOD "
         "StickstoffnachlieferungLegum RohproteinDifferenz ZuAbschlagRohprotein ZuschlagFolie Duengebedarf "
-        "VorfruchtGanzePflanzeAbgefahren Is1MonatVorher TatsErtrag TatsRohprotein Leguminosenanteil IsFolie NPAbgefahren "
+        "VorfruchtGanzePflanzeAbgefahren Is1MonatVorher TatsErtrag TatsRohprotein Leguminosenanteil IsFolie "
+        "NPAbgefahren "
         "NPVFAbgefahren HP_TM_Umr VorfruchtErtrag FruchtNr IsEinzelErtrag Einzelertrag VFIsEinzelErtrag VFEinzelertrag "
-        "HumusGroesserVier GemueseHinweis OEKO P2O5_HPO P2O5_NPO Nmin_0_30 Nmin_30_60 Nmin_60_90 Quelle_0_30 Quelle_60_90 "
+        "HumusGroesserVier GemueseHinweis OEKO P2O5_HPO P2O5_NPO Nmin_0_30 Nmin_30_60 Nmin_60_90 Quelle_0_30 "
+        "Quelle_60_90 "
         "Nmin BerechnungsDatum KeineDuengung GL_Bodenart GL_BG VFTatsErtrag VFErtragsniveau FA MDAE3 BG BKR AZ "
         "SteingehaltKrume Durchwurzelungstiefe";
     const QString crops = QString::fromLatin1(cropColumns).split(QLatin1Char(' ')).join(QStringLiteral(", "));
@@ -407,24 +431,27 @@ const DryMatter kDryMatter[] = {
     {6, "160301, 173301, 195301", 0},
     {8, "153301, 162301, 187301, 188301, 189301, 190301, 191301, 192301, 199301, 207301", 0},
     {9, "149301, 156301, 157301", 0},
-    {10, "152301, 154301, 155301, 163301, 168301, 174301, 175301, 176301, 177301, 178301, 179301, 180301, 181301, "
-         "182301, 183301, 193301, 194301, 196301, 197301, 198301, 200301, 201301, 202301, 203301, 208301, 209301, "
-         "210301, 211301, 212301, 213301, 214301, 220301, 222301, 288301, 290301, 291301, 292301, 830101",
+    {10,
+     "152301, 154301, 155301, 163301, 168301, 174301, 175301, 176301, 177301, 178301, 179301, 180301, 181301, "
+     "182301, 183301, 193301, 194301, 196301, 197301, 198301, 200301, 201301, 202301, 203301, 208301, 209301, "
+     "210301, 211301, 212301, 213301, 214301, 220301, 222301, 288301, 290301, 291301, 292301, 830101",
      0},
     {11, "150301, 172301", 0},
     {12, "151301, 215301, 217301, 218301, 219301, 223301, 732101, 795101, 831101", 0},
     {13, "166301, 167301, 186301", 0},
-    {15, "158301, 159301, 161301, 165301, 169301, 170301, 171301, 185301, 204301, 205301, 206301, 221301, 722101, "
-         "723101, 724101, 725101, 731101, 768101, 769101, 770101, 772101, 776101, 778101, 779101, 780101, 781101, "
-         "818101, 819101, 820101, 822101, 823101, 824101, 825101, 832101",
+    {15,
+     "158301, 159301, 161301, 165301, 169301, 170301, 171301, 185301, 204301, 205301, 206301, 221301, 722101, "
+     "723101, 724101, 725101, 731101, 768101, 769101, 770101, 772101, 776101, 778101, 779101, 780101, 781101, "
+     "818101, 819101, 820101, 822101, 823101, 824101, 825101, 832101",
      0},
     {16, "787101, 788101", 0},
     {18, "775101, 782101, 783101, 784101", 0},
     {19, "785101, 786101", 0},
-    {20, "164301, 184301, 216301, 248201, 249201, 250201, 251201, 252201, 253201, 255201, 256201, 257201, 258201, "
-         "259201, 260201, 261201, 397201, 398201, 399201, 400201, 401201, 402201, 403201, 404201, 405201, 406201, "
-         "702101, 703101, 704101, 705101, 706101, 707101, 708101, 714101, 717101, 718101, 719101, 720101, 721101, "
-         "726101, 742101, 743101, 773101, 821101, 826101, 827101",
+    {20,
+     "164301, 184301, 216301, 248201, 249201, 250201, 251201, 252201, 253201, 255201, 256201, 257201, 258201, "
+     "259201, 260201, 261201, 397201, 398201, 399201, 400201, 401201, 402201, 403201, 404201, 405201, 406201, "
+     "702101, 703101, 704101, 705101, 706101, 707101, 708101, 714101, 717101, 718101, 719101, 720101, 721101, "
+     "726101, 742101, 743101, 773101, 821101, 826101, 827101",
      0},
     {22, "242101, 243101, 728101, 797101, 814101, 815101", 0},
     {23, "240101, 241101, 801101", 0},
@@ -437,14 +464,16 @@ const DryMatter kDryMatter[] = {
     {60, "690101, 816101", 0},
     {78, "727101", 0},
     {80, "713101, 812101, 813101", 0},
-    {86, "224101, 225101, 226101, 227101, 228101, 229101, 230101, 231101, 232101, 233101, 234101, 235101, 245101, "
-         "246101, 247101, 262101, 263101, 264101, 265101, 267101, 302101, 366101, 691101, 692101, 694101, 695101, "
-         "699101, 700101, 701101, 712101, 741101, 761101, 762101, 763101, 764101, 765101, 766101, 767101, 802101, "
-         "803101, 808101, 809101, 810101",
+    {86,
+     "224101, 225101, 226101, 227101, 228101, 229101, 230101, 231101, 232101, 233101, 234101, 235101, 245101, "
+     "246101, 247101, 262101, 263101, 264101, 265101, 267101, 302101, 366101, 691101, 692101, 694101, 695101, "
+     "699101, 700101, 701101, 712101, 741101, 761101, 762101, 763101, 764101, 765101, 766101, 767101, 802101, "
+     "803101, 808101, 809101, 810101",
      0},
     {90, "829101", 0},
-    {91, "236101, 237101, 238101, 239101, 736101, 737101, 738101, 739101, 740101, 777101, 793101, 794101, 796101, "
-         "800101, 811101, 833101, 834101, 835101",
+    {91,
+     "236101, 237101, 238101, 239101, 736101, 737101, 738101, 739101, 740101, 777101, 793101, 794101, 796101, "
+     "800101, 811101, 833101, 834101, 835101",
      0},
     {23, "293301", 0},
 };
@@ -467,9 +496,11 @@ void RunStartupStatements(TADOModConnection &c)
         "UPDATE Schlag SET Kultur_ID = (SELECT A.ID FROM Anbau A WHERE A.BetriebsNr = Schlag.BetriebsNr "
         "AND A.Jahr = Schlag.Jahr AND A.Parzelle = Schlag.Parzelle AND trim(A.Kultur) = trim(Schlag.Kultur) "
         "ORDER BY A.FruchtNr DESC, A.ID DESC LIMIT 1) "
-        "WHERE (Kultur_ID = 0 OR Kultur_ID IS NULL) AND EXISTS (SELECT 1 FROM Anbau A WHERE A.BetriebsNr = Schlag.BetriebsNr "
+        "WHERE (Kultur_ID = 0 OR Kultur_ID IS NULL) AND EXISTS (SELECT 1 FROM Anbau A WHERE A.BetriebsNr = "
+        "Schlag.BetriebsNr "
         "AND A.Jahr = Schlag.Jahr AND A.Parzelle = Schlag.Parzelle AND trim(A.Kultur) = trim(Schlag.Kultur))"));
-    c.ExecSQLQuiet(QStringLiteral("UPDATE S_KulturenNP SET Rohprotein = 0, ZuschlagRohprotein = 0 WHERE FA_NR = 833101"));
+    c.ExecSQLQuiet(
+        QStringLiteral("UPDATE S_KulturenNP SET Rohprotein = 0, ZuschlagRohprotein = 0 WHERE FA_NR = 833101"));
     c.ExecSQLQuiet(QStringLiteral("UPDATE Merk SET VersionUnterNummer = 6"));
 
     // Columns of later versions. The values are filled once, when the column is new.
@@ -521,10 +552,11 @@ void RunStartupStatements(TADOModConnection &c)
         const QString keys = QString::fromLatin1(d.keys);
         // Rows that hold the values already are left alone, so that a start writes nothing here.
         if (d.p2o5 > 0)
-            c.ExecSQLQuiet(QStringLiteral("UPDATE S_KulturenNP SET TS = %1, P2O5_HP = %2, P2O5_HPO = %2 WHERE FA_NR IN (%3) "
-                                          "AND (TS IS NOT %1 OR P2O5_HP IS NOT %2 OR P2O5_HPO IS NOT %2)")
-                               .arg(d.ts)
-                               .arg(QString::number(d.p2o5, 'f', 2), keys));
+            c.ExecSQLQuiet(
+                QStringLiteral("UPDATE S_KulturenNP SET TS = %1, P2O5_HP = %2, P2O5_HPO = %2 WHERE FA_NR IN (%3) "
+                               "AND (TS IS NOT %1 OR P2O5_HP IS NOT %2 OR P2O5_HPO IS NOT %2)")
+                    .arg(d.ts)
+                    .arg(QString::number(d.p2o5, 'f', 2), keys));
         else
             c.ExecSQLQuiet(QStringLiteral("UPDATE S_KulturenNP SET TS = %1 WHERE FA_NR IN (%2) AND TS IS NOT %1")
                                .arg(d.ts)

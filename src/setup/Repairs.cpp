@@ -1,22 +1,27 @@
-#include "Repairs.h"
+#include "setup/Repairs.h"
 
-#include "FarmMasterData.h"
-#include "NutrientRules.h"
-#include "OrdinanceRules.h"
-#include "TADOModConnection.h"
+#include "masterdata/FarmMasterData.h"
+#include "rules/OrdinanceRules.h"
+#include "store/NutrientRules.h"
+#include "store/TADOModConnection.h"
 
 namespace {
 const char *const kOldCropChoices =
     "UPDATE S_KulturenNP SET "
-    "TatsErtrag = (SELECT K.TatsErtrag FROM S_Kulturen K WHERE K.BetriebsNr = S_KulturenNP.BetriebsNr AND K.FA_NR = S_KulturenNP.FA_NR), "
-    "TatsErtrag_19 = (SELECT K.TatsErtrag FROM S_Kulturen K WHERE K.BetriebsNr = S_KulturenNP.BetriebsNr AND K.FA_NR = S_KulturenNP.FA_NR), "
-    "TatsErtrag_20 = (SELECT K.TatsErtrag FROM S_Kulturen K WHERE K.BetriebsNr = S_KulturenNP.BetriebsNr AND K.FA_NR = S_KulturenNP.FA_NR), "
-    "Auswahl = (SELECT K.Auswahl FROM S_Kulturen K WHERE K.BetriebsNr = S_KulturenNP.BetriebsNr AND K.FA_NR = S_KulturenNP.FA_NR) "
+    "TatsErtrag = (SELECT K.TatsErtrag FROM S_Kulturen K WHERE K.BetriebsNr = S_KulturenNP.BetriebsNr AND K.FA_NR = "
+    "S_KulturenNP.FA_NR), "
+    "TatsErtrag_19 = (SELECT K.TatsErtrag FROM S_Kulturen K WHERE K.BetriebsNr = S_KulturenNP.BetriebsNr AND K.FA_NR = "
+    "S_KulturenNP.FA_NR), "
+    "TatsErtrag_20 = (SELECT K.TatsErtrag FROM S_Kulturen K WHERE K.BetriebsNr = S_KulturenNP.BetriebsNr AND K.FA_NR = "
+    "S_KulturenNP.FA_NR), "
+    "Auswahl = (SELECT K.Auswahl FROM S_Kulturen K WHERE K.BetriebsNr = S_KulturenNP.BetriebsNr AND K.FA_NR = "
+    "S_KulturenNP.FA_NR) "
     "WHERE BetriebsNr > 1 AND EXISTS (SELECT 1 FROM S_Kulturen K WHERE K.BetriebsNr = S_KulturenNP.BetriebsNr "
     "AND K.FA_NR = S_KulturenNP.FA_NR)";
 
 // The crop row of the farm that a crop record refers to.
-const char *const kCropOfAnbau = "FROM S_KulturenNP K WHERE K.BetriebsNr = Anbau.BetriebsNr AND K.FA_NR = Anbau.HauptfruchtNummer";
+const char *const kCropOfAnbau =
+    "FROM S_KulturenNP K WHERE K.BetriebsNr = Anbau.BetriebsNr AND K.FA_NR = Anbau.HauptfruchtNummer";
 } // namespace
 
 namespace Repairs {
@@ -25,24 +30,28 @@ void StructureAdditions(TADOModConnection &c)
 {
     auto add = [&c](const char *table, const char *columns) {
         for (const QString &col : QString::fromLatin1(columns).split(QLatin1Char(';')))
-            c.ExecSQLQuiet(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2").arg(QString::fromLatin1(table), col.trimmed()));
+            c.ExecSQLQuiet(
+                QStringLiteral("ALTER TABLE %1 ADD COLUMN %2").arg(QString::fromLatin1(table), col.trimmed()));
     };
     // Type changes of text columns exist already in this engine's files; the statements have no effect.
-    add("S_OrgDung", "OrgDngGrpNummer_Temp INTEGER DEFAULT 0; OEKO_GRUPPE SMALLINT DEFAULT 0; ID COUNTER; "
-                     "D_Kuerzel VARCHAR(50) COLLATE NOCASE DEFAULT ''; TaVerfNrNeu SMALLINT DEFAULT 0; "
-                     "Herkunft_Nr SMALLINT DEFAULT 0; Aufbringverluste FLOAT DEFAULT 0; Aufbringverluste2020 FLOAT DEFAULT 0; "
-                     "IstPflanzlich BIT DEFAULT 0; KannBiogas BIT DEFAULT 0; Biogasverluste FLOAT DEFAULT 0; "
-                     "IstEigen INTEGER DEFAULT 0; N_AnrechenbarAL FLOAT DEFAULT 0; N_AnrechenbarGL FLOAT DEFAULT 0; "
-                     "N_AnrechenbarALWert FLOAT DEFAULT 0; N_AnrechenbarGLWert FLOAT DEFAULT 0; NH4 FLOAT DEFAULT NULL; "
-                     "P2O5 FLOAT DEFAULT 0; P2O5_Gehalt FLOAT DEFAULT 0");
+    add("S_OrgDung",
+        "OrgDngGrpNummer_Temp INTEGER DEFAULT 0; OEKO_GRUPPE SMALLINT DEFAULT 0; ID COUNTER; "
+        "D_Kuerzel VARCHAR(50) COLLATE NOCASE DEFAULT ''; TaVerfNrNeu SMALLINT DEFAULT 0; "
+        "Herkunft_Nr SMALLINT DEFAULT 0; Aufbringverluste FLOAT DEFAULT 0; Aufbringverluste2020 FLOAT DEFAULT 0; "
+        "IstPflanzlich BIT DEFAULT 0; KannBiogas BIT DEFAULT 0; Biogasverluste FLOAT DEFAULT 0; "
+        "IstEigen INTEGER DEFAULT 0; N_AnrechenbarAL FLOAT DEFAULT 0; N_AnrechenbarGL FLOAT DEFAULT 0; "
+        "N_AnrechenbarALWert FLOAT DEFAULT 0; N_AnrechenbarGLWert FLOAT DEFAULT 0; NH4 FLOAT DEFAULT NULL; "
+        "P2O5 FLOAT DEFAULT 0; P2O5_Gehalt FLOAT DEFAULT 0");
     add("Betriebe", "DuengejahrOffset SMALLINT DEFAULT 0; KreisNr SMALLINT DEFAULT 0; Gesperrt2020 SMALLINT DEFAULT 0");
-    QString year = QStringLiteral("OEKO_GRUPPE SMALLINT DEFAULT 0; GV FLOAT DEFAULT 0; GFFlaecheAckerfutter FLOAT DEFAULT 0; "
-                                  "GFFlaecheGruenland FLOAT DEFAULT 0; Tierauswahl SMALLINT DEFAULT 0; ErstellungsDatumSSTR DATETIME; "
-                                  "N_VJ_1 FLOAT DEFAULT 0; N_VJ_2 FLOAT DEFAULT 0");
+    QString year = QStringLiteral(
+        "OEKO_GRUPPE SMALLINT DEFAULT 0; GV FLOAT DEFAULT 0; GFFlaecheAckerfutter FLOAT DEFAULT 0; "
+        "GFFlaecheGruenland FLOAT DEFAULT 0; Tierauswahl SMALLINT DEFAULT 0; ErstellungsDatumSSTR DATETIME; "
+        "N_VJ_1 FLOAT DEFAULT 0; N_VJ_2 FLOAT DEFAULT 0");
     for (int i = 1; i <= 5; ++i)
         year += QStringLiteral("; P_VJ_%1 FLOAT DEFAULT 0; K_VJ_%1 FLOAT DEFAULT 0").arg(i);
-    year += QStringLiteral("; N_DEPO FLOAT DEFAULT 0; N_AJ FLOAT DEFAULT 0; P_AJ FLOAT DEFAULT 0; K_AJ FLOAT DEFAULT 0; "
-                           "BILANZ_BASIS SMALLINT DEFAULT 0");
+    year +=
+        QStringLiteral("; N_DEPO FLOAT DEFAULT 0; N_AJ FLOAT DEFAULT 0; P_AJ FLOAT DEFAULT 0; K_AJ FLOAT DEFAULT 0; "
+                       "BILANZ_BASIS SMALLINT DEFAULT 0");
     for (int i = 1; i <= 25; ++i)
         year += QStringLiteral("; Par_%1 FLOAT DEFAULT 0").arg(i);
     year += QStringLiteral("; ErstellungsdatumAufzeichnungBedarf DATETIME; Flaeche170kg FLOAT DEFAULT 0");
@@ -78,8 +87,9 @@ int Run(TADOModConnection &c, bool withCatchCropReset)
                        .arg(OrdinanceRules::SqlP2O5PerP()));
     // 5-7: organic fertilizers that are no longer offered. Own entries keep their numbers (their ID) and stay.
     c.ExecSQLQuiet(QStringLiteral("UPDATE S_OrgDung SET NH4 = 0, NH4_Prozent = 0 WHERE OrgDngNummer IN (96, 97)"));
-    c.ExecSQLQuiet(QStringLiteral("DELETE FROM S_OrgDung WHERE OrgDngNummer IN (59, 60, 61, 62, 67, 70, 78, 83, 86, 89, 92, "
-                                  "94, 103) AND IFNULL(IstEigen, 0) <> 1"));
+    c.ExecSQLQuiet(
+        QStringLiteral("DELETE FROM S_OrgDung WHERE OrgDngNummer IN (59, 60, 61, 62, 67, 70, 78, 83, 86, 89, 92, "
+                       "94, 103) AND IFNULL(IstEigen, 0) <> 1"));
     c.ExecSQLQuiet(QStringLiteral("DELETE FROM S_OrgDung WHERE Herkunft_Nr IS NULL AND Auswahl = 0"));
     // 8: district of every farm from its place part.
     shown(QStringLiteral(
@@ -101,8 +111,10 @@ int Run(TADOModConnection &c, bool withCatchCropReset)
     }
     // 10: legume values of the crop records from the farm's crops.
     QStringList sets;
-    for (const char *col : {"IsLegum", "N_Bindung_ha", "N_Bindung_ha_gr10P", "N_Bindung_dt_FM", "N_Bindung_dt_FM_gr10P"})
-        sets << QStringLiteral("%1 = (SELECT K.%1 %2 LIMIT 1)").arg(QString::fromLatin1(col), QString::fromLatin1(kCropOfAnbau));
+    for (const char *col :
+         {"IsLegum", "N_Bindung_ha", "N_Bindung_ha_gr10P", "N_Bindung_dt_FM", "N_Bindung_dt_FM_gr10P"})
+        sets << QStringLiteral("%1 = (SELECT K.%1 %2 LIMIT 1)")
+                    .arg(QString::fromLatin1(col), QString::fromLatin1(kCropOfAnbau));
     shown(QStringLiteral("UPDATE Anbau SET %1 WHERE EXISTS (SELECT 1 %2)")
               .arg(sets.join(QStringLiteral(", ")), QString::fromLatin1(kCropOfAnbau)));
     const QString noLegumeRecord = QStringLiteral(
@@ -134,16 +146,19 @@ int Run(TADOModConnection &c, bool withCatchCropReset)
     (void)NutrientRules::FillOwnOrganicPhosphorus(c, true);
     // 17-19: phosphate analyses and requirements of the fields.
     shown(QStringLiteral("UPDATE Schlag SET P_Gehalt = P2O5_Gehalt / %1 WHERE P_Gehalt IS NULL AND P2O5_Gehalt > 0")
-                  .arg(OrdinanceRules::SqlP2O5PerP()));
+              .arg(OrdinanceRules::SqlP2O5PerP()));
     shown(QStringLiteral("UPDATE Schlag SET P2O5_Gehalt = P_Gehalt * %1 WHERE P2O5_Gehalt IS NULL AND P_Gehalt > 0")
-                  .arg(OrdinanceRules::SqlP2O5PerP()));
-    shown(QStringLiteral(
-        "UPDATE Schlag SET P2O5_DuengeBedarf = CASE WHEN P2O5_DuengeBedarf < 0 THEN 0 ELSE P2O5_DuengeBedarf END, "
-        "P2O5_DuengeBedarfFachlich = CASE WHEN P2O5_DuengeBedarfFachlich < 0 THEN 0 ELSE P2O5_DuengeBedarfFachlich END, "
-        "P_DuengeBedarf = %1 * (CASE WHEN P2O5_DuengeBedarf < 0 THEN 0 ELSE P2O5_DuengeBedarf END), "
-        "P_DuengeBedarfFachlich = %1 * (CASE WHEN P2O5_DuengeBedarfFachlich < 0 THEN 0 ELSE P2O5_DuengeBedarfFachlich END), "
-        "P_EGes = %1 * P2O5_EGes, P_ZuAbBoden = %1 * P2O5_ZuAbBoden, P_AbVorFruchtNP = %1 * P2O5_AbFruchtNP")
-                  .arg(OrdinanceRules::SqlPPerP2O5()));
+              .arg(OrdinanceRules::SqlP2O5PerP()));
+    shown(
+        QStringLiteral(
+            "UPDATE Schlag SET P2O5_DuengeBedarf = CASE WHEN P2O5_DuengeBedarf < 0 THEN 0 ELSE P2O5_DuengeBedarf END, "
+            "P2O5_DuengeBedarfFachlich = CASE WHEN P2O5_DuengeBedarfFachlich < 0 THEN 0 ELSE P2O5_DuengeBedarfFachlich "
+            "END, "
+            "P_DuengeBedarf = %1 * (CASE WHEN P2O5_DuengeBedarf < 0 THEN 0 ELSE P2O5_DuengeBedarf END), "
+            "P_DuengeBedarfFachlich = %1 * (CASE WHEN P2O5_DuengeBedarfFachlich < 0 THEN 0 ELSE "
+            "P2O5_DuengeBedarfFachlich END), "
+            "P_EGes = %1 * P2O5_EGes, P_ZuAbBoden = %1 * P2O5_ZuAbBoden, P_AbVorFruchtNP = %1 * P2O5_AbFruchtNP")
+            .arg(OrdinanceRules::SqlPPerP2O5()));
     shown(QStringLiteral(
         "UPDATE Schlag SET P_GehaltsKlasse = NULL, P_DuengeBedarf = NULL, P2O5_DuengeBedarf = NULL, "
         "P_DuengeBedarfFachlich = NULL, P2O5_DuengeBedarfFachlich = NULL WHERE P_Methode IS NULL OR P_Gehalt IS NULL "

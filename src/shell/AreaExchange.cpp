@@ -1,9 +1,9 @@
-#include "AreaExchange.h"
+#include "shell/AreaExchange.h"
 
-#include "DatabaseError.h"
-#include "Dialogs.h"
-#include "TADODataSetMod.h"
-#include "TADOModConnection.h"
+#include "store/DatabaseError.h"
+#include "store/Dialogs.h"
+#include "store/TADODataSetMod.h"
+#include "store/TADOModConnection.h"
 
 #include <QCoreApplication>
 
@@ -47,8 +47,9 @@ QString FieldOrder(const QString &column)
 
 Result MoveField(TADOModConnection &c, int fromFarm, int year, int parzelle, int toFarm, int newParzelle)
 {
-    if (c.RecordExists(QStringLiteral("Schlag"), QString(), QStringLiteral("Jahr = :j and BetriebsNr = :r and Parzelle = :n"),
-                       {{QStringLiteral(":j"), year}, {QStringLiteral(":r"), toFarm}, {QStringLiteral(":n"), newParzelle}})) {
+    if (c.RecordExists(
+            QStringLiteral("Schlag"), QString(), QStringLiteral("Jahr = :j and BetriebsNr = :r and Parzelle = :n"),
+            {{QStringLiteral(":j"), year}, {QStringLiteral(":r"), toFarm}, {QStringLiteral(":n"), newParzelle}})) {
         ShowInfo(QStringLiteral("Diese Parzellennummer ist schon vergeben, bitte eine andere wählen. "));
         return Result::NumberTaken;
     }
@@ -56,10 +57,14 @@ Result MoveField(TADOModConnection &c, int fromFarm, int year, int parzelle, int
         return Result::Nothing;
     int changed = 0;
     try {
-        changed = c.Execute(QStringLiteral("UPDATE Schlag SET BetriebsNr = :r, Parzelle = :n WHERE BetriebsNr = :g AND Jahr = :j "
-                                           "AND Parzelle = :p"),
-                            {{QStringLiteral(":r"), toFarm}, {QStringLiteral(":n"), newParzelle}, {QStringLiteral(":g"), fromFarm},
-                             {QStringLiteral(":j"), year}, {QStringLiteral(":p"), parzelle}});
+        changed = c.Execute(
+            QStringLiteral("UPDATE Schlag SET BetriebsNr = :r, Parzelle = :n WHERE BetriebsNr = :g AND Jahr = :j "
+                           "AND Parzelle = :p"),
+            {{QStringLiteral(":r"), toFarm},
+             {QStringLiteral(":n"), newParzelle},
+             {QStringLiteral(":g"), fromFarm},
+             {QStringLiteral(":j"), year},
+             {QStringLiteral(":p"), parzelle}});
     } catch (const EDatabaseError &) {
         changed = 0;
     }
@@ -90,7 +95,8 @@ bool SearchField(TADODataSetMod &fields, const QString &rawText)
     }
     for (const char *column : {"SchlagName", "Kultur"}) {
         const QString name = QString::fromLatin1(column);
-        if (fields.Locate(name, {text}) || fields.Locate(name, {text}, {true, false}) || fields.Locate(name, {text}, {true, true}))
+        if (fields.Locate(name, {text}) || fields.Locate(name, {text}, {true, false}) ||
+            fields.Locate(name, {text}, {true, true}))
             return true;
         const TField *f = fields.FieldByName(name);
         for (int row = 0; row < fields.RecordCount(); ++row)

@@ -1,10 +1,10 @@
-#include "BackupSet.h"
+#include "shell/BackupSet.h"
 
-#include "DatabaseError.h"
-#include "DatabaseFile.h"
-#include "DatabaseSettings.h"
-#include "FolderLock.h"
-#include "TADOModConnection.h"
+#include "store/DatabaseError.h"
+#include "store/DatabaseFile.h"
+#include "store/DatabaseSettings.h"
+#include "store/FolderLock.h"
+#include "store/TADOModConnection.h"
 
 #include <QDir>
 #include <QFile>

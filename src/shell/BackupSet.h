@@ -2,7 +2,7 @@
 // removing the working files that an interrupted run left behind.
 #pragma once
 
-#include "ProgramFolder.h"
+#include "shell/ProgramFolder.h"
 
 #include <QDateTime>
 #include <QList>

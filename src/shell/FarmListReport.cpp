@@ -1,10 +1,10 @@
-#include "FarmListReport.h"
+#include "shell/FarmListReport.h"
 
-#include "FarmYear.h"
-#include "ReportFooter.h"
-#include "SqlStatement.h"
-#include "TADOModConnection.h"
-#include "TPDFDruckausgabe.h"
+#include "output/ReportFooter.h"
+#include "output/TPDFDruckausgabe.h"
+#include "shell/FarmYear.h"
+#include "store/SqlStatement.h"
+#include "store/TADOModConnection.h"
 
 #include <QDir>
 #include <QLocale>
@@ -18,7 +18,7 @@ struct Column
     double x;
 };
 // Columns with their left edge in mm; a text ends 2 mm before the next column.
-constexpr Column kColumns[] = {{"Betriebsname", 22.5}, {"EU_NUMMER", 76},   {"SitzStrasse", 108}, {"SitzPLZ", 136},
+constexpr Column kColumns[] = {{"Betriebsname", 22.5}, {"EU_NUMMER", 76},    {"SitzStrasse", 108}, {"SitzPLZ", 136},
                                {"SitzOrt", 152},       {"SitzTelefon", 186}, {"SitzEmail", 214}};
 constexpr double kTableLeft = 20, kTableRight = 287, kHeadTop = 62, kFirstRow = 76, kRowStep = 10;
 
@@ -28,10 +28,12 @@ QString fitted(TPDFDruckausgabe &r, const QString &text, double width)
     return r.FittedText(text.simplified(), width);
 }
 
-void drawPage(TPDFDruckausgabe &r, const QList<QStringList> &rows, int page, const QString &programFolder, const QDate &today)
+void drawPage(TPDFDruckausgabe &r, const QList<QStringList> &rows, int page, const QString &programFolder,
+              const QDate &today)
 {
     r.SetFont(16, 1, Qt::black, QStringLiteral("Arial"), 0, 0);
-    r.TextCentered(QStringLiteral("Betriebsübersicht Nivaro am ") + QLocale(QLocale::German).toString(today, QStringLiteral("dd.MM.yyyy")),
+    r.TextCentered(QStringLiteral("Betriebsübersicht Nivaro am ") +
+                       QLocale(QLocale::German).toString(today, QStringLiteral("dd.MM.yyyy")),
                    0, 30);
     r.DrawBitmapFile(LogoFile(programFolder), 30, 8, 255);
 

@@ -1,9 +1,9 @@
-#include "FarmYear.h"
+#include "shell/FarmYear.h"
 
-#include "DatabaseError.h"
-#include "OrdinanceRules.h"
-#include "TADOModConnection.h"
-#include "TextHelpers.h"
+#include "rules/OrdinanceRules.h"
+#include "store/DatabaseError.h"
+#include "store/TADOModConnection.h"
+#include "store/TextHelpers.h"
 
 #include <cmath>
 
@@ -21,8 +21,8 @@ QString MainWindowCaption(bool yearSelected, const QString &farmName, int year)
 {
     if (!yearSelected)
         return QStringLiteral("Exportmodul webKALMO");
-    return QStringLiteral("Programm Nivaro2026 - Betrieb: ") + farmName + QStringLiteral(" / Jahr: ")
-           + QString::number(year);
+    return QStringLiteral("Programm Nivaro2026 - Betrieb: ") + farmName + QStringLiteral(" / Jahr: ") +
+           QString::number(year);
 }
 
 void ApplyYearYields(TADOModConnection &connection, int farm, int year)
@@ -33,7 +33,8 @@ void ApplyYearYields(TADOModConnection &connection, int farm, int year)
     const QString column = QStringLiteral("TatsErtrag_") + yy;
     QString sql;
     if (!OrdinanceRules::HasNitrateAreaRules(year))
-        sql = QStringLiteral("UPDATE S_KulturenNP SET TatsErtrag = %1 WHERE BetriebsNr = :f AND %1 IS NOT NULL AND %1 > 0")
+        sql = QStringLiteral(
+                  "UPDATE S_KulturenNP SET TatsErtrag = %1 WHERE BetriebsNr = :f AND %1 IS NOT NULL AND %1 > 0")
                   .arg(column);
     else
         sql = QStringLiteral("UPDATE S_KulturenNP SET TatsErtrag = %1, TatsErtragRG = CASE WHEN %2 > 0 THEN %2 "
@@ -56,13 +57,13 @@ QString OwnOrganicFertilizersMessage()
                           "gelöscht werden.");
 }
 
-#include "DatabaseError.h"
-#include "Dialogs.h"
-#include "FarmMasterData.h"
-#include "TADODataSetMod.h"
+#include "masterdata/FarmMasterData.h"
+#include "store/DatabaseError.h"
+#include "store/Dialogs.h"
+#include "store/TADODataSetMod.h"
 
-#include <cmath>
 #include <QDate>
+#include <cmath>
 
 bool EuNumberKeyAllowed(QChar c, int currentLength)
 {
@@ -132,11 +133,12 @@ void PrepareYearRow(TADODataSetMod &years)
         ShowInfo(problem);
         throw EAbort();
     }
-    const double size = years.FieldByName(QStringLiteral("Ackerland"))->AsFloat()
-                        + years.FieldByName(QStringLiteral("Gruenland"))->AsFloat();
+    const double size = years.FieldByName(QStringLiteral("Ackerland"))->AsFloat() +
+                        years.FieldByName(QStringLiteral("Gruenland"))->AsFloat();
     years.FieldByName(QStringLiteral("Betriebsgroesse"))->setAsFloat(size);
     if (years.FieldByName(QStringLiteral("Flaeche170kg"))->AsFloat() > size + 0.1)
-        ShowInfo(QStringLiteral("Die Fläche zur Berechnung der 170-kg-Grenze kann nicht größer sein als die Betriebsgröße."));
+        ShowInfo(QStringLiteral(
+            "Die Fläche zur Berechnung der 170-kg-Grenze kann nicht größer sein als die Betriebsgröße."));
 }
 
 bool YearAreasMissing(const TADODataSetMod &years)
@@ -157,25 +159,28 @@ QString AreasMessage()
 void CopyChoices(TADOModConnection &c, int from, int to)
 {
     const SqlParams p{{QStringLiteral(":q"), from}, {QStringLiteral(":z"), to}};
-    c.ExecSQLQuiet(QStringLiteral(
-                       "UPDATE S_KulturenNP SET Auswahl = 1, TatsErtrag = (SELECT Q.TatsErtrag FROM S_KulturenNP Q WHERE "
-                       "Q.BetriebsNr = :q AND Q.FA_NR = S_KulturenNP.FA_NR AND Q.Auswahl <> 0 LIMIT 1) WHERE BetriebsNr = :z "
-                       "AND EXISTS (SELECT 1 FROM S_KulturenNP Q WHERE Q.BetriebsNr = :q AND Q.FA_NR = S_KulturenNP.FA_NR "
-                       "AND Q.Auswahl <> 0)"),
-                   p);
+    c.ExecSQLQuiet(
+        QStringLiteral(
+            "UPDATE S_KulturenNP SET Auswahl = 1, TatsErtrag = (SELECT Q.TatsErtrag FROM S_KulturenNP Q WHERE "
+            "Q.BetriebsNr = :q AND Q.FA_NR = S_KulturenNP.FA_NR AND Q.Auswahl <> 0 LIMIT 1) WHERE BetriebsNr = :z "
+            "AND EXISTS (SELECT 1 FROM S_KulturenNP Q WHERE Q.BetriebsNr = :q AND Q.FA_NR = S_KulturenNP.FA_NR "
+            "AND Q.Auswahl <> 0)"),
+        p);
     for (const auto &[table, key] : std::vector<std::pair<const char *, const char *>>{
              {"S_OrgDung", "OrgDngNummer"}, {"S_MinDung", "DuengeMittelNr"}, {"S_Tiere", "TA_NR"}})
-        c.ExecSQLQuiet(QStringLiteral("UPDATE %1 SET Auswahl = 1 WHERE BetriebsNr = :z AND EXISTS (SELECT 1 FROM %1 Q WHERE "
-                                      "Q.BetriebsNr = :q AND Q.%2 = %1.%2 AND Q.Auswahl <> 0)")
-                           .arg(QString::fromLatin1(table), QString::fromLatin1(key)),
-                       p);
+        c.ExecSQLQuiet(
+            QStringLiteral("UPDATE %1 SET Auswahl = 1 WHERE BetriebsNr = :z AND EXISTS (SELECT 1 FROM %1 Q WHERE "
+                           "Q.BetriebsNr = :q AND Q.%2 = %1.%2 AND Q.Auswahl <> 0)")
+                .arg(QString::fromLatin1(table), QString::fromLatin1(key)),
+            p);
 }
 
 void AppendYear(TADOModConnection &c, int farm, int year)
 {
     // The areas stay empty until the user enters them (the area check asks for them).
-    c.Execute(QStringLiteral("INSERT INTO DuengeJahr (BetriebsNr, Duengejahr, Tierauswahl, Betriebsgroesse, Ackerland, Gruenland, "
-                             "Flaeche170kg) VALUES (:f, :j, 3, 0, NULL, NULL, NULL)"),
+    c.Execute(QStringLiteral(
+                  "INSERT INTO DuengeJahr (BetriebsNr, Duengejahr, Tierauswahl, Betriebsgroesse, Ackerland, Gruenland, "
+                  "Flaeche170kg) VALUES (:f, :j, 3, 0, NULL, NULL, NULL)"),
               {{QStringLiteral(":f"), farm}, {QStringLiteral(":j"), year}});
 }
 
@@ -184,24 +189,31 @@ int AppendNextYear(TADOModConnection &c, int farm, int last, int offset)
     const int year = last + 1;
     const QDate begin = QDate(year, 1, 1).addDays(offset);
     const QDate end = QDate(year + 1, 1, 1).addDays(offset - 1);
-    c.Execute(QStringLiteral("INSERT INTO DuengeJahr (BetriebsNr, Duengejahr, BeginDuengejahr, EndeDuengejahr, Tierauswahl, "
-                             "Betriebsgroesse, Ackerland, Gruenland, Flaeche170kg) VALUES (:f, :j, :b, :e, 3, 0, NULL, NULL, NULL)"),
-              {{QStringLiteral(":f"), farm}, {QStringLiteral(":j"), year}, {QStringLiteral(":b"), QDateTime(begin, QTime(0, 0))},
-               {QStringLiteral(":e"), QDateTime(end, QTime(0, 0))}});
+    c.Execute(
+        QStringLiteral(
+            "INSERT INTO DuengeJahr (BetriebsNr, Duengejahr, BeginDuengejahr, EndeDuengejahr, Tierauswahl, "
+            "Betriebsgroesse, Ackerland, Gruenland, Flaeche170kg) VALUES (:f, :j, :b, :e, 3, 0, NULL, NULL, NULL)"),
+        {{QStringLiteral(":f"), farm},
+         {QStringLiteral(":j"), year},
+         {QStringLiteral(":b"), QDateTime(begin, QTime(0, 0))},
+         {QStringLiteral(":e"), QDateTime(end, QTime(0, 0))}});
     // Carry-over of the balance values from the year before.
-    QStringList sets{QStringLiteral("N_VJ_1 = L.N_AJ"), QStringLiteral("N_VJ_2 = L.N_VJ_1"), QStringLiteral("P_VJ_1 = L.P_AJ"),
-                     QStringLiteral("K_VJ_1 = L.K_AJ"), QStringLiteral("N_DEPO = L.N_DEPO"),
-                     QStringLiteral("BILANZ_BASIS = L.BILANZ_BASIS")};
+    QStringList sets{QStringLiteral("N_VJ_1 = L.N_AJ"),   QStringLiteral("N_VJ_2 = L.N_VJ_1"),
+                     QStringLiteral("P_VJ_1 = L.P_AJ"),   QStringLiteral("K_VJ_1 = L.K_AJ"),
+                     QStringLiteral("N_DEPO = L.N_DEPO"), QStringLiteral("BILANZ_BASIS = L.BILANZ_BASIS")};
     for (int i = 2; i <= 5; ++i)
-        sets << QStringLiteral("P_VJ_%1 = L.P_VJ_%2").arg(i).arg(i - 1) << QStringLiteral("K_VJ_%1 = L.K_VJ_%2").arg(i).arg(i - 1);
+        sets << QStringLiteral("P_VJ_%1 = L.P_VJ_%2").arg(i).arg(i - 1)
+             << QStringLiteral("K_VJ_%1 = L.K_VJ_%2").arg(i).arg(i - 1);
     QStringList assignments;
     for (const QString &s : sets) {
         const QString target = s.section(QLatin1Char(' '), 0, 0);
         const QString source = s.section(QStringLiteral("L."), 1);
-        assignments << QStringLiteral("%1 = (SELECT L.%2 FROM DuengeJahr L WHERE L.BetriebsNr = :f AND L.Duengejahr = :l)")
+        assignments << QStringLiteral(
+                           "%1 = (SELECT L.%2 FROM DuengeJahr L WHERE L.BetriebsNr = :f AND L.Duengejahr = :l)")
                            .arg(target, source);
     }
-    c.ExecSQLQuiet(QStringLiteral("UPDATE DuengeJahr SET %1 WHERE BetriebsNr = :f AND Duengejahr = :j").arg(assignments.join(QStringLiteral(", "))),
+    c.ExecSQLQuiet(QStringLiteral("UPDATE DuengeJahr SET %1 WHERE BetriebsNr = :f AND Duengejahr = :j")
+                       .arg(assignments.join(QStringLiteral(", "))),
                    {{QStringLiteral(":f"), farm}, {QStringLiteral(":l"), last}, {QStringLiteral(":j"), year}});
     return year;
 }
@@ -228,16 +240,19 @@ AppendResult Append(TADOModConnection &c, int farm, int year, const AppendOption
 {
     AppendResult result;
     const SqlParams fy{{QStringLiteral(":f"), farm}, {QStringLiteral(":j"), year}};
-    if (c.RecordExists(QStringLiteral("DuengeJahr"), QString(), QStringLiteral("BetriebsNr = :f and Duengejahr = :j"), fy)) {
+    if (c.RecordExists(QStringLiteral("DuengeJahr"), QString(), QStringLiteral("BetriebsNr = :f and Duengejahr = :j"),
+                       fy)) {
         result.problem = QStringLiteral("Das Jahr %1 ist für diesen Betrieb bereits angelegt.").arg(year);
         return result;
     }
-    const QVariant last = c.ScalarValue(QStringLiteral("SELECT max(Duengejahr) FROM DuengeJahr WHERE BetriebsNr = :f"), fy);
+    const QVariant last =
+        c.ScalarValue(QStringLiteral("SELECT max(Duengejahr) FROM DuengeJahr WHERE BetriebsNr = :f"), fy);
     result.followsLast = !last.isNull() && last.isValid() && last.toInt() + 1 == year;
     try {
         if (result.followsLast) {
             const int offset =
-                c.ScalarValue(QStringLiteral("SELECT IFNULL(DuengejahrOffset, 0) FROM Betriebe WHERE ID = :f"), fy).toInt();
+                c.ScalarValue(QStringLiteral("SELECT IFNULL(DuengejahrOffset, 0) FROM Betriebe WHERE ID = :f"), fy)
+                    .toInt();
             AppendNextYear(c, farm, last.toInt(), offset);
             if (options.copyFields && options.copyFields())
                 result.fieldsCopied = CopyFieldsToNextYear(c, farm, last.toInt());
@@ -260,7 +275,8 @@ SaveResult SaveYear(TADOModConnection &c, int farm, int year, const YearInputs &
 {
     SaveResult result;
     TADODataSetMod years(&c);
-    years.OpenSQL(QStringLiteral("SELECT * FROM DuengeJahr WHERE BetriebsNr = %1 AND Duengejahr = %2").arg(farm).arg(year));
+    years.OpenSQL(
+        QStringLiteral("SELECT * FROM DuengeJahr WHERE BetriebsNr = %1 AND Duengejahr = %2").arg(farm).arg(year));
     if (years.IsEmpty())
         return result;
     years.Edit();
@@ -293,14 +309,17 @@ bool CopyFieldsToNextYear(TADOModConnection &c, int farm, int from)
     static const char *const same =
         "BetriebsNr, Parzelle, Feldblock, SchlagNr, SchlagName, Groesse, BewirtschaftungsAuflagen, Phosphatgebiet, "
         "SonstigDuengebeschraenkung, Stickstoffnachlieferung, HumusGroesserVier, GL_Bodenart, P_Gehalt, P2O5_Gehalt, "
-        "P_AnalyseDatum, P_Methode, P_GehaltsKlasse, P2O5_ZuAbBoden, KeineDuengung, P2O5_MGes, P_ZuAbBoden, OEKO, BG, BGText, "
-        "PhGroesserSieben, SteingehaltKrume, Durchwurzelungstiefe, BKR, AZ, FA, MDAE3, GL_BG, Bundesland, Teilflaechen, "
+        "P_AnalyseDatum, P_Methode, P_GehaltsKlasse, P2O5_ZuAbBoden, KeineDuengung, P2O5_MGes, P_ZuAbBoden, OEKO, BG, "
+        "BGText, "
+        "PhGroesserSieben, SteingehaltKrume, Durchwurzelungstiefe, BKR, AZ, FA, MDAE3, GL_BG, Bundesland, "
+        "Teilflaechen, "
         "NutzungsForm";
     try {
-        c.Execute(QStringLiteral("INSERT INTO Schlag (%1, Jahr, Vorfrucht, VF_Name, VorfruchtErtrag) SELECT %1, :j, "
-                                 "HauptfruchtNummer, HF_Name, HFEinzelertrag FROM Schlag WHERE BetriebsNr = :f AND Jahr = :l")
-                      .arg(QString::fromLatin1(same)),
-                  {{QStringLiteral(":f"), farm}, {QStringLiteral(":l"), from}, {QStringLiteral(":j"), from + 1}});
+        c.Execute(
+            QStringLiteral("INSERT INTO Schlag (%1, Jahr, Vorfrucht, VF_Name, VorfruchtErtrag) SELECT %1, :j, "
+                           "HauptfruchtNummer, HF_Name, HFEinzelertrag FROM Schlag WHERE BetriebsNr = :f AND Jahr = :l")
+                .arg(QString::fromLatin1(same)),
+            {{QStringLiteral(":f"), farm}, {QStringLiteral(":l"), from}, {QStringLiteral(":j"), from + 1}});
         return true;
     } catch (const EDatabaseError &e) {
         ShowInfo(QStringLiteral(" Fehler beim Schläge ins neue Jahr kopieren : ") + e.message());
@@ -311,7 +330,8 @@ bool CopyFieldsToNextYear(TADOModConnection &c, int farm, int from)
 bool ResetYields(TADOModConnection &c, int farm)
 {
     try {
-        c.Execute(QStringLiteral("update  S_KulturenNP set  TatsErtrag = 0 where  BetriebsNr = :f"), {{QStringLiteral(":f"), farm}});
+        c.Execute(QStringLiteral("update  S_KulturenNP set  TatsErtrag = 0 where  BetriebsNr = :f"),
+                  {{QStringLiteral(":f"), farm}});
         return true;
     } catch (const EDatabaseError &e) {
         ShowInfo(QStringLiteral(" Fehler beim Nullsetzen der Erträge : ") + e.message());
@@ -321,14 +341,16 @@ bool ResetYields(TADOModConnection &c, int farm)
 
 QString PlaceListQuery()
 {
-    return QStringLiteral("select distinct BLCODE, OrtsNr, Trim( ORT ) as Ort, Trim( Kreis ) as Kreis, KreisNr from S_Orte "
-                          "where BLCODE = :BLCODE order by Trim( Ort ) collate DE");
+    return QStringLiteral(
+        "select distinct BLCODE, OrtsNr, Trim( ORT ) as Ort, Trim( Kreis ) as Kreis, KreisNr from S_Orte "
+        "where BLCODE = :BLCODE order by Trim( Ort ) collate DE");
 }
 
 QString PlacePartListQuery()
 {
-    return QStringLiteral("select BLCODE, OrtsNr, OrtsteilNr, Ort, Trim(  ORTSTEIL ) as ORTSTEIL, BKR, PLZ, Trim( Kreis ) as "
-                          "Kreis, KreisNr from S_Orte where BLCODE = :BLCODE order by ORTSTEIL collate DE");
+    return QStringLiteral(
+        "select BLCODE, OrtsNr, OrtsteilNr, Ort, Trim(  ORTSTEIL ) as ORTSTEIL, BKR, PLZ, Trim( Kreis ) as "
+        "Kreis, KreisNr from S_Orte where BLCODE = :BLCODE order by ORTSTEIL collate DE");
 }
 
 void CopyPlace(TADODataSetMod &farms, const TADODataSetMod &places)
@@ -348,9 +370,12 @@ void CopyPlacePart(TADODataSetMod &farms, const TADODataSetMod &parts)
         return;
     // A new farm stays in insert state: it is saved when the user leaves the panel, not by a lookup.
     EditIfBrowsing(farms);
-    const std::pair<const char *, const char *> copies[] = {{"SitzOrtsTeilNr", "OrtsteilNr"}, {"SitzOrtsTeil", "ORTSTEIL"},
-                                                           {"SitzPLZ", "PLZ"},               {"BKR", "BKR"},
-                                                           {"Kreis", "Kreis"},               {"KreisNr", "KreisNr"}};
+    const std::pair<const char *, const char *> copies[] = {{"SitzOrtsTeilNr", "OrtsteilNr"},
+                                                            {"SitzOrtsTeil", "ORTSTEIL"},
+                                                            {"SitzPLZ", "PLZ"},
+                                                            {"BKR", "BKR"},
+                                                            {"Kreis", "Kreis"},
+                                                            {"KreisNr", "KreisNr"}};
     for (const auto &[to, from] : copies) {
         const QVariant v = parts.FieldByName(QString::fromLatin1(from))->Value();
         // A soil-climate area of 0 in the list means "not known": it keeps the one the user entered.

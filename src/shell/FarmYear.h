@@ -47,7 +47,8 @@ inline constexpr double kMaxFarmHectares = 100000;
 QString YearAreasProblem(double ackerland, double gruenland, double flaeche170kg);
 // Above this many hectares an area is questioned while it is typed.
 constexpr double kPlausibleAreaHa = 10000;
-// Saving a year row (refused with EAbort after the message when an area is negative): the farm size, and the message when the 170-kg area exceeds it.
+// Saving a year row (refused with EAbort after the message when an area is negative): the farm size, and the message
+// when the 170-kg area exceeds it.
 void PrepareYearRow(TADODataSetMod &years);
 // The areas of a year are missing (no year counts as missing).
 bool YearAreasMissing(const TADODataSetMod &years);

@@ -1,4 +1,4 @@
-#include "ProgramLocation.h"
+#include "shell/ProgramLocation.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -13,8 +13,8 @@ QString ChooseProgramFolder(const ProgramLocationInputs &in)
         return in.dataDirEnvironment;
     if (in.installedShareDir.isEmpty())
         return in.executableDir;
-    const QString dataHome = QDir::isAbsolutePath(in.xdgDataHome) ? in.xdgDataHome
-                                                                 : QDir(in.home).filePath(QStringLiteral(".local/share"));
+    const QString dataHome =
+        QDir::isAbsolutePath(in.xdgDataHome) ? in.xdgDataHome : QDir(in.home).filePath(QStringLiteral(".local/share"));
     return QDir::cleanPath(QDir(dataHome).filePath(QStringLiteral("Nivaro")));
 }
 
@@ -39,7 +39,8 @@ QStringList CopyMissingTemplates(const QString &installedShareDir, const QString
 {
     QStringList problems;
     const QDir from(QDir(installedShareDir).filePath(QStringLiteral("src")));
-    const QStringList names = from.entryList({QStringLiteral("*.src"), QStringLiteral("*.srcx")}, QDir::Files, QDir::Name);
+    const QStringList names =
+        from.entryList({QStringLiteral("*.src"), QStringLiteral("*.srcx")}, QDir::Files, QDir::Name);
     if (names.isEmpty())
         return problems;
     const QDir to(QDir(programFolder).filePath(QStringLiteral("src")));
@@ -50,7 +51,8 @@ QStringList CopyMissingTemplates(const QString &installedShareDir, const QString
         if (QFileInfo::exists(target))
             continue;
         if (!QFile::copy(from.filePath(name), target)) {
-            problems << QStringLiteral("Die Vorlage \"%1\" kann nicht nach \"%2\" kopiert werden.").arg(from.filePath(name), target);
+            problems << QStringLiteral("Die Vorlage \"%1\" kann nicht nach \"%2\" kopiert werden.")
+                            .arg(from.filePath(name), target);
             continue;
         }
         // The installed copy is read-only; the user's copy is the user's to change.

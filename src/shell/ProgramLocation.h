@@ -6,12 +6,12 @@
 
 struct ProgramLocationInputs
 {
-    QString dataDirOption; // --datadir, empty when not given
+    QString dataDirOption;      // --datadir, empty when not given
     QString dataDirEnvironment; // NIVARO_DATADIR
-    QString xdgDataHome; // XDG_DATA_HOME
-    QString home; // the user's home folder
-    QString executableDir; // folder of the running executable
-    QString installedShareDir; // read-only files of an installed program; empty in a build tree
+    QString xdgDataHome;        // XDG_DATA_HOME
+    QString home;               // the user's home folder
+    QString executableDir;      // folder of the running executable
+    QString installedShareDir;  // read-only files of an installed program; empty in a build tree
 };
 
 // The program folder: --datadir, else NIVARO_DATADIR, else for an installed program the user's data

@@ -1,22 +1,22 @@
-#include "ShapeImport.h"
+#include "shell/ShapeImport.h"
 
-#include "TextHelpers.h"
-#include "DatabaseError.h"
-#include "sheet/DbfReader.h"
-#include "FieldsAndCrops.h"
-#include "OrdinanceRules.h"
-#include "RuleCommands.h"
-#include "sheet/SheetCells.h"
-#include "TADOModConnection.h"
-#include "SqlStatement.h"
+#include "controls/sheet/DbfReader.h"
+#include "controls/sheet/SheetCells.h"
+#include "requirement/FieldsAndCrops.h"
+#include "requirement/RuleCommands.h"
+#include "rules/OrdinanceRules.h"
+#include "store/DatabaseError.h"
+#include "store/SqlStatement.h"
+#include "store/TADOModConnection.h"
+#include "store/TextHelpers.h"
 
 #include <QDate>
-#include <cmath>
-#include <optional>
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
 #include <QSet>
+#include <cmath>
+#include <optional>
 #include <vector>
 
 namespace ShapeImport {
@@ -26,10 +26,16 @@ constexpr int kLastCol = ColZwischenfruchtNr;
 constexpr int kMaxText = 50;
 using Row = std::vector<QString>; // index = column, 0 unused
 
-QString Cut(const QString &text) { return text.left(kMaxText); }
+QString Cut(const QString &text)
+{
+    return text.left(kMaxText);
+}
 
 // Tables written in Windows-1252 but read as DOS text show "ü" as "³".
-QString RepairUmlaut(QString text) { return text.replace(QChar(0xB3), QChar(0xFC)); }
+QString RepairUmlaut(QString text)
+{
+    return text.replace(QChar(0xB3), QChar(0xFC));
+}
 
 QString CellText(const QVariant &v)
 {
@@ -110,23 +116,43 @@ QVariant NumberOrNull(const QString &text)
     return v ? QVariant(*v) : QVariant();
 }
 
-const char *const kBodengruppen[] = {"1 - Sand", "2 - schwach lehmiger Sand", "3 - stark lehmiger Sand",
-                                      "4 - sandiger/ schluffiger Lehm", "5 - toniger Lehm bis Ton",
-                                      "6 - Anmoor/ Niedermoor"};
+const char *const kBodengruppen[] = {"1 - Sand",
+                                     "2 - schwach lehmiger Sand",
+                                     "3 - stark lehmiger Sand",
+                                     "4 - sandiger/ schluffiger Lehm",
+                                     "5 - toniger Lehm bis Ton",
+                                     "6 - Anmoor/ Niedermoor"};
 } // namespace
 
 void WriteHeadings(SheetCells &cells)
 {
     const std::vector<std::tuple<int, const char *, const char *>> headings = {
-        {1, "Parzelle-Nr.", ""}, {2, "FLIK_FLEK", ""}, {3, "SchlagNr.", ""}, {4, "SchlagName", ""},
-        {5, "Schlaggröße", "in ha"}, {6, "NU_BEZ", "(Kultur nach InVeKoS)"},
-        {7, "Zugewiesene Kultur (DüV)", "unten auswählen"}, {8, "Vorfrucht", "unten auswählen"},
-        {9, "Zwischenfrucht", "unten auswählen"}, {10, "keine Berechnung", "x für Ja"}, {11, "Nitratgebiet", "x für Ja"},
-        {12, "Phosphatgebiet", "x für Ja"}, {13, "Sonst. Düngebeschr.", "x für Ja"}, {14, "Steingehalt", "in %"},
-        {15, "Bodengruppe", "1 bis 6"}, {16, "Humus  > 4%", "x für Ja"}, {17, "Durchwurzelungstiefe", "in cm"},
-        {18, "Ackerzahl", ""}, {19, "P-Analyseart", "C oder D"}, {20, "P-Analysedatum", "TT.MM.JJJJ"},
-        {21, "P-Gehalt", "mg P/100g"}, {134, "FLIK-Vorsatz", ""}, {135, "Nutzung", ""}, {136, "NU_CODE", ""},
-        {137, "Interne-FruchtNummer", ""}, {138, "Interne-VorFruchtNummer", ""},
+        {1, "Parzelle-Nr.", ""},
+        {2, "FLIK_FLEK", ""},
+        {3, "SchlagNr.", ""},
+        {4, "SchlagName", ""},
+        {5, "Schlaggröße", "in ha"},
+        {6, "NU_BEZ", "(Kultur nach InVeKoS)"},
+        {7, "Zugewiesene Kultur (DüV)", "unten auswählen"},
+        {8, "Vorfrucht", "unten auswählen"},
+        {9, "Zwischenfrucht", "unten auswählen"},
+        {10, "keine Berechnung", "x für Ja"},
+        {11, "Nitratgebiet", "x für Ja"},
+        {12, "Phosphatgebiet", "x für Ja"},
+        {13, "Sonst. Düngebeschr.", "x für Ja"},
+        {14, "Steingehalt", "in %"},
+        {15, "Bodengruppe", "1 bis 6"},
+        {16, "Humus  > 4%", "x für Ja"},
+        {17, "Durchwurzelungstiefe", "in cm"},
+        {18, "Ackerzahl", ""},
+        {19, "P-Analyseart", "C oder D"},
+        {20, "P-Analysedatum", "TT.MM.JJJJ"},
+        {21, "P-Gehalt", "mg P/100g"},
+        {134, "FLIK-Vorsatz", ""},
+        {135, "Nutzung", ""},
+        {136, "NU_CODE", ""},
+        {137, "Interne-FruchtNummer", ""},
+        {138, "Interne-VorFruchtNummer", ""},
         {139, "Interne-ZwischenFruchtNummer", ""}};
     for (const auto &[col, first, second] : headings) {
         cells.WriteCell(col, 1, QString::fromUtf8(first));
@@ -176,8 +202,9 @@ int ReadAttributeTable(TADOModConnection &c, int farm, const QString &fileName, 
                                     {{QStringLiteral(":f"), farm}})
                           .toInt();
     if (state != 12 && state != 15)
-        throw EDatabaseError(QStringLiteral("Der Shape-Import ist nur für Betriebe in Brandenburg (12) und Sachsen-Anhalt "
-                                            "(15) möglich."));
+        throw EDatabaseError(
+            QStringLiteral("Der Shape-Import ist nur für Betriebe in Brandenburg (12) und Sachsen-Anhalt "
+                           "(15) möglich."));
 
     std::vector<Row> rows;
     rows.reserve(table.records.size());
@@ -192,7 +219,7 @@ int ReadAttributeTable(TADOModConnection &c, int farm, const QString &fileName, 
         row[ColFeldblock] = Cut(row[ColFlikVorsatz] + Cut(CellText(cols.value(r, flik))));
         const QVariant area = cols.value(r, flaeche);
         row[ColGroesse] = area.typeId() == QMetaType::Double ? FormatGeneralNumber(area.toDouble())
-                                                              : RepairUmlaut(Cut(CellText(area)));
+                                                             : RepairUmlaut(Cut(CellText(area)));
         if (!options.keineAktuellenFruechte) {
             row[ColNutzungText] = RepairUmlaut(Cut(CellText(cols.value(r, codeBez))));
             row[ColNutzungCode] = RepairUmlaut(Cut(CellText(cols.value(r, code))));
@@ -285,7 +312,10 @@ int ReadAttributeTable(TADOModConnection &c, int farm, const QString &fileName, 
     return int(rows.size());
 }
 
-QString Problem::text() const { return QStringLiteral("Zeile %1: %2").arg(row).arg(reason); }
+QString Problem::text() const
+{
+    return QStringLiteral("Zeile %1: %2").arg(row).arg(reason);
+}
 
 QList<Problem> CheckSheet(const SheetCells &cells, bool requireCrops)
 {
@@ -300,7 +330,9 @@ QList<Problem> CheckSheet(const SheetCells &cells, bool requireCrops)
         if (!number || *number <= 0) {
             add(QStringLiteral("Parzelle-Nr. \"%1\" ist keine ganze Zahl über 0.").arg(parcel));
         } else if (seen.contains(*number)) {
-            add(QStringLiteral("Parzelle-Nr. %1 kommt mehrfach vor (auch in Zeile %2).").arg(*number).arg(seen.value(*number)));
+            add(QStringLiteral("Parzelle-Nr. %1 kommt mehrfach vor (auch in Zeile %2).")
+                    .arg(*number)
+                    .arg(seen.value(*number)));
         } else {
             seen.insert(*number, r);
         }
@@ -313,13 +345,14 @@ QList<Problem> CheckSheet(const SheetCells &cells, bool requireCrops)
         else if (*area > FieldsAndCrops::MaxFieldHectares)
             add(QStringLiteral("Schlaggröße \"%1\" liegt über %2 ha und ist nicht plausibel.")
                     .arg(cells.ReadCell(ColGroesse, r), FormatFixed(0, FieldsAndCrops::MaxFieldHectares)));
-        for (const auto &[col, name] : std::vector<std::pair<int, const char *>>{{ColSchlagNr, "SchlagNr."},
-                                                                                 {ColSteingehalt, "Steingehalt"},
-                                                                                 {ColDurchwurzelung, "Durchwurzelungstiefe"},
-                                                                                 {ColAckerzahl, "Ackerzahl"},
-                                                                                 {ColKulturNr, "Interne-FruchtNummer"},
-                                                                                 {ColVorfruchtNr, "Interne-VorFruchtNummer"},
-                                                                                 {ColZwischenfruchtNr, "Interne-ZwischenFruchtNummer"}}) {
+        for (const auto &[col, name] :
+             std::vector<std::pair<int, const char *>>{{ColSchlagNr, "SchlagNr."},
+                                                       {ColSteingehalt, "Steingehalt"},
+                                                       {ColDurchwurzelung, "Durchwurzelungstiefe"},
+                                                       {ColAckerzahl, "Ackerzahl"},
+                                                       {ColKulturNr, "Interne-FruchtNummer"},
+                                                       {ColVorfruchtNr, "Interne-VorFruchtNummer"},
+                                                       {ColZwischenfruchtNr, "Interne-ZwischenFruchtNummer"}}) {
             const QString t = cells.ReadCell(col, r);
             if (!t.isEmpty() && !Integer(t))
                 add(QStringLiteral("%1 \"%2\" ist keine ganze Zahl.").arg(QString::fromUtf8(name), t));
@@ -340,7 +373,10 @@ QList<Problem> CheckSheet(const SheetCells &cells, bool requireCrops)
     return problems;
 }
 
-QList<int> RuleGroupsAfterImport() { return OrdinanceRules::FarmYearGroups(); }
+QList<int> RuleGroupsAfterImport()
+{
+    return OrdinanceRules::FarmYearGroups();
+}
 
 namespace {
 SqlParams FieldParams(int farm, int year, const SheetCells &cells, int r, int bkr)
@@ -364,12 +400,13 @@ SqlParams FieldParams(int farm, int year, const SheetCells &cells, int r, int bk
         {QStringLiteral(":bkr"), bkr},
         {QStringLiteral(":keine"), IsFlagged(cells.ReadCell(ColKeineBerechnung, r)) ? 1 : 0},
         {QStringLiteral(":nitrat"), IsFlagged(cells.ReadCell(ColNitratgebiet, r)) ? OrdinanceRules::NitrateAreaCode
-                                                                                : OrdinanceRules::NoRestrictionCode},
+                                                                                  : OrdinanceRules::NoRestrictionCode},
         {QStringLiteral(":phosphat"), IsFlagged(cells.ReadCell(ColPhosphatgebiet, r)) ? 2 : 1},
         {QStringLiteral(":sonst"), IsFlagged(cells.ReadCell(ColSonstBeschr, r)) ? 1 : 0},
         {QStringLiteral(":stein"), IntOrNull(cells.ReadCell(ColSteingehalt, r))},
         {QStringLiteral(":bg"), bg > 0 ? QVariant(bg) : QVariant()},
-        {QStringLiteral(":bgtext"), bg >= 1 && bg <= 6 ? QVariant(QString::fromUtf8(kBodengruppen[bg - 1])) : QVariant()},
+        {QStringLiteral(":bgtext"),
+         bg >= 1 && bg <= 6 ? QVariant(QString::fromUtf8(kBodengruppen[bg - 1])) : QVariant()},
         // Soil group 6 (peat) always counts as humus above 4 %.
         {QStringLiteral(":humus"), IsFlagged(cells.ReadCell(ColHumus, r)) || bg == 6 ? 1 : 0},
         {QStringLiteral(":tiefe"), IntOrNull(cells.ReadCell(ColDurchwurzelung, r))},
@@ -384,7 +421,9 @@ SqlParams FieldParams(int farm, int year, const SheetCells &cells, int r, int bk
         {QStringLiteral(":pgehalt"), pGehalt ? QVariant(*pGehalt) : QVariant()},
         {QStringLiteral(":p2o5"), pGehalt ? QVariant(OrdinanceRules::P2O5OfP(*pGehalt)) : QVariant()},
         {QStringLiteral(":pdatum"), date ? QVariant(*date) : QVariant()},
-        {QStringLiteral(":pmethode"), method == QLatin1String("C") ? 1 : method == QLatin1String("D") ? 2 : 0},
+        {QStringLiteral(":pmethode"), method == QLatin1String("C")   ? 1
+                                      : method == QLatin1String("D") ? 2
+                                                                     : 0},
     };
 }
 
@@ -395,21 +434,26 @@ class FieldWriter
 public:
     explicit FieldWriter(TADOModConnection &c)
         : m_exists(c.handle(), QStringLiteral("SELECT COUNT(*) FROM Schlag WHERE ") + kKey),
-          m_insert(c.handle(),
-                   QStringLiteral("INSERT INTO Schlag (BetriebsNr, Jahr, Parzelle, Bundesland, Phosphatgebiet, NutzungsForm, HD_LOD, "
-                                  "NPVFAbgefahren, NPAbgefahren, NPFF_1Abgefahren, GemueseModus, PhGroesserSieben) VALUES (:f, :j, "
-                                  ":parzelle, (SELECT Bundesland FROM DuengeJahr WHERE BetriebsNr = :f AND Duengejahr = :j), 1, 1, "
-                                  "0, 0, 0, 0, 0, 0)")),
-          m_update(c.handle(),
-                   QStringLiteral(
-                       "UPDATE Schlag SET Feldblock = :feldblock, SchlagNr = :schlagnr, SchlagName = :name, Groesse = :groesse, "
-                       "BKR = :bkr, KeineDuengung = :keine, BewirtschaftungsAuflagen = :nitrat, Phosphatgebiet = :phosphat, "
-                       "SonstigDuengebeschraenkung = :sonst, SteingehaltKrume = :stein, BG = :bg, BGText = :bgtext, "
-                       "HumusGroesserVier = :humus, Durchwurzelungstiefe = :tiefe, AZ = :az, Kultur = :kultur, HF_Name = :kultur, "
-                       "HauptfruchtNummer = :hfnr, KulturGruppe = :gruppe, NutzungsForm = :nutzung, Vorfrucht = :vf, "
-                       "VF_Name = :vfname, Zwischenfrucht = :zf, P_Gehalt = :pgehalt, P2O5_Gehalt = :p2o5, "
-                       "P_AnalyseDatum = :pdatum, P_Methode = :pmethode WHERE ") +
-                       kKey)
+          m_insert(
+              c.handle(),
+              QStringLiteral(
+                  "INSERT INTO Schlag (BetriebsNr, Jahr, Parzelle, Bundesland, Phosphatgebiet, NutzungsForm, HD_LOD, "
+                  "NPVFAbgefahren, NPAbgefahren, NPFF_1Abgefahren, GemueseModus, PhGroesserSieben) VALUES (:f, :j, "
+                  ":parzelle, (SELECT Bundesland FROM DuengeJahr WHERE BetriebsNr = :f AND Duengejahr = :j), 1, 1, "
+                  "0, 0, 0, 0, 0, 0)")),
+          m_update(
+              c.handle(),
+              QStringLiteral(
+                  "UPDATE Schlag SET Feldblock = :feldblock, SchlagNr = :schlagnr, SchlagName = :name, Groesse = "
+                  ":groesse, "
+                  "BKR = :bkr, KeineDuengung = :keine, BewirtschaftungsAuflagen = :nitrat, Phosphatgebiet = :phosphat, "
+                  "SonstigDuengebeschraenkung = :sonst, SteingehaltKrume = :stein, BG = :bg, BGText = :bgtext, "
+                  "HumusGroesserVier = :humus, Durchwurzelungstiefe = :tiefe, AZ = :az, Kultur = :kultur, HF_Name = "
+                  ":kultur, "
+                  "HauptfruchtNummer = :hfnr, KulturGruppe = :gruppe, NutzungsForm = :nutzung, Vorfrucht = :vf, "
+                  "VF_Name = :vfname, Zwischenfrucht = :zf, P_Gehalt = :pgehalt, P2O5_Gehalt = :p2o5, "
+                  "P_AnalyseDatum = :pdatum, P_Methode = :pmethode WHERE ") +
+                  kKey)
     {
     }
 
@@ -453,7 +497,8 @@ CreateResult CreateFields(TADOModConnection &c, int farm, int year, const SheetC
     CreateResult result;
     const SqlParams fy{{QStringLiteral(":f"), farm}, {QStringLiteral(":j"), year}};
     if (year <= 0 ||
-        c.ScalarValue(QStringLiteral("SELECT COUNT(*) FROM DuengeJahr WHERE BetriebsNr = :f AND Duengejahr = :j"), fy).toInt() == 0) {
+        c.ScalarValue(QStringLiteral("SELECT COUNT(*) FROM DuengeJahr WHERE BetriebsNr = :f AND Duengejahr = :j"), fy)
+                .toInt() == 0) {
         result.message = QStringLiteral("Bitte legen zuerst ein Düngejahr an!");
         return result;
     }
@@ -485,68 +530,111 @@ CreateResult CreateFields(TADOModConnection &c, int farm, int year, const SheetC
         }
 
         // The crops grown on the farm's fields are the farm's chosen crops.
-        c.Execute(QStringLiteral("UPDATE S_KulturenNP SET Auswahl = 1 WHERE BetriebsNr = :f AND FA_NR IN (SELECT HauptfruchtNummer "
-                                 "FROM Schlag WHERE BetriebsNr = :f AND HauptfruchtNummer IS NOT NULL UNION SELECT Vorfrucht FROM "
-                                 "Schlag WHERE BetriebsNr = :f AND Vorfrucht IS NOT NULL)"),
+        c.Execute(
+            QStringLiteral(
+                "UPDATE S_KulturenNP SET Auswahl = 1 WHERE BetriebsNr = :f AND FA_NR IN (SELECT HauptfruchtNummer "
+                "FROM Schlag WHERE BetriebsNr = :f AND HauptfruchtNummer IS NOT NULL UNION SELECT Vorfrucht FROM "
+                "Schlag WHERE BetriebsNr = :f AND Vorfrucht IS NOT NULL)"),
             fy);
         const QString fieldsOfYear = QStringLiteral("BetriebsNr = :f AND Jahr = :j");
-        c.Execute(QStringLiteral("UPDATE Schlag SET Zwischenfrucht = %1 WHERE %2 AND (Zwischenfrucht IS NULL OR Zwischenfrucht = 0)")
-                      .arg(FieldsAndCrops::NoCatchCrop)
-                      .arg(fieldsOfYear),
+        c.Execute(
+            QStringLiteral(
+                "UPDATE Schlag SET Zwischenfrucht = %1 WHERE %2 AND (Zwischenfrucht IS NULL OR Zwischenfrucht = 0)")
+                .arg(FieldsAndCrops::NoCatchCrop)
+                .arg(fieldsOfYear),
             fy);
-        c.Execute(QStringLiteral("UPDATE Schlag SET ZwischenfruchtText = (SELECT Z.Fruchtart FROM S_Zwifru Z WHERE Z.ID = "
-                                 "Schlag.Zwischenfrucht) WHERE ") + fieldsOfYear,
+        c.Execute(
+            QStringLiteral("UPDATE Schlag SET ZwischenfruchtText = (SELECT Z.Fruchtart FROM S_Zwifru Z WHERE Z.ID = "
+                           "Schlag.Zwischenfrucht) WHERE ") +
+                fieldsOfYear,
             fy);
-        const QString noCrop = QStringLiteral("NOT EXISTS (SELECT 1 FROM Anbau A WHERE A.BetriebsNr = S.BetriebsNr AND A.Jahr = "
-                                              "S.Jahr AND A.Parzelle = S.Parzelle AND A.FruchtNr %1)");
-        c.Execute(QStringLiteral("INSERT INTO Anbau (BetriebsNr, Jahr, Parzelle, Feldblock, FruchtNr, HauptfruchtNummer, Vorfrucht, "
-                                 "Zwischenfrucht, VorfruchtText, ZwischenfruchtText, KulturGruppe, Kultur, RotesGebiet, Nmin_0_30, Nmin_30_60, "
-                                 "Nmin_60_90) SELECT BetriebsNr, Jahr, Parzelle, Feldblock, 1, HauptfruchtNummer, Vorfrucht, "
-                                 "Zwischenfrucht, VF_Name, ZwischenfruchtText, KulturGruppe, Kultur, BewirtschaftungsAuflagen, NULL, "
-                                 "NULL, NULL FROM Schlag S WHERE "
-                                 "S.BetriebsNr = :f AND S.Jahr = :j AND ") + noCrop.arg(QStringLiteral(">= 1")),
+        const QString noCrop =
+            QStringLiteral("NOT EXISTS (SELECT 1 FROM Anbau A WHERE A.BetriebsNr = S.BetriebsNr AND A.Jahr = "
+                           "S.Jahr AND A.Parzelle = S.Parzelle AND A.FruchtNr %1)");
+        c.Execute(
+            QStringLiteral(
+                "INSERT INTO Anbau (BetriebsNr, Jahr, Parzelle, Feldblock, FruchtNr, HauptfruchtNummer, Vorfrucht, "
+                "Zwischenfrucht, VorfruchtText, ZwischenfruchtText, KulturGruppe, Kultur, RotesGebiet, Nmin_0_30, "
+                "Nmin_30_60, "
+                "Nmin_60_90) SELECT BetriebsNr, Jahr, Parzelle, Feldblock, 1, HauptfruchtNummer, Vorfrucht, "
+                "Zwischenfrucht, VF_Name, ZwischenfruchtText, KulturGruppe, Kultur, BewirtschaftungsAuflagen, NULL, "
+                "NULL, NULL FROM Schlag S WHERE "
+                "S.BetriebsNr = :f AND S.Jahr = :j AND ") +
+                noCrop.arg(QStringLiteral(">= 1")),
             fy);
-        c.Execute(QStringLiteral("INSERT INTO Anbau (BetriebsNr, Jahr, Parzelle, Feldblock, FruchtNr, HauptfruchtNummer, Zwischenfrucht, "
-                                 "ZwischenfruchtText, Kultur, RotesGebiet) SELECT BetriebsNr, Jahr, Parzelle, Feldblock, 0, "
-                                 "Zwischenfrucht, Zwischenfrucht, ZwischenfruchtText, '%1' || IFNULL(ZwischenfruchtText, ''), "
-                                 "BewirtschaftungsAuflagen FROM Schlag S WHERE S.BetriebsNr = :f AND S.Jahr = :j AND "
-                                 "S.Zwischenfrucht <> %2 AND ")
-                      .arg(QLatin1String(FieldsAndCrops::CatchCropPrefix))
-                      .arg(FieldsAndCrops::NoCatchCrop) + noCrop.arg(QStringLiteral("= 0")),
-            fy);
+        c.Execute(QStringLiteral(
+                      "INSERT INTO Anbau (BetriebsNr, Jahr, Parzelle, Feldblock, FruchtNr, HauptfruchtNummer, "
+                      "Zwischenfrucht, "
+                      "ZwischenfruchtText, Kultur, RotesGebiet) SELECT BetriebsNr, Jahr, Parzelle, Feldblock, 0, "
+                      "Zwischenfrucht, Zwischenfrucht, ZwischenfruchtText, '%1' || IFNULL(ZwischenfruchtText, ''), "
+                      "BewirtschaftungsAuflagen FROM Schlag S WHERE S.BetriebsNr = :f AND S.Jahr = :j AND "
+                      "S.Zwischenfrucht <> %2 AND ")
+                          .arg(QLatin1String(FieldsAndCrops::CatchCropPrefix))
+                          .arg(FieldsAndCrops::NoCatchCrop) +
+                      noCrop.arg(QStringLiteral("= 0")),
+                  fy);
 
         // The new crop rows take the farm's master values of their crop.
         SqlParams fresh = fy;
         fresh.push_back({QStringLiteral(":last"), lastCropId});
-        const QString master = QStringLiteral("(SELECT K.%1 FROM S_KulturenNP K WHERE K.BetriebsNr = Anbau.BetriebsNr AND "
-                                              "K.FA_NR = Anbau.HauptfruchtNummer LIMIT 1)");
+        const QString master =
+            QStringLiteral("(SELECT K.%1 FROM S_KulturenNP K WHERE K.BetriebsNr = Anbau.BetriebsNr AND "
+                           "K.FA_NR = Anbau.HauptfruchtNummer LIMIT 1)");
         QStringList sets;
-        for (const char *col : {"Kulturgruppe", "Kultur", "FRU_ARTGRNR", "Ertragsniveau", "Stickstoffbedarfswert",
-                                "BezuggsErtragsdifferenz", "ZuschlagErtrag", "AbschlagErtrag", "Rohprotein", "ZuschlagRohprotein",
-                                "Probenahmetiefe", "NP_HP_Verh", "P2O5_HP", "P2O5_NP", "AlGlSonst", "ALoderGL", "VfAbschlag",
-                                "HP_TM_Umr", "IsEinzelErtrag", "IsLegum", "GemueseHinweis", "P2O5_HPO", "P2O5_NPO",
-                                "N_Bindung_ha", "N_Bindung_dt_FM", "N_Bindung_dt_FM_gr10P", "N_Bindung_ha_gr10P"})
+        for (const char *col : {"Kulturgruppe",
+                                "Kultur",
+                                "FRU_ARTGRNR",
+                                "Ertragsniveau",
+                                "Stickstoffbedarfswert",
+                                "BezuggsErtragsdifferenz",
+                                "ZuschlagErtrag",
+                                "AbschlagErtrag",
+                                "Rohprotein",
+                                "ZuschlagRohprotein",
+                                "Probenahmetiefe",
+                                "NP_HP_Verh",
+                                "P2O5_HP",
+                                "P2O5_NP",
+                                "AlGlSonst",
+                                "ALoderGL",
+                                "VfAbschlag",
+                                "HP_TM_Umr",
+                                "IsEinzelErtrag",
+                                "IsLegum",
+                                "GemueseHinweis",
+                                "P2O5_HPO",
+                                "P2O5_NPO",
+                                "N_Bindung_ha",
+                                "N_Bindung_dt_FM",
+                                "N_Bindung_dt_FM_gr10P",
+                                "N_Bindung_ha_gr10P"})
             sets << QStringLiteral("%1 = %2").arg(QLatin1String(col), master.arg(QLatin1String(col)));
         sets << QStringLiteral("TatsErtrag = CASE WHEN %1 THEN %2 ELSE %3 END")
-                    .arg(OrdinanceRules::SqlNitrateAreaRulesApply(QStringLiteral("RotesGebiet"), QStringLiteral("Jahr")),
-                         master.arg(QStringLiteral("TatsErtragRG")), master.arg(QStringLiteral("TatsErtrag")));
-        c.Execute(QStringLiteral("UPDATE Anbau SET %1 WHERE BetriebsNr = :f AND Jahr = :j AND ID > :last AND EXISTS (SELECT 1 FROM "
-                                 "S_KulturenNP K WHERE K.BetriebsNr = Anbau.BetriebsNr AND K.FA_NR = Anbau.HauptfruchtNummer)")
-                      .arg(sets.join(QStringLiteral(", "))),
+                    .arg(
+                        OrdinanceRules::SqlNitrateAreaRulesApply(QStringLiteral("RotesGebiet"), QStringLiteral("Jahr")),
+                        master.arg(QStringLiteral("TatsErtragRG")), master.arg(QStringLiteral("TatsErtrag")));
+        c.Execute(
+            QStringLiteral(
+                "UPDATE Anbau SET %1 WHERE BetriebsNr = :f AND Jahr = :j AND ID > :last AND EXISTS (SELECT 1 FROM "
+                "S_KulturenNP K WHERE K.BetriebsNr = Anbau.BetriebsNr AND K.FA_NR = Anbau.HauptfruchtNummer)")
+                .arg(sets.join(QStringLiteral(", "))),
             fresh);
-        const QString yieldOf = QStringLiteral("(SELECT K.TatsErtrag FROM S_KulturenNP K WHERE K.BetriebsNr = Schlag.BetriebsNr "
-                                               "AND K.FA_NR = Schlag.%1 LIMIT 1)");
-        c.Execute(QStringLiteral("UPDATE Schlag SET VFEinzelertrag = %1, HFEinzelertrag = %2 WHERE ")
-                          .arg(yieldOf.arg(QStringLiteral("Vorfrucht")), yieldOf.arg(QStringLiteral("HauptfruchtNummer"))) +
-                      fieldsOfYear,
+        const QString yieldOf =
+            QStringLiteral("(SELECT K.TatsErtrag FROM S_KulturenNP K WHERE K.BetriebsNr = Schlag.BetriebsNr "
+                           "AND K.FA_NR = Schlag.%1 LIMIT 1)");
+        c.Execute(
+            QStringLiteral("UPDATE Schlag SET VFEinzelertrag = %1, HFEinzelertrag = %2 WHERE ")
+                    .arg(yieldOf.arg(QStringLiteral("Vorfrucht")), yieldOf.arg(QStringLiteral("HauptfruchtNummer"))) +
+                fieldsOfYear,
             fy);
 
         // Legume fixation: the legume catch crops and the legume main crops of the new rows.
         QList<int> legumeRows;
         {
-            SqlStatement q(c.handle(), QStringLiteral("SELECT ID FROM Anbau WHERE BetriebsNr = :f AND Jahr = :j AND ID > :last AND "
-                                                      "((FruchtNr = 0 AND HauptfruchtNummer BETWEEN 9 AND 12) OR (FruchtNr > 0 "
-                                                      "AND IFNULL(IsLegum, 0) > 0))"));
+            SqlStatement q(c.handle(),
+                           QStringLiteral("SELECT ID FROM Anbau WHERE BetriebsNr = :f AND Jahr = :j AND ID > :last AND "
+                                          "((FruchtNr = 0 AND HauptfruchtNummer BETWEEN 9 AND 12) OR (FruchtNr > 0 "
+                                          "AND IFNULL(IsLegum, 0) > 0))"));
             q.bind(fresh);
             while (q.step())
                 legumeRows << q.value(0).toInt();
@@ -570,12 +658,13 @@ CreateResult CreateFields(TADOModConnection &c, int farm, int year, const SheetC
 
     // The fields as saved, in the order of the sheet.
     QHash<int, CreatedField> saved;
-    SqlStatement q(c.handle(), QStringLiteral("SELECT Parzelle, Feldblock, Groesse, IFNULL(FA_NR, 0) FROM Schlag WHERE BetriebsNr "
-                                              "= :f AND Jahr = :j"));
+    SqlStatement q(c.handle(),
+                   QStringLiteral("SELECT Parzelle, Feldblock, Groesse, IFNULL(FA_NR, 0) FROM Schlag WHERE BetriebsNr "
+                                  "= :f AND Jahr = :j"));
     q.bind(fy);
     while (q.step())
-        saved.insert(q.value(0).toInt(),
-                     CreatedField{q.value(0).toInt(), q.value(1).toString(), q.value(2).toDouble(), q.value(3).toInt()});
+        saved.insert(q.value(0).toInt(), CreatedField{q.value(0).toInt(), q.value(1).toString(), q.value(2).toDouble(),
+                                                      q.value(3).toInt()});
     for (int r : parcels) {
         const auto it = saved.constFind(cells.ReadCellInteger(ColParzelle, r));
         if (it != saved.constEnd())

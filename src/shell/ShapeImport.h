@@ -2,7 +2,7 @@
 // reading it into the import sheet, the checks, creating fields and crops, remembering the sheet.
 #pragma once
 
-#include "ShapeSheetInput.h"
+#include "shell/ShapeSheetInput.h"
 
 #include <QList>
 #include <QString>
@@ -15,20 +15,41 @@ namespace ShapeImport {
 // Sheet rows 1 and 2 are headings; the part areas follow from row 3.
 constexpr int FirstDataRow = 3;
 enum Col {
-    ColParzelle = 1, ColFeldblock = 2, ColSchlagNr = 3, ColSchlagName = 4, ColGroesse = 5, ColNutzungText = 6,
-    ColKultur = 7, ColVorfrucht = 8, ColZwischenfrucht = 9, ColKeineBerechnung = 10, ColNitratgebiet = 11,
-    ColPhosphatgebiet = 12, ColSonstBeschr = 13, ColSteingehalt = 14, ColBodengruppe = 15, ColHumus = 16,
-    ColDurchwurzelung = 17, ColAckerzahl = 18, ColPMethode = 19, ColPDatum = 20, ColPGehalt = 21,
-    ColFlikVorsatz = 134, ColNutzung = 135, ColNutzungCode = 136, ColKulturNr = 137, ColVorfruchtNr = 138,
+    ColParzelle = 1,
+    ColFeldblock = 2,
+    ColSchlagNr = 3,
+    ColSchlagName = 4,
+    ColGroesse = 5,
+    ColNutzungText = 6,
+    ColKultur = 7,
+    ColVorfrucht = 8,
+    ColZwischenfrucht = 9,
+    ColKeineBerechnung = 10,
+    ColNitratgebiet = 11,
+    ColPhosphatgebiet = 12,
+    ColSonstBeschr = 13,
+    ColSteingehalt = 14,
+    ColBodengruppe = 15,
+    ColHumus = 16,
+    ColDurchwurzelung = 17,
+    ColAckerzahl = 18,
+    ColPMethode = 19,
+    ColPDatum = 20,
+    ColPGehalt = 21,
+    ColFlikVorsatz = 134,
+    ColNutzung = 135,
+    ColNutzungCode = 136,
+    ColKulturNr = 137,
+    ColVorfruchtNr = 138,
     ColZwischenfruchtNr = 139
 };
 
 // What the opener tells the import (the action choice or the main window).
 struct Options
 {
-    QString euNumber;              // may be empty: then taken from BTNR of the table
-    int year = 0;                  // not positive: taken from ANTRAGSJAH of the table
-    bool betriebNeu = false;       // "Betrieb neu anlegen"
+    QString euNumber;                    // may be empty: then taken from BTNR of the table
+    int year = 0;                        // not positive: taken from ANTRAGSJAH of the table
+    bool betriebNeu = false;             // "Betrieb neu anlegen"
     bool keineAktuellenFruechte = false; // "aktuelleFrüchte nicht einlesen"
     // Where the file dialog starts and the remembered sheet lies: the program folder (the current
     // folder when empty).
@@ -79,7 +100,8 @@ struct CreateResult
 // "Schläge anlegen": the fields of the sheet, their main-crop and catch-crop rows and legume records in
 // one transaction (nothing is kept when a step fails), then (with `runRules`) the rule groups of the
 // year. A field that already has its crop rows keeps them (a second run does not double them).
-CreateResult CreateFields(TADOModConnection &connection, int farm, int year, const SheetCells &cells, bool runRules = true);
+CreateResult CreateFields(TADOModConnection &connection, int farm, int year, const SheetCells &cells,
+                          bool runRules = true);
 
 // The rule groups run for the whole year after the fields were created.
 QList<int> RuleGroupsAfterImport();

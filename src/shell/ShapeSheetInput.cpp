@@ -1,9 +1,9 @@
-#include "ShapeSheetInput.h"
+#include "shell/ShapeSheetInput.h"
 
-#include "ShapeImport.h"
-#include "SqlStatement.h"
-#include "TADOModConnection.h"
-#include "sheet/SheetCells.h"
+#include "controls/sheet/SheetCells.h"
+#include "shell/ShapeImport.h"
+#include "store/SqlStatement.h"
+#include "store/TADOModConnection.h"
 
 #include <QRegularExpression>
 #include <algorithm>

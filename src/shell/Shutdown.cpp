@@ -1,10 +1,10 @@
-#include "Shutdown.h"
+#include "shell/Shutdown.h"
 
-#include "BackupSet.h"
-#include "DatabaseError.h"
-#include "DatabaseFile.h"
-#include "FolderLock.h"
-#include "TADOModConnection.h"
+#include "shell/BackupSet.h"
+#include "store/DatabaseError.h"
+#include "store/DatabaseFile.h"
+#include "store/FolderLock.h"
+#include "store/TADOModConnection.h"
 
 #include <QFile>
 #include <QFileInfo>

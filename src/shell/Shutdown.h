@@ -1,7 +1,7 @@
 // Closing the program: remembering the selection, stamping the database, rotating the backups.
 #pragma once
 
-#include "ProgramFolder.h"
+#include "shell/ProgramFolder.h"
 
 #include <QString>
 

@@ -1,19 +1,19 @@
-#include "Startup.h"
+#include "shell/Startup.h"
 
-#include "BackupSet.h"
-#include "CloseStamp.h"
-#include "DatabaseError.h"
-#include "DatabaseFile.h"
-#include "DatabaseSettings.h"
-#include "DatabaseSetup.h"
-#include "Dialogs.h"
-#include "OrdinanceRules.h"
-#include "ReplacingFile.h"
-#include "FolderLock.h"
-#include "TADODataSetMod.h"
-#include "TADOModConnection.h"
-#include "TextHelpers.h"
-#include "Win1252.h"
+#include "rules/OrdinanceRules.h"
+#include "setup/DatabaseSetup.h"
+#include "shell/BackupSet.h"
+#include "store/CloseStamp.h"
+#include "store/DatabaseError.h"
+#include "store/DatabaseFile.h"
+#include "store/DatabaseSettings.h"
+#include "store/Dialogs.h"
+#include "store/FolderLock.h"
+#include "store/ReplacingFile.h"
+#include "store/TADODataSetMod.h"
+#include "store/TADOModConnection.h"
+#include "store/TextHelpers.h"
+#include "store/Win1252.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -73,11 +73,10 @@ VersionProbe probeWith(const ProgramFolder &folder, TADOModConnection &c, bool e
         return probe; // it is only read, and the copy taken over is checked
     try {
         // Every start stamps the opening and every regular close the closing.
-        probe.uncleanShutdown = c.ScalarValue(QStringLiteral(
-                                                  "select count(*) from Merk where Geoeffnet is not null and "
-                                                  "(Geschlossen is null or Geschlossen < Geoeffnet)"))
-                                    .toInt()
-                                > 0;
+        probe.uncleanShutdown =
+            c.ScalarValue(QStringLiteral("select count(*) from Merk where Geoeffnet is not null and "
+                                         "(Geschlossen is null or Geschlossen < Geoeffnet)"))
+                .toInt() > 0;
     } catch (const EDatabaseError &) {
         probe.uncleanShutdown = true;
     }
@@ -223,8 +222,8 @@ bool StartupSequence::dispatch(const VersionProbe &probe)
 {
     switch (ActionForVersion(probe.version, probe.subVersion)) {
     case VersionAction::Create:
-        if (probe.status == VersionProbe::Status::Opened
-            && !keepAside(probe.file, QStringLiteral("Die Datenbank \"%1\" hat keine gültige Version.").arg(probe.file)))
+        if (probe.status == VersionProbe::Status::Opened &&
+            !keepAside(probe.file, QStringLiteral("Die Datenbank \"%1\" hat keine gültige Version.").arg(probe.file)))
             return false;
         return createNew();
     case VersionAction::TooOld:
@@ -232,7 +231,8 @@ bool StartupSequence::dispatch(const VersionProbe &probe)
                                 "Aktualisierungsschritte durch."));
         return false;
     case VersionAction::TakeOver:
-        if (!runWork(true, [this, probe] { DatabaseSetup::TakeOverPreviousGeneration(probe.file, m_folder.database()); }))
+        if (!runWork(true,
+                     [this, probe] { DatabaseSetup::TakeOverPreviousGeneration(probe.file, m_folder.database()); }))
             return false;
         m_tookOver = true;
         return true;
@@ -276,8 +276,9 @@ bool StartupSequence::PrepareDatabase()
         ok = replaceUnusable(probe);
         break;
     case VersionProbe::Status::NoVersion:
-        ok = keepAside(probe.file, QStringLiteral("Die Datenbank \"%1\" enthält keine lesbare Versionsangabe.").arg(probe.file))
-             && createNew();
+        ok = keepAside(probe.file,
+                       QStringLiteral("Die Datenbank \"%1\" enthält keine lesbare Versionsangabe.").arg(probe.file)) &&
+             createNew();
         break;
     case VersionProbe::Status::NoFile:
     case VersionProbe::Status::Opened:
@@ -381,20 +382,20 @@ QString ConsistencyCheck(TADOModConnection &connection, const ProgramFolder &fol
         return farms;
     };
     QString text;
-    const QStringList fieldBlocks = farmList(
-        QStringLiteral("select distinct BetriebsNr from Schlag where BetriebsNr > 1 and %1 and "
-                       "(Feldblock is null or length(Feldblock) < 16) order by BetriebsNr")
-            .arg(OrdinanceRules::SqlYearAfter2020(QStringLiteral("Jahr"))));
+    const QStringList fieldBlocks =
+        farmList(QStringLiteral("select distinct BetriebsNr from Schlag where BetriebsNr > 1 and %1 and "
+                                "(Feldblock is null or length(Feldblock) < 16) order by BetriebsNr")
+                     .arg(OrdinanceRules::SqlYearAfter2020(QStringLiteral("Jahr"))));
     if (!fieldBlocks.isEmpty())
         text += QStringLiteral("Feldblocknummer in den Betrieben mit folgender Betriebsnummer unvollständig "
-                               "(16-stellig einschließlich DEBBLI):\n")
-                + fieldBlocks.join(QStringLiteral(", ")) + QLatin1Char('\n');
+                               "(16-stellig einschließlich DEBBLI):\n") +
+                fieldBlocks.join(QStringLiteral(", ")) + QLatin1Char('\n');
     const QStringList origins = farmList(QStringLiteral(
         "select distinct BetriebsNr from S_OrgDung where BetriebsNr > 1 and TaVerfNr is null order by BetriebsNr"));
     if (!origins.isEmpty())
         text += QStringLiteral("Tierart/Verfahren der eigenen organischen Dünger in den Betrieben mit folgender "
-                               "Betriebsnummer unvollständig zugewiesen:\n")
-                + origins.join(QStringLiteral(", "));
+                               "Betriebsnummer unvollständig zugewiesen:\n") +
+                origins.join(QStringLiteral(", "));
     QString message = text;
     if (!text.isEmpty()) {
         QString crlf = text;

@@ -1,7 +1,7 @@
 // Start-up of the program without windows: version probe, creation, folders, opening, disclaimer.
 #pragma once
 
-#include "ProgramFolder.h"
+#include "shell/ProgramFolder.h"
 
 #include <QString>
 #include <functional>
@@ -13,13 +13,13 @@ class TADOModConnection;
 struct VersionProbe
 {
     enum class Status {
-        NoFile,      // neither database file exists
-        Opened,      // the version numbers were read
-        NoVersion,   // the file opens but its Merk row cannot be read
-        Unreadable,  // wrong password or damaged file
-        Damaged,     // the file opens but fails the check
-        InUse,       // held open by another running program
-        Failed       // any other failure of the engine
+        NoFile,     // neither database file exists
+        Opened,     // the version numbers were read
+        NoVersion,  // the file opens but its Merk row cannot be read
+        Unreadable, // wrong password or damaged file
+        Damaged,    // the file opens but fails the check
+        InUse,      // held open by another running program
+        Failed      // any other failure of the engine
     };
     Status status = Status::NoFile;
     QString file;

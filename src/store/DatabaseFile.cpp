@@ -1,11 +1,11 @@
-#include "DatabaseFile.h"
+#include "store/DatabaseFile.h"
 
-#include "DatabaseError.h"
-#include "DatabaseSettings.h"
-#include "Dialogs.h"
-#include "FolderLock.h"
-#include "SqlStatement.h"
-#include "TADOModConnection.h"
+#include "store/DatabaseError.h"
+#include "store/DatabaseSettings.h"
+#include "store/Dialogs.h"
+#include "store/FolderLock.h"
+#include "store/SqlStatement.h"
+#include "store/TADOModConnection.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -177,8 +177,8 @@ bool CheckpointLog(const QString &file)
 
 QString KeepOrphanLog(const QString &log)
 {
-    const QString stem =
-        log + QStringLiteral(".ohne-Datenbank-") + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    const QString stem = log + QStringLiteral(".ohne-Datenbank-") +
+                         QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
     QString kept = stem;
     for (int n = 2; QFileInfo::exists(kept); ++n)
         kept = stem + QStringLiteral("-%1").arg(n);
@@ -215,7 +215,8 @@ QString CheckOpenDatabase(TADOModConnection &c, bool full)
 {
     // Pages the connection holds in memory go first, so that the check reads the file as it is stored.
     sqlite3_db_release_memory(c.handle());
-    SqlStatement check(c.handle(), full ? QStringLiteral("PRAGMA integrity_check") : QStringLiteral("PRAGMA quick_check"));
+    SqlStatement check(c.handle(),
+                       full ? QStringLiteral("PRAGMA integrity_check") : QStringLiteral("PRAGMA quick_check"));
     QStringList problems;
     while (check.step() && problems.size() < 3)
         problems << check.value(0).toString();
@@ -280,12 +281,14 @@ void InstallWorkingCopy(const QString &workingCopy, const QString &target, bool 
             !KeepOrphanLog(companion).isEmpty())
             continue;
         if (!removeIfPresent(companion))
-            dropWorkingCopy(workingCopy, QStringLiteral("Die Datei \"%1\" kann nicht entfernt werden: %2")
-                                             .arg(companion, FileErrorText(errno)));
+            dropWorkingCopy(
+                workingCopy,
+                QStringLiteral("Die Datei \"%1\" kann nicht entfernt werden: %2").arg(companion, FileErrorText(errno)));
     }
     if (!ReplaceFile(workingCopy, target))
-        dropWorkingCopy(workingCopy, QStringLiteral("Die Datei \"%1\" kann nicht abgelegt werden: %2")
-                                         .arg(target, FileErrorText(errno)));
+        dropWorkingCopy(
+            workingCopy,
+            QStringLiteral("Die Datei \"%1\" kann nicht abgelegt werden: %2").arg(target, FileErrorText(errno)));
     SyncToDisk(QFileInfo(target).absolutePath());
 }
 
@@ -314,7 +317,8 @@ void exportInto(sqlite3 *sourceDb, const QString &dest)
     // The source's connection may not create files: the new one starts as an empty file.
     QFile created(dest);
     if (!created.open(QIODevice::NewOnly))
-        throw EDatabaseError(QStringLiteral("Die Datei \"%1\" kann nicht angelegt werden: %2").arg(dest, created.errorString()));
+        throw EDatabaseError(
+            QStringLiteral("Die Datei \"%1\" kann nicht angelegt werden: %2").arg(dest, created.errorString()));
     created.close();
     runOn(sourceDb, QStringLiteral("ATTACH DATABASE :file AS neu KEY :key"),
           {{QStringLiteral(":file"), dest}, {QStringLiteral(":key"), DatabasePassword()}});

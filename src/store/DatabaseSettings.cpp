@@ -1,4 +1,4 @@
-#include "DatabaseSettings.h"
+#include "store/DatabaseSettings.h"
 
 #include <QFile>
 #include <optional>

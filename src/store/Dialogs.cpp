@@ -1,6 +1,6 @@
-#include "Dialogs.h"
+#include "store/Dialogs.h"
 
-#include "DatabaseError.h"
+#include "store/DatabaseError.h"
 
 #include <cstdio>
 

@@ -1,6 +1,6 @@
-#include "FilterExpression.h"
+#include "store/FilterExpression.h"
 
-#include "DatabaseError.h"
+#include "store/DatabaseError.h"
 
 #include <QDateTime>
 #include <QRegularExpression>
@@ -50,7 +50,8 @@ int CompareValues(const QVariant &a, const QVariant &b, bool caseInsensitive)
         const QDateTime p = a.toDateTime(), q = b.toDateTime();
         return p < q ? -1 : (p > q ? 1 : 0);
     }
-    const int c = QString::compare(a.toString(), b.toString(), caseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive);
+    const int c =
+        QString::compare(a.toString(), b.toString(), caseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive);
     return c < 0 ? -1 : (c > 0 ? 1 : 0);
 }
 
@@ -65,11 +66,16 @@ struct FilterExpression::Node
     QVariant eval(const std::function<QVariant(int)> &col) const
     {
         switch (kind) {
-        case Literal: return value;
-        case Column: return col(column);
-        case And: return truth(left->eval(col)) && truth(right->eval(col));
-        case Or: return truth(left->eval(col)) || truth(right->eval(col));
-        case Not: return !truth(left->eval(col));
+        case Literal:
+            return value;
+        case Column:
+            return col(column);
+        case And:
+            return truth(left->eval(col)) && truth(right->eval(col));
+        case Or:
+            return truth(left->eval(col)) || truth(right->eval(col));
+        case Not:
+            return !truth(left->eval(col));
         case IsNull: {
             const QVariant v = left->eval(col);
             return !v.isValid() || v.isNull();
@@ -78,14 +84,15 @@ struct FilterExpression::Node
             const QVariant v = left->eval(col);
             return v.isValid() && !v.isNull();
         }
-        case Like: return like(left->eval(col), right->eval(col));
+        case Like:
+            return like(left->eval(col), right->eval(col));
         case Compare: {
             const QVariant a = left->eval(col), b = right->eval(col);
             if (!a.isValid() || a.isNull() || !b.isValid() || b.isNull())
                 return false;
             // A text literal ending in "*" matches every value that starts with it.
-            if (op == QLatin1String("=") && right->kind == Literal && b.typeId() == QMetaType::QString
-                && b.toString().endsWith(QLatin1Char('*')))
+            if (op == QLatin1String("=") && right->kind == Literal && b.typeId() == QMetaType::QString &&
+                b.toString().endsWith(QLatin1Char('*')))
                 return a.toString().startsWith(b.toString().chopped(1), Qt::CaseInsensitive);
             const int c = CompareValues(a, b);
             if (op == QLatin1String("="))
@@ -197,9 +204,9 @@ private:
                     fail();
                 m_tokens.push_back({Token::Ident, m_text.mid(i + 1, end - i - 1)});
                 i = end + 1;
-            } else if (c.isDigit() || (c == QLatin1Char('-') && i + 1 < n && m_text.at(i + 1).isDigit()
-                                       && (m_tokens.empty() || m_tokens.back().type == Token::Op
-                                           || m_tokens.back().type == Token::LParen))) {
+            } else if (c.isDigit() || (c == QLatin1Char('-') && i + 1 < n && m_text.at(i + 1).isDigit() &&
+                                       (m_tokens.empty() || m_tokens.back().type == Token::Op ||
+                                        m_tokens.back().type == Token::LParen))) {
                 int j = i + 1;
                 while (j < n && (m_text.at(j).isDigit() || m_text.at(j) == QLatin1Char('.')))
                     ++j;
@@ -207,8 +214,8 @@ private:
                 i = j;
             } else if (c.isLetter() || c == QLatin1Char('_')) {
                 int j = i + 1;
-                while (j < n && (m_text.at(j).isLetterOrNumber() || m_text.at(j) == QLatin1Char('_')
-                                 || m_text.at(j) == QLatin1Char('.')))
+                while (j < n && (m_text.at(j).isLetterOrNumber() || m_text.at(j) == QLatin1Char('_') ||
+                                 m_text.at(j) == QLatin1Char('.')))
                     ++j;
                 m_tokens.push_back({Token::Ident, m_text.mid(i, j - i)});
                 i = j;
@@ -222,8 +229,8 @@ private:
                 QString op(c);
                 if (i + 1 < n) {
                     const QString two = m_text.mid(i, 2);
-                    if (two == QLatin1String("<>") || two == QLatin1String("<=") || two == QLatin1String(">=")
-                        || two == QLatin1String("!="))
+                    if (two == QLatin1String("<>") || two == QLatin1String("<=") || two == QLatin1String(">=") ||
+                        two == QLatin1String("!="))
                         op = two;
                 }
                 if (op == QLatin1String("!="))

@@ -1,7 +1,7 @@
-#include "FolderLock.h"
+#include "store/FolderLock.h"
 
-#include "DatabaseError.h"
-#include "TADOModConnection.h"
+#include "store/DatabaseError.h"
+#include "store/TADOModConnection.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,10 +1,10 @@
-#include "ReferenceData.h"
+#include "store/ReferenceData.h"
 
-#include "DatabaseError.h"
-#include "FilterExpression.h"
-#include "Schema.h"
-#include "SqlStatement.h"
-#include "TADOModConnection.h"
+#include "store/DatabaseError.h"
+#include "store/FilterExpression.h"
+#include "store/Schema.h"
+#include "store/SqlStatement.h"
+#include "store/TADOModConnection.h"
 
 #include <QFile>
 #include <map>
@@ -25,9 +25,15 @@ QString ReferenceTable::cell(int row, const QString &columnName) const
 
 QStringList ReferenceTableNames()
 {
-    return {QStringLiteral("S_OD_AusbringVerluste"), QStringLiteral("S_KulturenNP"), QStringLiteral("S_MinDung"),
-            QStringLiteral("S_OrgDung"),             QStringLiteral("S_PBilanzwerteNeu"), QStringLiteral("S_Tiere"),
-            QStringLiteral("DBA_Daten"),             QStringLiteral("S_Zwifru"),  QStringLiteral("S_Orte")};
+    return {QStringLiteral("S_OD_AusbringVerluste"),
+            QStringLiteral("S_KulturenNP"),
+            QStringLiteral("S_MinDung"),
+            QStringLiteral("S_OrgDung"),
+            QStringLiteral("S_PBilanzwerteNeu"),
+            QStringLiteral("S_Tiere"),
+            QStringLiteral("DBA_Daten"),
+            QStringLiteral("S_Zwifru"),
+            QStringLiteral("S_Orte")};
 }
 
 QList<QStringList> ParseCsv(const QString &text, QChar separator)
@@ -105,8 +111,8 @@ QString ReferenceDataReadme()
     return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
 }
 
-int AlleUpdate(TADOModConnection &connection, const ReferenceTable &table, const QString &target,
-               const QString &filter, int *skipped)
+int AlleUpdate(TADOModConnection &connection, const ReferenceTable &table, const QString &target, const QString &filter,
+               int *skipped)
 {
     // Columns of the target and its counter.
     QStringList targetColumns;
@@ -123,8 +129,8 @@ int AlleUpdate(TADOModConnection &connection, const ReferenceTable &table, const
         throw EDatabaseError(QStringLiteral("Die Tabelle \"%1\" fehlt.").arg(target));
     std::vector<int> copied;
     for (int c = 0; c < table.columns.size(); ++c)
-        if (targetColumns.contains(table.columns[c], Qt::CaseInsensitive)
-            && table.columns[c].compare(counter, Qt::CaseInsensitive) != 0)
+        if (targetColumns.contains(table.columns[c], Qt::CaseInsensitive) &&
+            table.columns[c].compare(counter, Qt::CaseInsensitive) != 0)
             copied.push_back(c);
 
     std::unique_ptr<FilterExpression> expr;
@@ -141,12 +147,15 @@ int AlleUpdate(TADOModConnection &connection, const ReferenceTable &table, const
     const TableDef *def = Schema::FindTable(target);
     const bool ownNumbering = !counter.isEmpty() && def && def->counterColumn();
     if (ownNumbering) {
-        nextId = connection.ScalarValue(QStringLiteral("SELECT Wert FROM %1 WHERE Tabelle = :t").arg(QString::fromLatin1(Schema::kCounterTable)),
-                                        {{QStringLiteral(":t"), def->name}})
+        nextId = connection
+                     .ScalarValue(QStringLiteral("SELECT Wert FROM %1 WHERE Tabelle = :t")
+                                      .arg(QString::fromLatin1(Schema::kCounterTable)),
+                                  {{QStringLiteral(":t"), def->name}})
                      .toLongLong();
         // The counter triggers rest during the load; the counter is set once at its end.
-        connection.Execute(QStringLiteral("DROP TRIGGER IF EXISTS \"%1_Zaehler_neu\"; DROP TRIGGER IF EXISTS \"%1_Zaehler_fest\"")
-                               .arg(def->name));
+        connection.Execute(
+            QStringLiteral("DROP TRIGGER IF EXISTS \"%1_Zaehler_neu\"; DROP TRIGGER IF EXISTS \"%1_Zaehler_fest\"")
+                .arg(def->name));
     }
     for (const QStringList &row : table.rows) {
         if (expr && !expr->matches([&row](int c) { return QVariant(row.value(c)); }))
@@ -170,9 +179,10 @@ int AlleUpdate(TADOModConnection &connection, const ReferenceTable &table, const
             QStringList marks;
             for (int i = 0; i < names.size(); ++i)
                 marks << QStringLiteral("?");
-            const QString sql = names.isEmpty() ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(target)
-                                                : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                                      .arg(target, names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+            const QString sql =
+                names.isEmpty() ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(target)
+                                : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                      .arg(target, names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
             it = statements.emplace(key, std::make_unique<SqlStatement>(connection.handle(), sql)).first;
         }
         SqlStatement &stmt = *it->second;
@@ -189,7 +199,8 @@ int AlleUpdate(TADOModConnection &connection, const ReferenceTable &table, const
         }
     }
     if (ownNumbering) {
-        connection.Execute(QStringLiteral("UPDATE %1 SET Wert = :w WHERE Tabelle = :t").arg(QString::fromLatin1(Schema::kCounterTable)),
+        connection.Execute(QStringLiteral("UPDATE %1 SET Wert = :w WHERE Tabelle = :t")
+                               .arg(QString::fromLatin1(Schema::kCounterTable)),
                            {{QStringLiteral(":w"), nextId}, {QStringLiteral(":t"), def->name}});
         for (const QString &sql : Schema::CounterTriggerSql(*def))
             connection.Execute(sql);

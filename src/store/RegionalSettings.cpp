@@ -1,6 +1,6 @@
-#include "RegionalSettings.h"
+#include "store/RegionalSettings.h"
 
-#include "Dialogs.h"
+#include "store/Dialogs.h"
 
 #include <QLocale>
 
@@ -35,9 +35,9 @@ RegionalSettings EffectiveRegionalSettings()
 
 bool CheckRegionalSettings(const RegionalSettings &s)
 {
-    const bool ok = s.currencySymbol == QStringLiteral("€") && s.thousandsSeparator == QLatin1Char('.')
-                    && s.decimalSeparator == QLatin1Char(',') && s.dateSeparator == QLatin1Char('.')
-                    && s.timeSeparator == QLatin1Char(':') && s.listSeparator == QLatin1Char(';');
+    const bool ok = s.currencySymbol == QStringLiteral("€") && s.thousandsSeparator == QLatin1Char('.') &&
+                    s.decimalSeparator == QLatin1Char(',') && s.dateSeparator == QLatin1Char('.') &&
+                    s.timeSeparator == QLatin1Char(':') && s.listSeparator == QLatin1Char(';');
     if (ok)
         return false;
     ShowInfo(QStringLiteral(

@@ -1,6 +1,6 @@
-#include "ReplacingFile.h"
+#include "store/ReplacingFile.h"
 
-#include "DatabaseFile.h"
+#include "store/DatabaseFile.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -50,7 +50,8 @@ QString OutputPathProblem(const QString &file)
     if (!info.absoluteDir().exists())
         return QStringLiteral("Der Ordner \"%1\" existiert nicht.").arg(QDir::toNativeSeparators(info.absolutePath()));
     if (info.isDir())
-        return QStringLiteral("\"%1\" ist ein Ordner; bitte einen Dateinamen angeben.").arg(QDir::toNativeSeparators(file));
+        return QStringLiteral("\"%1\" ist ein Ordner; bitte einen Dateinamen angeben.")
+            .arg(QDir::toNativeSeparators(file));
     return QString();
 }
 
@@ -71,7 +72,9 @@ QString WithDefaultExtension(const QString &file, const QString &extension)
     return QFileInfo(file).suffix().isEmpty() ? file + extension : file;
 }
 
-ReplacingFile::ReplacingFile(const QString &target) : m_target(target) {}
+ReplacingFile::ReplacingFile(const QString &target) : m_target(target)
+{
+}
 
 ReplacingFile::~ReplacingFile()
 {

@@ -1,8 +1,8 @@
-#include "Schema.h"
+#include "store/Schema.h"
 
-#include "DatabaseError.h"
-#include "SqlValue.h"
-#include "TADOModConnection.h"
+#include "store/DatabaseError.h"
+#include "store/SqlValue.h"
+#include "store/TADOModConnection.h"
 
 #include <QRegularExpression>
 
@@ -31,8 +31,8 @@ std::vector<ColumnDef> columns(const char *spec)
 {
     std::vector<ColumnDef> out;
     static const QRegularExpression range(QStringLiteral("^(.*)\\{(\\d+)-(\\d+)\\}(.*)$"));
-    const QStringList tokens = QString::fromUtf8(spec).split(QRegularExpression(QStringLiteral("\\s+")),
-                                                             Qt::SkipEmptyParts);
+    const QStringList tokens =
+        QString::fromUtf8(spec).split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
     for (const QString &token : tokens) {
         const qsizetype colon = token.lastIndexOf(QLatin1Char(':'));
         Q_ASSERT(colon > 0);
@@ -44,21 +44,34 @@ std::vector<ColumnDef> columns(const char *spec)
             type.chop(1);
         }
         switch (type.at(0).toLatin1()) {
-        case 'C': def.type = ColType::Counter; break;
-        case 'I': def.type = ColType::Integer; break;
-        case 'S': def.type = ColType::SmallInt; break;
-        case 'F': def.type = ColType::Float; break;
+        case 'C':
+            def.type = ColType::Counter;
+            break;
+        case 'I':
+            def.type = ColType::Integer;
+            break;
+        case 'S':
+            def.type = ColType::SmallInt;
+            break;
+        case 'F':
+            def.type = ColType::Float;
+            break;
         case 'V':
             def.type = ColType::VarChar;
             def.length = type.mid(1).toInt();
             break;
-        case 'T': def.type = ColType::Text; break;
+        case 'T':
+            def.type = ColType::Text;
+            break;
         case 'D':
             def.type = ColType::DateTime;
             def.noDefault = true;
             break;
-        case 'B': def.type = ColType::Bit; break;
-        default: Q_ASSERT(false);
+        case 'B':
+            def.type = ColType::Bit;
+            break;
+        default:
+            Q_ASSERT(false);
         }
         const auto m = range.match(name);
         if (m.hasMatch()) {
@@ -115,10 +128,9 @@ std::vector<TableDef> buildTables()
                       "ErstellungsDatumSSTR:D N_VJ_1:F N_VJ_2:F P_VJ_{1-5}:F K_VJ_{1-5}:F N_DEPO:F N_AJ:F P_AJ:F "
                       "K_AJ:F BILANZ_BASIS:S Par_{1-25}:F ErstellungsdatumAufzeichnungBedarf:D Flaeche170kg:F",
                       "BetriebsNr,Duengejahr", {fk("BetriebsNr", "Betriebe", "ID")}));
-    t.push_back(table("Merk",
-                      "BetriebsNr:I Jahr:S VersionNummer:S ZuschlagErlaubt:S ZuschlagGrund_{1-4}:V22 "
-                      "ZuschlagHinweis_{1-4}:V70 ZuschlagsWert_{1-4}:S MaxKulturGruppe:S FN:I FC:I "
-                      "VersionUnterNummer:S Geoeffnet:D Geschlossen:D"));
+    t.push_back(table("Merk", "BetriebsNr:I Jahr:S VersionNummer:S ZuschlagErlaubt:S ZuschlagGrund_{1-4}:V22 "
+                              "ZuschlagHinweis_{1-4}:V70 ZuschlagsWert_{1-4}:S MaxKulturGruppe:S FN:I FC:I "
+                              "VersionUnterNummer:S Geoeffnet:D Geschlossen:D"));
     t.push_back(table("Schlag",
                       "BetriebsNr:I Jahr:S Parzelle:I Feldblock:V30 ID:C SchlagNr:I SchlagName:V100 Groesse:F "
                       "BewirtschaftungsAuflagen:S Zwischenfrucht:S ZwischenfruchtText:V100 KulturGruppe:S "
@@ -226,9 +238,8 @@ std::vector<TableDef> buildTables()
     t.push_back(table("GLBoden", "GL_BG_NR:S GL_BG:V55"));
     t.push_back(table("S_Bewaufl", "ID:C Bewirtschaftungsauflagen:V40 KurzBez:V2 TabellenKennung:V2"));
     t.push_back(table("S_BewauflP", "ID:C Bewirtschaftungsauflagen:V40 KurzBez:V2 TabellenKennung:V2"));
-    t.push_back(table("S_Zwifru",
-                      "ID:C Fruchtart:V60 Mindestabschlag:F N_BindungMittl_Ertrag:S N_Bindung_ha:S "
-                      "N_Bindung_dt_FM:F N_Bindung_dt_FM_gr10P:F P2O5_HP:F P2O5_HPO:F HP_TM_Umr:F Nr:I"));
+    t.push_back(table("S_Zwifru", "ID:C Fruchtart:V60 Mindestabschlag:F N_BindungMittl_Ertrag:S N_Bindung_ha:S "
+                                  "N_Bindung_dt_FM:F N_Bindung_dt_FM_gr10P:F P2O5_HP:F P2O5_HPO:F HP_TM_Umr:F Nr:I"));
     t.push_back(table("S_PBilanzwerteNeu", "GK:V1 BW_AL:F BW_GL:F ID:C Nr:I"));
     t.push_back(table("S_Orte",
                       "BLCODE:S ORT:V40 ORTSTEIL:V80 BKR:S KreisNr:S GemeindeNr:V3 OrtsNr:I OrtsteilNr:I PLZ:V5 "
@@ -252,7 +263,8 @@ std::vector<TableDef> buildExchangeTables()
         "IDX:I Kultur:V180 VorfruchtText:V160 Betriebsnr:V255 Feldstuecknr:I SchlagNr:I Erntejahr:S SchlagName:V100 "
         "Flaeche:F Feldblock:V30 Ackerzahl:S Bodenart:I Entstehung:I durchwurzelbareBodentiefe:S HoeheUeberNN:I "
         "Steinigkeit:S Wasserschutzgebiet:V255 BodenKlimaRaum:S Humuseinstufung:I DatumAnbauVorfrucht:D VF_NR:I "
-        "Vorfrucht:V255 BracheVF:V255 Vorfruchtertrag:I VorfruchtNebenprodukt:I DatumAnbauFrucht:D HF_NR:I Fruchtart:V255 "
+        "Vorfrucht:V255 BracheVF:V255 Vorfruchtertrag:I VorfruchtNebenprodukt:I DatumAnbauFrucht:D HF_NR:I "
+        "Fruchtart:V255 "
         "ErwartungsertragFM:F ErwartungsertragTM:F Rohproteingehalt:F AnzahlSchnitte:I Weideanteil:I "
         "AnteilLeguminosen:F ZuschlagFolie:F FolieOderVlies:V255 Verwendung:I Beregnung:I StabilisierteNDuenger:V255 "
         "ArtBestellung:V255 BBCH:I Pflanzendichte:I Vegetationsbeginn:D ErheblicheBlattverluste:V255 "
@@ -297,14 +309,22 @@ std::vector<TableDef> buildExchangeTables()
 QString typeName(const ColumnDef &c)
 {
     switch (c.type) {
-    case ColType::Counter: return QStringLiteral("COUNTER");
-    case ColType::Integer: return QStringLiteral("INTEGER");
-    case ColType::SmallInt: return QStringLiteral("SMALLINT");
-    case ColType::Float: return QStringLiteral("FLOAT");
-    case ColType::VarChar: return QStringLiteral("VARCHAR(%1)").arg(c.length);
-    case ColType::Text: return QStringLiteral("TEXT");
-    case ColType::DateTime: return QStringLiteral("DATETIME");
-    case ColType::Bit: return QStringLiteral("BIT");
+    case ColType::Counter:
+        return QStringLiteral("COUNTER");
+    case ColType::Integer:
+        return QStringLiteral("INTEGER");
+    case ColType::SmallInt:
+        return QStringLiteral("SMALLINT");
+    case ColType::Float:
+        return QStringLiteral("FLOAT");
+    case ColType::VarChar:
+        return QStringLiteral("VARCHAR(%1)").arg(c.length);
+    case ColType::Text:
+        return QStringLiteral("TEXT");
+    case ColType::DateTime:
+        return QStringLiteral("DATETIME");
+    case ColType::Bit:
+        return QStringLiteral("BIT");
     }
     return QString();
 }
@@ -366,7 +386,8 @@ QString CreateTableSql(const TableDef &table)
         parts << QStringLiteral("PRIMARY KEY (%1)").arg(table.primaryKey.join(QStringLiteral(", ")));
     for (const ForeignKeyDef &f : table.foreignKeys)
         parts << QStringLiteral("FOREIGN KEY (%1) REFERENCES %2 (%3) ON UPDATE CASCADE ON DELETE CASCADE")
-                     .arg(f.columns.join(QStringLiteral(", ")), f.parentTable, f.parentColumns.join(QStringLiteral(", ")));
+                     .arg(f.columns.join(QStringLiteral(", ")), f.parentTable,
+                          f.parentColumns.join(QStringLiteral(", ")));
     return QStringLiteral("CREATE TABLE %1 (\n  %2\n)").arg(table.name, parts.join(QStringLiteral(",\n  ")));
 }
 
@@ -449,9 +470,9 @@ void CreateIndexes(TADOModConnection &connection, const QString &table)
         {"S_Orte", "Suche", "OrtsteilNr"}};
     for (const IndexDef &i : indexes)
         if (table.compare(QLatin1String(i.table), Qt::CaseInsensitive) == 0)
-            connection.ExecSQLQuiet(QStringLiteral("CREATE INDEX IF NOT EXISTS \"%1_%2\" ON %1 (%3)")
-                                        .arg(QString::fromLatin1(i.table), QString::fromLatin1(i.name),
-                                             QString::fromLatin1(i.columns)));
+            connection.ExecSQLQuiet(
+                QStringLiteral("CREATE INDEX IF NOT EXISTS \"%1_%2\" ON %1 (%3)")
+                    .arg(QString::fromLatin1(i.table), QString::fromLatin1(i.name), QString::fromLatin1(i.columns)));
 }
 
 void RepairCounter(TADOModConnection &connection, const QString &name)
@@ -461,21 +482,24 @@ void RepairCounter(TADOModConnection &connection, const QString &name)
         return;
     const QString c = def->counterColumn()->name;
     EnsureCounterTable(connection);
-    const bool hasTrigger = connection.RecordExists(QStringLiteral("sqlite_master"), QString(),
-                                                    QStringLiteral("type = 'trigger' AND name = :n"),
-                                                    {{QStringLiteral(":n"), def->name + QStringLiteral("_Zaehler_neu")}});
+    const bool hasTrigger = connection.RecordExists(
+        QStringLiteral("sqlite_master"), QString(), QStringLiteral("type = 'trigger' AND name = :n"),
+        {{QStringLiteral(":n"), def->name + QStringLiteral("_Zaehler_neu")}});
     if (hasTrigger)
         return;
     try {
         TransactionScope tx(connection);
-        const qint64 highest = connection.ScalarValue(QStringLiteral("SELECT IFNULL(max(%1), 0) FROM %2").arg(c, def->name)).toLongLong();
+        const qint64 highest =
+            connection.ScalarValue(QStringLiteral("SELECT IFNULL(max(%1), 0) FROM %2").arg(c, def->name)).toLongLong();
         // Rows without identity get the numbers after the highest, in their stored order.
         connection.Execute(QStringLiteral("UPDATE %2 SET %1 = :h + (SELECT count(*) FROM %2 X WHERE X.%1 IS NULL "
                                           "AND X.rowid <= %2.rowid) WHERE %1 IS NULL")
                                .arg(c, def->name),
                            {{QStringLiteral(":h"), highest}});
-        const qint64 top = connection.ScalarValue(QStringLiteral("SELECT IFNULL(max(%1), 0) FROM %2").arg(c, def->name)).toLongLong();
-        connection.Execute(QStringLiteral("INSERT OR REPLACE INTO %1 (Tabelle, Wert) VALUES (:t, :w)").arg(QString::fromLatin1(kCounterTable)),
+        const qint64 top =
+            connection.ScalarValue(QStringLiteral("SELECT IFNULL(max(%1), 0) FROM %2").arg(c, def->name)).toLongLong();
+        connection.Execute(QStringLiteral("INSERT OR REPLACE INTO %1 (Tabelle, Wert) VALUES (:t, :w)")
+                               .arg(QString::fromLatin1(kCounterTable)),
                            {{QStringLiteral(":t"), def->name}, {QStringLiteral(":w"), top}});
         for (const QString &sql : CounterTriggerSql(*def))
             connection.Execute(sql);
@@ -495,9 +519,14 @@ bool DropTable(TADOModConnection &connection, const QString &name)
 
 QStringList ViewNames()
 {
-    return {QStringLiteral("AnbauMitRG"),       QStringLiteral("DungMitFlaeche"),   QStringLiteral("DungMitRG"),
-            QStringLiteral("V_Nutzung_BB"),     QStringLiteral("V_Nutzung_ST"),     QStringLiteral("V_S_NKulturen_B1"),
-            QStringLiteral("S_OD_AusbringVerlusteNP"), QStringLiteral("DungHF")};
+    return {QStringLiteral("AnbauMitRG"),
+            QStringLiteral("DungMitFlaeche"),
+            QStringLiteral("DungMitRG"),
+            QStringLiteral("V_Nutzung_BB"),
+            QStringLiteral("V_Nutzung_ST"),
+            QStringLiteral("V_S_NKulturen_B1"),
+            QStringLiteral("S_OD_AusbringVerlusteNP"),
+            QStringLiteral("DungHF")};
 }
 
 QString CreateViewSql(const QString &view)
@@ -508,7 +537,8 @@ QString CreateViewSql(const QString &view)
         "AND Schlag.Parzelle = Dung.Parzelle");
     auto nutzung = [](const QString &suffix) {
         return QStringLiteral(
-                   "SELECT D.NU_Code_%1 AS NU_Code, D.NU_Pos_%1 AS NU_Pos, D.FRUCHTART AS FRUCHTART, K.Kultur AS Kultur, "
+                   "SELECT D.NU_Code_%1 AS NU_Code, D.NU_Pos_%1 AS NU_Pos, D.FRUCHTART AS FRUCHTART, K.Kultur AS "
+                   "Kultur, "
                    "D.FA_NR_STAMM AS FA_NR, D.Kulturgruppe AS Kulturgruppe, K.Auswahl AS Auswahl, "
                    "K.BetriebsNr AS BetriebsNr, K.Ertragsniveau AS Ertragsniveau, K.FRU_ARTGRNR AS FRU_ARTGRNR "
                    "FROM DBA_Daten D INNER JOIN S_KulturenNP K ON K.FA_NR = D.FA_NR_STAMM "
@@ -566,16 +596,17 @@ void InsertFixedRows(TADOModConnection &connection, const QString &table)
                                      "Niedermoor",
                                      "Ackergras (ohne Leguminosen)"};
         for (int i = 0; i < 6; ++i)
-            connection.ExecSQLQuiet(QStringLiteral("INSERT INTO GLBoden (GL_BG_NR, GL_BG) VALUES (:n, :t)"),
-                                    {{QStringLiteral(":n"), i + 1}, {QStringLiteral(":t"), QString::fromUtf8(texts[i])}});
+            connection.ExecSQLQuiet(
+                QStringLiteral("INSERT INTO GLBoden (GL_BG_NR, GL_BG) VALUES (:n, :t)"),
+                {{QStringLiteral(":n"), i + 1}, {QStringLiteral(":t"), QString::fromUtf8(texts[i])}});
         return;
     }
     const bool nitrate = table.compare(QLatin1String("S_Bewaufl"), Qt::CaseInsensitive) == 0;
     const bool phosphate = table.compare(QLatin1String("S_BewauflP"), Qt::CaseInsensitive) == 0;
     if (!nitrate && !phosphate)
         return;
-    const QString second = nitrate ? QStringLiteral("Nitratgebiet nach §13a DüV")
-                                   : QStringLiteral("Phosphatgebiet nach §13a DüV");
+    const QString second =
+        nitrate ? QStringLiteral("Nitratgebiet nach §13a DüV") : QStringLiteral("Phosphatgebiet nach §13a DüV");
     const QString sql = QStringLiteral("INSERT INTO %1 (ID, Bewirtschaftungsauflagen, KurzBez, TabellenKennung) "
                                        "VALUES (:id, :text, :kurz, :kurz)")
                             .arg(table);

@@ -13,7 +13,7 @@ struct ColumnDef
 {
     QString name;
     ColType type;
-    int length = 0;          // VARCHAR only
+    int length = 0;           // VARCHAR only
     bool nullDefault = false; // the column defaults to NULL instead of 0/""/False
     bool noDefault = false;   // key columns and dates: no default at all
 };

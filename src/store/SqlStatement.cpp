@@ -1,13 +1,13 @@
-#include "SqlStatement.h"
+#include "store/SqlStatement.h"
 
-#include "DatabaseError.h"
-#include "SqlValue.h"
+#include "store/DatabaseError.h"
+#include "store/SqlValue.h"
 
 #include <cerrno>
-#include <mutex>
 #include <list>
-#include <unordered_map>
+#include <mutex>
 #include <sqlite3.h>
+#include <unordered_map>
 
 QString EngineErrorText(sqlite3 *db, int rc)
 {
@@ -17,8 +17,8 @@ QString EngineErrorText(sqlite3 *db, int rc)
     const QString engine = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
     const int system = db ? sqlite3_system_errno(db) : 0;
     const QString code = QStringLiteral(" (Fehlercode %1)").arg(rc);
-    if (primary == SQLITE_FULL
-        || ((primary == SQLITE_IOERR || primary == SQLITE_CANTOPEN) && (system == ENOSPC || system == EDQUOT)))
+    if (primary == SQLITE_FULL ||
+        ((primary == SQLITE_IOERR || primary == SQLITE_CANTOPEN) && (system == ENOSPC || system == EDQUOT)))
         return QStringLiteral("Der Datenträger ist voll.") + code;
     switch (primary) {
     case SQLITE_BUSY:
@@ -47,7 +47,8 @@ QString EngineErrorText(sqlite3 *db, int rc)
             return QStringLiteral("Ungültiger Wert: %1.").arg(engine.mid(25));
         if (engine.contains(QStringLiteral("FOREIGN KEY")))
             return QStringLiteral("Der Datensatz verweist auf einen Datensatz, der nicht existiert, oder wird "
-                                  "noch von anderen Datensätzen benötigt.") + code;
+                                  "noch von anderen Datensätzen benötigt.") +
+                   code;
         if (engine.contains(QStringLiteral("UNIQUE")) || engine.contains(QStringLiteral("PRIMARY KEY")))
             return QStringLiteral("Der Schlüsselwert ist bereits vergeben.") + code;
         if (engine.contains(QStringLiteral("NOT NULL")))
@@ -184,8 +185,8 @@ void SqlStatement::bind(const SqlParams &params)
             index = position++;
         } else {
             QString name = p.name.trimmed();
-            if (!name.startsWith(QLatin1Char(':')) && !name.startsWith(QLatin1Char('@'))
-                && !name.startsWith(QLatin1Char('$')))
+            if (!name.startsWith(QLatin1Char(':')) && !name.startsWith(QLatin1Char('@')) &&
+                !name.startsWith(QLatin1Char('$')))
                 name.prepend(QLatin1Char(':'));
             index = sqlite3_bind_parameter_index(m_stmt, name.toUtf8().constData());
         }

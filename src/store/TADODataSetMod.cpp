@@ -1,12 +1,12 @@
-#include "TADODataSetMod.h"
+#include "store/TADODataSetMod.h"
 
-#include "DatabaseError.h"
-#include "Dialogs.h"
-#include "FilterExpression.h"
-#include "Schema.h"
-#include "SqlValue.h"
-#include "TextHelpers.h"
-#include "TADOModConnection.h"
+#include "store/DatabaseError.h"
+#include "store/Dialogs.h"
+#include "store/FilterExpression.h"
+#include "store/Schema.h"
+#include "store/SqlValue.h"
+#include "store/TADOModConnection.h"
+#include "store/TextHelpers.h"
 
 #include <QRegularExpression>
 #include <algorithm>
@@ -44,13 +44,17 @@ QVariant ConvertParam(ParamType type, const QVariant &value)
         return QVariant();
     switch (type) {
     case ParamType::Integer:
-    case ParamType::SmallInt: return QVariant(value.toInt());
-    case ParamType::Float: return QVariant(value.toDouble());
-    case ParamType::String: return QVariant(value.toString());
+    case ParamType::SmallInt:
+        return QVariant(value.toInt());
+    case ParamType::Float:
+        return QVariant(value.toDouble());
+    case ParamType::String:
+        return QVariant(value.toString());
     case ParamType::DateTime:
         return value.typeId() == QMetaType::QDate ? QVariant(QDateTime(value.toDate(), QTime(0, 0)))
                                                   : QVariant(value.toDateTime());
-    case ParamType::Boolean: return QVariant(value.toBool());
+    case ParamType::Boolean:
+        return QVariant(value.toBool());
     }
     return value;
 }
@@ -112,7 +116,8 @@ void TADODataSetMod::setSortField(TField *field)
     PostIfEditing(*this);
     Close();
     const bool text = field->DataType() == FieldType::String || field->DataType() == FieldType::Memo;
-    setCommandText(m_commandTextBasis + QStringLiteral(" order by ") + field->FieldName() + (text ? QStringLiteral(" collate DE") : QString()));
+    setCommandText(m_commandTextBasis + QStringLiteral(" order by ") + field->FieldName() +
+                   (text ? QStringLiteral(" collate DE") : QString()));
     Open();
 }
 
@@ -278,13 +283,14 @@ void TADODataSetMod::Open()
     resolveTable();
     if (m_changeSource != m_connection) {
         disconnect(m_changeLink);
-        m_changeLink = connect(&m_connection->Changes(), &TableChangeNotifier::tableChanged, this, &TADODataSetMod::tableChanged);
+        m_changeLink =
+            connect(&m_connection->Changes(), &TableChangeNotifier::tableChanged, this, &TADODataSetMod::tableChanged);
         m_changeSource = m_connection;
     }
     for (int i = 0; i < m_dataFieldCount; ++i) {
         TField *f = m_fields[size_t(i)].get();
-        f->m_writable = !m_table.isEmpty() && origins[size_t(i)].compare(m_table, Qt::CaseInsensitive) == 0
-                        && f->FieldName().compare(QLatin1String("rowid"), Qt::CaseInsensitive) != 0;
+        f->m_writable = !m_table.isEmpty() && origins[size_t(i)].compare(m_table, Qt::CaseInsensitive) == 0 &&
+                        f->FieldName().compare(QLatin1String("rowid"), Qt::CaseInsensitive) != 0;
     }
     m_keys = keyFieldIndexes();
     for (Record &r : m_rows) {
@@ -334,8 +340,9 @@ void TADODataSetMod::resolveTable()
         return;
     const QString name = m.captured(1);
     try {
-        const QVariant type = m_connection->ScalarValue(
-            QStringLiteral("SELECT type FROM sqlite_master WHERE name = :n COLLATE NOCASE"), {{QStringLiteral(":n"), name}});
+        const QVariant type =
+            m_connection->ScalarValue(QStringLiteral("SELECT type FROM sqlite_master WHERE name = :n COLLATE NOCASE"),
+                                      {{QStringLiteral(":n"), name}});
         if (type.toString() == QLatin1String("table"))
             m_table = name;
     } catch (const EDatabaseError &) {
@@ -347,8 +354,8 @@ std::vector<int> TADODataSetMod::keyFieldIndexes() const
     std::vector<int> keys;
     auto writableIndex = [&](const QString &name) {
         for (int i = 0; i < m_dataFieldCount; ++i)
-            if (m_fields[size_t(i)]->Writable()
-                && m_fields[size_t(i)]->FieldName().compare(name, Qt::CaseInsensitive) == 0)
+            if (m_fields[size_t(i)]->Writable() &&
+                m_fields[size_t(i)]->FieldName().compare(name, Qt::CaseInsensitive) == 0)
                 return i;
         return -1;
     };
@@ -598,12 +605,11 @@ bool TADODataSetMod::Locate(const QString &fields, const QVariantList &values, L
             if (wantNull || haveNull) {
                 all = wantNull == haveNull;
             } else if (options.partialKey && want.typeId() == QMetaType::QString) {
-                all = list[k]->textOf(have).startsWith(want.toString(),
-                                                       options.caseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive);
+                all = list[k]->textOf(have).startsWith(want.toString(), options.caseInsensitive ? Qt::CaseInsensitive
+                                                                                                : Qt::CaseSensitive);
             } else if (want.typeId() == QMetaType::QString && !list[k]->IsNumeric()) {
                 all = QString::compare(list[k]->textOf(have), want.toString(),
-                                       options.caseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive)
-                      == 0;
+                                       options.caseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive) == 0;
             } else {
                 all = CompareValues(have, want, options.caseInsensitive) == 0;
             }
@@ -767,9 +773,10 @@ void TADODataSetMod::writeInsert()
         marks << QStringLiteral(":v%1").arg(i);
         params.push_back({marks.back(), m_buffer.values[i]});
     }
-    const QString sql = cols.isEmpty() ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(m_table)
-                                       : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                             .arg(m_table, cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+    const QString sql = cols.isEmpty()
+                            ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(m_table)
+                            : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                  .arg(m_table, cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
     m_connection->Execute(sql, params);
     const qint64 rowid = m_connection->lastInsertRowId();
     // Read the row back: defaults and the counter come from the database.
@@ -782,8 +789,9 @@ void TADODataSetMod::writeInsert()
         }
     if (all.isEmpty())
         return;
-    SqlStatement stmt(m_connection->handle(),
-                      QStringLiteral("SELECT %1 FROM %2 WHERE rowid = :r").arg(all.join(QStringLiteral(", ")), m_table));
+    SqlStatement stmt(
+        m_connection->handle(),
+        QStringLiteral("SELECT %1 FROM %2 WHERE rowid = :r").arg(all.join(QStringLiteral(", ")), m_table));
     stmt.bind({{QStringLiteral(":r"), rowid}});
     if (stmt.step())
         for (size_t k = 0; k < idx.size(); ++k)
@@ -931,8 +939,8 @@ TField *TADODataSetMod::FindField(const QString &name) const
     const QString n = name.trimmed();
     // Grids and controls ask for fields by name on every cell; wide tables have hundreds of columns.
     const auto hit = m_fieldByName.constFind(n.toLower());
-    if (hit != m_fieldByName.constEnd() && size_t(*hit) < m_fields.size()
-        && m_fields[size_t(*hit)]->FieldName().compare(n, Qt::CaseInsensitive) == 0)
+    if (hit != m_fieldByName.constEnd() && size_t(*hit) < m_fields.size() &&
+        m_fields[size_t(*hit)]->FieldName().compare(n, Qt::CaseInsensitive) == 0)
         return m_fields[size_t(*hit)].get();
     for (const auto &f : m_fields)
         if (f->FieldName().compare(n, Qt::CaseInsensitive) == 0)
@@ -1051,8 +1059,8 @@ void TADOModDataSet::rebuildQuery()
     if (m_commandType == CommandType::Table || m_ladezahl <= 0)
         setCommandText(QStringLiteral("select * from ") + m_tabellenName + QStringLiteral(";"));
     else
-        setCommandText(QStringLiteral("select * from ") + m_tabellenName + QStringLiteral(" limit ")
-                       + QString::number(m_ladezahl) + QStringLiteral(";"));
+        setCommandText(QStringLiteral("select * from ") + m_tabellenName + QStringLiteral(" limit ") +
+                       QString::number(m_ladezahl) + QStringLiteral(";"));
     setUpdateTable(m_tabellenName);
     if (wasActive)
         Open();

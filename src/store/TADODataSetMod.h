@@ -1,8 +1,8 @@
 // Query dataset: rows in memory with a current row, edit states and write-back to its table.
 #pragma once
 
-#include "SqlStatement.h"
-#include "TField.h"
+#include "store/SqlStatement.h"
+#include "store/TField.h"
 
 #include <QHash>
 #include <QObject>
@@ -203,7 +203,7 @@ private:
     QHash<QString, int> m_fieldByName; // lower-case name → position in m_fields
     std::vector<std::pair<QString, std::pair<FieldType, int>>> m_calcDefs;
     int m_dataFieldCount = 0;
-    QString m_table;         // resolved update table
+    QString m_table; // resolved update table
     QMetaObject::Connection m_changeLink;
     TADOModConnection *m_changeSource = nullptr;
     void tableChanged(const QString &table);

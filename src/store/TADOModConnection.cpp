@@ -1,9 +1,9 @@
-#include "TADOModConnection.h"
+#include "store/TADOModConnection.h"
 
-#include "DatabaseError.h"
-#include "CloseStamp.h"
-#include "DatabaseFile.h"
-#include "Dialogs.h"
+#include "store/CloseStamp.h"
+#include "store/DatabaseError.h"
+#include "store/DatabaseFile.h"
+#include "store/Dialogs.h"
 
 #include <QFileInfo>
 #include <algorithm>
@@ -77,11 +77,20 @@ public:
             return -1;
         const char32_t c = decode();
         switch (c) {
-        case 0x00E4: case 0x00C4: return 'a';
-        case 0x00F6: case 0x00D6: return 'o';
-        case 0x00FC: case 0x00DC: return 'u';
-        case 0x00DF: m_pending = 's'; return 's';
-        default: return int(QChar::toLower(char16_t(c)));
+        case 0x00E4:
+        case 0x00C4:
+            return 'a';
+        case 0x00F6:
+        case 0x00D6:
+            return 'o';
+        case 0x00FC:
+        case 0x00DC:
+            return 'u';
+        case 0x00DF:
+            m_pending = 's';
+            return 's';
+        default:
+            return int(QChar::toLower(char16_t(c)));
         }
     }
 
@@ -237,8 +246,9 @@ void TADOModConnection::openFile(bool create)
     // has read nothing else, and the second one reuses the key already derived.
     const QList<int> pageSizes = create ? QList<int>{kPageSize} : pageSizeCandidates(m_file);
     for (qsizetype i = 0;; ++i) {
-        rc = sqlite3_exec(db, QByteArray("PRAGMA cipher_page_size = " + QByteArray::number(pageSizes.at(i))).constData(),
-                          nullptr, nullptr, nullptr);
+        rc =
+            sqlite3_exec(db, QByteArray("PRAGMA cipher_page_size = " + QByteArray::number(pageSizes.at(i))).constData(),
+                         nullptr, nullptr, nullptr);
         if (rc == SQLITE_OK)
             rc = sqlite3_exec(db, create ? "PRAGMA user_version = 1;" : "SELECT count(*) FROM sqlite_master;", nullptr,
                               nullptr, nullptr);
@@ -452,11 +462,23 @@ int GermanNameCompare(const QString &a, const QString &b)
         out.reserve(s.size() + 4);
         for (const QChar c : s) {
             switch (c.unicode()) {
-            case 0x00E4: case 0x00C4: out += QLatin1Char('a'); break; // ä Ä
-            case 0x00F6: case 0x00D6: out += QLatin1Char('o'); break; // ö Ö
-            case 0x00FC: case 0x00DC: out += QLatin1Char('u'); break; // ü Ü
-            case 0x00DF: out += QLatin1String("ss"); break;           // ß
-            default: out += c.toLower();
+            case 0x00E4:
+            case 0x00C4:
+                out += QLatin1Char('a');
+                break; // ä Ä
+            case 0x00F6:
+            case 0x00D6:
+                out += QLatin1Char('o');
+                break; // ö Ö
+            case 0x00FC:
+            case 0x00DC:
+                out += QLatin1Char('u');
+                break; // ü Ü
+            case 0x00DF:
+                out += QLatin1String("ss");
+                break; // ß
+            default:
+                out += c.toLower();
             }
         }
         return out;

@@ -1,8 +1,8 @@
 // The database connection: file name, password, exclusive opening and the shared statement helpers.
 #pragma once
 
-#include "SqlStatement.h"
-#include "TableChangeNotifier.h"
+#include "store/SqlStatement.h"
+#include "store/TableChangeNotifier.h"
 
 #include <QString>
 #include <QVariant>
@@ -61,8 +61,7 @@ public:
     // The same without any message on failure.
     bool ExecSQLQuiet(const QString &sql, const SqlParams &params = {});
     // max(column) of table [where condition] as float; 0 for no rows or a failing query.
-    double MaxOf(const QString &table, const QString &column, const QString &condition,
-                 const SqlParams &params = {});
+    double MaxOf(const QString &table, const QString &column, const QString &condition, const SqlParams &params = {});
     // true when "select columns from table [where condition]" has a row; false on failure.
     bool RecordExists(const QString &table, const QString &columns, const QString &condition,
                       const SqlParams &params = {});

@@ -1,9 +1,9 @@
-#include "TField.h"
+#include "store/TField.h"
 
-#include "DatabaseError.h"
-#include "SqlValue.h"
-#include "TADODataSetMod.h"
-#include "TextHelpers.h"
+#include "store/DatabaseError.h"
+#include "store/SqlValue.h"
+#include "store/TADODataSetMod.h"
+#include "store/TextHelpers.h"
 
 #include <QLocale>
 #include <cmath>
@@ -25,8 +25,9 @@ FieldType FieldTypeOfDeclared(const QString &declared, int *size)
         return FieldType::DateTime;
     if (t.contains(QLatin1String("INT")))
         return FieldType::Integer;
-    if (t.startsWith(QLatin1String("FLOAT")) || t.startsWith(QLatin1String("REAL")) || t.startsWith(QLatin1String("DOUBLE"))
-        || t.startsWith(QLatin1String("NUMERIC")) || t.startsWith(QLatin1String("DECIMAL")))
+    if (t.startsWith(QLatin1String("FLOAT")) || t.startsWith(QLatin1String("REAL")) ||
+        t.startsWith(QLatin1String("DOUBLE")) || t.startsWith(QLatin1String("NUMERIC")) ||
+        t.startsWith(QLatin1String("DECIMAL")))
         return FieldType::Float;
     if (t.startsWith(QLatin1String("VARCHAR")) || t.startsWith(QLatin1String("CHAR"))) {
         const qsizetype open = t.indexOf(QLatin1Char('('));
@@ -46,8 +47,8 @@ TField::TField(TADODataSetMod *dataSet, const QString &name, FieldType type, Fie
 
 bool TField::IsNumeric() const
 {
-    return m_type == FieldType::AutoInc || m_type == FieldType::Integer || m_type == FieldType::SmallInt
-           || m_type == FieldType::Float;
+    return m_type == FieldType::AutoInc || m_type == FieldType::Integer || m_type == FieldType::SmallInt ||
+           m_type == FieldType::Float;
 }
 
 QVariant TField::Value() const
@@ -118,11 +119,11 @@ QVariant TField::convert(const QVariant &value, bool germanText) const
     case FieldType::Boolean: {
         if (isText) {
             const QString t = value.toString().trimmed().toLower();
-            if (t == QLatin1String("true") || t == QLatin1String("wahr") || t == QLatin1String("ja") || t == QLatin1String("1")
-                || t == QLatin1String("-1"))
+            if (t == QLatin1String("true") || t == QLatin1String("wahr") || t == QLatin1String("ja") ||
+                t == QLatin1String("1") || t == QLatin1String("-1"))
                 return QVariant(true);
-            if (t == QLatin1String("false") || t == QLatin1String("falsch") || t == QLatin1String("nein")
-                || t == QLatin1String("0"))
+            if (t == QLatin1String("false") || t == QLatin1String("falsch") || t == QLatin1String("nein") ||
+                t == QLatin1String("0"))
                 return QVariant(false);
             if (t.isEmpty())
                 return QVariant();
@@ -144,8 +145,8 @@ QVariant TField::convert(const QVariant &value, bool germanText) const
                 if (dt.isValid())
                     break;
                 dt = QDateTime::fromString(t, QString::fromLatin1(format));
-                if (dt.isValid() && QString::fromLatin1(format).endsWith(QLatin1String("yy"))
-                    && !QString::fromLatin1(format).endsWith(QLatin1String("yyyy")) && dt.date().year() < 1950)
+                if (dt.isValid() && QString::fromLatin1(format).endsWith(QLatin1String("yy")) &&
+                    !QString::fromLatin1(format).endsWith(QLatin1String("yyyy")) && dt.date().year() < 1950)
                     dt = dt.addYears(100);
             }
             return dt.isValid() ? QVariant(dt) : invalid();

@@ -1,7 +1,7 @@
-#include "TextHelpers.h"
+#include "store/TextHelpers.h"
 
-#include "RegionalSettings.h"
-#include "Win1252.h"
+#include "store/RegionalSettings.h"
+#include "store/Win1252.h"
 
 #include <QDir>
 #include <QFile>
@@ -27,10 +27,22 @@ QString FormatFixed(int decimals, double x)
     return sign + digits;
 }
 
-QString FormatFixed1(double x) { return FormatFixed(1, x); }
-QString FormatFixed2(double x) { return FormatFixed(2, x); }
-QString FormatFixed3(double x) { return FormatFixed(3, x); }
-QString FormatFixed4(double x) { return FormatFixed(4, x); }
+QString FormatFixed1(double x)
+{
+    return FormatFixed(1, x);
+}
+QString FormatFixed2(double x)
+{
+    return FormatFixed(2, x);
+}
+QString FormatFixed3(double x)
+{
+    return FormatFixed(3, x);
+}
+QString FormatFixed4(double x)
+{
+    return FormatFixed(4, x);
+}
 
 QString FormatRounded(double x)
 {
@@ -110,7 +122,8 @@ QString EuNumberInFileName(const QString &euNummer)
 
 QString FarmExportFolder(const QString &programFolder, const QString &prefix, int year, const QString &euNummer)
 {
-    return QDir(QDir(programFolder).filePath(prefix + QString::number(year))).filePath(QStringLiteral("B_") + EuNumberInFileName(euNummer));
+    return QDir(QDir(programFolder).filePath(prefix + QString::number(year)))
+        .filePath(QStringLiteral("B_") + EuNumberInFileName(euNummer));
 }
 
 QString ExportFinishedText(const QString &programFolder, const QString &prefix, int year)
@@ -141,8 +154,14 @@ QString padWith(const QString &text, int n, QChar fill)
 }
 } // namespace
 
-QString PadLeft(const QString &text, int n) { return padWith(text, n, QLatin1Char(' ')); }
-QString ZeroPad(const QString &text, int n) { return padWith(text, n, QLatin1Char('0')); }
+QString PadLeft(const QString &text, int n)
+{
+    return padWith(text, n, QLatin1Char(' '));
+}
+QString ZeroPad(const QString &text, int n)
+{
+    return padWith(text, n, QLatin1Char('0'));
+}
 
 QString OemToAnsiText(const QByteArray &dosText)
 {
@@ -150,19 +169,45 @@ QString OemToAnsiText(const QByteArray &dosText)
     out.reserve(dosText.size());
     for (char c : dosText) {
         switch (static_cast<unsigned char>(c)) {
-        case 0x81: out.append(QChar(0xFC)); break; // ü
-        case 0x84: out.append(QChar(0xE4)); break; // ä
-        case 0x8E: out.append(QChar(0xC4)); break; // Ä
-        case 0x94: out.append(QChar(0xF6)); break; // ö
-        case 0x99: out.append(QChar(0xD6)); break; // Ö
-        case 0x9A: out.append(QChar(0xDC)); break; // Ü
-        case 0xE1: out.append(QChar(0xDF)); break; // ß
-        case 0xEF: out.append(QChar(0xB4)); break; // ´
-        case 0xF5: out.append(QChar(0xA7)); break; // §
-        case 0xF8: out.append(QChar(0xB0)); break; // °
-        case 0xFC: out.append(QChar(0xB3)); break; // ³
-        case 0xFD: out.append(QChar(0xB2)); break; // ²
-        default: out.append(FromWin1252(QByteArray(1, c))); break;
+        case 0x81:
+            out.append(QChar(0xFC));
+            break; // ü
+        case 0x84:
+            out.append(QChar(0xE4));
+            break; // ä
+        case 0x8E:
+            out.append(QChar(0xC4));
+            break; // Ä
+        case 0x94:
+            out.append(QChar(0xF6));
+            break; // ö
+        case 0x99:
+            out.append(QChar(0xD6));
+            break; // Ö
+        case 0x9A:
+            out.append(QChar(0xDC));
+            break; // Ü
+        case 0xE1:
+            out.append(QChar(0xDF));
+            break; // ß
+        case 0xEF:
+            out.append(QChar(0xB4));
+            break; // ´
+        case 0xF5:
+            out.append(QChar(0xA7));
+            break; // §
+        case 0xF8:
+            out.append(QChar(0xB0));
+            break; // °
+        case 0xFC:
+            out.append(QChar(0xB3));
+            break; // ³
+        case 0xFD:
+            out.append(QChar(0xB2));
+            break; // ²
+        default:
+            out.append(FromWin1252(QByteArray(1, c)));
+            break;
         }
     }
     return out;
@@ -218,8 +263,9 @@ QString NameTextProblem(const QString &caption, const QString &text, int maxLeng
 {
     for (const QChar c : text)
         if (c.category() == QChar::Other_Control)
-            return QStringLiteral("\"%1\" enthält ein Steuerzeichen (z. B. Tabulator, Zeilenumbruch oder Escape); bitte "
-                                  "entfernen.")
+            return QStringLiteral(
+                       "\"%1\" enthält ein Steuerzeichen (z. B. Tabulator, Zeilenumbruch oder Escape); bitte "
+                       "entfernen.")
                 .arg(caption);
     if (maxLength > 0 && text.size() > maxLength)
         return QStringLiteral("\"%1\" ist %2 Zeichen lang; gespeichert werden können höchstens %3 Zeichen. Bitte "

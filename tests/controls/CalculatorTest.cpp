@@ -1,4 +1,4 @@
-#include "CalculatorEngine.h"
+#include "controls/CalculatorEngine.h"
 
 #include <gtest/gtest.h>
 
@@ -17,11 +17,13 @@ TEST(Calculator, arithmeticFromLeftToRight)
     {
         const char *keys;
         const char *display;
-    } cases[] = {{"2+3*4=", "  20"},     {"200+10%", "  220"},         {"200*10%", "  20"},
-                 {"1/3=", "  0.3333333333"}, {"5-8=", "  -3"},          {"1.5*2=", "  3"},
-                 {"12\b3", "  13"},       {"7_", "  -7"},               {"2..5+1=", "  3.5"},
-                 {"P", "  3.1415926536"}, {"9/0=", "  Error"},          {"9/0=5+1", "  Error"},
-                 {"9/0=C", "  0"},        {"99999999999999999*10=", "  Error"}};
+    } cases[] = {{"2+3*4=", "  20"},   {"200+10%", "  220"},
+                 {"200*10%", "  20"},  {"1/3=", "  0.3333333333"},
+                 {"5-8=", "  -3"},     {"1.5*2=", "  3"},
+                 {"12\b3", "  13"},    {"7_", "  -7"},
+                 {"2..5+1=", "  3.5"}, {"P", "  3.1415926536"},
+                 {"9/0=", "  Error"},  {"9/0=5+1", "  Error"},
+                 {"9/0=C", "  0"},     {"99999999999999999*10=", "  Error"}};
     for (const auto &c : cases) {
         CalculatorEngine e;
         EXPECT_EQ(run(e, QString::fromUtf8(c.keys)).toStdString(), c.display) << c.keys;

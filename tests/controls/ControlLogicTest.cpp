@@ -1,4 +1,4 @@
-#include "ControlLogic.h"
+#include "controls/ControlLogic.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,8 @@ TEST(ControlLogic, wholeNumberTexts)
         const char *in;
         bool isUnsigned;
         const char *out;
-    } cases[] = {{"-0042", false, "-42"}, {"-0042", true, "42"}, {"", false, "0"},      {"abc", false, "0"},
-                 {"-0", false, "0"},      {"1-2", false, "12"},  {"00", false, "0"},    {"12a3", false, "123"},
+    } cases[] = {{"-0042", false, "-42"}, {"-0042", true, "42"}, {"", false, "0"},   {"abc", false, "0"},
+                 {"-0", false, "0"},      {"1-2", false, "12"},  {"00", false, "0"}, {"12a3", false, "123"},
                  {"-", false, "0"},       {"007", true, "7"}};
     for (const auto &c : cases)
         EXPECT_EQ(NormalizeIntegerText(QString::fromUtf8(c.in), c.isUnsigned).toStdString(), c.out) << c.in;
@@ -72,11 +72,12 @@ TEST(ControlLogic, rangeTexts)
               QStringLiteral("Soll der eingegebene Wert wirklich kleiner als 8 sein"));
     EXPECT_EQ(RangeMaxStep(45, 40, Max_MKor_Min_Free, QString(), QStringLiteral("40,00")).message,
               QStringLiteral("Der eingegebene Wert muß kleiner oder gleich 40,00 sein"));
-    EXPECT_EQ(RangeMaxStep(45, 40, Max_Frag_Min_Free,
-                           QStringLiteral("Achtung Rohproteingehalt außerhalb des normalen Bereichs (8-40%%), Fortfahren?"),
-                           QStringLiteral("40"))
-                  .message,
-              QStringLiteral("Achtung Rohproteingehalt außerhalb des normalen Bereichs (8-40%), Fortfahren?"));
+    EXPECT_EQ(
+        RangeMaxStep(45, 40, Max_Frag_Min_Free,
+                     QStringLiteral("Achtung Rohproteingehalt außerhalb des normalen Bereichs (8-40%%), Fortfahren?"),
+                     QStringLiteral("40"))
+            .message,
+        QStringLiteral("Achtung Rohproteingehalt außerhalb des normalen Bereichs (8-40%), Fortfahren?"));
 }
 
 TEST(ControlLogic, typingRealNumbers)

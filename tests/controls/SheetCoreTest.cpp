@@ -1,12 +1,12 @@
-#include "DatabaseError.h"
 #include "ScriptedDialogs.h"
-#include "TADOModConnection.h"
-#include "sheet/DbfReader.h"
-#include "sheet/SheetCells.h"
-#include "sheet/SheetFiles.h"
-#include "sheet/SheetFormat.h"
-#include "sheet/SheetPrint.h"
-#include "sheet/SheetTableExport.h"
+#include "controls/sheet/DbfReader.h"
+#include "controls/sheet/SheetCells.h"
+#include "controls/sheet/SheetFiles.h"
+#include "controls/sheet/SheetFormat.h"
+#include "controls/sheet/SheetPrint.h"
+#include "controls/sheet/SheetTableExport.h"
+#include "store/DatabaseError.h"
+#include "store/TADOModConnection.h"
 
 #include <QFile>
 #include <QPrinter>

@@ -1,22 +1,22 @@
-#include "Choices.h"
-#include "Edits.h"
-#include "ScriptedDialogs.h"
-#include "TADOModConnection.h"
-#include "TBlattDruckenForm.h"
-#include "TConvertMDBForm.h"
-#include "THF1Book.h"
 #include "Screenshots.h"
+#include "ScriptedDialogs.h"
+#include "controls/Choices.h"
+#include "controls/Edits.h"
+#include "controls/TBlattDruckenForm.h"
+#include "controls/TConvertMDBForm.h"
+#include "controls/THF1Book.h"
+#include "store/TADOModConnection.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QDebug>
 #include <QFile>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPrinter>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QHeaderView>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -537,9 +537,9 @@ TEST(TBlattDruckenForm, PrintsTheChosenPagesIntoPdf)
     EXPECT_EQ(dialogs->texts(), QStringList{QStringLiteral("keine druckbaren Daten vorhanden")});
 }
 
-#include "TCalkForm.h"
-#include "TDateAuswahlForm.h"
 #include "WindowChecks.h"
+#include "controls/TCalkForm.h"
+#include "controls/TDateAuswahlForm.h"
 
 #include <QApplication>
 

@@ -1,23 +1,23 @@
-#include "Choices.h"
-#include "ControlHooks.h"
-#include "ControlSupport.h"
-#include "DBEdits.h"
-#include "Edits.h"
-#include "Panels.h"
-#include "QtDialogHandler.h"
 #include "ScriptedDialogs.h"
-#include "TCalkForm.h"
-#include "TDBGridMod.h"
-#include "TDateAuswahlForm.h"
 #include "TempDatabase.h"
+#include "controls/Choices.h"
+#include "controls/ControlHooks.h"
+#include "controls/ControlSupport.h"
+#include "controls/DBEdits.h"
+#include "controls/Edits.h"
+#include "controls/Panels.h"
+#include "controls/QtDialogHandler.h"
+#include "controls/TCalkForm.h"
+#include "controls/TDBGridMod.h"
+#include "controls/TDateAuswahlForm.h"
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QClipboard>
 #include <QHeaderView>
 #include <QPushButton>
-#include <QTimer>
 #include <QTest>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
@@ -54,7 +54,10 @@ struct BeepCounter
 {
     int beeps = 0;
     std::function<void()> previous = ControlHooks::BeepHook();
-    BeepCounter() { ControlHooks::BeepHook() = [this] { ++beeps; }; }
+    BeepCounter()
+    {
+        ControlHooks::BeepHook() = [this] { ++beeps; };
+    }
     ~BeepCounter() { ControlHooks::BeepHook() = previous; }
 };
 
@@ -274,7 +277,8 @@ TEST(Widgets, listControlsOpenOnAClickAndOnlyAChoiceChangesTheValue)
         EXPECT_FALSE(b.box->view()->isVisible());
         EXPECT_EQ(value(b), before) << "Escape changes nothing";
         // F4 and Alt+Down open it too.
-        for (const auto &[key, modifier] : {std::pair{Qt::Key_F4, Qt::NoModifier}, std::pair{Qt::Key_Down, Qt::AltModifier}}) {
+        for (const auto &[key, modifier] :
+             {std::pair{Qt::Key_F4, Qt::NoModifier}, std::pair{Qt::Key_Down, Qt::AltModifier}}) {
             QTest::keyClick(b.box, key, modifier);
             QApplication::processEvents();
             EXPECT_TRUE(b.box->view()->isVisible()) << key;
@@ -354,7 +358,8 @@ TEST(Widgets, panelOnAnEmptyDataSetInsertsOnEntryAndPostsOnLeaving)
     QTest::keyClicks(name, QStringLiteral("Neuhof"));
     w.leave();
     EXPECT_EQ(farms.State(), DataSetState::Browse);
-    EXPECT_TRUE(db.connection().RecordExists(QStringLiteral("Betriebe"), QString(), QStringLiteral("Betriebsname = 'Neuhof'")));
+    EXPECT_TRUE(
+        db.connection().RecordExists(QStringLiteral("Betriebe"), QString(), QStringLiteral("Betriebsname = 'Neuhof'")));
 
     // A failing post is reported and the row stays in its state.
     name->setFocus();
@@ -376,8 +381,9 @@ TEST(Widgets, yearQuestionAnswersMinusOneAndExpandsTwoDigitYears)
         const char *typed;
         const char *button;
         int expected;
-    } cases[] = {{"-1", "OK", -1},   {"25", "OK", 2025}, {"0", "OK", 2000},         {"30", "OK", 2030}, {"31", "OK", 1931},
-                 {"99", "OK", 1999}, {"2024", "OK", 2024}, {"", "OK", 0}, {"2024", "Abbrechen", 0}};
+    } cases[] = {{"-1", "OK", -1},     {"25", "OK", 2025}, {"0", "OK", 2000},
+                 {"30", "OK", 2030},   {"31", "OK", 1931}, {"99", "OK", 1999},
+                 {"2024", "OK", 2024}, {"", "OK", 0},      {"2024", "Abbrechen", 0}};
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.typed) + " " + c.button);
         QTimer::singleShot(0, [typed = QString::fromLatin1(c.typed), button = QString::fromLatin1(c.button)] {
@@ -391,7 +397,8 @@ TEST(Widgets, yearQuestionAnswersMinusOneAndExpandsTwoDigitYears)
                 if (b->text() == button)
                     QTest::mouseClick(b, Qt::LeftButton);
         });
-        EXPECT_EQ(QtDialogHandler().askYear(QStringLiteral("Mit welchem Kalenderjahr wollen Sie beginnen? \n(-1 für Abbruch)")),
+        EXPECT_EQ(QtDialogHandler().askYear(
+                      QStringLiteral("Mit welchem Kalenderjahr wollen Sie beginnen? \n(-1 für Abbruch)")),
                   c.expected);
     }
 }
@@ -559,7 +566,7 @@ TEST(Widgets, readOnlyLookAndPageTabs)
     EXPECT_EQ(box.AsInteger(), 1);
 }
 
-#include "ControlsDemo.h"
+#include "controls/ControlsDemo.h"
 
 TEST(Widgets, demoWindowScreenshot)
 {
@@ -567,7 +574,8 @@ TEST(Widgets, demoWindowScreenshot)
     auto &c = db.connection();
     c.Execute(QStringLiteral("insert into Betriebe (ID, Betriebsname, BKR, Kreis) values (2, 'Agrar GmbH Nord', 250, "
                              "'Potsdam-Mittelmark'), (3, '', 0, '')"));
-    c.Execute(QStringLiteral("insert into S_Orte (BLCODE, ORT, OrtsNr) values (12, 'Beelitz', 1300), (12, 'Zossen', 1234)"));
+    c.Execute(
+        QStringLiteral("insert into S_Orte (BLCODE, ORT, OrtsNr) values (12, 'Beelitz', 1300), (12, 'Zossen', 1234)"));
     ScriptedDialogsGuard dialogs;
     TADODataSetMod farms(&c), places(&c);
     farms.OpenSQL(QStringLiteral("select * from Betriebe where ID > 1"));

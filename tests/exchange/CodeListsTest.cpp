@@ -1,11 +1,11 @@
-#include "CodeLists.h"
+#include "exchange/CodeLists.h"
 
-#include "DatabaseSettings.h"
-#include "DatabaseSetup.h"
 #include "KalmoFarm.h"
-#include "KalmoReadIn.h"
 #include "ScriptedDialogs.h"
 #include "TempDatabase.h"
+#include "exchange/KalmoReadIn.h"
+#include "setup/DatabaseSetup.h"
+#include "store/DatabaseSettings.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,12 +1,12 @@
-#include "KalmoCheck.h"
+#include "exchange/KalmoCheck.h"
 
-#include "CodeLists.h"
-#include "DatabaseSettings.h"
 #include "KalmoFarm.h"
-#include "KalmoReadIn.h"
 #include "ScriptedDialogs.h"
 #include "TempDatabase.h"
-#include "Win1252.h"
+#include "exchange/CodeLists.h"
+#include "exchange/KalmoReadIn.h"
+#include "store/DatabaseSettings.h"
+#include "store/Win1252.h"
 
 #include <QDir>
 #include <QFile>

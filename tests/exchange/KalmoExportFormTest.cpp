@@ -1,23 +1,23 @@
 #include "KalmoFarm.h"
-#include "Panels.h"
-#include "ScriptedDialogs.h"
-#include "TDBGridMod.h"
-#include "TKalmoExportForm.h"
-#include "TempDatabase.h"
 #include "ReportingFarm.h"
-#include "SubmissionCheck.h"
-#include "TPruefListeForm.h"
+#include "ScriptedDialogs.h"
+#include "TempDatabase.h"
 #include "WindowChecks.h"
+#include "controls/Panels.h"
+#include "controls/TDBGridMod.h"
+#include "exchange/SubmissionCheck.h"
+#include "exchange/ui/TKalmoExportForm.h"
+#include "exchange/ui/TPruefListeForm.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTableWidget>
-#include <gtest/gtest.h>
-#include <QApplication>
 #include <QTest>
+#include <gtest/gtest.h>
 
 TEST(KalmoExportForm, readInMerkenSetzenAndExportPerPage)
 {
@@ -152,9 +152,10 @@ TEST(KalmoExportForm, everyWindowShowsItsTextsWholeAndItsListsOpenOnAClick)
     ScriptedDialogsGuard dialogs;
     CreateKalmoFarm(c);
     TKalmoExportForm form(c, 2, 2024, db.dir());
-    for (const auto &[page, caption] :
-         {std::pair{TKalmoExportForm::Anbau, "Anbau neu einlesen"}, std::pair{TKalmoExportForm::Orgdung, "Orgdung neu einlesen"},
-          std::pair{TKalmoExportForm::Mindung, "MinDung neu einlesen"}, std::pair{TKalmoExportForm::Nmin, "Nmin neu einlesen"}})
+    for (const auto &[page, caption] : {std::pair{TKalmoExportForm::Anbau, "Anbau neu einlesen"},
+                                        std::pair{TKalmoExportForm::Orgdung, "Orgdung neu einlesen"},
+                                        std::pair{TKalmoExportForm::Mindung, "MinDung neu einlesen"},
+                                        std::pair{TKalmoExportForm::Nmin, "Nmin neu einlesen"}})
         form.button(page, QString::fromUtf8(caption))->click();
     TPruefListeForm check(SubmissionCheck::Check(c, 2, 2024));
     const QStringList found = WindowChecks::CheckWindows({&form, &check});

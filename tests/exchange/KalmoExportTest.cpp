@@ -1,10 +1,10 @@
-#include "DatabaseSettings.h"
 #include "KalmoFarm.h"
-#include "KalmoFiles.h"
-#include "KalmoReadIn.h"
 #include "ScriptedDialogs.h"
 #include "TempDatabase.h"
-#include "Win1252.h"
+#include "exchange/KalmoFiles.h"
+#include "exchange/KalmoReadIn.h"
+#include "store/DatabaseSettings.h"
+#include "store/Win1252.h"
 
 #include <QDir>
 #include <QFile>

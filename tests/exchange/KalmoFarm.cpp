@@ -1,7 +1,7 @@
 #include "KalmoFarm.h"
 
-#include "CodeLists.h"
-#include "TADOModConnection.h"
+#include "exchange/CodeLists.h"
+#include "store/TADOModConnection.h"
 
 #include <QDir>
 #include <QFile>
@@ -63,9 +63,8 @@ void AddCodeGaps(TADOModConnection &c)
 QMap<QString, QString> WriteCompletingCodeLists(TADOModConnection &c, const QString &dir)
 {
     const QMap<QString, QByteArray> added{
-        {QStringLiteral("AlleKalmoKulturen"),
-         "Winterraps;;236101;9236;Winterraps;Winterung;01.09. VVJ;01.09. VJ;;\r\n"
-         "Weide intensiv;;250201;9250;Weide;;01.01. VJ;01.01.;;100\r\n"},
+        {QStringLiteral("AlleKalmoKulturen"), "Winterraps;;236101;9236;Winterraps;Winterung;01.09. VVJ;01.09. VJ;;\r\n"
+                                              "Weide intensiv;;250201;9250;Weide;;01.01. VJ;01.01.;;100\r\n"},
         {QStringLiteral("KalmoOD"), "2;Schweinegülle, 5 % TS;Gülle normal/ Schwein;299;1\r\n"},
         {QStringLiteral("KalmoMD"), "Harnstoff;5;9005;Harnstoff\r\n"},
     };

@@ -1,6 +1,6 @@
 #include "ReportingFarm.h"
-#include "TPruefListeForm.h"
 #include "TempDatabase.h"
+#include "exchange/ui/TPruefListeForm.h"
 
 #include <QPushButton>
 #include <QTableWidget>

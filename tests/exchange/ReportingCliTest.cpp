@@ -1,6 +1,6 @@
-#include "DatabaseSettings.h"
 #include "ReportingFarm.h"
-#include "TADOModConnection.h"
+#include "store/DatabaseSettings.h"
+#include "store/TADOModConnection.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -42,7 +42,8 @@ protected:
         QProcess p;
         p.start(QStringLiteral(NIVARO_CLI), QStringList{QStringLiteral("--datadir"), m_dir.path()} + args);
         p.waitForFinished(120000);
-        return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+        return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
+                QString::fromUtf8(p.readAllStandardError())};
     }
 
     QTemporaryDir m_dir;
@@ -51,32 +52,39 @@ protected:
 
 TEST_F(ReportingCli, checkListOneLinePerFinding)
 {
-    const CliRun ok = cli({QStringLiteral("pruefen"), QStringLiteral("--betrieb"), QStringLiteral("2"), QStringLiteral("--jahr"),
-                        QStringLiteral("2024")});
+    const CliRun ok = cli({QStringLiteral("pruefen"), QStringLiteral("--betrieb"), QStringLiteral("2"),
+                           QStringLiteral("--jahr"), QStringLiteral("2024")});
     EXPECT_EQ(ok.exit, 0) << ok.err.toStdString();
-    EXPECT_EQ(ok.out, QStringLiteral("Schwere;Parzelle;Text\nWarnung;;\"Die EU-Betriebsnummer \"\"276000123\"\" hat nicht "
-                                     "genau 12 Ziffern; sie wird mit führenden Nullen auf 12 Stellen gebracht.\"\n"));
-    const CliRun bad = cli({QStringLiteral("pruefen"), QStringLiteral("--betrieb"), QStringLiteral("3"), QStringLiteral("--jahr"),
-                         QStringLiteral("2024")});
+    EXPECT_EQ(ok.out,
+              QStringLiteral("Schwere;Parzelle;Text\nWarnung;;\"Die EU-Betriebsnummer \"\"276000123\"\" hat nicht "
+                             "genau 12 Ziffern; sie wird mit führenden Nullen auf 12 Stellen gebracht.\"\n"));
+    const CliRun bad = cli({QStringLiteral("pruefen"), QStringLiteral("--betrieb"), QStringLiteral("3"),
+                            QStringLiteral("--jahr"), QStringLiteral("2024")});
     EXPECT_EQ(bad.exit, 1);
-    EXPECT_EQ(bad.out, QStringLiteral("Schwere;Parzelle;Text\n"
-                                      "Fehler;1;\"Für \"\"Winterweizen A, B\"\" ist kein betrieblicher Ertrag eingetragen.\"\n"
-                                      "Fehler;2;\"Die Feldblocknummer \"\"DEMVLI05\"\" hat 8 statt 16 Stellen (einschließlich "
-                                      "\"\"DEBBLI\"\").\"\n"));
+    EXPECT_EQ(bad.out,
+              QStringLiteral("Schwere;Parzelle;Text\n"
+                             "Fehler;1;\"Für \"\"Winterweizen A, B\"\" ist kein betrieblicher Ertrag eingetragen.\"\n"
+                             "Fehler;2;\"Die Feldblocknummer \"\"DEMVLI05\"\" hat 8 statt 16 Stellen (einschließlich "
+                             "\"\"DEBBLI\"\").\"\n"));
     struct Case
     {
         QStringList args;
         int exit;
     };
     const Case calls[] = {
-        {{QStringLiteral("pruefen"), QStringLiteral("--betrieb"), QStringLiteral("9"), QStringLiteral("--jahr"), QStringLiteral("2024")}, 2},
+        {{QStringLiteral("pruefen"), QStringLiteral("--betrieb"), QStringLiteral("9"), QStringLiteral("--jahr"),
+          QStringLiteral("2024")},
+         2},
         {{QStringLiteral("pruefen"), QStringLiteral("--betrieb"), QStringLiteral("2")}, 2},
         {{QStringLiteral("meldepflichten"), QStringLiteral("--jahr"), QStringLiteral("2024")}, 2},
         {{QStringLiteral("meldepflichten"), QStringLiteral("--alle"), QStringLiteral("--betrieb"), QStringLiteral("2"),
-          QStringLiteral("--jahr"), QStringLiteral("2024")}, 2},
-        {{QStringLiteral("meldepflichten"), QStringLiteral("--alle"), QStringLiteral("--jahr"), QStringLiteral("2019")}, 2},
+          QStringLiteral("--jahr"), QStringLiteral("2024")},
+         2},
+        {{QStringLiteral("meldepflichten"), QStringLiteral("--alle"), QStringLiteral("--jahr"), QStringLiteral("2019")},
+         2},
         {{QStringLiteral("meldepflichten"), QStringLiteral("--betrieb"), QStringLiteral("4"), QStringLiteral("--jahr"),
-          QStringLiteral("2024")}, 2},
+          QStringLiteral("2024")},
+         2},
     };
     for (const Case &k : calls)
         EXPECT_EQ(cli(k.args).exit, k.exit) << k.args.join(QLatin1Char(' ')).toStdString();
@@ -87,26 +95,28 @@ TEST_F(ReportingCli, reportingFilesForOneFarmAndForEveryFarmOfTheYear)
     const QString out = QDir(m_dir.path()).filePath(QStringLiteral("aus"));
     ASSERT_TRUE(QDir(m_dir.path()).mkdir(QStringLiteral("aus"))); // a folder given must exist
     const CliRun one = cli({QStringLiteral("meldepflichten"), QStringLiteral("--betrieb"), QStringLiteral("2"),
-                         QStringLiteral("--jahr"), QStringLiteral("2024"), out});
+                            QStringLiteral("--jahr"), QStringLiteral("2024"), out});
     EXPECT_EQ(one.exit, 0) << one.err.toStdString();
     EXPECT_TRUE(QFileInfo::exists(QDir(out).filePath(QStringLiteral("Meldepflichten_2024/B_000276000123/"
-                                                                     "DBE_007_000276000123_2024.TXT"))));
+                                                                    "DBE_007_000276000123_2024.TXT"))));
     const CliRun refused = cli({QStringLiteral("meldepflichten"), QStringLiteral("--betrieb"), QStringLiteral("3"),
-                             QStringLiteral("--jahr"), QStringLiteral("2024")});
+                                QStringLiteral("--jahr"), QStringLiteral("2024")});
     EXPECT_EQ(refused.exit, 1);
     EXPECT_TRUE(refused.err.contains(QStringLiteral("Feldblocknummern"))) << refused.err.toStdString();
 
     // Every farm with the year: one line each, farm 3 refused with its reason, farm 4 (other year) not listed.
-    const CliRun all = cli({QStringLiteral("meldepflichten"), QStringLiteral("--alle"), QStringLiteral("--jahr"),
-                         QStringLiteral("2024")});
+    const CliRun all = cli(
+        {QStringLiteral("meldepflichten"), QStringLiteral("--alle"), QStringLiteral("--jahr"), QStringLiteral("2024")});
     EXPECT_EQ(all.exit, 1);
-    const QString folder2 = QDir::toNativeSeparators(QDir(m_dir.path()).filePath(QStringLiteral("Meldepflichten_2024/B_000276000123")));
-    EXPECT_EQ(all.out, QStringLiteral("Betrieb;Betriebsname;Ergebnis;Hinweis\n"
-                                      "2;\"Hof \"\"Süd\"\"; Alt Heim\";geschrieben;%1\n"
-                                      "3;Betrieb 3;abgelehnt;\"Bitte stellen Sie sicher, dass ALLE Feldblocknummern "
-                                      "vollständig (16 Stellen, einschließlich \"\"DEBBLI\"\") eingegeben wurden. Ansonsten "
-                                      "kann keine Exportdatei erstellt werden.\"\n")
-                           .arg(folder2));
+    const QString folder2 =
+        QDir::toNativeSeparators(QDir(m_dir.path()).filePath(QStringLiteral("Meldepflichten_2024/B_000276000123")));
+    EXPECT_EQ(all.out,
+              QStringLiteral("Betrieb;Betriebsname;Ergebnis;Hinweis\n"
+                             "2;\"Hof \"\"Süd\"\"; Alt Heim\";geschrieben;%1\n"
+                             "3;Betrieb 3;abgelehnt;\"Bitte stellen Sie sicher, dass ALLE Feldblocknummern "
+                             "vollständig (16 Stellen, einschließlich \"\"DEBBLI\"\") eingegeben wurden. Ansonsten "
+                             "kann keine Exportdatei erstellt werden.\"\n")
+                  .arg(folder2));
     EXPECT_TRUE(all.err.contains(QStringLiteral("1 von 2 Betrieben abgelehnt."))) << all.err.toStdString();
     EXPECT_FALSE(QFileInfo::exists(QDir(m_dir.path()).filePath(QStringLiteral("Meldepflichten_2024/B_276000000003"))));
 }

@@ -1,8 +1,9 @@
-#include "ReportingExport.h"
+#include "exchange/ReportingExport.h"
+
 #include "ReportingFarm.h"
 #include "ScriptedDialogs.h"
 #include "TempDatabase.h"
-#include "Win1252.h"
+#include "store/Win1252.h"
 
 #include <QDir>
 #include <QFile>
@@ -24,7 +25,8 @@ QString farmFolder(const TempDatabase &db)
 const QString kDbe = QStringLiteral("DBE_007_000276000123_2024.TXT");
 const QString kYields = QStringLiteral("Ertraege_007_000276000123_2024.TXT");
 // The whole set, by name.
-const QStringList kSet{QStringLiteral("Anl5NG_007_000276000123_2024.TXT"), QStringLiteral("Anl5_007_000276000123_2024.TXT"), kDbe,
+const QStringList kSet{QStringLiteral("Anl5NG_007_000276000123_2024.TXT"),
+                       QStringLiteral("Anl5_007_000276000123_2024.TXT"), kDbe,
                        QStringLiteral("Duengungen_007_000276000123_2024.TXT"), kYields};
 
 // The files in a folder, sub-folders included, as paths below it.
@@ -32,7 +34,8 @@ QStringList filesBelow(const QString &folder)
 {
     QStringList out;
     const QDir dir(folder);
-    for (const QFileInfo &info : dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name)) {
+    for (const QFileInfo &info :
+         dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name)) {
         if (info.isDir())
             for (const QString &inner : filesBelow(info.filePath()))
                 out << info.fileName() + QLatin1Char('/') + inner;
@@ -46,11 +49,12 @@ QStringList filesBelow(const QString &folder)
 
 TEST(ReportingExport, checksBeforeTheRunInTheirOrder)
 {
-    const QString blocks = QStringLiteral("Bitte stellen Sie sicher, dass ALLE Feldblocknummern vollständig (16 Stellen, "
-                                          "einschließlich \"DEBBLI\") eingegeben wurden.\r\nAnsonsten kann keine "
-                                          "Exportdatei erstellt werden.");
-    const QString areas =
-        QStringLiteral("Bitte Betriebsflächen vollständig eingeben\r\nAnsonsten kann keine Exportdatei erstellt werden.");
+    const QString blocks =
+        QStringLiteral("Bitte stellen Sie sicher, dass ALLE Feldblocknummern vollständig (16 Stellen, "
+                       "einschließlich \"DEBBLI\") eingegeben wurden.\r\nAnsonsten kann keine "
+                       "Exportdatei erstellt werden.");
+    const QString areas = QStringLiteral(
+        "Bitte Betriebsflächen vollständig eingeben\r\nAnsonsten kann keine Exportdatei erstellt werden.");
     const QString organic = QStringLiteral("Bitte erst in der Vorauswahl ALLE eigenen organischen Dünger mit einem "
                                            "gültigen Nverf-Gehalt versehen.\r\nNicht mehr relevante alte eigene "
                                            "organische Dünger können auch gelöscht werden.");
@@ -63,7 +67,8 @@ TEST(ReportingExport, checksBeforeTheRunInTheirOrder)
     };
     const Case cases[] = {
         {"complete farm, field 3 a management unit", "", 2, 2024, QString()},
-        {"15-character field block", "update Schlag set Feldblock = 'DEMVLI050000001' where Parzelle = 1", 2, 2024, blocks},
+        {"15-character field block", "update Schlag set Feldblock = 'DEMVLI050000001' where Parzelle = 1", 2, 2024,
+         blocks},
         {"field without field block", "update Schlag set Feldblock = null where Parzelle = 2", 2, 2024, blocks},
         {"0.4 ha farm", "update DuengeJahr set Betriebsgroesse = 0.4", 2, 2024, areas},
         {"0.6 ha farm", "update DuengeJahr set Betriebsgroesse = 0.6, Flaeche170kg = 0.6", 2, 2024, QString()},
@@ -127,7 +132,9 @@ TEST(ReportingExport, columnValueRules)
     EXPECT_EQ(header, ReportingExport::RequirementColumns());
     EXPECT_EQ(header.size(), 69);
     auto cell = [&](int row, const char *column) {
-        return lines.value(row).split(QLatin1Char('\t')).value(header.indexOf(QString::fromLatin1(column)), QStringLiteral("?"));
+        return lines.value(row)
+            .split(QLatin1Char('\t'))
+            .value(header.indexOf(QString::fromLatin1(column)), QStringLiteral("?"));
     };
     struct Case
     {
@@ -137,21 +144,48 @@ TEST(ReportingExport, columnValueRules)
     };
     const Case cases[] = {
         {1, "Betriebsname", "Hof \"Süd\"; Alt Heim"},
-        {1, "ErtragTM_DueV", "0,0"}, {1, "ErtragTM_Betrieb", "0,0"}, {1, "ErtragTM_Diff", "0,0"},
-        {1, "OS_GL_8", ""}, {1, "OS_GL_8_15", ""}, {1, "OS_GL_15_30", ""}, {1, "OS_GL_30", ""},
-        {1, "OS_AL_4", "Ja"}, {1, "ErtragFM_Betrieb", "85,0"}, {1, "Nmin_gesamt", "41,3"},
+        {1, "ErtragTM_DueV", "0,0"},
+        {1, "ErtragTM_Betrieb", "0,0"},
+        {1, "ErtragTM_Diff", "0,0"},
+        {1, "OS_GL_8", ""},
+        {1, "OS_GL_8_15", ""},
+        {1, "OS_GL_15_30", ""},
+        {1, "OS_GL_30", ""},
+        {1, "OS_AL_4", "Ja"},
+        {1, "ErtragFM_Betrieb", "85,0"},
+        {1, "Nmin_gesamt", "41,3"},
         {1, "DatenherkunftNmin_0_60", "Richtwerte Fachbehörde"},
         {1, "DatenherkunftNmin_60_90", "aus Schicht 1 und 2 berechnet"},
-        {1, "Groesse", "1,125"}, {1, "NG", "Nein"}, {1, "Nutzung", "AL"}, {1, "P_Methode", "CAL"},
-        {1, "ZuN_nachtraeglich", "0.0"}, {1, "DuengebedarfRot", "147,2"}, {1, "Is1MonatVorher", "Falsch"},
-        {1, "Datum", "20.02.2024"}, {1, "Feldblock_ID", "DEMVLI0500000001"},
-        {2, "OS_AL_4", ""}, {2, "OS_GL_30", "Ja"}, {2, "OS_GL_8", "Nein"}, {2, "ErtragFM_DueV", "0,0"},
-        {2, "ErtragTM_Betrieb", "95,5"}, {2, "Nmin_gesamt", "0,0"}, {2, "DatenherkunftNmin_0_60", ""},
-        {2, "Datum", "21.02.2024 14:30:00"}, {2, "Is1MonatVorher", "Wahr"}, {2, "NG", "Ja"}, {2, "Nutzung", "GL"},
-        {2, "P_Methode", "DL"}, {2, "AbN_Nachl_Leg", "20,0"},
-        {3, "Feldblock_ID", "Bewirtschaftungseinheit"}, {3, "ZuN_Abdeckung", "20,0"}, {3, "ZuschlagFolie", "20,0"},
-        {3, "DatenherkunftNmin_0_60", "Bodenuntersuchung OHNE Steingehalt"}, {3, "DatenherkunftNmin_60_90", ""},
-        {3, "Nutzung", "so"}, {3, "BedarfN_berechnet", "120,0"}, {3, "Teilflaechen", ""},
+        {1, "Groesse", "1,125"},
+        {1, "NG", "Nein"},
+        {1, "Nutzung", "AL"},
+        {1, "P_Methode", "CAL"},
+        {1, "ZuN_nachtraeglich", "0.0"},
+        {1, "DuengebedarfRot", "147,2"},
+        {1, "Is1MonatVorher", "Falsch"},
+        {1, "Datum", "20.02.2024"},
+        {1, "Feldblock_ID", "DEMVLI0500000001"},
+        {2, "OS_AL_4", ""},
+        {2, "OS_GL_30", "Ja"},
+        {2, "OS_GL_8", "Nein"},
+        {2, "ErtragFM_DueV", "0,0"},
+        {2, "ErtragTM_Betrieb", "95,5"},
+        {2, "Nmin_gesamt", "0,0"},
+        {2, "DatenherkunftNmin_0_60", ""},
+        {2, "Datum", "21.02.2024 14:30:00"},
+        {2, "Is1MonatVorher", "Wahr"},
+        {2, "NG", "Ja"},
+        {2, "Nutzung", "GL"},
+        {2, "P_Methode", "DL"},
+        {2, "AbN_Nachl_Leg", "20,0"},
+        {3, "Feldblock_ID", "Bewirtschaftungseinheit"},
+        {3, "ZuN_Abdeckung", "20,0"},
+        {3, "ZuschlagFolie", "20,0"},
+        {3, "DatenherkunftNmin_0_60", "Bodenuntersuchung OHNE Steingehalt"},
+        {3, "DatenherkunftNmin_60_90", ""},
+        {3, "Nutzung", "so"},
+        {3, "BedarfN_berechnet", "120,0"},
+        {3, "Teilflaechen", ""},
     };
     for (const Case &k : cases)
         EXPECT_EQ(cell(k.row, k.column), QString::fromUtf8(k.expected)) << k.row << " " << k.column;
@@ -179,7 +213,8 @@ TEST(ReportingExport, anInterruptedRunLeavesNoCompleteLookingSet)
     // With an earlier set: stopped between two files, the earlier set stays byte for byte.
     ASSERT_TRUE(ReportingExport::Run(db.connection(), 2, 2024, db.dir()).ok);
     const QByteArray dbe = readAll(QDir(folder).filePath(kDbe)), yields = readAll(QDir(folder).filePath(kYields));
-    db.connection().Execute(QStringLiteral("update Anbau set Duengebedarf = 99; update S_KulturenNP set TatsErtrag = 70"));
+    db.connection().Execute(
+        QStringLiteral("update Anbau set Duengebedarf = 99; update S_KulturenNP set TatsErtrag = 70"));
     written = 0;
     stopped = ReportingExport::Run(db.connection(), 2, 2024, db.dir(), [&](const QString &) { return ++written < 2; });
     EXPECT_FALSE(stopped.ok);

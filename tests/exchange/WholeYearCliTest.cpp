@@ -1,18 +1,18 @@
 // A farm's whole year entered with the command line only, from nothing to the reporting folder, and the
 // same farm entered through the functions the windows call: both must give the same figures.
-#include "ApplicationRecords.h"
 #include "CliRun.h"
-#include "CropHarvest.h"
-#include "DatabaseSettings.h"
-#include "FarmYear.h"
-#include "FieldsAndCrops.h"
-#include "NitrogenRequirement.h"
-#include "PhosphateRequirement.h"
-#include "PreSelection.h"
 #include "ScriptedDialogs.h"
-#include "SqlStatement.h"
-#include "TADODataSetMod.h"
-#include "TADOModConnection.h"
+#include "masterdata/PreSelection.h"
+#include "records/ApplicationRecords.h"
+#include "requirement/CropHarvest.h"
+#include "requirement/FieldsAndCrops.h"
+#include "requirement/NitrogenRequirement.h"
+#include "requirement/PhosphateRequirement.h"
+#include "shell/FarmYear.h"
+#include "store/DatabaseSettings.h"
+#include "store/SqlStatement.h"
+#include "store/TADODataSetMod.h"
+#include "store/TADOModConnection.h"
 
 #include <QDir>
 #include <QFile>
@@ -37,19 +37,25 @@ struct FieldCase
 };
 
 const QList<FieldCase> kFields = {
-    {1, "DEMVLI0500000001",
+    {1,
+     "DEMVLI0500000001",
      {"--name", "Acker am Weg", "--schlagnr", "1", "--groesse", "12,5", "--bodengruppe", "3", "--ackerzahl", "45"},
      {{"SchlagName", QStringLiteral("Acker am Weg")}, {"SchlagNr", 1}, {"Groesse", 12.5}, {"BG", 3}, {"AZ", 45}},
-     224101, 236101},
-    {2, "DEMVLI0500000002",
+     224101,
+     236101},
+    {2,
+     "DEMVLI0500000002",
      {"--schlagnr", "2", "--groesse", "8.25", "--bodengruppe", "6", "--ackerzahl", "30", "--nitratgebiet"},
      {{"SchlagNr", 2}, {"Groesse", 8.25}, {"BG", 6}, {"AZ", 30}, {"BewirtschaftungsAuflagen", 2}},
-     236101, 224101},
-    {3, "DEMVLI0500000003",
+     236101,
+     224101},
+    {3,
+     "DEMVLI0500000003",
      {"--schlagnr", "3", "--groesse", "10", "--nutzung", "gruenland", "--gl-bodenart", "2", "--bodengruppe", "2",
       "--ackerzahl", "35"},
      {{"SchlagNr", 3}, {"Groesse", 10.0}, {"NutzungsForm", 2}, {"GL_Bodenart", 2}, {"BG", 2}, {"AZ", 35}},
-     257201, 257201},
+     257201,
+     257201},
 };
 
 // Nmin results: layers and origin per field (the laboratory's file gives them by block or number).
@@ -158,29 +164,38 @@ void enterThroughWindows(TADOModConnection &c)
 
         TADODataSetMod anbau(&c);
         anbau.setKeyFields(QStringLiteral("ID"));
-        anbau.OpenSQL(QStringLiteral("SELECT * FROM Anbau WHERE BetriebsNr = 3 AND Parzelle = %1 AND Jahr IN (2024, 2025) "
-                                     "ORDER BY Jahr, FruchtNr")
-                          .arg(f.parzelle));
+        anbau.OpenSQL(
+            QStringLiteral("SELECT * FROM Anbau WHERE BetriebsNr = 3 AND Parzelle = %1 AND Jahr IN (2024, 2025) "
+                           "ORDER BY Jahr, FruchtNr")
+                .arg(f.parzelle));
         anbau.BeforePost = [&c](TADODataSetMod &ds) { PrepareCropRow(ds, c); };
-        anbau.AfterPost = [&c](TADODataSetMod &ds) { AfterCropSaved(c, ds.FieldByName(QStringLiteral("ID"))->AsInteger()); };
+        anbau.AfterPost = [&c](TADODataSetMod &ds) {
+            AfterCropSaved(c, ds.FieldByName(QStringLiteral("ID"))->AsInteger());
+        };
         field.Locate(QStringLiteral("Parzelle"), {f.parzelle});
         EXPECT_EQ(AddCrop(field, anbau, c), 1);
-        ApplyMainCropChoice(anbau, c, f.mainCrop, field.FieldByName(QStringLiteral("BewirtschaftungsAuflagen"))->AsInteger() == 2);
+        ApplyMainCropChoice(anbau, c, f.mainCrop,
+                            field.FieldByName(QStringLiteral("BewirtschaftungsAuflagen"))->AsInteger() == 2);
         ApplyPrecedingCropChoice(anbau, c, f.precedingCrop);
         anbau.Post();
     }
     // The nitrogen page: layers, origins, the plain sum and the date, then the layer-3 estimate.
     for (const NminCase &n : kNmin) {
-        const int id = c.ScalarValue(QStringLiteral("SELECT ID FROM Anbau WHERE BetriebsNr = 3 AND Parzelle = %1 AND FruchtNr = 1")
-                                         .arg(n.parzelle))
-                           .toInt();
+        const int id =
+            c.ScalarValue(QStringLiteral("SELECT ID FROM Anbau WHERE BetriebsNr = 3 AND Parzelle = %1 AND FruchtNr = 1")
+                              .arg(n.parzelle))
+                .toInt();
         const QVariant q3 = n.layers[2].isValid() ? QVariant(n.origin) : QVariant(3);
-        c.Execute(QStringLiteral("UPDATE Anbau SET Nmin_0_30 = :a, Nmin_30_60 = :b, Nmin_60_90 = :c, Quelle_0_30 = :q1, "
-                                 "Quelle_60_90 = :q3, Nmin = :s, BerechnungsDatum = '2024-02-20 00:00:00' WHERE ID = :id"),
-                  {{QStringLiteral(":a"), n.layers[0]}, {QStringLiteral(":b"), n.layers[1]}, {QStringLiteral(":c"), n.layers[2]},
-                   {QStringLiteral(":q1"), n.origin}, {QStringLiteral(":q3"), q3},
-                   {QStringLiteral(":s"), NitrogenRequirement::PlainNminSum(n.layers[0], n.layers[1], n.layers[2])},
-                   {QStringLiteral(":id"), id}});
+        c.Execute(
+            QStringLiteral("UPDATE Anbau SET Nmin_0_30 = :a, Nmin_30_60 = :b, Nmin_60_90 = :c, Quelle_0_30 = :q1, "
+                           "Quelle_60_90 = :q3, Nmin = :s, BerechnungsDatum = '2024-02-20 00:00:00' WHERE ID = :id"),
+            {{QStringLiteral(":a"), n.layers[0]},
+             {QStringLiteral(":b"), n.layers[1]},
+             {QStringLiteral(":c"), n.layers[2]},
+             {QStringLiteral(":q1"), n.origin},
+             {QStringLiteral(":q3"), q3},
+             {QStringLiteral(":s"), NitrogenRequirement::PlainNminSum(n.layers[0], n.layers[1], n.layers[2])},
+             {QStringLiteral(":id"), id}});
         if (NitrogenRequirement::CanEstimateLayer3(n.layers[0], n.layers[1], n.layers[2], n.origin))
             NitrogenRequirement::EstimateLayer3(c, id);
     }
@@ -204,15 +219,20 @@ QStringList figures(TADOModConnection &c, int farm)
 {
     QStringList out;
     for (const QString &sql :
-         {QStringLiteral("SELECT Parzelle, FruchtNr, HauptfruchtNummer, Vorfrucht, Zwischenfrucht, TatsErtrag, Nmin_60_90, Quelle_60_90, "
-                         "Nmin, Stickstoffbedarfswert, ZuAbschlagErtrag, Stickstoffnachlieferung, VfAbschlag, Duengebedarf "
-                         "FROM Anbau WHERE BetriebsNr = :f ORDER BY Parzelle, FruchtNr"),
-          QStringLiteral("SELECT Parzelle, Feldblock, Groesse, BG, BGText, HumusGroesserVier, KeineDuengung, GL_BG, FA_NR, Vorfrucht, "
+         {QStringLiteral(
+              "SELECT Parzelle, FruchtNr, HauptfruchtNummer, Vorfrucht, Zwischenfrucht, TatsErtrag, Nmin_60_90, "
+              "Quelle_60_90, "
+              "Nmin, Stickstoffbedarfswert, ZuAbschlagErtrag, Stickstoffnachlieferung, VfAbschlag, Duengebedarf "
+              "FROM Anbau WHERE BetriebsNr = :f ORDER BY Parzelle, FruchtNr"),
+          QStringLiteral("SELECT Parzelle, Feldblock, Groesse, BG, BGText, HumusGroesserVier, KeineDuengung, GL_BG, "
+                         "FA_NR, Vorfrucht, "
                          "VFEinzelertrag, P_GehaltsKlasse, P2O5_Gehalt, P2O5_DuengeBedarf, P_DuengeBedarf FROM Schlag "
                          "WHERE BetriebsNr = :f ORDER BY Parzelle"),
-          QStringLiteral("SELECT Parzelle, Kategorie, DngNummer, Menge, Nges, Nverf, Pges FROM Dung WHERE BetriebsNr = :f "
-                         "ORDER BY Parzelle, Kategorie, Datum"),
-          QStringLiteral("SELECT Ackerland, Gruenland, Betriebsgroesse, Flaeche170kg FROM DuengeJahr WHERE BetriebsNr = :f")}) {
+          QStringLiteral(
+              "SELECT Parzelle, Kategorie, DngNummer, Menge, Nges, Nverf, Pges FROM Dung WHERE BetriebsNr = :f "
+              "ORDER BY Parzelle, Kategorie, Datum"),
+          QStringLiteral(
+              "SELECT Ackerland, Gruenland, Betriebsgroesse, Flaeche170kg FROM DuengeJahr WHERE BetriebsNr = :f")}) {
         SqlStatement rows(c.handle(), sql);
         rows.bind({{QStringLiteral(":f"), farm}});
         while (rows.step()) {
@@ -236,21 +256,31 @@ TEST(WholeYearCommandLine, fromNothingToTheReportingFolderAsTheWindowsWouldEnter
     };
     EXPECT_EQ(run({QStringLiteral("betrieb-neu"), QStringLiteral("Hof Linde")}).out, QStringLiteral("2\n"));
     run(QStringList{QStringLiteral("jahr-neu")} + farmYear(2) +
-        QStringList{QStringLiteral("--ackerland"), QStringLiteral("20,75"), QStringLiteral("--gruenland"), QStringLiteral("10"),
-                    QStringLiteral("--flaeche170kg"), QStringLiteral("30.75")});
-    run({QStringLiteral("vorauswahl"), QStringLiteral("--betrieb"), QStringLiteral("2"), QStringLiteral("--kulturen"), kPreSelection,
-         QStringLiteral("--mineral"), QStringLiteral("51"), QStringLiteral("--organisch"), QStringLiteral("2")});
+        QStringList{QStringLiteral("--ackerland"), QStringLiteral("20,75"), QStringLiteral("--gruenland"),
+                    QStringLiteral("10"), QStringLiteral("--flaeche170kg"), QStringLiteral("30.75")});
+    run({QStringLiteral("vorauswahl"), QStringLiteral("--betrieb"), QStringLiteral("2"), QStringLiteral("--kulturen"),
+         kPreSelection, QStringLiteral("--mineral"), QStringLiteral("51"), QStringLiteral("--organisch"),
+         QStringLiteral("2")});
     const CliResult chosen = run({QStringLiteral("vorauswahl"), QStringLiteral("--betrieb"), QStringLiteral("2"),
                                   QStringLiteral("--liste"), QStringLiteral("mineral")});
     EXPECT_TRUE(chosen.out.startsWith(QStringLiteral("Nummer;Name;Ausgewaehlt\n")));
     EXPECT_TRUE(chosen.out.contains(QStringLiteral("\n51;Kalkammonsalpeter (KAS);ja\n"))) << chosen.out.toStdString();
     for (const FieldCase &f : kFields) {
         QStringList args = QStringList{QStringLiteral("schlag")} + farmYear(2) +
-                           QStringList{QStringLiteral("--parzelle"), QString::number(f.parzelle), QStringLiteral("--feldblock"),
-                                       QString::fromLatin1(f.block), QStringLiteral("--bkr"), QStringLiteral("104"),
-                                       QStringLiteral("--p-gehalt"), QStringLiteral("5,2"), QStringLiteral("--p-methode"),
-                                       QStringLiteral("CAL"), QStringLiteral("--p-datum"), QStringLiteral("2023-10-05"),
-                                       QStringLiteral("--p-berechnungsdatum"), QStringLiteral("2024-02-01")};
+                           QStringList{QStringLiteral("--parzelle"),
+                                       QString::number(f.parzelle),
+                                       QStringLiteral("--feldblock"),
+                                       QString::fromLatin1(f.block),
+                                       QStringLiteral("--bkr"),
+                                       QStringLiteral("104"),
+                                       QStringLiteral("--p-gehalt"),
+                                       QStringLiteral("5,2"),
+                                       QStringLiteral("--p-methode"),
+                                       QStringLiteral("CAL"),
+                                       QStringLiteral("--p-datum"),
+                                       QStringLiteral("2023-10-05"),
+                                       QStringLiteral("--p-berechnungsdatum"),
+                                       QStringLiteral("2024-02-01")};
         for (const QString &o : f.options)
             args << o;
         EXPECT_EQ(run(args).out, QStringLiteral("Parzelle;Ergebnis\n%1;angelegt\n").arg(f.parzelle));
@@ -283,16 +313,17 @@ TEST(WholeYearCommandLine, fromNothingToTheReportingFolderAsTheWindowsWouldEnter
     for (const RecordCase &r : kRecords)
         run(QStringList{QStringLiteral("aufzeichnen")} + farmYear(2) +
             QStringList{QStringLiteral("--parzelle"), QString::number(r.parzelle), QStringLiteral("--art"),
-                        r.kategorie == 1 ? QStringLiteral("mineral") : QStringLiteral("organisch"), QStringLiteral("--nummer"),
-                        QString::number(r.number), QStringLiteral("--menge"), QString::number(r.menge), QStringLiteral("--datum"),
-                        r.datum.toString(Qt::ISODate)});
+                        r.kategorie == 1 ? QStringLiteral("mineral") : QStringLiteral("organisch"),
+                        QStringLiteral("--nummer"), QString::number(r.number), QStringLiteral("--menge"),
+                        QString::number(r.menge), QStringLiteral("--datum"), r.datum.toString(Qt::ISODate)});
     const CliResult statement = run(QStringList{QStringLiteral("bilanz")} + farmYear(2));
-    const CliResult reporting = run(QStringList{QStringLiteral("meldepflichten")} + farmYear(2) + QStringList{dir.path()});
+    const CliResult reporting =
+        run(QStringList{QStringLiteral("meldepflichten")} + farmYear(2) + QStringList{dir.path()});
     EXPECT_TRUE(QDir(dir.filePath(QStringLiteral("Meldepflichten_2024"))).exists()) << reporting.err.toStdString();
     // The harvest of the wheat, where the blocking period of its field begins.
     EXPECT_EQ(run(QStringList{QStringLiteral("kultur")} + farmYear(2) +
-                  QStringList{QStringLiteral("--parzelle"), QStringLiteral("1"), QStringLiteral("--frucht"), QStringLiteral("1"),
-                              QStringLiteral("--ernte"), QStringLiteral("2024-07-28")})
+                  QStringList{QStringLiteral("--parzelle"), QStringLiteral("1"), QStringLiteral("--frucht"),
+                              QStringLiteral("1"), QStringLiteral("--ernte"), QStringLiteral("2024-07-28")})
                   .code,
               0);
 

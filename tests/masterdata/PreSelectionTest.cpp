@@ -1,13 +1,15 @@
-#include "DatabaseError.h"
-#include "FarmMasterData.h"
-#include "PreSelection.h"
+#include "masterdata/PreSelection.h"
+
 #include "ScriptedDialogs.h"
-#include "TDBGridMod.h"
-#include "TVorauswahlForm.h"
 #include "TempDatabase.h"
-#include "DBEdits.h"
-#include "Edits.h"
-#include "Panels.h"
+#include "WindowedDialogs.h"
+#include "controls/DBEdits.h"
+#include "controls/Edits.h"
+#include "controls/Panels.h"
+#include "controls/TDBGridMod.h"
+#include "masterdata/FarmMasterData.h"
+#include "masterdata/ui/TVorauswahlForm.h"
+#include "store/DatabaseError.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -15,7 +17,6 @@
 #include <QLineEdit>
 #include <QTest>
 #include <gtest/gtest.h>
-#include "WindowedDialogs.h"
 
 using PreSelection::Page;
 
@@ -38,7 +39,9 @@ struct PreSelectionFixture : ::testing::Test
     QVariant value(const QString &sql) { return c.ScalarValue(sql); }
     int chosen(int farm, const QString &table)
     {
-        return value(QStringLiteral("select count(*) from %1 where BetriebsNr = %2 and Auswahl = 1").arg(table).arg(farm)).toInt();
+        return value(
+                   QStringLiteral("select count(*) from %1 where BetriebsNr = %2 and Auswahl = 1").arg(table).arg(farm))
+            .toInt();
     }
 };
 
@@ -58,11 +61,15 @@ TEST(PreSelectionRules, yieldRangeQuestionAndFreshMass)
     EXPECT_DOUBLE_EQ(PreSelection::AcceptedYield(200, 80), 0);
     EXPECT_EQ(dialogs->texts(), QStringList{PreSelection::YieldRangeMessage(80)});
     EXPECT_EQ(PreSelection::YieldRangeMessage(80),
-              QStringLiteral("Das eingegebene Ertragsniveau liegt außerhalb des zulässigen Bereichs von 8 dt/ha bis 180 dt/ha."));
-    EXPECT_EQ(PreSelection::YieldQuestion(QStringLiteral(" Wiesen 4-Schnittnutzung "), 2),
-              QStringLiteral("Bitte den betrieblichen Durchschnittsertrag der letzten 5 Jahre für Wiesen 4-Schnittnutzung in dt/ha "
-                             "Trockenmasse eingeben!"));
-    EXPECT_TRUE(PreSelection::YieldQuestion(QStringLiteral("Silomais"), 1).endsWith(QStringLiteral(" in dt/ha Frischmasse eingeben!")));
+              QStringLiteral(
+                  "Das eingegebene Ertragsniveau liegt außerhalb des zulässigen Bereichs von 8 dt/ha bis 180 dt/ha."));
+    EXPECT_EQ(
+        PreSelection::YieldQuestion(QStringLiteral(" Wiesen 4-Schnittnutzung "), 2),
+        QStringLiteral(
+            "Bitte den betrieblichen Durchschnittsertrag der letzten 5 Jahre für Wiesen 4-Schnittnutzung in dt/ha "
+            "Trockenmasse eingeben!"));
+    EXPECT_TRUE(PreSelection::YieldQuestion(QStringLiteral("Silomais"), 1)
+                    .endsWith(QStringLiteral(" in dt/ha Frischmasse eingeben!")));
     EXPECT_EQ(PreSelection::FreshMassFromDry(50), 250);
     EXPECT_EQ(PreSelection::DryFromFreshMass(250), 50);
     EXPECT_EQ(PreSelection::DryFromFreshMass(252), 50);
@@ -78,13 +85,17 @@ TEST_F(PreSelectionFixture, choosingCropsAsksForTheYieldAndChecksItsRange)
     dialogs->answer(200);
     form.toggleCurrent(Page::Crops);
     ASSERT_EQ(dialogs->texts().size(), 2);
-    EXPECT_EQ(dialogs->texts().at(0), QStringLiteral("Bitte den betrieblichen Durchschnittsertrag der letzten 5 Jahre für Winterweizen "
-                                                     "A, B in dt/ha Frischmasse eingeben!"));
+    EXPECT_EQ(dialogs->texts().at(0),
+              QStringLiteral("Bitte den betrieblichen Durchschnittsertrag der letzten 5 Jahre für Winterweizen "
+                             "A, B in dt/ha Frischmasse eingeben!"));
     EXPECT_EQ(dialogs->texts().at(1),
-              QStringLiteral("Das eingegebene Ertragsniveau liegt außerhalb des zulässigen Bereichs von 8 dt/ha bis 180 dt/ha."));
-    const QString wheat = QStringLiteral("select %1 from S_KulturenNP where BetriebsNr = 2 and Kultur = 'Winterweizen A, B'");
-    EXPECT_EQ(value(wheat.arg(QStringLiteral("Auswahl || '/' || TatsErtrag || '/' || IFNULL(TatsErtrag_24, 0)"))).toString(),
-              QStringLiteral("1/0.0/0.0"))
+              QStringLiteral(
+                  "Das eingegebene Ertragsniveau liegt außerhalb des zulässigen Bereichs von 8 dt/ha bis 180 dt/ha."));
+    const QString wheat =
+        QStringLiteral("select %1 from S_KulturenNP where BetriebsNr = 2 and Kultur = 'Winterweizen A, B'");
+    EXPECT_EQ(
+        value(wheat.arg(QStringLiteral("Auswahl || '/' || TatsErtrag || '/' || IFNULL(TatsErtrag_24, 0)"))).toString(),
+        QStringLiteral("1/0.0/0.0"))
         << "chosen, the yield stays 0";
 
     // Unchoosing asks nothing; choosing again with 95 stores it in the year column too.
@@ -95,7 +106,8 @@ TEST_F(PreSelectionFixture, choosingCropsAsksForTheYieldAndChecksItsRange)
     form.toggleCurrent(Page::Crops);
     EXPECT_EQ(value(wheat.arg(QStringLiteral("Auswahl || '/' || TatsErtrag || '/' || TatsErtrag_24"))).toString(),
               QStringLiteral("1/95.0/95.0"));
-    EXPECT_EQ(value(QStringLiteral("select count(*) from S_KulturenNP where BetriebsNr = 3 and Auswahl = 1")).toInt(), 0)
+    EXPECT_EQ(value(QStringLiteral("select count(*) from S_KulturenNP where BetriebsNr = 3 and Auswahl = 1")).toInt(),
+              0)
         << "another farm's choices stay";
 
     // Fallow asks for no yield.
@@ -115,7 +127,8 @@ TEST_F(PreSelectionFixture, choosingCropsAsksForTheYieldAndChecksItsRange)
     crops.Post();
     const int id = crops.FieldByName(QStringLiteral("ID"))->AsInteger();
     EXPECT_DOUBLE_EQ(value(QStringLiteral("select TatsErtrag from S_KulturenNP where ID = %1").arg(id)).toDouble(), 50);
-    EXPECT_DOUBLE_EQ(value(QStringLiteral("select TatsErtrag_24 from S_KulturenNP where ID = %1").arg(id)).toDouble(), 50);
+    EXPECT_DOUBLE_EQ(value(QStringLiteral("select TatsErtrag_24 from S_KulturenNP where ID = %1").arg(id)).toDouble(),
+                     50);
 
     // Leaving the yield edit with a value out of range resets it to 0.
     dialogs->clear();
@@ -126,7 +139,8 @@ TEST_F(PreSelectionFixture, choosingCropsAsksForTheYieldAndChecksItsRange)
     crops.FieldByName(QStringLiteral("TatsErtrag"))->setAsFloat(181);
     emit yield->editingFinished();
     EXPECT_EQ(dialogs->texts().value(0),
-              QStringLiteral("Das eingegebene Ertragsniveau liegt außerhalb des zulässigen Bereichs von 8 dt/ha bis 180 dt/ha."));
+              QStringLiteral(
+                  "Das eingegebene Ertragsniveau liegt außerhalb des zulässigen Bereichs von 8 dt/ha bis 180 dt/ha."));
     EXPECT_DOUBLE_EQ(crops.FieldByName(QStringLiteral("TatsErtrag"))->AsFloat(), 0);
 }
 
@@ -135,9 +149,11 @@ TEST_F(PreSelectionFixture, everyShippedCropIsOffered)
     // Grain legumes, fallows and the vegetable stages without harvest included.
     TVorauswahlForm form(c, 2, 2024);
     TADODataSetMod &crops = form.dataSet(Page::Crops);
-    EXPECT_EQ(crops.RecordCount(), value(QStringLiteral("select count(*) from S_KulturenNP where BetriebsNr = 2")).toInt());
-    for (const char *kultur : {"Linse", "Ackerbohne", "Rotationsbrache ohne Leguminosen", "Brache einjährig mit Leguminosen",
-                               "Rhabarber 1. Standjahr", "Spargel 1. Standjahr", "Erdbeeren, Pflanzung"})
+    EXPECT_EQ(crops.RecordCount(),
+              value(QStringLiteral("select count(*) from S_KulturenNP where BetriebsNr = 2")).toInt());
+    for (const char *kultur :
+         {"Linse", "Ackerbohne", "Rotationsbrache ohne Leguminosen", "Brache einjährig mit Leguminosen",
+          "Rhabarber 1. Standjahr", "Spargel 1. Standjahr", "Erdbeeren, Pflanzung"})
         EXPECT_TRUE(locate(crops, QStringLiteral("Kultur"), QString::fromUtf8(kultur))) << kultur;
 }
 
@@ -151,31 +167,37 @@ TEST_F(PreSelectionFixture, organicYearWithoutOrganicGuideValuesSaysSo)
     TVorauswahlForm form(c, 2, 2024);
     EXPECT_EQ(form.dataSet(Page::Organic).RecordCount(), 0);
     EXPECT_FALSE(form.organicNote()->isHidden());
-    EXPECT_TRUE(form.organicNote()->text().startsWith(QStringLiteral("Für den ökologischen Landbau sind keine Richtwerte hinterlegt.")));
+    EXPECT_TRUE(form.organicNote()->text().startsWith(
+        QStringLiteral("Für den ökologischen Landbau sind keine Richtwerte hinterlegt.")));
     form.setManagement(2);
     EXPECT_TRUE(form.organicNote()->isHidden()) << "\"Alle\" shows the conventional guide values";
     form.setManagement(1);
     EXPECT_FALSE(form.organicNote()->isHidden());
 
     // An organic-farming row of the farm (own or shipped) ends the note.
-    c.Execute(QStringLiteral("INSERT INTO S_OrgDung (BetriebsNr, OrgDngNummer, OrgDng, OrgDngGrpNummer_Temp, OEKO_GRUPPE, "
-                             "Herkunft_Nr) VALUES (2, 900, 'Rindergülle öko', 1, 0, 1)"));
+    c.Execute(
+        QStringLiteral("INSERT INTO S_OrgDung (BetriebsNr, OrgDngNummer, OrgDng, OrgDngGrpNummer_Temp, OEKO_GRUPPE, "
+                       "Herkunft_Nr) VALUES (2, 900, 'Rindergülle öko', 1, 0, 1)"));
     form.setManagement(1);
     EXPECT_EQ(form.dataSet(Page::Organic).RecordCount(), 1);
     EXPECT_TRUE(form.organicNote()->isHidden());
-    EXPECT_TRUE(PreSelection::OrganicListNote(c, 3, 1).startsWith(QStringLiteral("Für den ökologischen"))) << "farm 3 has none";
+    EXPECT_TRUE(PreSelection::OrganicListNote(c, 3, 1).startsWith(QStringLiteral("Für den ökologischen")))
+        << "farm 3 has none";
     EXPECT_TRUE(PreSelection::OrganicListNote(c, 3, 0).isEmpty());
 }
 
 TEST_F(PreSelectionFixture, selectAllFollowsTheFilterForBothManagementsAndOnlyTheFarm)
 {
     // An organic slurry of the farm, not shown under "konventionell", is chosen too.
-    c.Execute(QStringLiteral("INSERT INTO S_OrgDung (BetriebsNr, OrgDngNummer, OrgDng, OrgDngGrpNummer_Temp, OEKO_GRUPPE, "
-                             "Herkunft_Nr) VALUES (2, 900, 'Rindergülle öko', 1, 0, 1)"));
+    c.Execute(
+        QStringLiteral("INSERT INTO S_OrgDung (BetriebsNr, OrgDngNummer, OrgDng, OrgDngGrpNummer_Temp, OEKO_GRUPPE, "
+                       "Herkunft_Nr) VALUES (2, 900, 'Rindergülle öko', 1, 0, 1)"));
     TVorauswahlForm form(c, 2, 2024);
     TADODataSetMod &organic = form.dataSet(Page::Organic);
     EXPECT_FALSE(organic.Locate(QStringLiteral("OrgDngNummer"), {900}));
-    const int slurries = value(QStringLiteral("select count(*) from S_OrgDung where BetriebsNr = 2 and OrgDngGrpNummer_Temp = 1")).toInt();
+    const int slurries =
+        value(QStringLiteral("select count(*) from S_OrgDung where BetriebsNr = 2 and OrgDngGrpNummer_Temp = 1"))
+            .toInt();
     ASSERT_GT(slurries, 1);
     form.setFilter(Page::Organic, QStringLiteral("Gülle"), PreSelection::OrganicFilter(1));
     organic.setRecNo(2);
@@ -185,7 +207,8 @@ TEST_F(PreSelectionFixture, selectAllFollowsTheFilterForBothManagementsAndOnlyTh
     EXPECT_EQ(chosen(3, QStringLiteral("S_OrgDung")), 0);
     EXPECT_EQ(organic.RecNo(), 2) << "the cursor returns to the same row number";
     EXPECT_TRUE(organic.FieldByName(QStringLiteral("Auswahl"))->AsBoolean()) << "the grid was re-read";
-    EXPECT_EQ(form.filterButton(Page::Organic, QStringLiteral("Gülle"))->styleSheet().contains(QStringLiteral("red")), true);
+    EXPECT_EQ(form.filterButton(Page::Organic, QStringLiteral("Gülle"))->styleSheet().contains(QStringLiteral("red")),
+              true);
 
     // Without a filter every row of the farm; "alle aufheben" clears them.
     form.setFilter(Page::Mineral, QStringLiteral("Alle"), QString());
@@ -202,25 +225,31 @@ TEST_F(PreSelectionFixture, selectAllFollowsTheFilterForBothManagementsAndOnlyTh
 
 TEST_F(PreSelectionFixture, chooseUsedTakesTheFarmsRecords)
 {
-    const int mineral = value(QStringLiteral("select DuengeMittelNr from S_MinDung where BetriebsNr = 2 limit 1")).toInt();
+    const int mineral =
+        value(QStringLiteral("select DuengeMittelNr from S_MinDung where BetriebsNr = 2 limit 1")).toInt();
     const int crop = 224101;
     c.Execute(QStringLiteral("UPDATE S_MinDung SET Auswahl = 1 WHERE BetriebsNr = 2"));
-    c.Execute(QStringLiteral("INSERT INTO Dung (BetriebsNr, Jahr, Parzelle, ProbenID, Kategorie, DngNummer, Menge) VALUES (2, 2024, 1, NULL, 1, %1, 2)").arg(mineral));
-    c.Execute(QStringLiteral("INSERT INTO Schlag (BetriebsNr, Jahr, Parzelle, Vorfrucht) VALUES (2, 2024, 1, %1)").arg(crop));
+    c.Execute(QStringLiteral("INSERT INTO Dung (BetriebsNr, Jahr, Parzelle, ProbenID, Kategorie, DngNummer, Menge) "
+                             "VALUES (2, 2024, 1, NULL, 1, %1, 2)")
+                  .arg(mineral));
+    c.Execute(
+        QStringLiteral("INSERT INTO Schlag (BetriebsNr, Jahr, Parzelle, Vorfrucht) VALUES (2, 2024, 1, %1)").arg(crop));
     c.Execute(QStringLiteral("UPDATE S_KulturenNP SET Auswahl = 1 WHERE BetriebsNr = 2 AND FA_NR = 257201"));
     TVorauswahlForm form(c, 2, 2024);
     form.chooseUsed(Page::Mineral);
     EXPECT_EQ(chosen(2, QStringLiteral("S_MinDung")), 1);
     form.chooseUsed(Page::Crops);
-    EXPECT_EQ(value(QStringLiteral("select group_concat(FA_NR) from (select FA_NR from S_KulturenNP where BetriebsNr = 2 and "
-                                   "Auswahl = 1 order by FA_NR)"))
-                  .toString(),
-              QStringLiteral("224101,257201"))
+    EXPECT_EQ(
+        value(QStringLiteral("select group_concat(FA_NR) from (select FA_NR from S_KulturenNP where BetriebsNr = 2 and "
+                             "Auswahl = 1 order by FA_NR)"))
+            .toString(),
+        QStringLiteral("224101,257201"))
         << "crops are added, earlier choices stay";
     // A farm without a year: nothing happens.
     c.Execute(QStringLiteral("UPDATE S_MinDung SET Auswahl = 1 WHERE BetriebsNr = 3"));
     PreSelection::ChooseUsed(c, Page::Mineral, 3);
-    EXPECT_EQ(chosen(3, QStringLiteral("S_MinDung")), value(QStringLiteral("select count(*) from S_MinDung where BetriebsNr = 3")).toInt());
+    EXPECT_EQ(chosen(3, QStringLiteral("S_MinDung")),
+              value(QStringLiteral("select count(*) from S_MinDung where BetriebsNr = 3")).toInt());
 }
 
 TEST_F(PreSelectionFixture, ownOrganicFertilizerIsNumberedNamedOnceAndReachesTheRecordsOnClosing)
@@ -234,8 +263,8 @@ TEST_F(PreSelectionFixture, ownOrganicFertilizerIsNumberedNamedOnceAndReachesThe
     // Group first, then the origin: the origins of the chosen group, the first one applied at once.
     EXPECT_FALSE(form->leaveGroup());
     form->enterOrigin();
-    EXPECT_EQ(dialogs->texts(),
-              (QStringList{QStringLiteral("Bitte erst Gruppe auswählen"), QStringLiteral("Bitte erst Org-Dünger-Gruppe auswählen")}));
+    EXPECT_EQ(dialogs->texts(), (QStringList{QStringLiteral("Bitte erst Gruppe auswählen"),
+                                             QStringLiteral("Bitte erst Org-Dünger-Gruppe auswählen")}));
     auto *group = qobject_cast<QComboBox *>(form->edit(QStringLiteral("Gruppe")));
     ASSERT_NE(group, nullptr);
     const int slurry = group->findText(QStringLiteral("Gülle"));
@@ -244,7 +273,8 @@ TEST_F(PreSelectionFixture, ownOrganicFertilizerIsNumberedNamedOnceAndReachesThe
     EXPECT_TRUE(form->leaveGroup()) << dialogs->texts().join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(organic.FieldByName(QStringLiteral("OrgDngGrp"))->AsString(), QStringLiteral("Gülle"));
     EXPECT_EQ(organic.FieldByName(QStringLiteral("OrgDngGrpNummer"))->AsInteger(), 1);
-    const QVariant firstOrigin = value(QStringLiteral("select TaVerfNr from S_OD_AusbringVerlusteNP where GruppeNr = 1 limit 1"));
+    const QVariant firstOrigin =
+        value(QStringLiteral("select TaVerfNr from S_OD_AusbringVerlusteNP where GruppeNr = 1 limit 1"));
     EXPECT_EQ(organic.FieldByName(QStringLiteral("TaVerfNrNeu"))->AsInteger(), firstOrigin.toInt());
     EXPECT_EQ(organic.FieldByName(QStringLiteral("IstEigen"))->AsInteger(), 1);
     EXPECT_GT(organic.FieldByName(QStringLiteral("N_AnrechenbarAL"))->AsFloat(), 0);
@@ -265,7 +295,8 @@ TEST_F(PreSelectionFixture, ownOrganicFertilizerIsNumberedNamedOnceAndReachesThe
     const QString own = QStringLiteral("select %1 from S_OrgDung where BetriebsNr = 2 and IstEigen = 1");
     EXPECT_EQ(value(own.arg(QStringLiteral("OrgDng"))).toString(), QStringLiteral("_Gärrest A"));
     EXPECT_EQ(value(own.arg(QStringLiteral("OrgDngNummer = ID"))).toInt(), 1);
-    EXPECT_EQ(organic.FieldByName(QStringLiteral("OrgDng"))->AsString(), QStringLiteral("_Gärrest A")) << "positioned on the saved row";
+    EXPECT_EQ(organic.FieldByName(QStringLiteral("OrgDng"))->AsString(), QStringLiteral("_Gärrest A"))
+        << "positioned on the saved row";
     organic.Edit();
     organic.FieldByName(QStringLiteral("TM"))->setAsFloat(6);
     organic.Post();
@@ -273,25 +304,33 @@ TEST_F(PreSelectionFixture, ownOrganicFertilizerIsNumberedNamedOnceAndReachesThe
 
     // A record of it and of a shipped mineral fertilizer, with stale values.
     const int nr = value(own.arg(QStringLiteral("OrgDngNummer"))).toInt();
-    const int mineral = value(QStringLiteral("select DuengeMittelNr from S_MinDung where BetriebsNr = 2 and N > 0 limit 1")).toInt();
-    c.Execute(QStringLiteral("INSERT INTO Dung (BetriebsNr, Jahr, Parzelle, ProbenID, Kategorie, DngNummer, Dng, Menge, NT) VALUES "
-                             "(2, 2024, 1, NULL, 2, %1, 'alt', 10, 9), (2, 2024, 1, NULL, 1, %2, 'alt', 3, 0), "
-                             "(3, 2024, 1, NULL, 2, %1, 'fremd', 10, 9)")
-                  .arg(nr)
-                  .arg(mineral));
+    const int mineral =
+        value(QStringLiteral("select DuengeMittelNr from S_MinDung where BetriebsNr = 2 and N > 0 limit 1")).toInt();
+    c.Execute(
+        QStringLiteral(
+            "INSERT INTO Dung (BetriebsNr, Jahr, Parzelle, ProbenID, Kategorie, DngNummer, Dng, Menge, NT) VALUES "
+            "(2, 2024, 1, NULL, 2, %1, 'alt', 10, 9), (2, 2024, 1, NULL, 1, %2, 'alt', 3, 0), "
+            "(3, 2024, 1, NULL, 2, %1, 'fremd', 10, 9)")
+            .arg(nr)
+            .arg(mineral));
     form->reject();
     form.reset();
-    EXPECT_EQ(value(own.arg(QStringLiteral("round(P, 3) || '/' || round(P2O5, 4)"))).toString(), QStringLiteral("1.0/2.2914"))
+    EXPECT_EQ(value(own.arg(QStringLiteral("round(P, 3) || '/' || round(P2O5, 4)"))).toString(),
+              QStringLiteral("1.0/2.2914"))
         << "P filled in from P2O5 on closing";
-    EXPECT_EQ(value(QStringLiteral("select Dng || '/' || Nges || '/' || Nverf || '/' || round(P2O5, 4) from Dung where BetriebsNr = 2 "
-                                   "and Kategorie = 2"))
-                  .toString(),
-              QStringLiteral("_Gärrest A/40.0/20.0/2.2914"));
-    EXPECT_EQ(value(QStringLiteral("select Dng = (select Duengemittel from S_MinDung where BetriebsNr = 2 and DuengeMittelNr = %1) "
-                                   "and NT > 0 from Dung where Kategorie = 1")
-                        .arg(mineral))
-                  .toInt(),
-              1);
+    EXPECT_EQ(
+        value(QStringLiteral(
+                  "select Dng || '/' || Nges || '/' || Nverf || '/' || round(P2O5, 4) from Dung where BetriebsNr = 2 "
+                  "and Kategorie = 2"))
+            .toString(),
+        QStringLiteral("_Gärrest A/40.0/20.0/2.2914"));
+    EXPECT_EQ(
+        value(QStringLiteral(
+                  "select Dng = (select Duengemittel from S_MinDung where BetriebsNr = 2 and DuengeMittelNr = %1) "
+                  "and NT > 0 from Dung where Kategorie = 1")
+                  .arg(mineral))
+            .toInt(),
+        1);
     EXPECT_EQ(value(QStringLiteral("select Dng from Dung where BetriebsNr = 3")).toString(), QStringLiteral("fremd"));
 }
 
@@ -304,8 +343,9 @@ TEST_F(PreSelectionFixture, ownMineralAndSubstancesAndDeletingOnlyOwnRows)
     mineral.FieldByName(QStringLiteral("N"))->setAsFloat(27);
     mineral.FieldByName(QStringLiteral("Herkunft_Nr"))->setAsInteger(3);
     mineral.Post();
-    EXPECT_EQ(value(QStringLiteral("select Duengemittel || '/' || DuengerGruppe || '/' || Auswahl || '/' || (DuengeMittelNr = ID) "
-                                   "from S_MinDung where DuengerGruppeNr = 999"))
+    EXPECT_EQ(value(QStringLiteral(
+                        "select Duengemittel || '/' || DuengerGruppe || '/' || Auswahl || '/' || (DuengeMittelNr = ID) "
+                        "from S_MinDung where DuengerGruppeNr = 999"))
                   .toString(),
               QStringLiteral("_Eigener KAS/eigene/1/1"));
 
@@ -322,16 +362,18 @@ TEST_F(PreSelectionFixture, ownMineralAndSubstancesAndDeletingOnlyOwnRows)
     EXPECT_EQ(mineral.RecordCount(), before - 1);
 
     // Substances number on from the highest in the whole table.
-    c.Execute(QStringLiteral("INSERT INTO S_AndereStoffe (BetriebsNr, StoffNr, Stoff, Herkunft_Nr) VALUES (3, 7, 'fremd', 2)"));
+    c.Execute(QStringLiteral(
+        "INSERT INTO S_AndereStoffe (BetriebsNr, StoffNr, Stoff, Herkunft_Nr) VALUES (3, 7, 'fremd', 2)"));
     TADODataSetMod &other = form.dataSet(Page::Other);
     form.createSubstance(2);
     other.FieldByName(QStringLiteral("Stoff"))->setAsString(QStringLiteral("Blumenerde"));
     other.FieldByName(QStringLiteral("Herkunft_Nr"))->setAsInteger(3);
     other.Post();
-    EXPECT_EQ(value(QStringLiteral("select StoffNr || '/' || StoffGruppeNr || '/' || StoffGruppe from S_AndereStoffe where "
-                                   "BetriebsNr = 2"))
-                  .toString(),
-              QStringLiteral("8/2/Kultursubstrate"));
+    EXPECT_EQ(
+        value(QStringLiteral("select StoffNr || '/' || StoffGruppeNr || '/' || StoffGruppe from S_AndereStoffe where "
+                             "BetriebsNr = 2"))
+            .toString(),
+        QStringLiteral("8/2/Kultursubstrate"));
 }
 
 TEST_F(PreSelectionFixture, rowsComeOnlyFromTheCreateButtons)
@@ -360,7 +402,8 @@ TEST_F(PreSelectionFixture, rowsComeOnlyFromTheCreateButtons)
     EXPECT_EQ(chosen(2, QStringLiteral("S_Tiere")), 1);
     EXPECT_EQ(animals.RecNo(), 2);
     QTest::keyClick(grid, Qt::Key_S);
-    EXPECT_TRUE(animals.FieldByName(QStringLiteral("TIERART"))->AsString().startsWith(QLatin1Char('S'), Qt::CaseInsensitive));
+    EXPECT_TRUE(
+        animals.FieldByName(QStringLiteral("TIERART"))->AsString().startsWith(QLatin1Char('S'), Qt::CaseInsensitive));
 }
 
 TEST_F(PreSelectionFixture, firstYearCaptionStays)
@@ -389,13 +432,16 @@ TEST_F(PreSelectionFixture, animalListFollowsTheYearsChoiceInState12)
     {
         int bundesland, tierauswahl;
         const char *flag;
-    } cases[] = {{12, 1, "TB_Foerderung"}, {12, 2, "Fuetterung"}, {12, 4, "Tierauswahl"}, {12, 3, "DueV"}, {3, 1, "DueV"}};
+    } cases[] = {
+        {12, 1, "TB_Foerderung"}, {12, 2, "Fuetterung"}, {12, 4, "Tierauswahl"}, {12, 3, "DueV"}, {3, 1, "DueV"}};
     for (const auto &k : cases) {
         c.Execute(QStringLiteral("UPDATE Betriebe SET Bundesland = %1 WHERE ID = 2").arg(k.bundesland));
         c.Execute(QStringLiteral("UPDATE DuengeJahr SET Tierauswahl = %1 WHERE BetriebsNr = 2").arg(k.tierauswahl));
         TVorauswahlForm form(c, 2, 2024);
         EXPECT_EQ(form.dataSet(Page::Animals).RecordCount(),
-                  value(QStringLiteral("select count(*) from S_Tiere where BetriebsNr = 2 and %1 = 1").arg(QLatin1String(k.flag))).toInt())
+                  value(QStringLiteral("select count(*) from S_Tiere where BetriebsNr = 2 and %1 = 1")
+                            .arg(QLatin1String(k.flag)))
+                      .toInt())
             << k.bundesland << "/" << k.tierauswahl;
     }
 }
@@ -416,8 +462,9 @@ TEST_F(PreSelectionFixture, closingSavesACompletePendingRowAndDropsAnIncompleteO
     mineral.FieldByName(QStringLiteral("Herkunft_Nr"))->setAsInteger(3);
     form->reject();
     form.reset();
-    EXPECT_EQ(value(QStringLiteral("select Duengemittel || '/' || N from S_MinDung where DuengerGruppeNr = 999")).toString(),
-              QStringLiteral("_Eigener KAS/27.0"));
+    EXPECT_EQ(
+        value(QStringLiteral("select Duengemittel || '/' || N from S_MinDung where DuengerGruppeNr = 999")).toString(),
+        QStringLiteral("_Eigener KAS/27.0"));
     EXPECT_EQ(value(QStringLiteral("select count(*) from S_AndereStoffe where Stoff = 'ohne Herkunft'")).toInt(), 0);
     EXPECT_TRUE(dialogs->texts().isEmpty()) << dialogs->texts().join(QLatin1Char('|')).toStdString();
 }
@@ -477,7 +524,8 @@ TEST_F(PreSelectionFixture, ownOrganicOriginBeforeTheGroupAsksOnceAndTheGroupOpe
     QTest::keyClicks(group->view(), QStringLiteral("G")); // the first entry with G: Gülle
     QTest::keyClick(group->view(), Qt::Key_Return);
     QApplication::processEvents();
-    EXPECT_EQ(form.dataSet(Page::Organic).FieldByName(QStringLiteral("OrgDngGrp"))->AsString(), QStringLiteral("Gülle"));
+    EXPECT_EQ(form.dataSet(Page::Organic).FieldByName(QStringLiteral("OrgDngGrp"))->AsString(),
+              QStringLiteral("Gülle"));
     EXPECT_TRUE(windowed->texts().isEmpty()) << windowed->texts().join(QLatin1Char('|')).toStdString();
     CancelIfEditing(form.dataSet(Page::Organic));
     form.reject();

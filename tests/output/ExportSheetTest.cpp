@@ -1,8 +1,8 @@
-#include "CsvExportSheet.h"
 #include "ScriptedDialogs.h"
-#include "WorkbookExportSheet.h"
-#include "sheet/SheetFiles.h"
-#include "sheet/SheetFormat.h"
+#include "controls/sheet/SheetFiles.h"
+#include "controls/sheet/SheetFormat.h"
+#include "output/CsvExportSheet.h"
+#include "output/WorkbookExportSheet.h"
 
 #include <QDir>
 #include <QFile>

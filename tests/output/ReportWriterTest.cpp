@@ -1,5 +1,5 @@
-#include "Hyphenator.h"
-#include "TPDFDruckausgabe.h"
+#include "output/Hyphenator.h"
+#include "output/TPDFDruckausgabe.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -67,8 +67,9 @@ TEST(ReportWriter, textBoxDropsWhatDoesNotFit)
     TPDFDruckausgabe r(0);
     r.SetOrientation(0);
     r.SetFont(10, 0, Qt::black, QStringLiteral("DejaVu Sans"), 0, 0);
-    const QString text = QStringLiteral("Die Düngebedarfsermittlung ist vor der ersten Düngung für jeden Schlag durchzuführen "
-                                        "und aufzuzeichnen; sie gilt für das ganze Düngejahr.");
+    const QString text =
+        QStringLiteral("Die Düngebedarfsermittlung ist vor der ersten Düngung für jeden Schlag durchzuführen "
+                       "und aufzuzeichnen; sie gilt für das ganze Düngejahr.");
     r.TextBox(text, 1, 0, 9, 40, 100, 20);
     ASSERT_EQ(r.Texts(0).size(), 2u) << "a 9 mm box with lines of about 4 mm holds two lines";
     EXPECT_NEAR(UnitsToMm(r.LineHeightUnits()), 4.2, 0.3);
@@ -110,12 +111,13 @@ TEST(ReportWriter, wordsBreakAtSyllablesWhenHyphenating)
         EXPECT_EQ(joined, QStringLiteral("Düngebedarfsermittlung"));
     }
     // Never inside "sch" or "ei".
-    for (const QString &word : {QStringLiteral("Wirtschaftsdünger"), QStringLiteral("Einarbeitung"), QStringLiteral("Mischeinheiten")})
+    for (const QString &word :
+         {QStringLiteral("Wirtschaftsdünger"), QStringLiteral("Einarbeitung"), QStringLiteral("Mischeinheiten")})
         for (int p : Hyphenator::BreakPoints(word)) {
             const QString around = word.mid(p - 2, 4).toLower();
             EXPECT_FALSE(word.mid(p - 1, 2).toLower() == QStringLiteral("ei")) << word.toStdString() << " " << p;
-            EXPECT_FALSE(around.contains(QStringLiteral("sch")) && around.indexOf(QStringLiteral("sch")) < 2
-                         && around.indexOf(QStringLiteral("sch")) + 3 > 2)
+            EXPECT_FALSE(around.contains(QStringLiteral("sch")) && around.indexOf(QStringLiteral("sch")) < 2 &&
+                         around.indexOf(QStringLiteral("sch")) + 3 > 2)
                 << word.toStdString() << " " << p;
         }
     // Digit groups and dots are never split; without hyphenation a word is cut where it must.
@@ -149,8 +151,8 @@ TEST(ReportWriter, pagesBecomeAPdf)
     r.TextSameLine(QStringLiteral("Name des Unternehmens"), 40);
     r.HLine(283, 40, 7);
     r.VLine(15, 25, 38);
-    r.TextBox(QStringLiteral("Die Düngebedarfsermittlung ist vor der ersten Düngung für jeden Schlag durchzuführen."), 1, 0, 30, 60,
-              45, 9);
+    r.TextBox(QStringLiteral("Die Düngebedarfsermittlung ist vor der ersten Düngung für jeden Schlag durchzuführen."),
+              1, 0, 30, 60, 45, 9);
     r.TextRightAt(QStringLiteral("Seite 1"), 0, 0, 200, 290);
     r.NewPage();
     r.TextRightAt(QStringLiteral("Seite 2"), 0, 0, 200, 290);
@@ -167,7 +169,9 @@ TEST(ReportWriter, pagesBecomeAPdf)
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QByteArray pdf = f.readAll();
     EXPECT_TRUE(pdf.startsWith("%PDF"));
-    EXPECT_EQ(pdf.count("/Type /Page\n") + pdf.count("/Type /Page\r") + pdf.count("/Type /Page>>") + pdf.count("/Type /Page "), 2);
+    EXPECT_EQ(pdf.count("/Type /Page\n") + pdf.count("/Type /Page\r") + pdf.count("/Type /Page>>") +
+                  pdf.count("/Type /Page "),
+              2);
     if (!qgetenv("NIVARO_SCREENSHOTS").isEmpty()) {
         QFile::remove(QString::fromLocal8Bit(qgetenv("NIVARO_SCREENSHOTS")) + QStringLiteral("/bericht.pdf"));
         QFile::copy(saved, QString::fromLocal8Bit(qgetenv("NIVARO_SCREENSHOTS")) + QStringLiteral("/bericht.pdf"));

@@ -1,9 +1,9 @@
-#include "ApplicationRecords.h"
+#include "records/ApplicationRecords.h"
 
-#include "FieldsAndCrops.h"
 #include "RecordsFixture.h"
 #include "ScriptedDialogs.h"
-#include "TADODataSetMod.h"
+#include "requirement/FieldsAndCrops.h"
+#include "store/TADODataSetMod.h"
 
 #include <gtest/gtest.h>
 

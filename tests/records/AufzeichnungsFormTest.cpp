@@ -1,12 +1,12 @@
-#include "FieldsAndCrops.h"
-#include "Panels.h"
 #include "RecordsFixture.h"
-#include "ScriptedDialogs.h"
-#include "TAufzeichnungsForm.h"
-#include "TDBGridMod.h"
-#include "TNaehrstoffeinsatzSeite.h"
-#include "TPDFDruckausgabe.h"
 #include "Screenshots.h"
+#include "ScriptedDialogs.h"
+#include "controls/Panels.h"
+#include "controls/TDBGridMod.h"
+#include "output/TPDFDruckausgabe.h"
+#include "records/ui/TAufzeichnungsForm.h"
+#include "records/ui/TNaehrstoffeinsatzSeite.h"
+#include "requirement/FieldsAndCrops.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -135,7 +135,8 @@ TEST_F(RecordsWindow, recordsNameTheirCropOnEveryField)
             if (grid->model()->index(r, 4).data().toInt() == f.parzelle)
                 row = r;
         ASSERT_GE(row, 0);
-        QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, grid->visualRect(grid->model()->index(row, 1)).center());
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          grid->visualRect(grid->model()->index(row, 1)).center());
         QApplication::processEvents();
         ASSERT_EQ(form.fields().FieldByName(QStringLiteral("Parzelle"))->AsInteger(), f.parzelle);
         QAbstractItemModel *records = form.recordGrid()->model();
@@ -438,10 +439,10 @@ TEST_F(RecordsWindow, balancePagesShowTheStatement)
     SaveScreenshot(form, "naehrstoffeinsatz-nitratgebiet");
 }
 
-#include "TEinhaltungsForm.h"
-#include "TErtragsForm.h"
-#include "TSchnellaufzeichnungForm.h"
 #include "WindowChecks.h"
+#include "records/ui/TEinhaltungsForm.h"
+#include "records/ui/TErtragsForm.h"
+#include "records/ui/TSchnellaufzeichnungForm.h"
 
 // The record windows at 1024 x 768, each kind of record shown once: every caption whole, every list
 // control opens on a click and changes nothing.

@@ -1,5 +1,5 @@
-#include "ApplicationRecords.h"
 #include "TempDatabase.h"
+#include "records/ApplicationRecords.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
-#include "ApplicationRecords.h"
 #include "CliRun.h"
 #include "TempDatabase.h"
+#include "records/ApplicationRecords.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,7 @@
-#include "ComplianceCheck.h"
-#include "CropHarvest.h"
+#include "records/ComplianceCheck.h"
+
 #include "RecordsFixture.h"
+#include "requirement/CropHarvest.h"
 
 #include <optional>
 
@@ -18,7 +19,8 @@ protected:
         c.Execute(QStringLiteral("INSERT INTO S_MinDung (BetriebsNr, DuengeMittelNr, Duengemittel, DuengerGruppeNr, N, "
                                  "P2O5, P, Auswahl, Herkunft_Nr) VALUES (2, 26, 'N 100', 1, 100, 0, 0, 1, 1)"));
         c.Execute(QStringLiteral(
-            "INSERT INTO S_OrgDung (BetriebsNr, OrgDngNummer, OrgDng, OrgDngGrpNummer, GruppeNr, TaVerfNr, TM, NT, NH4, "
+            "INSERT INTO S_OrgDung (BetriebsNr, OrgDngNummer, OrgDng, OrgDngGrpNummer, GruppeNr, TaVerfNr, TM, NT, "
+            "NH4, "
             "P, P2O5_Gehalt, N_AnrechenbarAL, N_AnrechenbarGL, N_AnrechenbarALWert, N_AnrechenbarGLWert, Auswahl, "
             "Herkunft_Nr) VALUES (2, 50, 'Rindermist', 2, 2, 4, 25, 5.9, 0.6, 1.4, 3.2, 25, 25, 1.475, 1.475, 1, 1)"));
         c.Execute(QStringLiteral("UPDATE Anbau SET KulturGruppe = 1"));
@@ -196,11 +198,8 @@ TEST_F(ComplianceDb, autumnSixtyThirty)
         std::optional<Schwere> expected;
         double wert, grenze;
     } cases[] = {
-        {false, 2, 29, 15, none, 0, 0},
-        {false, 2, 29, 16, F, 60.8, 60},
-        {false, 2, 26, 0.31, F, 31, 30},
-        {true, 2, 29, 15, none, 0, 0},
-        {true, 8, 29, 5, F, 19, 0},
+        {false, 2, 29, 15, none, 0, 0}, {false, 2, 29, 16, F, 60.8, 60}, {false, 2, 26, 0.31, F, 31, 30},
+        {true, 2, 29, 15, none, 0, 0},  {true, 8, 29, 5, F, 19, 0},
     };
     for (const Case &k : cases) {
         c.Execute(QStringLiteral("DELETE FROM Dung"));
@@ -229,11 +228,11 @@ TEST_F(ComplianceDb, grasslandInAutumn)
         std::optional<Schwere> expected;
         double wert, grenze;
     } cases[] = {
-        {false, {2023, 9, 1}, 21, none, 0, 0},      // 79.8
-        {false, {2023, 9, 1}, 22, F, 83.6, 80},     // 83.6
-        {false, {2023, 8, 31}, 22, none, 0, 0},     // before 1 September
-        {true, {2023, 9, 1}, 15, none, 0, 0},       // 57
-        {true, {2023, 9, 30}, 16, F, 60.8, 60},     // 60.8
+        {false, {2023, 9, 1}, 21, none, 0, 0},  // 79.8
+        {false, {2023, 9, 1}, 22, F, 83.6, 80}, // 83.6
+        {false, {2023, 8, 31}, 22, none, 0, 0}, // before 1 September
+        {true, {2023, 9, 1}, 15, none, 0, 0},   // 57
+        {true, {2023, 9, 30}, 16, F, 60.8, 60}, // 60.8
     };
     for (const Case &k : cases) {
         c.Execute(QStringLiteral("DELETE FROM Dung"));
@@ -329,12 +328,13 @@ TEST_F(ComplianceDb, phosphateOnAClassEFieldOverThreeYears)
         {2, 25, 3, none, 0},
     };
     for (const Case &k : cases) {
-        c.Execute(QStringLiteral("UPDATE Schlag SET P_Methode = %1, P2O5_Gehalt = %2, P_GehaltsKlasse = 'E', P_Jahre = %3, "
-                                 "P2O5_EGes = %4 WHERE Jahr = 2023 AND Parzelle = 1")
-                      .arg(k.method)
-                      .arg(k.content)
-                      .arg(k.years)
-                      .arg(QString::fromLatin1(k.removal)));
+        c.Execute(
+            QStringLiteral("UPDATE Schlag SET P_Methode = %1, P2O5_Gehalt = %2, P_GehaltsKlasse = 'E', P_Jahre = %3, "
+                           "P2O5_EGes = %4 WHERE Jahr = 2023 AND Parzelle = 1")
+                .arg(k.method)
+                .arg(k.content)
+                .arg(k.years)
+                .arg(QString::fromLatin1(k.removal)));
         const auto f = findings(RegelPhosphat);
         EXPECT_EQ(severityOf(f), k.expected) << k.method << " " << k.content << " " << k.years;
         if (!f.empty()) {
@@ -349,16 +349,18 @@ TEST_F(ComplianceDb, phosphateOnAClassEFieldOverThreeYears)
 TEST_F(ComplianceDb, changesNothingAndSortsFehlerFirst)
 {
     c.Execute(QStringLiteral("UPDATE Anbau SET Duengebedarf = 200 WHERE ID = 101"));
-    record(Kategorie::Mineral, 26, 2.1, QDate(2023, 3, 20));   // Hinweis on field 1
-    record(Kategorie::Mineral, 25, 1, QDate(2023, 1, 10), 4);  // Fehler on field 4 (and no requirement)
-    const auto before = c.ScalarValue(QStringLiteral("SELECT group_concat(ID || ':' || Nges || ':' || Datum) FROM Dung"));
+    record(Kategorie::Mineral, 26, 2.1, QDate(2023, 3, 20));  // Hinweis on field 1
+    record(Kategorie::Mineral, 25, 1, QDate(2023, 1, 10), 4); // Fehler on field 4 (and no requirement)
+    const auto before =
+        c.ScalarValue(QStringLiteral("SELECT group_concat(ID || ':' || Nges || ':' || Datum) FROM Dung"));
     const auto all = ComplianceCheck::Run(c, 2, 2023);
     ASSERT_GE(all.size(), 2u);
     EXPECT_EQ(all.front().schwere, F);
     EXPECT_EQ(all.back().schwere, H);
     EXPECT_EQ(all.back().parzelle, 1);
     EXPECT_TRUE(HasError(all));
-    EXPECT_EQ(c.ScalarValue(QStringLiteral("SELECT group_concat(ID || ':' || Nges || ':' || Datum) FROM Dung")), before);
+    EXPECT_EQ(c.ScalarValue(QStringLiteral("SELECT group_concat(ID || ':' || Nges || ':' || Datum) FROM Dung")),
+              before);
 }
 
 // The harvest date: stored on the crop, refused outside the year and the next, emptied by an invalid date.

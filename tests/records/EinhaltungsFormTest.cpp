@@ -1,10 +1,10 @@
-#include "ComplianceCheck.h"
-#include "RecordReports.h"
 #include "RecordsFixture.h"
 #include "ScriptedDialogs.h"
-#include "TAufzeichnungsForm.h"
-#include "TEinhaltungsForm.h"
-#include "TPDFDruckausgabe.h"
+#include "output/TPDFDruckausgabe.h"
+#include "records/ComplianceCheck.h"
+#include "records/RecordReports.h"
+#include "records/ui/TAufzeichnungsForm.h"
+#include "records/ui/TEinhaltungsForm.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -56,7 +56,8 @@ TEST_F(ComplianceWindow, zumSchlagSelectsTheFieldInTheRecordsWindow)
         EXPECT_EQ(form->windowTitle(), QStringLiteral("Einhaltungsprüfung:  Hof Süd / 2023"));
         EXPECT_EQ(rowTexts(grid, 0), (std::vector<QString>{QStringLiteral("Fehler"), QStringLiteral("Fehler"),
                                                            QStringLiteral("Hinweis")}));
-        EXPECT_EQ(rowTexts(grid, 1), (std::vector<QString>{QStringLiteral("4"), QStringLiteral("4"), QStringLiteral("1")}));
+        EXPECT_EQ(rowTexts(grid, 1),
+                  (std::vector<QString>{QStringLiteral("4"), QStringLiteral("4"), QStringLiteral("1")}));
         EXPECT_EQ(grid->item(2, 6)->text(), QStringLiteral("205,0"));
         EXPECT_EQ(grid->item(2, 7)->text(), QStringLiteral("200,0"));
         // The explanation follows the chosen row.

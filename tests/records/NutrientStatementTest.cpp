@@ -1,8 +1,8 @@
-#include "NutrientStatement.h"
+#include "records/NutrientStatement.h"
 
-#include "ApplicationRecords.h"
-#include "FieldsAndCrops.h"
 #include "TempDatabase.h"
+#include "records/ApplicationRecords.h"
+#include "requirement/FieldsAndCrops.h"
 
 #include <functional>
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 // Quick recording: the checks of a sheet row and the storing of all rows in one step.
-#include "QuickRecording.h"
+#include "records/QuickRecording.h"
 
 #include "RecordsFixture.h"
-#include "sheet/SheetCells.h"
-#include "sheet/SheetFiles.h"
+#include "controls/sheet/SheetCells.h"
+#include "controls/sheet/SheetFiles.h"
 
 #include <QDir>
 #include <QFile>

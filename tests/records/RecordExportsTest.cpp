@@ -1,15 +1,15 @@
-#include "RecordExports.h"
+#include "records/RecordExports.h"
 
-#include "FieldsAndCrops.h"
 #include "RecordsFixture.h"
 #include "ScriptedDialogs.h"
-#include "TAufzeichnungsForm.h"
-#include "TExcelZugriff.h"
-#include "THF1Book.h"
-#include "TextHelpers.h"
-#include "Win1252.h"
-#include "sheet/SheetCells.h"
-#include "sheet/SheetFiles.h"
+#include "controls/THF1Book.h"
+#include "controls/sheet/SheetCells.h"
+#include "controls/sheet/SheetFiles.h"
+#include "output/TExcelZugriff.h"
+#include "records/ui/TAufzeichnungsForm.h"
+#include "requirement/FieldsAndCrops.h"
+#include "store/TextHelpers.h"
+#include "store/Win1252.h"
 
 #include <QDir>
 #include <QFile>
@@ -72,11 +72,10 @@ protected:
     void SetUp() override
     {
         RecordsDb::SetUp();
-        c.Execute(
-            QStringLiteral("UPDATE Betriebe SET Betriebsname = :n, EU_NUMMER = ' 1234 ', SitzStrasse = :s, "
-                           "SitzPLZ = '12345', SitzOrt = 'Heide', SitzOrtsTeil = 'Nord', KreisNr = 7, "
-                           "Kreis = ' Landkreis ', BKR = 104 WHERE ID = 2"),
-            {{QStringLiteral(":n"), kFarmName}, {QStringLiteral(":s"), QStringLiteral("Feldweg 1\r\nHof 2")}});
+        c.Execute(QStringLiteral("UPDATE Betriebe SET Betriebsname = :n, EU_NUMMER = ' 1234 ', SitzStrasse = :s, "
+                                 "SitzPLZ = '12345', SitzOrt = 'Heide', SitzOrtsTeil = 'Nord', KreisNr = 7, "
+                                 "Kreis = ' Landkreis ', BKR = 104 WHERE ID = 2"),
+                  {{QStringLiteral(":n"), kFarmName}, {QStringLiteral(":s"), QStringLiteral("Feldweg 1\r\nHof 2")}});
         c.Execute(QStringLiteral("UPDATE DuengeJahr SET Ackerland = 8, Gruenland = 2.25, Betriebsgroesse = 10.25, "
                                  "Flaeche170kg = 10, IsOeko = 0, ErstellungsdatumAufzeichnungBedarf = '2024-01-15' "
                                  "WHERE BetriebsNr = 2 AND Duengejahr = 2023"));
@@ -273,8 +272,8 @@ TEST_F(RecordExportsDb, windowButtonsWriteTheChosenFile)
         hidden->click();
         for (const char *name : {"Duengungen_007_000000001234_2023.TXT", "Anl5_007_000000001234_2023.TXT",
                                  "Anl5NG_007_000000001234_2023.TXT"})
-            EXPECT_TRUE(QFile::exists(out.filePath(QStringLiteral("Meldepflichten_2023/B_000000001234/") +
-                                                   QString::fromLatin1(name))))
+            EXPECT_TRUE(QFile::exists(
+                out.filePath(QStringLiteral("Meldepflichten_2023/B_000000001234/") + QString::fromLatin1(name))))
                 << name;
     }
     SheetHooks::FileDialogHook() = previous;

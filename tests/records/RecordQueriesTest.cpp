@@ -1,7 +1,7 @@
-#include "RecordQueries.h"
+#include "records/RecordQueries.h"
 
-#include "FieldsAndCrops.h"
 #include "RecordsFixture.h"
+#include "requirement/FieldsAndCrops.h"
 
 #include <gtest/gtest.h>
 

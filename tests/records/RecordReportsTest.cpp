@@ -1,6 +1,6 @@
-#include "RecordReports.h"
+#include "records/RecordReports.h"
 
-#include "TPDFDruckausgabe.h"
+#include "output/TPDFDruckausgabe.h"
 
 #include <QFile>
 #include <QTextStream>

@@ -1,8 +1,8 @@
 // A farm with fields, crops and chosen master rows for the tests of the application records.
 #pragma once
 
-#include "ApplicationRecords.h"
 #include "TempDatabase.h"
+#include "records/ApplicationRecords.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 // The quick-recording window: keyboard entry, the lists on the right, storing and discarding.
-#include "QuickRecording.h"
 #include "RecordsFixture.h"
-#include "ScriptedDialogs.h"
-#include "TDBGridMod.h"
-#include "THF1Book.h"
-#include "TSchnellaufzeichnungForm.h"
 #include "Screenshots.h"
+#include "ScriptedDialogs.h"
+#include "controls/TDBGridMod.h"
+#include "controls/THF1Book.h"
+#include "records/QuickRecording.h"
+#include "records/ui/TSchnellaufzeichnungForm.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -1,30 +1,35 @@
+#include "records/Yields.h"
+
 #include "ScriptedDialogs.h"
-#include "TErtragsForm.h"
 #include "TempDatabase.h"
-#include "TextHelpers.h"
-#include "Yields.h"
+#include "WindowedDialogs.h"
+#include "records/ui/TErtragsForm.h"
+#include "store/TextHelpers.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
-#include "WindowedDialogs.h"
-#include <QLineEdit>
 
 TEST(Yields, plausibilityAndYearColumns)
 {
     EXPECT_EQ(Yields::CheckRow(0, 0, 80, 2024).isEmpty(), false) << "no yield is out of range when the level is known";
     EXPECT_EQ(Yields::CheckRow(0, 0, 1, 2024), QString());
-    EXPECT_EQ(Yields::CheckRow(7.9, 0, 80, 2024),
-              QStringLiteral("Der tatsächliche Ertrag im Normalgebiet liegt außerhalb des zulässigen Bereichs von 8 und 180 dt/ha. "
-                             "Bitte korrigieren."));
-    EXPECT_EQ(Yields::CheckRow(80, 200, 80, 2024),
-              QStringLiteral("Der tatsächliche Ertrag im Nitratgebiet liegt außerhalb des zulässigen Bereichs von 8 und 180 dt/ha. "
-                             "Bitte korrigieren."));
+    EXPECT_EQ(
+        Yields::CheckRow(7.9, 0, 80, 2024),
+        QStringLiteral(
+            "Der tatsächliche Ertrag im Normalgebiet liegt außerhalb des zulässigen Bereichs von 8 und 180 dt/ha. "
+            "Bitte korrigieren."));
+    EXPECT_EQ(
+        Yields::CheckRow(80, 200, 80, 2024),
+        QStringLiteral(
+            "Der tatsächliche Ertrag im Nitratgebiet liegt außerhalb des zulässigen Bereichs von 8 und 180 dt/ha. "
+            "Bitte korrigieren."));
     EXPECT_EQ(Yields::CheckRow(80, 200, 80, 2020), QString()) << "no nitrate-area yield up to 2020";
     EXPECT_EQ(Yields::CheckRow(80, 0, 80, 2024), QString());
     EXPECT_EQ(Yields::YearColumn(2024), QStringLiteral("TatsErtrag_24"));
@@ -32,23 +37,27 @@ TEST(Yields, plausibilityAndYearColumns)
     EXPECT_EQ(Yields::PreviousYearColumn(2019), QStringLiteral("TatsErtrag_18"));
     EXPECT_EQ(Yields::PreviousYearColumn(2020), QStringLiteral("TatsErtrag_19"));
     EXPECT_EQ(Yields::PreviousYearColumn(2024), QStringLiteral("TatsErtrag_23"));
-    EXPECT_EQ(Yields::FileName(64, QStringLiteral(" 27612000001 "), 2024), QStringLiteral("Ertraege_064_027612000001_2024.TXT"));
+    EXPECT_EQ(Yields::FileName(64, QStringLiteral(" 27612000001 "), 2024),
+              QStringLiteral("Ertraege_064_027612000001_2024.TXT"));
 }
 
 namespace {
 void farmWithCrops(TADOModConnection &c)
 {
-    c.Execute(QStringLiteral("insert into Betriebe (ID, Betriebsname, EU_NUMMER, SitzOrt, KreisNr, Kreis, BKR) values "
-                             "(2, 'Hof Süd', '276120000001', 'Beelitz', 69, 'Potsdam-Mittelmark', 104), (3, 'Andere', '', '', 0, '', 0)"));
-    c.Execute(QStringLiteral("insert into S_KulturenNP (BetriebsNr, FA_NR, Kultur, Kulturgruppe, Ertragsniveau, FRU_ARTGRNR, Auswahl, "
-                             "TatsErtrag, TatsErtrag_23, IsEinzelErtrag) values "
-                             "(2, 224101, 'Winterweizen A, B', 1, 80, 100, 1, 80, 77.5, 0), "
-                             "(2, 257201, 'Wiesen 4-Schnittnutzung', 2, 90, 320, 0, 0, 0, 1), "
-                             "(2, 394101, 'Rotationsbrache mit Leguminosen', 1, 0, 750, 1, 0, 0, 0), "
-                             "(2, 244101, 'Silomais', 1, 450, 310, 0, 0, 0, 0), "
-                             "(3, 224101, 'Winterweizen A, B', 1, 80, 100, 1, 80, 0, 0)"));
+    c.Execute(QStringLiteral(
+        "insert into Betriebe (ID, Betriebsname, EU_NUMMER, SitzOrt, KreisNr, Kreis, BKR) values "
+        "(2, 'Hof Süd', '276120000001', 'Beelitz', 69, 'Potsdam-Mittelmark', 104), (3, 'Andere', '', '', 0, '', 0)"));
+    c.Execute(QStringLiteral(
+        "insert into S_KulturenNP (BetriebsNr, FA_NR, Kultur, Kulturgruppe, Ertragsniveau, FRU_ARTGRNR, Auswahl, "
+        "TatsErtrag, TatsErtrag_23, IsEinzelErtrag) values "
+        "(2, 224101, 'Winterweizen A, B', 1, 80, 100, 1, 80, 77.5, 0), "
+        "(2, 257201, 'Wiesen 4-Schnittnutzung', 2, 90, 320, 0, 0, 0, 1), "
+        "(2, 394101, 'Rotationsbrache mit Leguminosen', 1, 0, 750, 1, 0, 0, 0), "
+        "(2, 244101, 'Silomais', 1, 450, 310, 0, 0, 0, 0), "
+        "(3, 224101, 'Winterweizen A, B', 1, 80, 100, 1, 80, 0, 0)"));
     c.Execute(QStringLiteral("insert into DuengeJahr (BetriebsNr, Duengejahr) values (2, 2024)"));
-    c.Execute(QStringLiteral("insert into Schlag (BetriebsNr, Jahr, Parzelle, Folgefrucht_1) values (2, 2024, 1, 257201)"));
+    c.Execute(
+        QStringLiteral("insert into Schlag (BetriebsNr, Jahr, Parzelle, Folgefrucht_1) values (2, 2024, 1, 257201)"));
 }
 } // namespace
 
@@ -63,7 +72,8 @@ TEST(Yields, windowListsChosenAndUsedCropsAndChecksBeforeSaving)
     ASSERT_EQ(m->rowCount(), 2) << "chosen or used crops of the farm, no fallow";
     EXPECT_EQ(m->index(0, 0).data().toString(), QStringLiteral("Wiesen 4-Schnittnutzung"));
     EXPECT_EQ(m->index(1, YieldListModel::Vorjahr).data().toString(), QStringLiteral("77,5"));
-    EXPECT_EQ(m->headerData(YieldListModel::Ertrag, Qt::Horizontal).toString(), QStringLiteral("betrieblicher Ertrag 2024"));
+    EXPECT_EQ(m->headerData(YieldListModel::Ertrag, Qt::Horizontal).toString(),
+              QStringLiteral("betrieblicher Ertrag 2024"));
     // Each row shows its own unit: dry matter for the meadow only.
     EXPECT_EQ(m->index(0, YieldListModel::Einheit).data().toString(), QStringLiteral("dt TM/ha"));
     EXPECT_EQ(m->index(1, YieldListModel::Einheit).data().toString(), QStringLiteral("dt/ha"));
@@ -74,23 +84,31 @@ TEST(Yields, windowListsChosenAndUsedCropsAndChecksBeforeSaving)
     EXPECT_EQ(m->index(0, YieldListModel::Ertrag).data(Qt::BackgroundRole).value<QColor>(), QColor(243, 175, 175));
     ASSERT_TRUE(m->setData(m->index(1, YieldListModel::Ertrag), QStringLiteral("180,1"), Qt::EditRole));
     EXPECT_FALSE(form.saveRow());
-    EXPECT_EQ(dialogs->texts().value(0),
-              QStringLiteral("Der tatsächliche Ertrag im Normalgebiet liegt außerhalb des zulässigen Bereichs von 8 und 180 dt/ha. "
-                             "Bitte korrigieren."));
+    EXPECT_EQ(
+        dialogs->texts().value(0),
+        QStringLiteral(
+            "Der tatsächliche Ertrag im Normalgebiet liegt außerhalb des zulässigen Bereichs von 8 und 180 dt/ha. "
+            "Bitte korrigieren."));
     EXPECT_EQ(form.list().State(), DataSetState::Edit);
     ASSERT_TRUE(m->setData(m->index(1, YieldListModel::Ertrag), QStringLiteral("75"), Qt::EditRole));
     EXPECT_TRUE(form.saveRow());
-    EXPECT_EQ(c.ScalarValue(QStringLiteral("select TatsErtrag || '/' || TatsErtrag_24 from S_KulturenNP where BetriebsNr = 2 and "
-                                           "FA_NR = 224101"))
+    EXPECT_EQ(c.ScalarValue(QStringLiteral(
+                                "select TatsErtrag || '/' || TatsErtrag_24 from S_KulturenNP where BetriebsNr = 2 and "
+                                "FA_NR = 224101"))
                   .toString(),
               QStringLiteral("75.0/75.0"));
-    EXPECT_EQ(m->headerData(YieldListModel::Vorjahr, Qt::Horizontal).toString(), QStringLiteral("Durchschnittsertrag Vorjahr"));
-    EXPECT_DOUBLE_EQ(c.ScalarValue(QStringLiteral("select TatsErtrag from S_KulturenNP where BetriebsNr = 3")).toDouble(), 80)
+    EXPECT_EQ(m->headerData(YieldListModel::Vorjahr, Qt::Horizontal).toString(),
+              QStringLiteral("Durchschnittsertrag Vorjahr"));
+    EXPECT_DOUBLE_EQ(
+        c.ScalarValue(QStringLiteral("select TatsErtrag from S_KulturenNP where BetriebsNr = 3")).toDouble(), 80)
         << "another farm's row is not touched";
     // A double click toggles "anderer Ertrag möglich" and saves at once.
     form.toggleEinzelertrag(1);
     EXPECT_EQ(m->index(1, YieldListModel::Einzelertrag).data().toString(), QStringLiteral("Ja"));
-    EXPECT_EQ(c.ScalarValue(QStringLiteral("select IsEinzelErtrag from S_KulturenNP where BetriebsNr = 2 and FA_NR = 224101")).toInt(), 1);
+    EXPECT_EQ(
+        c.ScalarValue(QStringLiteral("select IsEinzelErtrag from S_KulturenNP where BetriebsNr = 2 and FA_NR = 224101"))
+            .toInt(),
+        1);
 }
 
 TEST(Yields, year2020HidesTheNitrateAreaAndTheFileWritesZero)
@@ -112,14 +130,19 @@ TEST(Yields, year2020HidesTheNitrateAreaAndTheFileWritesZero)
         QFile f(file);
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         const QByteArray content = f.readAll();
-        const QByteArray body = QByteArray(
-            "Betriebsname\tEU_NUMMER\tSitzStrasse\tSitzPLZ\tSitzOrt\tSitzOrtsTeil\tKreisNr\tKreis\tBKR\tDuengejahr\tHF\tHF_NR\t"
-            "Ertrag\tErtragNG\tAndererErtrag\r\n"
-            "Hof S\xFC" "d\t276120000001\t\t\tBeelitz\t\t69\tPotsdam-Mittelmark\t104\t")
-            + QByteArray::number(year)
-            + "\tWiesen 4-Schnittnutzung\t257201\t0\t0\tJa\r\n"
-              "Hof S\xFC" "d\t276120000001\t\t\tBeelitz\t\t69\tPotsdam-Mittelmark\t104\t"
-            + QByteArray::number(year) + "\tWinterweizen A, B\t224101\t80\t" + (year == 2020 ? "0" : "70,25") + "\tNein\r\n";
+        const QByteArray body =
+            QByteArray(
+                "Betriebsname\tEU_"
+                "NUMMER\tSitzStrasse\tSitzPLZ\tSitzOrt\tSitzOrtsTeil\tKreisNr\tKreis\tBKR\tDuengejahr\tHF\tHF_NR\t"
+                "Ertrag\tErtragNG\tAndererErtrag\r\n"
+                "Hof S\xFC"
+                "d\t276120000001\t\t\tBeelitz\t\t69\tPotsdam-Mittelmark\t104\t") +
+            QByteArray::number(year) +
+            "\tWiesen 4-Schnittnutzung\t257201\t0\t0\tJa\r\n"
+            "Hof S\xFC"
+            "d\t276120000001\t\t\tBeelitz\t\t69\tPotsdam-Mittelmark\t104\t" +
+            QByteArray::number(year) + "\tWinterweizen A, B\t224101\t80\t" + (year == 2020 ? "0" : "70,25") +
+            "\tNein\r\n";
         EXPECT_EQ(content.left(body.size()), body);
         EXPECT_EQ(content.mid(body.size()), PadLeft(QString::number(CheckCodeOfBytes(body)), 10).toLatin1());
     }
@@ -134,7 +157,8 @@ TEST(Yields, fileKeepsItsRecordsAndPathWhateverTheTextsHold)
     farmWithCrops(c);
     c.Execute(QStringLiteral("update Betriebe set Betriebsname = 'Hof' || char(9) || 'Süd' || char(13, 10) || 'Nord', "
                              "EU_NUMMER = '../2761/20000/01' where ID = 2"));
-    c.Execute(QStringLiteral("update S_KulturenNP set Kultur = 'Winter' || char(9) || 'weizen' where BetriebsNr = 2 and FA_NR = 224101"));
+    c.Execute(QStringLiteral(
+        "update S_KulturenNP set Kultur = 'Winter' || char(9) || 'weizen' where BetriebsNr = 2 and FA_NR = 224101"));
     QTemporaryDir dir;
     ScriptedDialogsGuard dialogs;
     const QString folder = dir.filePath(QStringLiteral("Meldepflichten_2024"));
@@ -148,7 +172,9 @@ TEST(Yields, fileKeepsItsRecordsAndPathWhateverTheTextsHold)
     ASSERT_EQ(lines.size(), 4) << "header, two crops and the check line";
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(lines[i].count('\t'), 14) << lines[i].toStdString();
-    EXPECT_TRUE(lines[2].startsWith("Hof S\xFC" "d  Nord\t../2761/20000/01\t")) << lines[2].toStdString();
+    EXPECT_TRUE(lines[2].startsWith("Hof S\xFC"
+                                    "d  Nord\t../2761/20000/01\t"))
+        << lines[2].toStdString();
     EXPECT_TRUE(lines[2].contains("\tWinter weizen\t224101\t"));
 }
 
@@ -169,7 +195,8 @@ TEST(Yields, closingWithAbbrechenKeepsTheEditedYield)
     auto &c = db.connection();
     farmWithCrops(c);
     ScriptedDialogsGuard dialogs;
-    const QString stored = QStringLiteral("select TatsErtrag from S_KulturenNP where BetriebsNr = 2 and FA_NR = 224101");
+    const QString stored =
+        QStringLiteral("select TatsErtrag from S_KulturenNP where BetriebsNr = 2 and FA_NR = 224101");
     {
         TErtragsForm form(c, 2, 2024);
         form.show();
@@ -213,7 +240,8 @@ TEST(Yields, anOutOfRangeYieldIsReportedOncePerEntryAndNotAfterTheCorrection)
     for (int col = 0; col < YieldListModel::ColumnCount; ++col)
         if (!grid->isColumnHidden(col))
             columns += grid->columnWidth(col);
-    EXPECT_TRUE(columns <= grid->viewport()->width() + 2 || form.width() >= form.screen()->availableGeometry().width() - 1)
+    EXPECT_TRUE(columns <= grid->viewport()->width() + 2 ||
+                form.width() >= form.screen()->availableGeometry().width() - 1)
         << columns << " " << grid->viewport()->width();
     grid->setFocus();
     // The wheat row: an out-of-range yield, confirmed with Enter.
@@ -240,7 +268,10 @@ TEST(Yields, anOutOfRangeYieldIsReportedOncePerEntryAndNotAfterTheCorrection)
     QTest::keyClick(editor, Qt::Key_Return);
     QTest::qWait(50);
     EXPECT_TRUE(dialogs->texts().isEmpty()) << dialogs->texts().join(QLatin1Char('|')).toStdString();
-    EXPECT_EQ(c.ScalarValue(QStringLiteral("select TatsErtrag from S_KulturenNP where BetriebsNr = 2 and FA_NR = 224101")).toDouble(), 75);
+    EXPECT_EQ(
+        c.ScalarValue(QStringLiteral("select TatsErtrag from S_KulturenNP where BetriebsNr = 2 and FA_NR = 224101"))
+            .toDouble(),
+        75);
     const QByteArray shots = qgetenv("NIVARO_SCREENSHOTS");
     if (!shots.isEmpty())
         form.grab().save(QString::fromUtf8(shots) + QStringLiteral("/ertragserfassung.png"));

@@ -1,8 +1,8 @@
 // The autumn fertilization table and the results of both pages.
-#include "AutumnFertilization.h"
+#include "requirement/AutumnFertilization.h"
 
-#include "TADODataSetMod.h"
 #include "TempDatabase.h"
+#include "store/TADODataSetMod.h"
 
 #include <gtest/gtest.h>
 

@@ -1,27 +1,27 @@
-#include "ControlHooks.h"
-#include "DatabaseError.h"
-#include "Panels.h"
-#include "FieldsAndCrops.h"
-#include "ScriptedDialogs.h"
-#include "TBedarfForm.h"
-#include "TStickstoffSeite.h"
-#include "TDBGridMod.h"
-#include "TPDFDruckausgabe.h"
-#include "TempDatabase.h"
 #include "Screenshots.h"
+#include "ScriptedDialogs.h"
+#include "TempDatabase.h"
 #include "UserStep.h"
-#include "TPhosphorSeite.h"
 #include "WindowChecks.h"
-#include "ControlSupport.h"
-#include "DBEdits.h"
+#include "controls/ControlHooks.h"
+#include "controls/ControlSupport.h"
+#include "controls/DBEdits.h"
+#include "controls/Panels.h"
+#include "controls/TDBGridMod.h"
+#include "output/TPDFDruckausgabe.h"
+#include "requirement/FieldsAndCrops.h"
+#include "requirement/ui/TBedarfForm.h"
+#include "requirement/ui/TPhosphorSeite.h"
+#include "requirement/ui/TStickstoffSeite.h"
+#include "store/DatabaseError.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTest>
 #include <gtest/gtest.h>
-#include <QApplication>
 
 namespace {
 // A farm with five fields of 2024 and the crops it chose in the pre-selection.
@@ -37,24 +37,30 @@ struct BedarfForm : ::testing::Test
         ControlHooks::BeepHook() = [this] { ++beeps; };
         c.Execute(QStringLiteral("INSERT INTO Betriebe (ID, Betriebsname, BKR) VALUES (2, 'Hof Sonnenfeld', 104)"));
         c.Execute(QStringLiteral("INSERT INTO DuengeJahr (BetriebsNr, Duengejahr, Bundesland) VALUES (2, 2024, 12)"));
-        c.Execute(QStringLiteral("INSERT INTO S_KulturenNP (BetriebsNr, FA_NR, Kultur, Kulturgruppe, Ertragsniveau, TatsErtrag, Auswahl, "
-                                 "Rohprotein) VALUES (2, 224101, 'Winterweizen A, B', 1, 80, 78, 1, 0), (2, 244101, 'Silomais', 1, 450, "
-                                 "430, 1, 0), (2, 257201, 'Wiesen 3 Schnitte', 2, 90, 85, 1, 17), (2, 233101, 'Ackerbohne', 1, 40, 38, 0, 0)"));
+        c.Execute(QStringLiteral(
+            "INSERT INTO S_KulturenNP (BetriebsNr, FA_NR, Kultur, Kulturgruppe, Ertragsniveau, TatsErtrag, Auswahl, "
+            "Rohprotein) VALUES (2, 224101, 'Winterweizen A, B', 1, 80, 78, 1, 0), (2, 244101, 'Silomais', 1, 450, "
+            "430, 1, 0), (2, 257201, 'Wiesen 3 Schnitte', 2, 90, 85, 1, 17), (2, 233101, 'Ackerbohne', 1, 40, 38, 0, "
+            "0)"));
         const char *rows[] = {"(1, 12, 'Am Weg', 'DEBBLI0000000001', 12.5, 1, 1, 104, 42, 3, 'Winterweizen A, B')",
                               "(2, 3, 'Großer Acker', 'DEBBLI0000000002', 20.25, 2, 1, 104, 55, 4, 'Silomais')",
                               "(3, 4, 'Hinterm Hof', 'DEBBLI0000000003', 4.1, 1, 2, 104, 30, 2, 'Wiesen 3 Schnitte')",
                               "(4, 5, 'Bruchwiese', 'DEBBLI0000000004', 3, 2, 2, 104, 28, 6, '')",
                               "(5, 6, 'Sandkoppel', 'DEBBLI00000005', 7.8, 1, 1, 104, 0, 1, '')"};
         for (const char *row : rows)
-            c.Execute(QStringLiteral("INSERT INTO Schlag (Parzelle, SchlagNr, SchlagName, Feldblock, Groesse, BewirtschaftungsAuflagen, "
-                                     "NutzungsForm, BKR, AZ, BG, Kultur, BetriebsNr, Jahr, SteingehaltKrume, Durchwurzelungstiefe, "
-                                     "Phosphatgebiet, GL_Bodenart) VALUES %1")
-                          .arg(QString::fromUtf8(row).chopped(1) + QStringLiteral(", 2, 2024, 1, 90, 1, 0)")));
+            c.Execute(
+                QStringLiteral(
+                    "INSERT INTO Schlag (Parzelle, SchlagNr, SchlagName, Feldblock, Groesse, BewirtschaftungsAuflagen, "
+                    "NutzungsForm, BKR, AZ, BG, Kultur, BetriebsNr, Jahr, SteingehaltKrume, Durchwurzelungstiefe, "
+                    "Phosphatgebiet, GL_Bodenart) VALUES %1")
+                    .arg(QString::fromUtf8(row).chopped(1) + QStringLiteral(", 2, 2024, 1, 90, 1, 0)")));
         c.Execute(QStringLiteral("UPDATE Schlag SET GL_Bodenart = 2 WHERE Parzelle = 3"));
-        c.Execute(QStringLiteral("INSERT INTO Anbau (BetriebsNr, Jahr, Parzelle, FruchtNr, HauptfruchtNummer, Kultur, TatsErtrag, KulturGruppe, "
-                                 "VorfruchtText, RotesGebiet) VALUES (2, 2024, 1, 1, 224101, 'Winterweizen A, B', 78, 1, 'Silomais', 1), "
-                                 "(2, 2024, 2, 1, 244101, 'Silomais', 430, 1, 'Winterweizen A, B', 2), "
-                                 "(2, 2024, 3, 1, 257201, 'Wiesen 3 Schnitte', 85, 2, '', 1)"));
+        c.Execute(QStringLiteral(
+            "INSERT INTO Anbau (BetriebsNr, Jahr, Parzelle, FruchtNr, HauptfruchtNummer, Kultur, TatsErtrag, "
+            "KulturGruppe, "
+            "VorfruchtText, RotesGebiet) VALUES (2, 2024, 1, 1, 224101, 'Winterweizen A, B', 78, 1, 'Silomais', 1), "
+            "(2, 2024, 2, 1, 244101, 'Silomais', 430, 1, 'Winterweizen A, B', 2), "
+            "(2, 2024, 3, 1, 257201, 'Wiesen 3 Schnitte', 85, 2, '', 1)"));
     }
     void TearDown() override { ControlHooks::BeepHook() = nullptr; }
     QVariant value(const QString &sql) { return c.ScalarValue(sql); }
@@ -77,7 +83,8 @@ TEST_F(BedarfForm, opensOnTheFirstFieldWithEveryPage)
     QStringList titles;
     for (int i = 0; i < 6; ++i)
         titles << form.pages()->tabText(i);
-    EXPECT_EQ(titles, (QStringList{"Schlag-Grunddaten", "Anbau", "Stickstoff", "Phosphor", "Herbstdüngung", "Herbstdüngung Nitratgebiet"}));
+    EXPECT_EQ(titles, (QStringList{"Schlag-Grunddaten", "Anbau", "Stickstoff", "Phosphor", "Herbstdüngung",
+                                   "Herbstdüngung Nitratgebiet"}));
     EXPECT_EQ(form.rememberedParzelle(), 1);
     EXPECT_GE(form.minimumWidth(), 1024);
     EXPECT_EQ(form.height(), 768);
@@ -95,14 +102,16 @@ TEST_F(BedarfForm, pageChangesPostPendingEditsAndFindTheFieldAgain)
     fields.Edit();
     fields.FieldByName(QStringLiteral("SchlagName"))->setAsString(QStringLiteral("Großer Acker Nord"));
     form.showPage(TBedarfForm::Page::Anbau);
-    EXPECT_EQ(value(QStringLiteral("SELECT SchlagName FROM Schlag WHERE Parzelle = 2")).toString(), QStringLiteral("Großer Acker Nord"));
+    EXPECT_EQ(value(QStringLiteral("SELECT SchlagName FROM Schlag WHERE Parzelle = 2")).toString(),
+              QStringLiteral("Großer Acker Nord"));
     EXPECT_EQ(parzelle(fields), 2);
     EXPECT_EQ(form.dsAnbau().RecordCount(), 1);
     EXPECT_EQ(form.dsAnbau().FieldByName(QStringLiteral("Kultur"))->AsString(), QStringLiteral("Silomais"));
 
     // Leaving "Anbau" on field 3: "Phosphor" shows it, "Stickstoff" its first crop.
     fields.Locate(QStringLiteral("Parzelle"), {3});
-    EXPECT_EQ(form.dsAnbau().FieldByName(QStringLiteral("Parzelle"))->AsInteger(), 3) << "the crop list follows the field";
+    EXPECT_EQ(form.dsAnbau().FieldByName(QStringLiteral("Parzelle"))->AsInteger(), 3)
+        << "the crop list follows the field";
     EXPECT_EQ(form.cropSubPage(), 1);
     form.showPage(TBedarfForm::Page::Phosphor);
     EXPECT_EQ(parzelle(fields), 3);
@@ -111,7 +120,8 @@ TEST_F(BedarfForm, pageChangesPostPendingEditsAndFindTheFieldAgain)
     auto *nitrogen = form.pages()->widget(int(TBedarfForm::Page::Stickstoff))->findChild<TStickstoffSeite *>();
     ASSERT_TRUE(nitrogen);
     ASSERT_TRUE(nitrogen->dsAlleAnbau().Active());
-    EXPECT_EQ(nitrogen->dsAlleAnbau().FieldByName(QStringLiteral("Kultur"))->AsString(), QStringLiteral("Wiesen 3 Schnitte"));
+    EXPECT_EQ(nitrogen->dsAlleAnbau().FieldByName(QStringLiteral("Kultur"))->AsString(),
+              QStringLiteral("Wiesen 3 Schnitte"));
     nitrogen->dsAlleAnbau().Locate(QStringLiteral("Parzelle"), {1});
     form.showPage(TBedarfForm::Page::Herbstduengung);
     EXPECT_EQ(form.rememberedParzelle(), 1) << "leaving Stickstoff remembers the crop's field";
@@ -128,7 +138,8 @@ TEST_F(BedarfForm, pageChangesPostPendingEditsAndFindTheFieldAgain)
     fields.FieldByName(QStringLiteral("SchlagName"))->setAsString(QStringLiteral("Am Weg Süd"));
     form.button(QStringLiteral("Hauptmenü"))->click();
     EXPECT_FALSE(form.isVisible());
-    EXPECT_EQ(value(QStringLiteral("SELECT SchlagName FROM Schlag WHERE Parzelle = 1")).toString(), QStringLiteral("Am Weg Süd"));
+    EXPECT_EQ(value(QStringLiteral("SELECT SchlagName FROM Schlag WHERE Parzelle = 1")).toString(),
+              QStringLiteral("Am Weg Süd"));
 }
 
 TEST_F(BedarfForm, hostedPagesAreToldTheField)
@@ -138,7 +149,8 @@ TEST_F(BedarfForm, hostedPagesAreToldTheField)
     form.setPageWidget(TBedarfForm::Page::Stickstoff, page);
     std::vector<int> entered;
     form.setPageHooks(
-        TBedarfForm::Page::Stickstoff, [&entered](int p) { entered.push_back(p); }, [] { return std::optional<int>(4); });
+        TBedarfForm::Page::Stickstoff, [&entered](int p) { entered.push_back(p); },
+        [] { return std::optional<int>(4); });
     EXPECT_EQ(form.pages()->widget(2), page);
     EXPECT_EQ(form.pages()->tabText(2), QStringLiteral("Stickstoff"));
     form.dsSchlag().Locate(QStringLiteral("Parzelle"), {2});
@@ -195,10 +207,11 @@ TEST_F(BedarfForm, cropsAreNumberedAndDeletingRenumbers)
     form.showPage(TBedarfForm::Page::Anbau);
     addCrop(form, c, 224101);
     addCrop(form, c, 244101);
-    EXPECT_EQ(value(QStringLiteral("SELECT group_concat(FruchtNr || ':' || HauptfruchtNummer || ':' || Vorfrucht, ' ') FROM "
-                                   "(SELECT * FROM Anbau WHERE Parzelle = 4 ORDER BY FruchtNr)"))
-                  .toString(),
-              QStringLiteral("1:224101:0 2:244101:224101"))
+    EXPECT_EQ(
+        value(QStringLiteral("SELECT group_concat(FruchtNr || ':' || HauptfruchtNummer || ':' || Vorfrucht, ' ') FROM "
+                             "(SELECT * FROM Anbau WHERE Parzelle = 4 ORDER BY FruchtNr)"))
+            .toString(),
+        QStringLiteral("1:224101:0 2:244101:224101"))
         << "the second crop follows the first";
     EXPECT_EQ(form.dsSchlag().FieldByName(QStringLiteral("Kultur"))->AsString(), QStringLiteral("Silomais"));
     EXPECT_EQ(parzelle(form.dsSchlag()), 4);
@@ -221,7 +234,8 @@ TEST_F(BedarfForm, cropsAreNumberedAndDeletingRenumbers)
     FieldsAndCrops::ApplyCatchCropChoice(form.dsAnbau(), c, 10);
     form.dsAnbau().Post();
     EXPECT_EQ(form.dsAnbau().RecordCount(), 2);
-    EXPECT_EQ(value(QStringLiteral("SELECT Zwischenfrucht FROM Anbau WHERE Parzelle = 4 AND FruchtNr = 1")).toInt(), 10);
+    EXPECT_EQ(value(QStringLiteral("SELECT Zwischenfrucht FROM Anbau WHERE Parzelle = 4 AND FruchtNr = 1")).toInt(),
+              10);
 }
 
 TEST_F(BedarfForm, aNewFieldIsSavedOnlyWhenComplete)
@@ -241,7 +255,8 @@ TEST_F(BedarfForm, aNewFieldIsSavedOnlyWhenComplete)
         QVariant value;
         const char *message;
     } steps[] = {{"Parzelle", 2, "Bitte exakt 16-stellig eingeben."},
-                 {"Feldblock", QStringLiteral("DEBBLI0000000009"), "Diese Parzelle gibt es schon, bitte andere Nummer vergeben."},
+                 {"Feldblock", QStringLiteral("DEBBLI0000000009"),
+                  "Diese Parzelle gibt es schon, bitte andere Nummer vergeben."},
                  {"Parzelle", 9, ""}};
     for (const auto &s : steps) {
         fields.FieldByName(QString::fromLatin1(s.column))->setValue(s.value);
@@ -257,8 +272,10 @@ TEST_F(BedarfForm, aNewFieldIsSavedOnlyWhenComplete)
         }
     }
     EXPECT_EQ(fields.State(), DataSetState::Browse);
-    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) || '/' || MAX(Durchwurzelungstiefe) FROM Schlag WHERE Parzelle = 9")).toString(),
-              QStringLiteral("1/90"));
+    EXPECT_EQ(
+        value(QStringLiteral("SELECT COUNT(*) || '/' || MAX(Durchwurzelungstiefe) FROM Schlag WHERE Parzelle = 9"))
+            .toString(),
+        QStringLiteral("1/90"));
 
     // Choosing fallow land marks the field "ohne Düngung"; soil group 6 means humus above 4 %.
     fields.Edit();
@@ -276,8 +293,11 @@ TEST_F(BedarfForm, aNewFieldIsSavedOnlyWhenComplete)
     EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM Schlag")).toInt(), 6);
     dialogs->answer(true);
     form.btnSchlagLoeschenClick();
-    EXPECT_EQ(value(QStringLiteral("SELECT (SELECT COUNT(*) FROM Schlag) || '/' || (SELECT COUNT(*) FROM Anbau WHERE Parzelle = 1)")).toString(),
-              QStringLiteral("5/0"));
+    EXPECT_EQ(
+        value(QStringLiteral(
+                  "SELECT (SELECT COUNT(*) FROM Schlag) || '/' || (SELECT COUNT(*) FROM Anbau WHERE Parzelle = 1)"))
+            .toString(),
+        QStringLiteral("5/0"));
     EXPECT_EQ(fields.RecordCount(), 5);
 }
 
@@ -353,7 +373,8 @@ QPushButton *panelButton(QWidget *panel, const QString &caption)
 void clickTab(TBedarfForm &form, TBedarfForm::Page page)
 {
     QTabBar *bar = form.pages()->tabBar();
-    UserStep("Reiter", [&] { QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->tabRect(int(page)).center()); });
+    UserStep("Reiter",
+             [&] { QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->tabRect(int(page)).center()); });
 }
 } // namespace
 
@@ -361,8 +382,9 @@ void clickTab(TBedarfForm &form, TBedarfForm::Page page)
 // (or drops) exactly the crop shown.
 TEST_F(BedarfForm, cropPanelButtonsAnswerAtOnce)
 {
-    c.Execute(QStringLiteral("INSERT INTO S_KulturenNP (BetriebsNr, FA_NR, Kultur, Kulturgruppe, Ertragsniveau, TatsErtrag, Auswahl, "
-                             "Rohprotein) VALUES (2, 236101, 'Winterraps', 1, 40, 38, 1, 0)"));
+    c.Execute(QStringLiteral(
+        "INSERT INTO S_KulturenNP (BetriebsNr, FA_NR, Kultur, Kulturgruppe, Ertragsniveau, TatsErtrag, Auswahl, "
+        "Rohprotein) VALUES (2, 236101, 'Winterraps', 1, 40, 38, 1, 0)"));
     c.Execute(QStringLiteral("UPDATE Anbau SET Vorfrucht = 236101, VorfruchtText = 'Winterraps' WHERE Parzelle = 1"));
     TBedarfForm form(c, 2, 2024);
     form.show();
@@ -375,7 +397,8 @@ TEST_F(BedarfForm, cropPanelButtonsAnswerAtOnce)
     QWidget *catchPanel = form.findChild<QWidget *>(QStringLiteral("ADOPanel1"));
     ASSERT_TRUE(cropPanel && catchPanel);
     const auto crops = [this] {
-        return value(QStringLiteral("SELECT group_concat(FruchtNr || ':' || HauptfruchtNummer || ':' || IFNULL(Vorfrucht, 0), ' ') FROM "
+        return value(QStringLiteral("SELECT group_concat(FruchtNr || ':' || HauptfruchtNummer || ':' || "
+                                    "IFNULL(Vorfrucht, 0), ' ') FROM "
                                     "(SELECT * FROM Anbau WHERE Parzelle = 1 ORDER BY FruchtNr)"))
             .toString();
     };
@@ -397,8 +420,10 @@ TEST_F(BedarfForm, cropPanelButtonsAnswerAtOnce)
 
     // A second crop of the year, after the wheat, with its preceding crop.
     ClickStep("Kultur anlegen", form.button(QStringLiteral("Kultur anlegen")));
-    ChooseStep("Hauptfrucht wählen", qobject_cast<QComboBox *>(form.control(QStringLiteral("cbbHauptfrucht"))), QStringLiteral("Silomais"));
-    ChooseStep("Vorfrucht wählen", qobject_cast<QComboBox *>(form.control(QStringLiteral("cbbVorfrucht"))), QStringLiteral("Winterweizen"));
+    ChooseStep("Hauptfrucht wählen", qobject_cast<QComboBox *>(form.control(QStringLiteral("cbbHauptfrucht"))),
+               QStringLiteral("Silomais"));
+    ChooseStep("Vorfrucht wählen", qobject_cast<QComboBox *>(form.control(QStringLiteral("cbbVorfrucht"))),
+               QStringLiteral("Winterweizen"));
     ClickStep("OK der neuen Kultur", panelButton(cropPanel, QStringLiteral("OK")));
     EXPECT_EQ(form.dsAnbau().State(), DataSetState::Browse);
     EXPECT_EQ(crops(), QStringLiteral("0:10:0 1:224101:236101 2:244101:224101"));
@@ -406,8 +431,10 @@ TEST_F(BedarfForm, cropPanelButtonsAnswerAtOnce)
 
     // A third one chosen and dropped with "Abbruch".
     ClickStep("Kultur anlegen", form.button(QStringLiteral("Kultur anlegen")));
-    ChooseStep("Hauptfrucht wählen", qobject_cast<QComboBox *>(form.control(QStringLiteral("cbbHauptfrucht"))), QStringLiteral("Winterraps"));
-    ChooseStep("Vorfrucht wählen", qobject_cast<QComboBox *>(form.control(QStringLiteral("cbbVorfrucht"))), QStringLiteral("Silomais"));
+    ChooseStep("Hauptfrucht wählen", qobject_cast<QComboBox *>(form.control(QStringLiteral("cbbHauptfrucht"))),
+               QStringLiteral("Winterraps"));
+    ChooseStep("Vorfrucht wählen", qobject_cast<QComboBox *>(form.control(QStringLiteral("cbbVorfrucht"))),
+               QStringLiteral("Silomais"));
     ClickStep("Abbruch", panelButton(cropPanel, QStringLiteral("Abbruch")));
     EXPECT_EQ(form.dsAnbau().State(), DataSetState::Browse);
     EXPECT_EQ(crops(), QStringLiteral("0:10:0 1:224101:236101 2:244101:224101"));
@@ -464,9 +491,10 @@ TEST_F(BedarfForm, aNewCropShowsItsNminLayersEmptyAndMissing)
     form.dsSchlag().Locate(QStringLiteral("Parzelle"), {1});
     form.showPage(TBedarfForm::Page::Anbau);
     addCrop(form, c, 244101);
-    EXPECT_TRUE(value(QStringLiteral("SELECT COUNT(*) FROM Anbau WHERE Parzelle = 1 AND FruchtNr = 2 AND Nmin_0_30 IS NULL "
-                                     "AND Nmin_30_60 IS NULL AND Nmin_60_90 IS NULL"))
-                    .toInt() == 1);
+    EXPECT_TRUE(
+        value(QStringLiteral("SELECT COUNT(*) FROM Anbau WHERE Parzelle = 1 AND FruchtNr = 2 AND Nmin_0_30 IS NULL "
+                             "AND Nmin_30_60 IS NULL AND Nmin_60_90 IS NULL"))
+            .toInt() == 1);
     form.showPage(TBedarfForm::Page::Stickstoff);
     auto *nitrogen = form.pages()->widget(int(TBedarfForm::Page::Stickstoff))->findChild<TStickstoffSeite *>();
     ASSERT_TRUE(nitrogen);

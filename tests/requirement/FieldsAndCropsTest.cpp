@@ -1,9 +1,10 @@
-#include "CropRuleGroups.h"
-#include "FieldsAndCrops.h"
-#include "PhosphateContentClass.h"
+#include "requirement/FieldsAndCrops.h"
+
 #include "ScriptedDialogs.h"
-#include "TADODataSetMod.h"
 #include "TempDatabase.h"
+#include "requirement/CropRuleGroups.h"
+#include "requirement/PhosphateContentClass.h"
+#include "store/TADODataSetMod.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +20,8 @@ struct Farm : ::testing::Test
     void SetUp() override
     {
         c.Execute(QStringLiteral("INSERT INTO Betriebe (ID, Betriebsname, BKR) VALUES (2, 'Hof', 104)"));
-        c.Execute(QStringLiteral("INSERT INTO DuengeJahr (BetriebsNr, Duengejahr, Bundesland) VALUES (2, 2024, 12), (2, 2025, 12)"));
+        c.Execute(QStringLiteral(
+            "INSERT INTO DuengeJahr (BetriebsNr, Duengejahr, Bundesland) VALUES (2, 2024, 12), (2, 2025, 12)"));
     }
     QVariant value(const QString &sql) { return c.ScalarValue(sql); }
     // A crop row of field 7 as the window saves it: numbered, with its catch crop, then its legume records.
@@ -29,10 +31,17 @@ struct Farm : ::testing::Test
         TADODataSetMod ds(&c);
         ds.OpenSQL(QStringLiteral("SELECT * FROM Anbau WHERE 1 = 0"));
         ds.Append();
-        for (const auto &[f, v] : std::vector<std::pair<const char *, QVariant>>{
-                 {"BetriebsNr", 2}, {"Jahr", year}, {"Parzelle", 7}, {"FruchtNr", nr}, {"HauptfruchtNummer", crop},
-                 {"Kultur", name}, {"IsLegum", isLegum}, {"N_Bindung_ha", 180}, {"N_Bindung_ha_gr10P", 240},
-                 {"Leguminosenanteil", 30}, {"TatsErtrag", 80}})
+        for (const auto &[f, v] : std::vector<std::pair<const char *, QVariant>>{{"BetriebsNr", 2},
+                                                                                 {"Jahr", year},
+                                                                                 {"Parzelle", 7},
+                                                                                 {"FruchtNr", nr},
+                                                                                 {"HauptfruchtNummer", crop},
+                                                                                 {"Kultur", name},
+                                                                                 {"IsLegum", isLegum},
+                                                                                 {"N_Bindung_ha", 180},
+                                                                                 {"N_Bindung_ha_gr10P", 240},
+                                                                                 {"Leguminosenanteil", 30},
+                                                                                 {"TatsErtrag", 80}})
             ds.FieldByName(QString::fromLatin1(f))->setValue(v);
         PrepareCropCatchCrop(ds, c);
         ds.Post();
@@ -63,34 +72,43 @@ TEST_F(Farm, newFieldDefaultsAndSavingRules)
     fields.FieldByName(QStringLiteral("P2O5_DuengeBedarf"))->setAsFloat(60);
     PrepareFieldRow(fields, c);
     fields.Post();
-    EXPECT_EQ(value(QStringLiteral("SELECT Feldblock || '/' || Durchwurzelungstiefe || '/' || SteingehaltKrume || '/' || NutzungsForm "
-                                   "|| '/' || Bundesland || '/' || BKR || '/' || HumusGroesserVier || '/' || "
-                                   "IFNULL(P2O5_DuengeBedarf, 'leer') FROM Schlag"))
-                  .toString(),
-              QStringLiteral("DEBBLI/90/1/1/12/104/1/leer"));
+    EXPECT_EQ(
+        value(QStringLiteral(
+                  "SELECT Feldblock || '/' || Durchwurzelungstiefe || '/' || SteingehaltKrume || '/' || NutzungsForm "
+                  "|| '/' || Bundesland || '/' || BKR || '/' || HumusGroesserVier || '/' || "
+                  "IFNULL(P2O5_DuengeBedarf, 'leer') FROM Schlag"))
+            .toString(),
+        QStringLiteral("DEBBLI/90/1/1/12/104/1/leer"));
 
     // The field's soil values reach its crops.
     c.Execute(QStringLiteral("INSERT INTO Anbau (BetriebsNr, Jahr, Parzelle, FruchtNr) VALUES (2, 2024, 1, 1)"));
     c.Execute(QStringLiteral("UPDATE Schlag SET AZ = 38, BewirtschaftungsAuflagen = 2 WHERE Parzelle = 1"));
     CopyFieldToCrops(c, 2, 2024, 1);
-    EXPECT_EQ(value(QStringLiteral("SELECT BG || '/' || AZ || '/' || BKR || '/' || HumusGroesserVier || '/' || KeineDuengung || '/' || "
-                                   "RotesGebiet FROM Anbau"))
-                  .toString(),
-              QStringLiteral("6/38/104/1/1/2"));
+    EXPECT_EQ(
+        value(QStringLiteral(
+                  "SELECT BG || '/' || AZ || '/' || BKR || '/' || HumusGroesserVier || '/' || KeineDuengung || '/' || "
+                  "RotesGebiet FROM Anbau"))
+            .toString(),
+        QStringLiteral("6/38/104/1/1/2"));
 }
 
 TEST_F(Farm, splittingCopiesTheFieldWithoutCropsAndRefusesATakenNumber)
 {
     addField(2024);
-    c.Execute(QStringLiteral("UPDATE Schlag SET Nmin = 40, HD_DNG = 30, FA_NR = 224101, Kultur = 'Winterweizen A, B' WHERE Parzelle = 7"));
+    c.Execute(QStringLiteral(
+        "UPDATE Schlag SET Nmin = 40, HD_DNG = 30, FA_NR = 224101, Kultur = 'Winterweizen A, B' WHERE Parzelle = 7"));
     addCrop(2024, 224101, QStringLiteral("Winterweizen A, B"));
     ASSERT_TRUE(SplitField(c, 2, 2024, 7, 8));
-    EXPECT_EQ(value(QStringLiteral("SELECT Groesse || '/' || BG || '/' || AZ || '/' || SchlagName || '/' || Nmin || '/' || HD_DNG || '/' "
-                                   "|| FA_NR || '/' || Kultur FROM Schlag WHERE Parzelle = 8"))
-                  .toString(),
-              QStringLiteral("12.5/3/42/Am Weg/0.0/0.0/0/"));
+    EXPECT_EQ(
+        value(
+            QStringLiteral(
+                "SELECT Groesse || '/' || BG || '/' || AZ || '/' || SchlagName || '/' || Nmin || '/' || HD_DNG || '/' "
+                "|| FA_NR || '/' || Kultur FROM Schlag WHERE Parzelle = 8"))
+            .toString(),
+        QStringLiteral("12.5/3/42/Am Weg/0.0/0.0/0/"));
     EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM Anbau WHERE Parzelle = 8")).toInt(), 0);
-    EXPECT_NE(value(QStringLiteral("SELECT ID FROM Schlag WHERE Parzelle = 8")), value(QStringLiteral("SELECT ID FROM Schlag WHERE Parzelle = 7")));
+    EXPECT_NE(value(QStringLiteral("SELECT ID FROM Schlag WHERE Parzelle = 8")),
+              value(QStringLiteral("SELECT ID FROM Schlag WHERE Parzelle = 7")));
     EXPECT_FALSE(SplitField(c, 2, 2024, 7, 8));
     EXPECT_EQ(dialogs->texts(), QStringList{QStringLiteral("Diese Parzellennummer ist schon vergeben.")});
     // A closed dialog answers 0: a field 0 is created when none exists yet.
@@ -104,15 +122,17 @@ TEST_F(Farm, cropNumberingPrecedingCropAndDeleting)
     addField(2025);
     c.Execute(QStringLiteral("INSERT INTO DuengeJahr (BetriebsNr, Duengejahr) VALUES (2, 2023)"));
     addField(2023);
-    c.Execute(QStringLiteral("INSERT INTO Anbau (BetriebsNr, Jahr, Parzelle, FruchtNr, HauptfruchtNummer, Kultur) VALUES "
-                             "(2, 2023, 7, 1, 244101, 'Silomais')"));
+    c.Execute(
+        QStringLiteral("INSERT INTO Anbau (BetriebsNr, Jahr, Parzelle, FruchtNr, HauptfruchtNummer, Kultur) VALUES "
+                       "(2, 2023, 7, 1, 244101, 'Silomais')"));
     EXPECT_EQ(NextFruchtNr(c, 2, 2024, 7), 1);
     EXPECT_EQ(ProposedPrecedingCrop(c, 2, 2024, 7, 1), 244101) << "last year's main crop";
     const int first = addCrop(2024, 224101, QStringLiteral("Winterweizen A, B"));
     EXPECT_EQ(NextFruchtNr(c, 2, 2024, 7), 2);
     EXPECT_EQ(ProposedPrecedingCrop(c, 2, 2024, 7, 2), 224101);
     const int second = addCrop(2024, 257201, QStringLiteral("Wiesen"));
-    EXPECT_EQ(value(QStringLiteral("SELECT Vorfrucht || '/' || Zwischenfrucht FROM Anbau WHERE ID = %1").arg(second)).toString(),
+    EXPECT_EQ(value(QStringLiteral("SELECT Vorfrucht || '/' || Zwischenfrucht FROM Anbau WHERE ID = %1").arg(second))
+                  .toString(),
               QStringLiteral("224101/14"));
     EXPECT_EQ(value(QStringLiteral("SELECT FA_NR || '/' || Kultur_ID FROM Schlag WHERE Jahr = 2024")).toString(),
               QStringLiteral("257201/%1").arg(second));
@@ -123,7 +143,8 @@ TEST_F(Farm, cropNumberingPrecedingCropAndDeleting)
     EXPECT_EQ(value(QStringLiteral("SELECT FruchtNr FROM Anbau WHERE ID = %1").arg(second)).toInt(), 1);
     c.Execute(QStringLiteral("DELETE FROM Anbau WHERE ID = %1").arg(second));
     AfterCropDeleted(c, 2, 2024, 7, 1);
-    EXPECT_EQ(value(QStringLiteral("SELECT FA_NR || '/' || Kultur_ID || '/' || Kultur FROM Schlag WHERE Jahr = 2024")).toString(),
+    EXPECT_EQ(value(QStringLiteral("SELECT FA_NR || '/' || Kultur_ID || '/' || Kultur FROM Schlag WHERE Jahr = 2024"))
+                  .toString(),
               QStringLiteral("0/0/"));
     EXPECT_EQ(ProposedPrecedingCrop(c, 2, 2025, 7, 1), 0) << "no crop last year";
 }
@@ -136,18 +157,23 @@ TEST_F(Farm, catchCropRowsAndTheirDeletion)
     const int main = addCrop(2024, 224101, QStringLiteral("Winterweizen A, B"));
     EXPECT_EQ(value(QStringLiteral("SELECT Zwischenfrucht FROM Anbau WHERE ID = %1").arg(main)).toInt(), 10)
         << "the main crop follows the field's catch crop";
-    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) || '/' || MAX(Nges) FROM Dung WHERE Kategorie = 3 AND ProbenID = %1").arg(catchCrop))
-                  .toString(),
-              QStringLiteral("1/105.0"))
+    EXPECT_EQ(
+        value(QStringLiteral("SELECT COUNT(*) || '/' || MAX(Nges) FROM Dung WHERE Kategorie = 3 AND ProbenID = %1")
+                  .arg(catchCrop))
+            .toString(),
+        QStringLiteral("1/105.0"))
         << "a legume catch crop brings its fixation record";
     UpdateLegumeRecords(c, catchCrop);
     EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM Dung WHERE Kategorie = 3")).toInt(), 1);
 
     c.Execute(QStringLiteral("DELETE FROM Anbau WHERE ID = %1").arg(catchCrop));
     AfterCropDeleted(c, 2, 2024, 7, 0);
-    EXPECT_EQ(value(QStringLiteral("SELECT Zwischenfrucht || '/' || ZwischenfruchtText FROM Anbau WHERE ID = %1").arg(main)).toString(),
-              QStringLiteral("14/-------ohne-------"));
-    EXPECT_EQ(value(QStringLiteral("SELECT Zwischenfrucht || '/' || ZwischenfruchtText FROM Schlag WHERE Jahr = 2024")).toString(),
+    EXPECT_EQ(
+        value(QStringLiteral("SELECT Zwischenfrucht || '/' || ZwischenfruchtText FROM Anbau WHERE ID = %1").arg(main))
+            .toString(),
+        QStringLiteral("14/-------ohne-------"));
+    EXPECT_EQ(value(QStringLiteral("SELECT Zwischenfrucht || '/' || ZwischenfruchtText FROM Schlag WHERE Jahr = 2024"))
+                  .toString(),
               QStringLiteral("14/-------ohne-------"));
 }
 
@@ -156,13 +182,18 @@ TEST_F(Farm, legumeMainCropHasExactlyOneFixationRecord)
     addField(2024);
     const int crop = addCrop(2024, 233101, QStringLiteral("Ackerbohne"), 1);
     UpdateLegumeRecords(c, crop);
-    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) || '/' || MAX(Nges) || '/' || MAX(DngNummer) || '/' || MAX(Dng) FROM Dung WHERE "
-                                   "Kategorie = 3 AND ProbenID = %1")
-                        .arg(crop))
-                  .toString(),
-              QStringLiteral("1/240.0/233101/Ackerbohne"))
+    EXPECT_EQ(
+        value(QStringLiteral(
+                  "SELECT COUNT(*) || '/' || MAX(Nges) || '/' || MAX(DngNummer) || '/' || MAX(Dng) FROM Dung WHERE "
+                  "Kategorie = 3 AND ProbenID = %1")
+                  .arg(crop))
+            .toString(),
+        QStringLiteral("1/240.0/233101/Ackerbohne"))
         << "legume share 30 % uses the value above 10 %";
-    c.Execute(QStringLiteral("UPDATE Anbau SET IsLegum = 0, HauptfruchtNummer = 224101, Kultur = 'Winterweizen A, B' WHERE ID = %1").arg(crop));
+    c.Execute(
+        QStringLiteral(
+            "UPDATE Anbau SET IsLegum = 0, HauptfruchtNummer = 224101, Kultur = 'Winterweizen A, B' WHERE ID = %1")
+            .arg(crop));
     UpdateLegumeRecords(c, crop);
     EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM Dung WHERE Kategorie = 3")).toInt(), 0);
 }
@@ -192,14 +223,16 @@ TEST_F(Farm, choosingCropsFillsTheRowAndTheLastCropFillsTheField)
 {
     addField(2024);
     c.Execute(QStringLiteral("INSERT INTO Betriebe (ID, Betriebsname) VALUES (3, 'Nachbar')"));
-    c.Execute(QStringLiteral("INSERT INTO S_KulturenNP (BetriebsNr, FA_NR, Kultur, Kulturgruppe, Ertragsniveau, TatsErtrag, TatsErtragRG, "
-                             "Rohprotein, IsLegum, N_Bindung_ha) VALUES (2, 224101, 'Winterweizen A, B', 1, 80, 78, 70, 12.5, 0, 0), "
-                             "(2, 244101, 'Silomais', 1, 450, 430.4, 0, 0, 0, 0), (2, 224101, 'fremd', 1, 1, 1, 1, 1, 0, 0)"));
+    c.Execute(QStringLiteral(
+        "INSERT INTO S_KulturenNP (BetriebsNr, FA_NR, Kultur, Kulturgruppe, Ertragsniveau, TatsErtrag, TatsErtragRG, "
+        "Rohprotein, IsLegum, N_Bindung_ha) VALUES (2, 224101, 'Winterweizen A, B', 1, 80, 78, 70, 12.5, 0, 0), "
+        "(2, 244101, 'Silomais', 1, 450, 430.4, 0, 0, 0, 0), (2, 224101, 'fremd', 1, 1, 1, 1, 1, 0, 0)"));
     c.Execute(QStringLiteral("UPDATE S_KulturenNP SET BetriebsNr = 3 WHERE Kultur = 'fremd'"));
     TADODataSetMod crop(&c);
     crop.OpenSQL(QStringLiteral("SELECT * FROM Anbau WHERE BetriebsNr = 2"));
     crop.Append();
-    for (const auto &[f, v] : std::vector<std::pair<const char *, QVariant>>{{"BetriebsNr", 2}, {"Jahr", 2024}, {"Parzelle", 7}, {"FruchtNr", 1}})
+    for (const auto &[f, v] : std::vector<std::pair<const char *, QVariant>>{
+             {"BetriebsNr", 2}, {"Jahr", 2024}, {"Parzelle", 7}, {"FruchtNr", 1}})
         crop.FieldByName(QString::fromLatin1(f))->setValue(v);
     ApplyMainCropChoice(crop, c, 224101, true);
     EXPECT_EQ(crop.FieldByName(QStringLiteral("Kultur"))->AsString(), QStringLiteral("Winterweizen A, B"));
@@ -209,21 +242,26 @@ TEST_F(Farm, choosingCropsFillsTheRowAndTheLastCropFillsTheField)
     EXPECT_DOUBLE_EQ(crop.FieldByName(QStringLiteral("TatsErtrag"))->AsFloat(), 78);
     ApplyPrecedingCropChoice(crop, c, 244101);
     EXPECT_EQ(crop.FieldByName(QStringLiteral("VorfruchtText"))->AsString(), QStringLiteral("Silomais"));
-    EXPECT_EQ(value(QStringLiteral("SELECT Vorfrucht || '/' || VF_Name || '/' || VFEinzelertrag FROM Schlag")).toString(),
-              QStringLiteral("244101/Silomais/430.4"));
+    EXPECT_EQ(
+        value(QStringLiteral("SELECT Vorfrucht || '/' || VF_Name || '/' || VFEinzelertrag FROM Schlag")).toString(),
+        QStringLiteral("244101/Silomais/430.4"));
     crop.FieldByName(QStringLiteral("Einzelertrag"))->setAsFloat(81.6);
     UpdateFieldFromCrop(crop, c);
     crop.Post();
-    EXPECT_EQ(value(QStringLiteral("SELECT HauptfruchtNummer || '/' || Kultur || '/' || HFEinzelertrag || '/' || VFEinzelertrag FROM "
-                                   "Schlag"))
-                  .toString(),
-              QStringLiteral("224101/Winterweizen A, B/82.0/430.0"));
+    EXPECT_EQ(
+        value(QStringLiteral(
+                  "SELECT HauptfruchtNummer || '/' || Kultur || '/' || HFEinzelertrag || '/' || VFEinzelertrag FROM "
+                  "Schlag"))
+            .toString(),
+        QStringLiteral("224101/Winterweizen A, B/82.0/430.0"));
     // An earlier crop of the field leaves the field alone.
-    c.Execute(QStringLiteral("INSERT INTO Anbau (BetriebsNr, Jahr, Parzelle, FruchtNr, HauptfruchtNummer) VALUES (2, 2024, 7, 2, 244101)"));
+    c.Execute(QStringLiteral(
+        "INSERT INTO Anbau (BetriebsNr, Jahr, Parzelle, FruchtNr, HauptfruchtNummer) VALUES (2, 2024, 7, 2, 244101)"));
     crop.Edit();
     ApplyPrecedingCropChoice(crop, c, 224101);
     UpdateFieldFromCrop(crop, c);
-    EXPECT_EQ(value(QStringLiteral("SELECT Vorfrucht || '/' || HauptfruchtNummer FROM Schlag")).toString(), QStringLiteral("244101/224101"));
+    EXPECT_EQ(value(QStringLiteral("SELECT Vorfrucht || '/' || HauptfruchtNummer FROM Schlag")).toString(),
+              QStringLiteral("244101/224101"));
 }
 
 TEST(PhosphateContentClass, boundsByMethodAndSoilClimateArea)
@@ -233,11 +271,12 @@ TEST(PhosphateContentClass, boundsByMethodAndSoilClimateArea)
         int method, bkr;
         double p;
         const char *expected;
-    } cases[] = {{1, 104, 2.5, "A"},  {1, 104, 2.50002, "B"}, {1, 192, 2.5, "B"}, {1, 104, 10.0, "D"}, {1, 104, 10.1, "E"},
-                 {2, 104, 2.8, "A"},  {2, 192, 11.5, "D"},    {2, 192, 6.95, "D"}, {3, 104, 2.0, ""},  {1, 104, 0, ""},
-                 {0, 104, 4, ""}};
+    } cases[] = {{1, 104, 2.5, "A"},  {1, 104, 2.50002, "B"}, {1, 192, 2.5, "B"},  {1, 104, 10.0, "D"},
+                 {1, 104, 10.1, "E"}, {2, 104, 2.8, "A"},     {2, 192, 11.5, "D"}, {2, 192, 6.95, "D"},
+                 {3, 104, 2.0, ""},   {1, 104, 0, ""},        {0, 104, 4, ""}};
     for (const auto &k : cases)
-        EXPECT_EQ(PhosphateContentClass::Of(k.method, k.bkr, k.p), QString::fromLatin1(k.expected)) << k.method << "/" << k.bkr << "/" << k.p;
+        EXPECT_EQ(PhosphateContentClass::Of(k.method, k.bkr, k.p), QString::fromLatin1(k.expected))
+            << k.method << "/" << k.bkr << "/" << k.p;
 }
 
 namespace {
@@ -263,7 +302,8 @@ TEST_F(Farm, savingAFieldChecksItsInputsAndDerivesTheContentClass)
     EXPECT_EQ(FieldRowError(fields, c), QString());
     PrepareFieldRow(fields, c);
     fields.Post();
-    EXPECT_EQ(value(QStringLiteral("SELECT P_GehaltsKlasse FROM Schlag WHERE Parzelle = 1")).toString(), QStringLiteral("B"));
+    EXPECT_EQ(value(QStringLiteral("SELECT P_GehaltsKlasse FROM Schlag WHERE Parzelle = 1")).toString(),
+              QStringLiteral("B"));
     // EUF leaves the class empty.
     fields.Edit();
     fields.FieldByName(QStringLiteral("P_Methode"))->setAsInteger(3);
@@ -298,9 +338,19 @@ TEST_F(Farm, savingAFieldChecksItsInputsAndDerivesTheContentClass)
 
 TEST(FieldRules, incompleteFieldsAndPageFilters)
 {
-    std::map<QString, QVariant> row{{"Parzelle", 3}, {"Feldblock", "DEBBLI0123456789"}, {"Groesse", 2.5}, {"BewirtschaftungsAuflagen", 1},
-                                    {"NutzungsForm", 1}, {"BKR", 104}, {"AZ", 40}, {"BG", 3}, {"SteingehaltKrume", 1},
-                                    {"Durchwurzelungstiefe", 90}, {"Phosphatgebiet", 1}, {"GL_Bodenart", 0}, {"KeineDuengung", false}};
+    std::map<QString, QVariant> row{{"Parzelle", 3},
+                                    {"Feldblock", "DEBBLI0123456789"},
+                                    {"Groesse", 2.5},
+                                    {"BewirtschaftungsAuflagen", 1},
+                                    {"NutzungsForm", 1},
+                                    {"BKR", 104},
+                                    {"AZ", 40},
+                                    {"BG", 3},
+                                    {"SteingehaltKrume", 1},
+                                    {"Durchwurzelungstiefe", 90},
+                                    {"Phosphatgebiet", 1},
+                                    {"GL_Bodenart", 0},
+                                    {"KeineDuengung", false}};
     auto incomplete = [&] { return FieldIncomplete([&](const QString &column) { return row[column]; }); };
     EXPECT_FALSE(incomplete());
     row["NutzungsForm"] = 2;
@@ -320,9 +370,11 @@ TEST(FieldRules, incompleteFieldsAndPageFilters)
 
     EXPECT_EQ(YieldUnit(257201), QStringLiteral(" dt TM/ha"));
     EXPECT_EQ(YieldUnit(224101), QStringLiteral(" dt FM/ha"));
-    EXPECT_EQ(YieldCaptionsFor(2024, true).level, QStringLiteral("betriebliches Ertragsniveau 2015 - 2019 Nitratgebiet"));
+    EXPECT_EQ(YieldCaptionsFor(2024, true).level,
+              QStringLiteral("betriebliches Ertragsniveau 2015 - 2019 Nitratgebiet"));
     EXPECT_EQ(YieldCaptionsFor(2024, false).individual, QStringLiteral("anderes Ertragsniveau im 5-jährigen Mittel"));
-    EXPECT_EQ(YieldCaptionsFor(2020, true).level, QStringLiteral("betriebliches Ertragsniveau 3-jähriges Mittel des Betriebes"));
+    EXPECT_EQ(YieldCaptionsFor(2020, true).level,
+              QStringLiteral("betriebliches Ertragsniveau 3-jähriges Mittel des Betriebes"));
 }
 
 TEST_F(Farm, deletingAFieldRemovesItsCropsAndRecords)
@@ -332,25 +384,27 @@ TEST_F(Farm, deletingAFieldRemovesItsCropsAndRecords)
     const int crop = addCrop(2024, 233101, QStringLiteral("Ackerbohne"), 1);
     ASSERT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM Dung WHERE ProbenID = %1").arg(crop)).toInt(), 1);
     DeleteField(c, 2, 2024, 7);
-    EXPECT_EQ(value(QStringLiteral("SELECT (SELECT COUNT(*) FROM Schlag) || '/' || (SELECT COUNT(*) FROM Anbau) || '/' || "
-                                   "(SELECT COUNT(*) FROM Dung)"))
-                  .toString(),
-              QStringLiteral("1/0/0"));
+    EXPECT_EQ(
+        value(QStringLiteral("SELECT (SELECT COUNT(*) FROM Schlag) || '/' || (SELECT COUNT(*) FROM Anbau) || '/' || "
+                             "(SELECT COUNT(*) FROM Dung)"))
+            .toString(),
+        QStringLiteral("1/0/0"));
 }
 
 TEST_F(Farm, searchFindsByNumberNameAndCrop)
 {
-    c.Execute(QStringLiteral("INSERT INTO Schlag (BetriebsNr, Jahr, Parzelle, SchlagNr, SchlagName, Kultur) VALUES "
-                             "(2, 2024, 1, 12, 'Am Weg', 'Silomais'), (2, 2024, 2, 3, 'Großer Acker', 'Winterweizen A, B'), "
-                             "(2, 2024, 3, 4, 'Hinterm Hof', 'Wiesen')"));
+    c.Execute(
+        QStringLiteral("INSERT INTO Schlag (BetriebsNr, Jahr, Parzelle, SchlagNr, SchlagName, Kultur) VALUES "
+                       "(2, 2024, 1, 12, 'Am Weg', 'Silomais'), (2, 2024, 2, 3, 'Großer Acker', 'Winterweizen A, B'), "
+                       "(2, 2024, 3, 4, 'Hinterm Hof', 'Wiesen')"));
     TADODataSetMod fields(&c);
     fields.OpenSQL(QStringLiteral("SELECT * FROM Schlag ORDER BY Parzelle"));
     const struct
     {
         const char *text;
         int parzelle; // 0: not found, position unchanged
-    } cases[] = {{"12", 1}, {"3", 2}, {"großer acker", 2}, {"hinter", 3}, {"weg", 1}, {"winterweizen", 2}, {"Wiesen", 3},
-                 {"Raps", 0}, {"99", 0}, {"", 0}};
+    } cases[] = {{"12", 1},           {"3", 2},      {"großer acker", 2}, {"hinter", 3}, {"weg", 1},
+                 {"winterweizen", 2}, {"Wiesen", 3}, {"Raps", 0},         {"99", 0},     {"", 0}};
     for (const auto &k : cases) {
         fields.Last();
         const bool found = LocateField(fields, QString::fromUtf8(k.text));
@@ -363,7 +417,9 @@ TEST_F(Farm, afterSavingACropTheRuleGroupRunsAndTheFieldFollows)
 {
     std::vector<std::pair<QList<int>, int>> runs;
     const CropRuleGroups::Runner stored = CropRuleGroups::RunnerHook();
-    CropRuleGroups::RunnerHook() = [&runs](TADOModConnection &, const QList<int> &groups, int id) { runs.push_back({groups, id}); };
+    CropRuleGroups::RunnerHook() = [&runs](TADOModConnection &, const QList<int> &groups, int id) {
+        runs.push_back({groups, id});
+    };
     struct Reset
     {
         const CropRuleGroups::Runner &stored;
@@ -373,18 +429,23 @@ TEST_F(Farm, afterSavingACropTheRuleGroupRunsAndTheFieldFollows)
     const int main = addCrop(2024, 233101, QStringLiteral("Ackerbohne"), 1);
     runs.clear();
     AfterCropSaved(c, main);
-    EXPECT_EQ(runs, (std::vector<std::pair<QList<int>, int>>{{{20}, main}, {{20}, main}, {{20}, main}})) << "twice, then once more for a main crop";
-    EXPECT_EQ(value(QStringLiteral("SELECT Kultur_ID || '/' || FA_NR || '/' || HauptfruchtNummer || '/' || HFEinzelertrag FROM Schlag"))
-                  .toString(),
-              QStringLiteral("%1/233101/233101/80.0").arg(main));
-    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM Dung WHERE Kategorie = 3 AND ProbenID = %1").arg(main)).toInt(), 1);
+    EXPECT_EQ(runs, (std::vector<std::pair<QList<int>, int>>{{{20}, main}, {{20}, main}, {{20}, main}}))
+        << "twice, then once more for a main crop";
+    EXPECT_EQ(
+        value(QStringLiteral(
+                  "SELECT Kultur_ID || '/' || FA_NR || '/' || HauptfruchtNummer || '/' || HFEinzelertrag FROM Schlag"))
+            .toString(),
+        QStringLiteral("%1/233101/233101/80.0").arg(main));
+    EXPECT_EQ(
+        value(QStringLiteral("SELECT COUNT(*) FROM Dung WHERE Kategorie = 3 AND ProbenID = %1").arg(main)).toInt(), 1);
 
     // A catch crop chosen before the main crop: the field and the main crop take it over, and the main crop's
     // terms are derived again.
     TADODataSetMod crop(&c);
     crop.OpenSQL(QStringLiteral("SELECT * FROM Anbau WHERE 1 = 0"));
     crop.Append();
-    for (const auto &[f, v] : std::vector<std::pair<const char *, QVariant>>{{"BetriebsNr", 2}, {"Jahr", 2024}, {"Parzelle", 7}, {"FruchtNr", 0}})
+    for (const auto &[f, v] : std::vector<std::pair<const char *, QVariant>>{
+             {"BetriebsNr", 2}, {"Jahr", 2024}, {"Parzelle", 7}, {"FruchtNr", 0}})
         crop.FieldByName(QString::fromLatin1(f))->setValue(v);
     c.Execute(QStringLiteral("INSERT INTO S_Zwifru (ID, Fruchtart) VALUES (10, 'Leguminosen, nicht abgefroren')"));
     ApplyCatchCropChoice(crop, c, 10);
@@ -394,7 +455,8 @@ TEST_F(Farm, afterSavingACropTheRuleGroupRunsAndTheFieldFollows)
     runs.clear();
     AfterCropSaved(c, catchCrop);
     EXPECT_EQ(runs, (std::vector<std::pair<QList<int>, int>>{{{20}, catchCrop}, {{20}, catchCrop}, {{20}, main}}));
-    EXPECT_EQ(value(QStringLiteral("SELECT ZwischenfruchtText FROM Schlag")).toString(), QStringLiteral("--Zwischenfrucht-- Leguminosen, nicht abgefroren"));
+    EXPECT_EQ(value(QStringLiteral("SELECT ZwischenfruchtText FROM Schlag")).toString(),
+              QStringLiteral("--Zwischenfrucht-- Leguminosen, nicht abgefroren"));
     EXPECT_EQ(value(QStringLiteral("SELECT Zwischenfrucht FROM Anbau WHERE ID = %1").arg(main)).toInt(), 10);
     EXPECT_EQ(value(QStringLiteral("SELECT Zwischenfrucht FROM Anbau WHERE ID = %1").arg(catchCrop)).toInt(), 10);
     EXPECT_EQ(value(QStringLiteral("SELECT Kultur_ID FROM Schlag")).toInt(), main) << "the field keeps its main crop";
@@ -403,8 +465,9 @@ TEST_F(Farm, afterSavingACropTheRuleGroupRunsAndTheFieldFollows)
 TEST_F(Farm, rememberedValuesAreWrittenIntoAnotherRow)
 {
     addField(2024);
-    c.Execute(QStringLiteral("INSERT INTO S_KulturenNP (BetriebsNr, FA_NR, Kultur, Kulturgruppe, Ertragsniveau, TatsErtrag) VALUES "
-                             "(2, 224101, 'Winterweizen A, B', 1, 80, 78), (2, 244101, 'Silomais', 1, 450, 430)"));
+    c.Execute(QStringLiteral(
+        "INSERT INTO S_KulturenNP (BetriebsNr, FA_NR, Kultur, Kulturgruppe, Ertragsniveau, TatsErtrag) VALUES "
+        "(2, 224101, 'Winterweizen A, B', 1, 80, 78), (2, 244101, 'Silomais', 1, 450, 430)"));
     addCrop(2024, 224101, QStringLiteral("Winterweizen A, B"));
     c.Execute(QStringLiteral("UPDATE Anbau SET Einzelertrag = 81.6, Vorfrucht = 244101, VorfruchtText = 'Silomais'"));
     TADODataSetMod crops(&c);
@@ -418,10 +481,12 @@ TEST_F(Farm, rememberedValuesAreWrittenIntoAnotherRow)
     ApplyMainCrop(crops, c, memory, false);
     ApplyPrecedingCrop(crops, c, memory);
     crops.Post();
-    EXPECT_EQ(value(QStringLiteral("SELECT HauptfruchtNummer || '/' || Kultur || '/' || Einzelertrag || '/' || TatsErtrag || '/' || "
-                                   "VorfruchtText FROM Anbau WHERE FruchtNr = 2"))
-                  .toString(),
-              QStringLiteral("224101/Winterweizen A, B/82.0/78.0/Silomais"));
+    EXPECT_EQ(
+        value(QStringLiteral(
+                  "SELECT HauptfruchtNummer || '/' || Kultur || '/' || Einzelertrag || '/' || TatsErtrag || '/' || "
+                  "VorfruchtText FROM Anbau WHERE FruchtNr = 2"))
+            .toString(),
+        QStringLiteral("224101/Winterweizen A, B/82.0/78.0/Silomais"));
 
     // Analysis date and method go to another field and are stored at once.
     c.Execute(QStringLiteral("UPDATE Schlag SET P_Methode = 2, P_AnalyseDatum = '2023-10-05 00:00:00'"));
@@ -432,8 +497,10 @@ TEST_F(Farm, rememberedValuesAreWrittenIntoAnotherRow)
     fields.Last();
     ApplyAnalysis(fields, memory);
     EXPECT_EQ(fields.State(), DataSetState::Browse);
-    EXPECT_EQ(value(QStringLiteral("SELECT P_Methode || '/' || substr(P_AnalyseDatum, 1, 10) FROM Schlag WHERE Parzelle = 9")).toString(),
-              QStringLiteral("2/2023-10-05"));
+    EXPECT_EQ(
+        value(QStringLiteral("SELECT P_Methode || '/' || substr(P_AnalyseDatum, 1, 10) FROM Schlag WHERE Parzelle = 9"))
+            .toString(),
+        QStringLiteral("2/2023-10-05"));
 }
 
 // The master column is spelled "Kulturgruppe", the crop column "KulturGruppe": a grassland legume must
@@ -441,18 +508,21 @@ TEST_F(Farm, rememberedValuesAreWrittenIntoAnotherRow)
 TEST_F(Farm, choosingAGrasslandLegumeCarriesItsGroupToTheFixationRecord)
 {
     addField(2024);
-    c.Execute(QStringLiteral("INSERT INTO S_KulturenNP (BetriebsNr, FA_NR, Kultur, Kulturgruppe, Ertragsniveau, TatsErtrag, IsLegum, "
-                             "N_Bindung_ha, N_Bindung_ha_gr10P) VALUES (2, 432101, 'Rotklee', 2, 90, 90, 1, 180, 240)"));
+    c.Execute(QStringLiteral(
+        "INSERT INTO S_KulturenNP (BetriebsNr, FA_NR, Kultur, Kulturgruppe, Ertragsniveau, TatsErtrag, IsLegum, "
+        "N_Bindung_ha, N_Bindung_ha_gr10P) VALUES (2, 432101, 'Rotklee', 2, 90, 90, 1, 180, 240)"));
     TADODataSetMod crop(&c);
     crop.OpenSQL(QStringLiteral("SELECT * FROM Anbau WHERE BetriebsNr = 2"));
     crop.Append();
-    for (const auto &[f, v] : std::vector<std::pair<const char *, QVariant>>{{"BetriebsNr", 2}, {"Jahr", 2024}, {"Parzelle", 7}, {"FruchtNr", 1}})
+    for (const auto &[f, v] : std::vector<std::pair<const char *, QVariant>>{
+             {"BetriebsNr", 2}, {"Jahr", 2024}, {"Parzelle", 7}, {"FruchtNr", 1}})
         crop.FieldByName(QString::fromLatin1(f))->setValue(v);
     ApplyMainCropChoice(crop, c, 432101, false);
     EXPECT_EQ(crop.FieldByName(QStringLiteral("KulturGruppe"))->AsInteger(), 2);
     crop.Post();
     UpdateLegumeRecords(c, crop.FieldByName(QStringLiteral("ID"))->AsInteger());
-    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) || '/' || MAX(IsGL) FROM Dung WHERE Kategorie = 3")).toString(), QStringLiteral("1/1"));
+    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) || '/' || MAX(IsGL) FROM Dung WHERE Kategorie = 3")).toString(),
+              QStringLiteral("1/1"));
 }
 
 TEST_F(Farm, choosingACatchCropNamesTheRowAfterIt)
@@ -462,11 +532,13 @@ TEST_F(Farm, choosingACatchCropNamesTheRowAfterIt)
     TADODataSetMod crop(&c);
     crop.OpenSQL(QStringLiteral("SELECT * FROM Anbau WHERE BetriebsNr = 2"));
     crop.Append();
-    for (const auto &[f, v] : std::vector<std::pair<const char *, QVariant>>{{"BetriebsNr", 2}, {"Jahr", 2024}, {"Parzelle", 7}, {"FruchtNr", 0}})
+    for (const auto &[f, v] : std::vector<std::pair<const char *, QVariant>>{
+             {"BetriebsNr", 2}, {"Jahr", 2024}, {"Parzelle", 7}, {"FruchtNr", 0}})
         crop.FieldByName(QString::fromLatin1(f))->setValue(v);
     ApplyCatchCropChoice(crop, c, 10);
     EXPECT_EQ(crop.FieldByName(QStringLiteral("HauptfruchtNummer"))->AsInteger(), 10);
-    EXPECT_EQ(crop.FieldByName(QStringLiteral("Kultur"))->AsString(), QStringLiteral("--Zwischenfrucht-- Leguminosen, nicht abgefroren"));
+    EXPECT_EQ(crop.FieldByName(QStringLiteral("Kultur"))->AsString(),
+              QStringLiteral("--Zwischenfrucht-- Leguminosen, nicht abgefroren"));
 }
 
 TEST_F(Farm, catchCropButtonOpensTheYearsCatchCropRowOrCreatesIt)

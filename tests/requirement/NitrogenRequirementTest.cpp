@@ -1,16 +1,16 @@
 // The nitrogen requirement through the rule commands a new database ships with.
-#include "NitrogenRequirement.h"
+#include "requirement/NitrogenRequirement.h"
 
-#include "DatabaseSettings.h"
-#include "FarmMasterData.h"
-#include "RecomputeNitrogen.h"
-#include "RequirementExports.h"
-#include "RequirementReports.h"
-#include "RuleCommands.h"
 #include "ScriptedDialogs.h"
-#include "SqlStatement.h"
-#include "TADODataSetMod.h"
 #include "TempDatabase.h"
+#include "masterdata/FarmMasterData.h"
+#include "requirement/RecomputeNitrogen.h"
+#include "requirement/RequirementExports.h"
+#include "requirement/RequirementReports.h"
+#include "requirement/RuleCommands.h"
+#include "store/DatabaseSettings.h"
+#include "store/SqlStatement.h"
+#include "store/TADODataSetMod.h"
 
 #include <QDateTime>
 #include <QFile>

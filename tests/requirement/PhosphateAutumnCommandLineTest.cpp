@@ -1,7 +1,7 @@
 // phosphor and herbst through the command-line program.
 #include "CliRun.h"
-#include "DatabaseSettings.h"
-#include "TADOModConnection.h"
+#include "store/DatabaseSettings.h"
+#include "store/TADOModConnection.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>

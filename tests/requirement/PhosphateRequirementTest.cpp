@@ -1,9 +1,9 @@
 // The phosphate requirement through the rule commands a new database ships with.
-#include "PhosphateRequirement.h"
+#include "requirement/PhosphateRequirement.h"
 
-#include "FarmMasterData.h"
-#include "TADODataSetMod.h"
 #include "TempDatabase.h"
+#include "masterdata/FarmMasterData.h"
+#include "store/TADODataSetMod.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -14,10 +14,10 @@ using namespace PhosphateRequirement;
 
 namespace {
 
-constexpr int kWheat = 990101;  // fresh mass, 0.8 kg P2O5/dt main product, no by-product value
-constexpr int kBarley = 991101; // fresh mass, 0.5 kg P2O5/dt, no by-product value
-constexpr int kRape = 990301;   // preceding crop with by-product (0.8 × 0.3 per dt)
-constexpr int kGrass = 992201;  // grassland, dry matter
+constexpr int kWheat = 990101;   // fresh mass, 0.8 kg P2O5/dt main product, no by-product value
+constexpr int kBarley = 991101;  // fresh mass, 0.5 kg P2O5/dt, no by-product value
+constexpr int kRape = 990301;    // preceding crop with by-product (0.8 × 0.3 per dt)
+constexpr int kGrass = 992201;   // grassland, dry matter
 constexpr int kPasture = 993201; // grassland with a yield level but no P2O5 value
 
 // A new database with farm 2, its master-data copies, the year 2024 and one arable field (1) with a
@@ -324,8 +324,9 @@ TEST(PhosphateRequirement, yearRunComputesEveryFieldAndReportsTheStops)
 // content the reference data lack stops it with its name.
 TEST(PhosphateRequirement, checksTheCropPanelOfTheMainCropsOnly)
 {
-    const QString catchCrop = QStringLiteral("INSERT INTO Anbau (BetriebsNr, Jahr, Parzelle, FruchtNr, HauptfruchtNummer, Kultur) "
-                                             "VALUES (2, 2024, 1, 0, 10, '--Zwischenfrucht-- Senf')");
+    const QString catchCrop =
+        QStringLiteral("INSERT INTO Anbau (BetriebsNr, Jahr, Parzelle, FruchtNr, HauptfruchtNummer, Kultur) "
+                       "VALUES (2, 2024, 1, 0, 10, '--Zwischenfrucht-- Senf')");
     const struct
     {
         const char *name;
@@ -338,19 +339,31 @@ TEST(PhosphateRequirement, checksTheCropPanelOfTheMainCropsOnly)
         {"no Nmin and no nitrogen date yet",
          QStringLiteral("UPDATE Anbau SET Nmin_0_30 = NULL, Nmin_30_60 = NULL, Nmin_60_90 = NULL, Quelle_0_30 = NULL, "
                         "Quelle_60_90 = NULL, Nmin = NULL, BerechnungsDatum = NULL"),
-         Outcome::Computed, {}, {}},
-        {"only a catch crop", QStringLiteral("DELETE FROM Anbau; ") + catchCrop, Outcome::NoCrops,
-         QStringLiteral("Bitte Kultur anlegen"), {}},
-        {"crop without yield and preceding crop", QStringLiteral("UPDATE Anbau SET TatsErtrag = 0, Vorfrucht = NULL"),
-         Outcome::MissingInput, QStringLiteral("Bitte gültigen Wert eingeben/auswählen."),
+         Outcome::Computed,
+         {},
+         {}},
+        {"only a catch crop",
+         QStringLiteral("DELETE FROM Anbau; ") + catchCrop,
+         Outcome::NoCrops,
+         QStringLiteral("Bitte Kultur anlegen"),
+         {}},
+        {"crop without yield and preceding crop",
+         QStringLiteral("UPDATE Anbau SET TatsErtrag = 0, Vorfrucht = NULL"),
+         Outcome::MissingInput,
+         QStringLiteral("Bitte gültigen Wert eingeben/auswählen."),
          {QStringLiteral("Ertrag"), QStringLiteral("Vorfrucht")}},
         {"pasture as main crop",
          QStringLiteral("UPDATE Schlag SET HauptfruchtNummer = %1, NutzungsForm = 2, GL_Bodenart = 1; UPDATE Anbau SET "
-                        "HauptfruchtNummer = %1").arg(kPasture),
-         Outcome::Stopped, MissingRemovalMessage(QStringLiteral("Testweide")), {}},
+                        "HauptfruchtNummer = %1")
+             .arg(kPasture),
+         Outcome::Stopped,
+         MissingRemovalMessage(QStringLiteral("Testweide")),
+         {}},
         {"pasture as following crop",
-         QStringLiteral("UPDATE Schlag SET Folgefrucht_1 = %1, FF1Einzelertrag = 90").arg(kPasture), Outcome::Stopped,
-         MissingRemovalMessage(QStringLiteral("Testweide")), {}},
+         QStringLiteral("UPDATE Schlag SET Folgefrucht_1 = %1, FF1Einzelertrag = 90").arg(kPasture),
+         Outcome::Stopped,
+         MissingRemovalMessage(QStringLiteral("Testweide")),
+         {}},
     };
     for (const auto &k : cases) {
         SCOPED_TRACE(k.name);

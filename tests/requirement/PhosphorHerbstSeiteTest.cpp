@@ -1,21 +1,21 @@
 // The pages "Phosphor", "Herbstdüngung" and "Herbstdüngung Nitratgebiet" on their own (offscreen).
-#include "Choices.h"
-#include "FarmMasterData.h"
-#include "Panels.h"
-#include "ScriptedDialogs.h"
-#include "THerbstSeite.h"
-#include "TPhosphorSeite.h"
-#include "RequirementExports.h"
-#include "TExcelZugriff.h"
-#include "THF1Book.h"
-#include "TStickstoffSeite.h"
-#include "TempDatabase.h"
 #include "Screenshots.h"
+#include "ScriptedDialogs.h"
+#include "TempDatabase.h"
+#include "controls/Choices.h"
+#include "controls/Panels.h"
+#include "controls/THF1Book.h"
+#include "masterdata/FarmMasterData.h"
+#include "output/TExcelZugriff.h"
+#include "requirement/RequirementExports.h"
+#include "requirement/ui/THerbstSeite.h"
+#include "requirement/ui/TPhosphorSeite.h"
+#include "requirement/ui/TStickstoffSeite.h"
 
 #include <QApplication>
 #include <QFile>
-#include <QPushButton>
 #include <QLabel>
+#include <QPushButton>
 #include <QRadioButton>
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // export stickstoff|phosphor|herbst|herbst-nitratgebiet through the command-line program.
-#include "DatabaseSettings.h"
-#include "TADOModConnection.h"
-#include "TExcelZugriff.h"
-#include "Win1252.h"
+#include "output/TExcelZugriff.h"
+#include "store/DatabaseSettings.h"
+#include "store/TADOModConnection.h"
+#include "store/Win1252.h"
 
 #include <QFile>
 #include <QProcess>

@@ -1,10 +1,10 @@
 // The lists of the requirement pages as CSV files and workbooks.
-#include "RequirementExports.h"
+#include "requirement/RequirementExports.h"
 
 #include "ScriptedDialogs.h"
-#include "TExcelZugriff.h"
 #include "TempDatabase.h"
-#include "Win1252.h"
+#include "output/TExcelZugriff.h"
+#include "store/Win1252.h"
 
 #include <QDir>
 #include <QFile>

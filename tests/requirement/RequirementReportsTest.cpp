@@ -1,13 +1,13 @@
 // The requirement reports: the text of every page against expected files, cells that never run into
 // each other with long names, the rows "Alle berechneten drucken" prints, and the command bericht.
-#include "RequirementReports.h"
+#include "requirement/RequirementReports.h"
 
-#include "AutumnFertilization.h"
-#include "DatabaseSettings.h"
-#include "FarmMasterData.h"
-#include "PhosphateRequirement.h"
-#include "TPDFDruckausgabe.h"
 #include "TempDatabase.h"
+#include "masterdata/FarmMasterData.h"
+#include "output/TPDFDruckausgabe.h"
+#include "requirement/AutumnFertilization.h"
+#include "requirement/PhosphateRequirement.h"
+#include "store/DatabaseSettings.h"
 
 #include <QDir>
 #include <QFile>

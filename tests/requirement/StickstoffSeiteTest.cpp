@@ -1,12 +1,12 @@
 // The page "Stickstoff" on its own (offscreen): panels by crop group, "Berechnen", the origin rules.
-#include "DBEdits.h"
-#include "FarmMasterData.h"
-#include "Panels.h"
-#include "ScriptedDialogs.h"
-#include "TDBGridMod.h"
-#include "TStickstoffSeite.h"
-#include "TempDatabase.h"
 #include "Screenshots.h"
+#include "ScriptedDialogs.h"
+#include "TempDatabase.h"
+#include "controls/DBEdits.h"
+#include "controls/Panels.h"
+#include "controls/TDBGridMod.h"
+#include "masterdata/FarmMasterData.h"
+#include "requirement/ui/TStickstoffSeite.h"
 
 #include <QApplication>
 #include <QLabel>

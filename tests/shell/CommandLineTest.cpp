@@ -1,6 +1,6 @@
-#include "DatabaseSettings.h"
-#include "Startup.h"
-#include "TADOModConnection.h"
+#include "shell/Startup.h"
+#include "store/DatabaseSettings.h"
+#include "store/TADOModConnection.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -39,7 +39,8 @@ TEST(CommandLine, initCreatesTheDatabaseAndBackupRotates)
     EXPECT_EQ(init.code, 0) << init.err.toStdString();
     EXPECT_TRUE(init.out.contains(QStringLiteral("VersionNummer: 6")));
     EXPECT_TRUE(init.out.contains(QStringLiteral("S_Zwifru              9")));
-    EXPECT_TRUE(init.out.contains(QStringLiteral("Betriebe              0"))) << "the reference farm is no farm of the user";
+    EXPECT_TRUE(init.out.contains(QStringLiteral("Betriebe              0")))
+        << "the reference farm is no farm of the user";
     const CliResult backup = cli({QStringLiteral("--datadir"), dir.path(), QStringLiteral("backup")});
     EXPECT_EQ(backup.code, 0) << backup.err.toStdString();
     EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("SIC/Nivaro2021.01"))));
@@ -64,15 +65,17 @@ TEST(CommandLine, anUnreadableFileIsSetAsideOnlyWithItsOwnOption)
     f.write(QByteArray(4096, 'q'));
     f.close();
     for (const QStringList &extra : {QStringList{}, QStringList{QStringLiteral("--yes")}}) {
-        const CliResult refused = cli(QStringList{QStringLiteral("--datadir"), dir.path()} + extra + QStringList{QStringLiteral("init")});
+        const CliResult refused =
+            cli(QStringList{QStringLiteral("--datadir"), dir.path()} + extra + QStringList{QStringLiteral("init")});
         EXPECT_EQ(refused.code, 3) << extra.join(QLatin1Char(' ')).toStdString();
-        EXPECT_TRUE(refused.err.contains(QStringLiteral("--unlesbare-datei-beiseitelegen"))) << refused.err.toStdString();
+        EXPECT_TRUE(refused.err.contains(QStringLiteral("--unlesbare-datei-beiseitelegen")))
+            << refused.err.toStdString();
         EXPECT_TRUE(refused.err.contains(QStringLiteral("Kennwort"))) << refused.err.toStdString();
         EXPECT_EQ(QFileInfo(f).size(), 4096);
         EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("Nivaro2021.mdb")});
     }
-    const CliResult accepted = cli({QStringLiteral("--datadir"), dir.path(), QStringLiteral("--unlesbare-datei-beiseitelegen"),
-                                    QStringLiteral("init")});
+    const CliResult accepted = cli({QStringLiteral("--datadir"), dir.path(),
+                                    QStringLiteral("--unlesbare-datei-beiseitelegen"), QStringLiteral("init")});
     EXPECT_EQ(accepted.code, 0) << accepted.err.toStdString();
     const QStringList aside = QDir(dir.path()).entryList({QStringLiteral("Nivaro2021.unlesbar-*")});
     ASSERT_EQ(aside.size(), 1);
@@ -108,7 +111,8 @@ TEST(CommandLine, wrongPasswordWithYesChangesNothing)
     const QString db = dir.filePath(QStringLiteral("Nivaro2021.mdb"));
     const QByteArray before = hashOf(db);
     const QStringList filesBefore = QDir(dir.path()).entryList(QDir::Files);
-    const CliResult wrong = cli(folder + QStringList{QStringLiteral("--yes"), QStringLiteral("init")}, QStringLiteral("falsch"));
+    const CliResult wrong =
+        cli(folder + QStringList{QStringLiteral("--yes"), QStringLiteral("init")}, QStringLiteral("falsch"));
     EXPECT_EQ(wrong.code, 3);
     EXPECT_TRUE(wrong.err.contains(QStringLiteral("Kennwort falsch"))) << wrong.err.toStdString();
     EXPECT_EQ(hashOf(db), before);
@@ -178,7 +182,8 @@ TEST(CommandLine, usageHelpVersionAndRefusedCalls)
     QTemporaryDir dir;
     const CliResult bare = cli({});
     EXPECT_EQ(bare.code, 2);
-    for (const char *line : {"Aufruf: nivaro-cli", "init", "backup", "betriebsliste DATEI.pdf", "--datadir ORDNER", "--yes"})
+    for (const char *line :
+         {"Aufruf: nivaro-cli", "init", "backup", "betriebsliste DATEI.pdf", "--datadir ORDNER", "--yes"})
         EXPECT_TRUE(bare.err.contains(QString::fromUtf8(line))) << line;
     const CliResult help = cli({QStringLiteral("--help")});
     EXPECT_EQ(help.code, 0);
@@ -191,9 +196,11 @@ TEST(CommandLine, usageHelpVersionAndRefusedCalls)
         EXPECT_FALSE(help.out.contains(QString::fromUtf8(english), Qt::CaseInsensitive)) << english;
     const CliResult version = cli({QStringLiteral("--version")});
     EXPECT_EQ(version.code, 0);
-    EXPECT_EQ(version.out, QStringLiteral("nivaro-cli " NIVARO_VERSION " – Nivaro2026 Version 4 Datenbankversion 7.0 (Stand: Dezember 2025)\n"));
+    EXPECT_EQ(version.out, QStringLiteral("nivaro-cli " NIVARO_VERSION
+                                          " – Nivaro2026 Version 4 Datenbankversion 7.0 (Stand: Dezember 2025)\n"));
 
-    const CliResult extra = cli({QStringLiteral("--datadir"), dir.path(), QStringLiteral("init"), QStringLiteral("jetzt")});
+    const CliResult extra =
+        cli({QStringLiteral("--datadir"), dir.path(), QStringLiteral("init"), QStringLiteral("jetzt")});
     EXPECT_EQ(extra.code, 2);
     EXPECT_TRUE(extra.err.contains(QStringLiteral("Zu viele Argumente für \"init\": jetzt")));
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("Nivaro2021.mdb")))) << "a refused call does nothing";
@@ -207,7 +214,8 @@ TEST(CommandLine, usageHelpVersionAndRefusedCalls)
     EXPECT_EQ(unwritable.code, 1);
     EXPECT_TRUE(unwritable.err.startsWith(QStringLiteral("Die Datei"))) << unwritable.err.toStdString();
     EXPECT_TRUE(unwritable.err.contains(QStringLiteral("existiert nicht")));
-    EXPECT_FALSE(unwritable.err.contains(QLatin1Char('Q'), Qt::CaseSensitive) && unwritable.err.contains(QStringLiteral("::")))
+    EXPECT_FALSE(unwritable.err.contains(QLatin1Char('Q'), Qt::CaseSensitive) &&
+                 unwritable.err.contains(QStringLiteral("::")))
         << unwritable.err.toStdString();
     EXPECT_EQ(unwritable.err.count(QLatin1Char('\n')), 1) << unwritable.err.toStdString();
 }
@@ -217,7 +225,8 @@ namespace {
 QStringList helpCalls(const QString &help)
 {
     QStringList calls;
-    const QStringList lines = help.section(QStringLiteral("Befehle"), 1).section(QStringLiteral("\n\n"), 0, 0).split(QLatin1Char('\n'));
+    const QStringList lines =
+        help.section(QStringLiteral("Befehle"), 1).section(QStringLiteral("\n\n"), 0, 0).split(QLatin1Char('\n'));
     for (const QString &line : lines.mid(1))
         if (line.startsWith(QStringLiteral("  ")) && line.at(2) != QLatin1Char(' '))
             calls << line.trimmed().section(QStringLiteral("  "), 0, 0).trimmed();
@@ -227,7 +236,9 @@ QStringList helpCalls(const QString &help)
 QStringList manualCalls(const QString &page)
 {
     QStringList calls;
-    const QStringList lines = page.section(QStringLiteral(".SH BEFEHLE\n"), 1).section(QStringLiteral("\n.SH "), 0, 0).split(QLatin1Char('\n'));
+    const QStringList lines = page.section(QStringLiteral(".SH BEFEHLE\n"), 1)
+                                  .section(QStringLiteral("\n.SH "), 0, 0)
+                                  .split(QLatin1Char('\n'));
     for (qsizetype i = 0; i + 1 < lines.size(); ++i)
         if (lines[i] == QLatin1String(".TP"))
             calls << QString(lines[i + 1])
@@ -340,7 +351,8 @@ TEST(CommandLine, theProgramFolderComesFromTheEnvironmentWithoutOption)
     EXPECT_EQ(init.code, 0) << init.err.toStdString();
     EXPECT_TRUE(QFile::exists(fromEnvironment + QStringLiteral("/Nivaro2021.mdb")));
     // The option wins over the environment.
-    const CliResult option = cli({QStringLiteral("--datadir"), other.path(), QStringLiteral("init")}, QString(), fromEnvironment);
+    const CliResult option =
+        cli({QStringLiteral("--datadir"), other.path(), QStringLiteral("init")}, QString(), fromEnvironment);
     EXPECT_EQ(option.code, 0) << option.err.toStdString();
     EXPECT_TRUE(QFile::exists(other.filePath(QStringLiteral("Nivaro2021.mdb"))));
     // A build tree copies no templates into a program folder.
@@ -353,8 +365,9 @@ TEST(CommandLine, aCleanRunStampsItsCloseAndTheNextStartTakesTheQuickPath)
 {
     QTemporaryDir dir;
     const ProgramFolder folder{dir.path()};
-    for (const QStringList &command : {QStringList{QStringLiteral("init")},
-                                       QStringList{QStringLiteral("betriebsliste"), dir.filePath(QStringLiteral("liste.pdf"))}}) {
+    for (const QStringList &command :
+         {QStringList{QStringLiteral("init")},
+          QStringList{QStringLiteral("betriebsliste"), dir.filePath(QStringLiteral("liste.pdf"))}}) {
         const CliResult run = cli(QStringList{QStringLiteral("--datadir"), dir.path()} + command);
         EXPECT_EQ(run.code, 0) << command.join(QLatin1Char(' ')).toStdString() << ": " << run.err.toStdString();
         {
@@ -362,7 +375,8 @@ TEST(CommandLine, aCleanRunStampsItsCloseAndTheNextStartTakesTheQuickPath)
             c.setDatenbankName(folder.database());
             c.setPWD(DatabasePassword());
             c.Open();
-            EXPECT_EQ(c.ScalarValue(QStringLiteral("select count(*) from Merk where Geschlossen >= Geoeffnet")).toInt(), 1)
+            EXPECT_EQ(c.ScalarValue(QStringLiteral("select count(*) from Merk where Geschlossen >= Geoeffnet")).toInt(),
+                      1)
                 << command.first().toStdString();
         }
         const VersionProbe next = ProbeDatabaseVersion(folder);

@@ -1,9 +1,9 @@
-#include "DatabaseSettings.h"
 #include "ScriptedDialogs.h"
-#include "TAufzeichnungsForm.h"
-#include "TEinhaltungsForm.h"
-#include "TMainForm.h"
 #include "TempDatabase.h"
+#include "records/ui/TAufzeichnungsForm.h"
+#include "records/ui/TEinhaltungsForm.h"
+#include "shell/ui/TMainForm.h"
+#include "store/DatabaseSettings.h"
 
 #include <QApplication>
 #include <QPushButton>
@@ -33,9 +33,10 @@ TEST(ComplianceWindow, opensFromTheMainWindowAndGoesToTheField)
                              "KulturGruppe, Duengebedarf) VALUES (31, 2, 2024, 3, 1, 224101, 'Winterweizen', 1, 180), "
                              "(71, 2, 2024, 7, 1, 224101, 'Winterweizen', 1, 180)"));
     // Mineral N on field 7 on 20 January: in the blocking period of arable land.
-    c.Execute(QStringLiteral("INSERT INTO Dung (BetriebsNr, Jahr, Parzelle, ProbenID, Datum, Kategorie, DngNummer, Dng, "
-                             "NT, NH4N, Menge, Nges, Nverf, Pges) VALUES (2, 2024, 7, 71, '2024-01-20 00:00:00', 1, 25, "
-                             "'KAS 27', 27, 27, 2, 54, 54, 0)"));
+    c.Execute(
+        QStringLiteral("INSERT INTO Dung (BetriebsNr, Jahr, Parzelle, ProbenID, Datum, Kategorie, DngNummer, Dng, "
+                       "NT, NH4N, Menge, Nges, Nverf, Pges) VALUES (2, 2024, 7, 71, '2024-01-20 00:00:00', 1, 25, "
+                       "'KAS 27', 27, 27, 2, 54, 54, 0)"));
     form.dsBetriebe().Requery();
     ASSERT_EQ(form.currentYear(), 2024);
 
@@ -52,8 +53,7 @@ TEST(ComplianceWindow, opensFromTheMainWindowAndGoesToTheField)
             recordsTitle = records->windowTitle();
             openedAt = records->fields().FieldByName(QStringLiteral("Parzelle"))->AsInteger();
             // The farmer moves the record out of the blocking period.
-            records->fields().Connection()->Execute(
-                QStringLiteral("UPDATE Dung SET Datum = '2024-03-01 00:00:00'"));
+            records->fields().Connection()->Execute(QStringLiteral("UPDATE Dung SET Datum = '2024-03-01 00:00:00'"));
             records->close();
         });
         QTest::mouseClick(check->button(QStringLiteral("Zum Schlag")), Qt::LeftButton);

@@ -1,24 +1,24 @@
 // The database file under faults: processes killed at random points of every operation that
 // writes database files, full disks, wrong passwords, flipped bytes and two programs at once.
-#include "BackupSet.h"
-#include "CsvExportSheet.h"
-#include "DatabaseFile.h"
-#include "DatabaseSettings.h"
-#include "DatabaseSetup.h"
-#include "ExportSheet.h"
-#include "FarmListReport.h"
 #include "FaultInjection.h"
 #include "PreviousGeneration.h"
-#include "RecordExports.h"
 #include "ScriptedDialogs.h"
-#include "Shutdown.h"
-#include "Startup.h"
-#include "TPDFDruckausgabe.h"
-#include "TADOModConnection.h"
 #include "TempDatabase.h"
-#include "WorkbookExportSheet.h"
-#include "sheet/SheetCells.h"
-#include "sheet/SheetFiles.h"
+#include "controls/sheet/SheetCells.h"
+#include "controls/sheet/SheetFiles.h"
+#include "output/CsvExportSheet.h"
+#include "output/ExportSheet.h"
+#include "output/TPDFDruckausgabe.h"
+#include "output/WorkbookExportSheet.h"
+#include "records/RecordExports.h"
+#include "setup/DatabaseSetup.h"
+#include "shell/BackupSet.h"
+#include "shell/FarmListReport.h"
+#include "shell/Shutdown.h"
+#include "shell/Startup.h"
+#include "store/DatabaseFile.h"
+#include "store/DatabaseSettings.h"
+#include "store/TADOModConnection.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -583,14 +583,16 @@ TEST(DatabaseFaults, committedChangesInALogSurviveRestoreAndAFileMovedAway)
             const QString away = dir.filePath(QStringLiteral("woanders.mdb"));
             ASSERT_TRUE(QFile::rename(folder.database(), away));
             EXPECT_TRUE(startProgram(folder, &messages));
-            const QStringList kept = QDir(folder.path).entryList({QStringLiteral("Nivaro2021.mdb-wal.ohne-Datenbank-*")});
+            const QStringList kept =
+                QDir(folder.path).entryList({QStringLiteral("Nivaro2021.mdb-wal.ohne-Datenbank-*")});
             ASSERT_EQ(kept.size(), 1) << allFiles(folder.path).join(QLatin1Char(' ')).toStdString();
             EXPECT_TRUE(messages.join(QLatin1Char('\n')).contains(kept.first()))
                 << messages.join(QLatin1Char('\n')).toStdString();
             // Back as the message says: the file and its log under their names.
             ASSERT_TRUE(QFile::remove(folder.database()));
             ASSERT_TRUE(QFile::rename(away, folder.database()));
-            ASSERT_TRUE(QFile::rename(QDir(folder.path).filePath(kept.first()), folder.database() + QStringLiteral("-wal")));
+            ASSERT_TRUE(
+                QFile::rename(QDir(folder.path).filePath(kept.first()), folder.database() + QStringLiteral("-wal")));
             EXPECT_TRUE(startProgram(folder));
         }
         EXPECT_EQ(inspect(folder.database(), {query}), (QStringList{QStringLiteral("ok"), QStringLiteral("1")}))

@@ -1,8 +1,9 @@
-#include "FarmListReport.h"
+#include "shell/FarmListReport.h"
+
 #include "ScriptedDialogs.h"
-#include "TMainForm.h"
-#include "TPDFDruckausgabe.h"
 #include "TempDatabase.h"
+#include "output/TPDFDruckausgabe.h"
+#include "shell/ui/TMainForm.h"
 
 #include <QDir>
 #include <QFile>
@@ -26,11 +27,14 @@ TEST(FarmListReport, ninePerPageWithTitleColumnsAndFooter)
     TempDatabase db;
     auto &c = db.connection();
     for (int i = 2; i <= 11; ++i)
-        c.Execute(QStringLiteral("insert into Betriebe (ID, Betriebsname, EU_NUMMER, SitzStrasse, SitzPLZ, SitzOrt, SitzEmail) values "
-                                 "(%1, 'Hof %1', '2761200000%1', 'Dorfstraße %1', '14547', 'Beelitz', 'hof%1@example.de')")
-                      .arg(i));
-    c.Execute(QStringLiteral("update Betriebe set Betriebsname = 'Agrargenossenschaft mit einem sehr langen Namen, der nicht in die "
-                             "Spalte passt' where ID = 3"));
+        c.Execute(
+            QStringLiteral(
+                "insert into Betriebe (ID, Betriebsname, EU_NUMMER, SitzStrasse, SitzPLZ, SitzOrt, SitzEmail) values "
+                "(%1, 'Hof %1', '2761200000%1', 'Dorfstraße %1', '14547', 'Beelitz', 'hof%1@example.de')")
+                .arg(i));
+    c.Execute(QStringLiteral(
+        "update Betriebe set Betriebsname = 'Agrargenossenschaft mit einem sehr langen Namen, der nicht in die "
+        "Spalte passt' where ID = 3"));
     QTemporaryDir folder;
     QDir(folder.path()).mkpath(QStringLiteral("src"));
     QImage logo(40, 20, QImage::Format_RGB32);
@@ -53,7 +57,8 @@ TEST(FarmListReport, ninePerPageWithTitleColumnsAndFooter)
     EXPECT_EQ(find(r, 0, QStringLiteral("Hof 11")), nullptr);
     EXPECT_NE(find(r, 1, QStringLiteral("Hof 11")), nullptr);
     EXPECT_NE(find(r, 1, QStringLiteral("Seite 2")), nullptr);
-    EXPECT_NE(find(r, 0, QStringLiteral("Nivaro2026 Version 4 Datenbankversion 7.0 Talmark, Stand Dezember 2025")), nullptr);
+    EXPECT_NE(find(r, 0, QStringLiteral("Nivaro2026 Version 4 Datenbankversion 7.0 Talmark, Stand Dezember 2025")),
+              nullptr);
     // A long name is cut at its column.
     for (const auto &t : r.Texts(0))
         if (t.text.startsWith(QStringLiteral("Agrargenossenschaft"))) {

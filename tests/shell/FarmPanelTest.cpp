@@ -1,20 +1,19 @@
-#include "Choices.h"
-#include "DBEdits.h"
-#include "FarmYear.h"
-#include "Panels.h"
 #include "ScriptedDialogs.h"
-#include "TAktionsauswahlForm.h"
-#include "TDBGridMod.h"
-#include "TMainForm.h"
 #include "TempDatabase.h"
 #include "WindowedDialogs.h"
+#include "controls/Choices.h"
+#include "controls/DBEdits.h"
+#include "controls/Panels.h"
+#include "controls/TDBGridMod.h"
+#include "shell/FarmYear.h"
+#include "shell/ui/TAktionsauswahlForm.h"
+#include "shell/ui/TMainForm.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPainter>
-
-#include <QApplication>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -84,8 +83,9 @@ struct Started
     {
         form.conDaten().Execute(QStringLiteral("insert into Betriebe (ID, Betriebsname, EU_NUMMER) values (2, 'Hof', "
                                                "'276120000001')"));
-        form.conDaten().Execute(QStringLiteral("insert into DuengeJahr (BetriebsNr, Duengejahr, Ackerland, Gruenland, Flaeche170kg) "
-                                               "values (2, 2025, null, null, null)"));
+        form.conDaten().Execute(
+            QStringLiteral("insert into DuengeJahr (BetriebsNr, Duengejahr, Ackerland, Gruenland, Flaeche170kg) "
+                           "values (2, 2025, null, null, null)"));
         form.dsBetriebe().Requery();
         form.dsJahr().Requery();
     }
@@ -112,7 +112,9 @@ TEST(FarmPanel, aNewFarmIsSavedWithItsMasterDataAndAsksForItsFirstYear)
     const int farm = s.form.currentFarm();
     EXPECT_GT(farm, 1);
     EXPECT_EQ(s.count(QStringLiteral("select Bundesland from Betriebe where ID = %1").arg(farm)), 12);
-    EXPECT_EQ(s.form.conDaten().ScalarValue(QStringLiteral("select Betriebsname from Betriebe where ID = %1").arg(farm)).toString(),
+    EXPECT_EQ(s.form.conDaten()
+                  .ScalarValue(QStringLiteral("select Betriebsname from Betriebe where ID = %1").arg(farm))
+                  .toString(),
               QStringLiteral("Müller's Hof; Nord"));
     EXPECT_EQ(s.count(QStringLiteral("select count(*) from S_KulturenNP where BetriebsNr = %1").arg(farm)),
               s.count(QStringLiteral("select count(*) from S_KulturenNP where BetriebsNr = 1")));
@@ -150,8 +152,9 @@ TEST(FarmPanel, euNumberNeedsTwelveDigits)
     ScriptedDialogsGuard dialogs;
     Started s;
     s.form.conDaten().Execute(QStringLiteral("insert into Betriebe (ID, Betriebsname) values (2, 'Hof')"));
-    s.form.conDaten().Execute(QStringLiteral("insert into DuengeJahr (BetriebsNr, Duengejahr, Ackerland, Gruenland, Flaeche170kg) "
-                                             "values (2, 2024, 1, 1, 2)"));
+    s.form.conDaten().Execute(
+        QStringLiteral("insert into DuengeJahr (BetriebsNr, Duengejahr, Ackerland, Gruenland, Flaeche170kg) "
+                       "values (2, 2024, 1, 1, 2)"));
     s.form.dsBetriebe().Requery();
     QWidget *eu = s.form.control(QStringLiteral("EU_NUMMER"));
     eu->setFocus();
@@ -168,8 +171,9 @@ TEST(FarmPanel, yearOperations)
     Started s;
     auto &c = s.form.conDaten();
     c.Execute(QStringLiteral("insert into Betriebe (ID, Betriebsname) values (2, 'Hof')"));
-    c.Execute(QStringLiteral("insert into DuengeJahr (BetriebsNr, Duengejahr, Ackerland, Gruenland, Flaeche170kg) values "
-                             "(2, 2024, 10, 5, 15), (2, 2025, 10, 5, 15)"));
+    c.Execute(
+        QStringLiteral("insert into DuengeJahr (BetriebsNr, Duengejahr, Ackerland, Gruenland, Flaeche170kg) values "
+                       "(2, 2024, 10, 5, 15), (2, 2025, 10, 5, 15)"));
     c.Execute(QStringLiteral("insert into Schlag (BetriebsNr, Jahr, Parzelle, HauptfruchtNummer, HF_Name) values "
                              "(2, 2025, 1, 224101, 'Winterweizen A, B')"));
     s.form.dsBetriebe().Requery();
@@ -237,7 +241,10 @@ TEST(FarmPanel, actionChoiceC)
     form.btnAuswaehlenClick();
     EXPECT_EQ(form.appendedYear(), 2024);
     EXPECT_EQ(form.result(), QDialog::Accepted);
-    EXPECT_EQ(db.connection().ScalarValue(QStringLiteral("select Tierauswahl from DuengeJahr where Duengejahr = 2024")).toInt(), 3);
+    EXPECT_EQ(db.connection()
+                  .ScalarValue(QStringLiteral("select Tierauswahl from DuengeJahr where Duengejahr = 2024"))
+                  .toInt(),
+              3);
     EXPECT_EQ(dialogs->shown()[1].kind, QStringLiteral("year"));
     EXPECT_TRUE(dialogs->texts()[0].startsWith(QStringLiteral("Das Programm legt nur ein Jahr an")));
 }
@@ -341,11 +348,13 @@ TEST(FarmPanel, aNewFarmIsSavedOnceWhenThePanelIsLeftNotWhileTheDropDownsAreUsed
     EXPECT_EQ(s.count(QStringLiteral("select SitzOrtsTeilNr from Betriebe where ID = %1").arg(farm)), 70316006);
     EXPECT_EQ(s.text(QStringLiteral("select SitzOrtsTeil from Betriebe where ID = %1").arg(farm)),
               QStringLiteral("Kemnitz (OT), Pritzwalk"));
-    EXPECT_EQ(s.text(QStringLiteral("select SitzStrasse from Betriebe where ID = %1").arg(farm)), QStringLiteral("Dorfstr. 1"));
+    EXPECT_EQ(s.text(QStringLiteral("select SitzStrasse from Betriebe where ID = %1").arg(farm)),
+              QStringLiteral("Dorfstr. 1"));
     EXPECT_EQ(s.actionChoices, QList<int>{farm});
-    EXPECT_EQ(dialogs->texts().count(QStringLiteral("Bitte tragen Sie jetzt die Flächen für Ackerland, Grünland und die "
-                                                    "170-kg-Grenze ein.")),
-              1);
+    EXPECT_EQ(
+        dialogs->texts().count(QStringLiteral("Bitte tragen Sie jetzt die Flächen für Ackerland, Grünland und die "
+                                              "170-kg-Grenze ein.")),
+        1);
     EXPECT_EQ(dialogs->maxDepth(), 1);
 
     // Read again (as after a restart), the farm still shows its own place part.
@@ -391,9 +400,11 @@ TEST(FarmPanel, aWrongEuNumberStopsTheSaveAndKeepsTheFocus)
 
 TEST(FarmPanel, eachAreaMessageOnceAndNoneForCancelOrDelete)
 {
-    const QString areas = QStringLiteral("Bitte tragen Sie jetzt die Flächen für Ackerland, Grünland und die 170-kg-Grenze ein.");
-    const QString limit170 = QStringLiteral("Die Fläche zur Berechnung der 170-kg-Grenze kann nicht größer sein als die "
-                                            "Betriebsgröße.");
+    const QString areas =
+        QStringLiteral("Bitte tragen Sie jetzt die Flächen für Ackerland, Grünland und die 170-kg-Grenze ein.");
+    const QString limit170 =
+        QStringLiteral("Die Fläche zur Berechnung der 170-kg-Grenze kann nicht größer sein als die "
+                       "Betriebsgröße.");
     WindowedDialogsGuard dialogs;
     Started s;
     s.farmWithEmptyYear();
@@ -436,7 +447,8 @@ TEST(FarmPanel, eachAreaMessageOnceAndNoneForCancelOrDelete)
     EXPECT_EQ(s.count(QStringLiteral("select Flaeche170kg from DuengeJahr where BetriebsNr = 2")), 20);
 
     // Deleting a year or a farm whose areas are empty asks only whether to delete.
-    s.form.conDaten().Execute(QStringLiteral("update DuengeJahr set Ackerland = null, Gruenland = null, Flaeche170kg = null"));
+    s.form.conDaten().Execute(
+        QStringLiteral("update DuengeJahr set Ackerland = null, Gruenland = null, Flaeche170kg = null"));
     s.form.dsJahr().Requery();
     dialogs->clear();
     s.click(acker);
@@ -445,7 +457,8 @@ TEST(FarmPanel, eachAreaMessageOnceAndNoneForCancelOrDelete)
     EXPECT_EQ(dialogs->texts(), QStringList{QStringLiteral("Jahr wirklich löschen?")});
     EXPECT_EQ(s.count(QStringLiteral("select count(*) from DuengeJahr")), 0);
 
-    s.form.conDaten().Execute(QStringLiteral("insert into DuengeJahr (BetriebsNr, Duengejahr, Ackerland) values (2, 2025, null)"));
+    s.form.conDaten().Execute(
+        QStringLiteral("insert into DuengeJahr (BetriebsNr, Duengejahr, Ackerland) values (2, 2025, null)"));
     s.form.dsJahr().Requery();
     dialogs->clear();
     s.click(acker);

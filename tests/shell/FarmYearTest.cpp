@@ -1,7 +1,8 @@
-#include "FarmYear.h"
+#include "shell/FarmYear.h"
+
 #include "ScriptedDialogs.h"
-#include "TADODataSetMod.h"
 #include "TempDatabase.h"
+#include "store/TADODataSetMod.h"
 
 #include <gtest/gtest.h>
 
@@ -44,9 +45,11 @@ TEST(FarmYear, roughageFiguresAndYearRules)
         years.FieldByName(QStringLiteral("Flaeche170kg"))->setAsFloat(area);
         years.Post();
     }
-    EXPECT_EQ(dialogs->texts(), QStringList{QStringLiteral("Die Fläche zur Berechnung der 170-kg-Grenze kann nicht größer sein als "
-                                                           "die Betriebsgröße.")});
-    EXPECT_DOUBLE_EQ(c.ScalarValue(QStringLiteral("select Flaeche170kg from DuengeJahr")).toDouble(), 70.2) << "saved nevertheless";
+    EXPECT_EQ(dialogs->texts(),
+              QStringList{QStringLiteral("Die Fläche zur Berechnung der 170-kg-Grenze kann nicht größer sein als "
+                                         "die Betriebsgröße.")});
+    EXPECT_DOUBLE_EQ(c.ScalarValue(QStringLiteral("select Flaeche170kg from DuengeJahr")).toDouble(), 70.2)
+        << "saved nevertheless";
     EXPECT_DOUBLE_EQ(c.ScalarValue(QStringLiteral("select Betriebsgroesse from DuengeJahr")).toDouble(), 70);
     EXPECT_FALSE(YearAreasMissing(years));
 }
@@ -57,59 +60,77 @@ TEST(FarmYear, appendingTheNextYear)
     auto &c = db.connection();
     ScriptedDialogsGuard dialogs;
     c.Execute(QStringLiteral("insert into Betriebe (ID, Betriebsname) values (2, 'Hof'), (3, 'Versatz')"));
-    c.Execute(QStringLiteral("insert into DuengeJahr (BetriebsNr, Duengejahr, N_AJ, N_VJ_1, P_AJ, P_VJ_1, P_VJ_4, K_AJ, N_DEPO, "
-                             "BILANZ_BASIS) values (2, 2024, 1, 2, 3, 4, 5, 6, 7, 1), (2, 2025, 11, 12, 13, 14, 15, 16, 17, 2), "
-                             "(3, 2025, 0, 0, 0, 0, 0, 0, 0, 0)"));
-    c.Execute(QStringLiteral("insert into Schlag (BetriebsNr, Jahr, Parzelle, Feldblock, Groesse, HauptfruchtNummer, HF_Name, "
-                             "HFEinzelertrag, P_Gehalt, Kultur, FA_NR) values (2, 2025, 1, 'DEBBLI0000000001', 3.5, 224101, "
-                             "'Winterweizen A, B', 88, 7, 'Winterweizen A, B', 224101)"));
+    c.Execute(QStringLiteral(
+        "insert into DuengeJahr (BetriebsNr, Duengejahr, N_AJ, N_VJ_1, P_AJ, P_VJ_1, P_VJ_4, K_AJ, N_DEPO, "
+        "BILANZ_BASIS) values (2, 2024, 1, 2, 3, 4, 5, 6, 7, 1), (2, 2025, 11, 12, 13, 14, 15, 16, 17, 2), "
+        "(3, 2025, 0, 0, 0, 0, 0, 0, 0, 0)"));
+    c.Execute(QStringLiteral(
+        "insert into Schlag (BetriebsNr, Jahr, Parzelle, Feldblock, Groesse, HauptfruchtNummer, HF_Name, "
+        "HFEinzelertrag, P_Gehalt, Kultur, FA_NR) values (2, 2025, 1, 'DEBBLI0000000001', 3.5, 224101, "
+        "'Winterweizen A, B', 88, 7, 'Winterweizen A, B', 224101)"));
     c.Execute(QStringLiteral("insert into Anbau (BetriebsNr, Jahr, Parzelle, FruchtNr) values (2, 2025, 1, 1)"));
     EXPECT_EQ(AppendNextYear(c, 2, 2025, 0), 2026);
-    EXPECT_EQ(c.ScalarValue(QStringLiteral("select BeginDuengejahr || ' ' || EndeDuengejahr || ' ' || N_VJ_1 || ' ' || N_VJ_2 "
-                                           "|| ' ' || P_VJ_1 || ' ' || P_VJ_2 || ' ' || P_VJ_5 || ' ' || K_VJ_1 || ' ' || N_DEPO "
-                                           "|| ' ' || BILANZ_BASIS || ' ' || Tierauswahl from DuengeJahr where Duengejahr = 2026"))
+    EXPECT_EQ(c.ScalarValue(QStringLiteral(
+                                "select BeginDuengejahr || ' ' || EndeDuengejahr || ' ' || N_VJ_1 || ' ' || N_VJ_2 "
+                                "|| ' ' || P_VJ_1 || ' ' || P_VJ_2 || ' ' || P_VJ_5 || ' ' || K_VJ_1 || ' ' || N_DEPO "
+                                "|| ' ' || BILANZ_BASIS || ' ' || Tierauswahl from DuengeJahr where Duengejahr = 2026"))
                   .toString(),
               QStringLiteral("2026-01-01 00:00:00 2026-12-31 00:00:00 11.0 12.0 13.0 14.0 15.0 16.0 17.0 2 3"));
-    EXPECT_TRUE(c.RecordExists(QStringLiteral("DuengeJahr"), QString(), QStringLiteral("Duengejahr = 2026 and Ackerland is null")));
+    EXPECT_TRUE(c.RecordExists(QStringLiteral("DuengeJahr"), QString(),
+                               QStringLiteral("Duengejahr = 2026 and Ackerland is null")));
     EXPECT_TRUE(CopyFieldsToNextYear(c, 2, 2025));
-    EXPECT_EQ(c.ScalarValue(QStringLiteral("select Vorfrucht || '|' || VF_Name || '|' || VorfruchtErtrag || '|' || Groesse || '|' "
-                                           "|| P_Gehalt || '|' || HauptfruchtNummer || '|' || Kultur from Schlag where Jahr = 2026"))
-                  .toString(),
-              QStringLiteral("224101|Winterweizen A, B|88.0|3.5|7.0|0|"));
+    EXPECT_EQ(
+        c.ScalarValue(
+             QStringLiteral("select Vorfrucht || '|' || VF_Name || '|' || VorfruchtErtrag || '|' || Groesse || '|' "
+                            "|| P_Gehalt || '|' || HauptfruchtNummer || '|' || Kultur from Schlag where Jahr = 2026"))
+            .toString(),
+        QStringLiteral("224101|Winterweizen A, B|88.0|3.5|7.0|0|"));
     EXPECT_EQ(c.ScalarValue(QStringLiteral("select count(*) from Anbau where Jahr = 2026")).toInt(), 0);
     EXPECT_FALSE(CopyFieldsToNextYear(c, 2, 2025)) << "the fields exist already";
     EXPECT_TRUE(dialogs->texts().last().startsWith(QStringLiteral(" Fehler beim Schläge ins neue Jahr kopieren : ")));
 
     AppendNextYear(c, 3, 2025, -184);
-    EXPECT_EQ(c.ScalarValue(QStringLiteral("select BeginDuengejahr || ' ' || EndeDuengejahr from DuengeJahr where BetriebsNr = 3 "
-                                           "and Duengejahr = 2026"))
+    EXPECT_EQ(c.ScalarValue(QStringLiteral(
+                                "select BeginDuengejahr || ' ' || EndeDuengejahr from DuengeJahr where BetriebsNr = 3 "
+                                "and Duengejahr = 2026"))
                   .toString(),
               QStringLiteral("2025-07-01 00:00:00 2026-06-30 00:00:00"));
 
-    c.Execute(QStringLiteral("insert into S_KulturenNP (BetriebsNr, FA_NR, TatsErtrag) values (2, 224101, 80), (3, 224101, 70)"));
+    c.Execute(QStringLiteral(
+        "insert into S_KulturenNP (BetriebsNr, FA_NR, TatsErtrag) values (2, 224101, 80), (3, 224101, 70)"));
     EXPECT_TRUE(ResetYields(c, 2));
-    EXPECT_EQ(c.ScalarValue(QStringLiteral("select group_concat(TatsErtrag) from S_KulturenNP")).toString(), QStringLiteral("0.0,70.0"));
+    EXPECT_EQ(c.ScalarValue(QStringLiteral("select group_concat(TatsErtrag) from S_KulturenNP")).toString(),
+              QStringLiteral("0.0,70.0"));
 }
 
 TEST(FarmYear, choicesAreCopiedOnlyWhereTheSourceChose)
 {
     TempDatabase db(TempDatabase::NewDatabase);
     auto &c = db.connection();
-    c.Execute(QStringLiteral("insert into Betriebe (ID, Betriebsname) values (2, 'Quelle'), (3, 'Ziel'), (4, 'Fremd')"));
+    c.Execute(
+        QStringLiteral("insert into Betriebe (ID, Betriebsname) values (2, 'Quelle'), (3, 'Ziel'), (4, 'Fremd')"));
     for (int farm : {2, 3, 4})
         AfterFarmSaved(c, farm);
-    c.Execute(QStringLiteral("update S_KulturenNP set Auswahl = 1, TatsErtrag = 95 where BetriebsNr = 2 and FA_NR = 224101"));
-    c.Execute(QStringLiteral("update S_KulturenNP set Auswahl = 1, TatsErtrag = 60 where BetriebsNr = 3 and FA_NR = 244101"));
+    c.Execute(
+        QStringLiteral("update S_KulturenNP set Auswahl = 1, TatsErtrag = 95 where BetriebsNr = 2 and FA_NR = 224101"));
+    c.Execute(
+        QStringLiteral("update S_KulturenNP set Auswahl = 1, TatsErtrag = 60 where BetriebsNr = 3 and FA_NR = 244101"));
     c.Execute(QStringLiteral("update S_Tiere set Auswahl = 1 where BetriebsNr = 2 and TA_NR = 41"));
     CopyChoices(c, 2, 3);
-    EXPECT_EQ(c.ScalarValue(QStringLiteral("select group_concat(x) from (select FA_NR || ':' || TatsErtrag as x from S_KulturenNP "
-                                           "where BetriebsNr = 3 and Auswahl <> 0 order by FA_NR)"))
+    EXPECT_EQ(c.ScalarValue(QStringLiteral(
+                                "select group_concat(x) from (select FA_NR || ':' || TatsErtrag as x from S_KulturenNP "
+                                "where BetriebsNr = 3 and Auswahl <> 0 order by FA_NR)"))
                   .toString(),
               QStringLiteral("224101:95.0,244101:60.0"));
-    EXPECT_EQ(c.ScalarValue(QStringLiteral("select count(*) from S_Tiere where BetriebsNr = 3 and Auswahl <> 0")).toInt(), 1);
-    EXPECT_EQ(c.ScalarValue(QStringLiteral("select count(*) from S_KulturenNP where BetriebsNr = 4 and Auswahl <> 0")).toInt(), 0);
+    EXPECT_EQ(
+        c.ScalarValue(QStringLiteral("select count(*) from S_Tiere where BetriebsNr = 3 and Auswahl <> 0")).toInt(), 1);
+    EXPECT_EQ(c.ScalarValue(QStringLiteral("select count(*) from S_KulturenNP where BetriebsNr = 4 and Auswahl <> 0"))
+                  .toInt(),
+              0);
     CopyChoices(c, 99, 3); // an unknown farm changes nothing
-    EXPECT_EQ(c.ScalarValue(QStringLiteral("select count(*) from S_KulturenNP where BetriebsNr = 3 and Auswahl <> 0")).toInt(), 2);
+    EXPECT_EQ(c.ScalarValue(QStringLiteral("select count(*) from S_KulturenNP where BetriebsNr = 3 and Auswahl <> 0"))
+                  .toInt(),
+              2);
 }
 
 TEST(FarmYear, negativeAreasAreRefused)

@@ -2,8 +2,8 @@
 // quick-recording files, implausible numbers, names with control characters or beyond their column,
 // and output paths whose folder is missing or that name a folder. Each refusal says why in German.
 #include "CliRun.h"
-#include "DatabaseSettings.h"
-#include "TADOModConnection.h"
+#include "store/DatabaseSettings.h"
+#include "store/TADOModConnection.h"
 
 #include <QDir>
 #include <QFile>
@@ -79,9 +79,9 @@ TEST(InputAndOutputChecks, unreadableOrOversizedQuickRecordingFilesStoreNothing)
     };
     for (const auto &k : cases) {
         write(f.path(k.name), k.content);
-        const CliResult r = cli(f.dir.path(), {QStringLiteral("schnellaufzeichnung"), QStringLiteral("--betrieb"),
-                                               QStringLiteral("2"), QStringLiteral("--jahr"), QStringLiteral("2024"),
-                                               f.path(k.name)});
+        const CliResult r =
+            cli(f.dir.path(), {QStringLiteral("schnellaufzeichnung"), QStringLiteral("--betrieb"), QStringLiteral("2"),
+                               QStringLiteral("--jahr"), QStringLiteral("2024"), f.path(k.name)});
         EXPECT_EQ(r.code, 1) << k.name;
         EXPECT_TRUE(r.err.contains(QString::fromUtf8(k.reason))) << k.name << ": " << r.err.toStdString();
         EXPECT_TRUE(r.err.contains(QStringLiteral("Es wurde nichts übernommen."))) << k.name;
@@ -108,10 +108,10 @@ TEST(InputAndOutputChecks, implausibleNumbersAndNamesAreRefusedWithTheirReason)
         {{QStringLiteral("--gruenland"), QStringLiteral("viel")}, 2, "--gruenland: \"viel\" ist keine Zahl"},
     };
     for (const auto &k : cases) {
-        const CliResult r = cli(f.dir.path(), QStringList{QStringLiteral("jahr-neu"), QStringLiteral("--betrieb"),
-                                                          QStringLiteral("2"), QStringLiteral("--jahr"),
-                                                          QStringLiteral("2025")} +
-                                                  k.args);
+        const CliResult r =
+            cli(f.dir.path(), QStringList{QStringLiteral("jahr-neu"), QStringLiteral("--betrieb"), QStringLiteral("2"),
+                                          QStringLiteral("--jahr"), QStringLiteral("2025")} +
+                                  k.args);
         EXPECT_EQ(r.code, k.code) << k.args.join(QLatin1Char(' ')).toStdString();
         EXPECT_TRUE(r.err.contains(QString::fromUtf8(k.reason))) << r.err.toStdString();
     }
@@ -164,20 +164,20 @@ TEST(InputAndOutputChecks, everyOutputPathIsWrittenExactlyOrRefused)
         {exportCall("xlsx", f.path("mappe")), 0, "mappe.xlsx"},
         {exportCall("csv", f.path("ordner")), 1, "ist ein Ordner"},
         {exportCall("xlsx", f.path("fehlt/n.xlsx")), 1, "existiert nicht"},
-        {QStringList{QStringLiteral("meldedatei"), QStringLiteral("anl5")} + farmYear +
-             QStringList{f.path("nirgends")},
+        {QStringList{QStringLiteral("meldedatei"), QStringLiteral("anl5")} + farmYear + QStringList{f.path("nirgends")},
          1, "existiert nicht"},
         {QStringList{QStringLiteral("meldepflichten")} + farmYear + QStringList{f.path("nirgends")}, 1,
          "existiert nicht"},
         {QStringList{QStringLiteral("webkalmo")} + farmYear + QStringList{f.path("nirgends")}, 1, "existiert nicht"},
-        {QStringList{QStringLiteral("bericht"), QStringLiteral("bilanz")} + farmYear + QStringList{f.path("ordner")},
-         1, "ist ein Ordner"},
+        {QStringList{QStringLiteral("bericht"), QStringLiteral("bilanz")} + farmYear + QStringList{f.path("ordner")}, 1,
+         "ist ein Ordner"},
         {QStringList{QStringLiteral("bericht"), QStringLiteral("stickstoff")} + farmYear +
              QStringList{f.path("fehlt/b.pdf")},
          1, "existiert nicht"},
         {{QStringLiteral("betriebsliste"), f.path("ordner")}, 1, "ist ein Ordner"},
         {{QStringLiteral("betriebsliste"), f.path("liste")}, 0, "liste.pdf"},
-        {{QStringLiteral("codeliste"), QStringLiteral("export"), QStringLiteral("KalmoFA"), f.path("fehlt/c.csv")}, 1,
+        {{QStringLiteral("codeliste"), QStringLiteral("export"), QStringLiteral("KalmoFA"), f.path("fehlt/c.csv")},
+         1,
          "existiert nicht"},
     };
     for (const auto &k : cases) {

@@ -1,13 +1,12 @@
-#include "DatabaseSettings.h"
-#include "ScriptedDialogs.h"
 #include "Screenshots.h"
-#include "TDBGridMod.h"
-#include "TMainForm.h"
+#include "ScriptedDialogs.h"
 #include "TempDatabase.h"
+#include "controls/Edits.h"
+#include "controls/TDBGridMod.h"
+#include "shell/ui/TMainForm.h"
+#include "store/DatabaseSettings.h"
 
 #include <QAbstractItemModelTester>
-#include "Edits.h"
-
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -41,8 +40,8 @@ TEST(MainForm, firstStartInAnEmptyFolder)
     EXPECT_EQ(form.windowTitle(), QStringLiteral("Exportmodul webKALMO"));
     form.show();
     SaveScreenshot(form, "hauptfenster-leer");
-    for (const char *caption :
-         {"Vorauswahl", "Düngebedarfsermittlung", "Aufzeichnungspflicht", "Jahr anhängen", "Export webKALMO", "Meldepflichten"}) {
+    for (const char *caption : {"Vorauswahl", "Düngebedarfsermittlung", "Aufzeichnungspflicht", "Jahr anhängen",
+                                "Export webKALMO", "Meldepflichten"}) {
         dialogs->clear();
         form.button(QString::fromUtf8(caption))->click();
         EXPECT_EQ(dialogs->texts(), QStringList{QStringLiteral("Bitte erst einen Betrieb anlegen.")}) << caption;
@@ -68,14 +67,24 @@ TEST(MainForm, selectsTheLastFarmAndItsFirstYear)
     TMainForm form(ProgramFolder{dir.path()});
     acceptDisclaimer(form);
     ASSERT_TRUE(form.StartUp());
-    QAbstractItemModelTester farmTester(form.grdBetriebe()->model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    QAbstractItemModelTester farmTester(form.grdBetriebe()->model(),
+                                        QAbstractItemModelTester::FailureReportingMode::Fatal);
     EXPECT_EQ(form.currentFarm(), 3);
     EXPECT_EQ(form.currentYear(), 2024);
     EXPECT_EQ(form.windowTitle(), QStringLiteral("Programm Nivaro2026 - Betrieb: Gut Zweiter / Jahr: 2024"));
     auto &c = form.conDaten();
-    EXPECT_DOUBLE_EQ(c.ScalarValue(QStringLiteral("select TatsErtrag from S_KulturenNP where BetriebsNr = 3 and FA_NR = 224101")).toDouble(), 81.5);
-    EXPECT_DOUBLE_EQ(c.ScalarValue(QStringLiteral("select TatsErtragRG from S_KulturenNP where BetriebsNr = 3 and FA_NR = 224101")).toDouble(), 60);
-    EXPECT_DOUBLE_EQ(c.ScalarValue(QStringLiteral("select TatsErtrag from S_KulturenNP where BetriebsNr = 3 and FA_NR = 244101")).toDouble(), 400);
+    EXPECT_DOUBLE_EQ(
+        c.ScalarValue(QStringLiteral("select TatsErtrag from S_KulturenNP where BetriebsNr = 3 and FA_NR = 224101"))
+            .toDouble(),
+        81.5);
+    EXPECT_DOUBLE_EQ(
+        c.ScalarValue(QStringLiteral("select TatsErtragRG from S_KulturenNP where BetriebsNr = 3 and FA_NR = 224101"))
+            .toDouble(),
+        60);
+    EXPECT_DOUBLE_EQ(
+        c.ScalarValue(QStringLiteral("select TatsErtrag from S_KulturenNP where BetriebsNr = 3 and FA_NR = 244101"))
+            .toDouble(),
+        400);
 
     // The search field moves to the first farm whose name starts with the text.
     QTest::keyClicks(form.edtSuchen(), QStringLiteral("agr"));
@@ -91,7 +100,8 @@ TEST(MainForm, selectsTheLastFarmAndItsFirstYear)
     form.setRequirementWindowHook([&opened](int farm, int year) { opened.push_back({farm, year}); });
     form.button(QStringLiteral("Düngebedarfsermittlung"))->click();
     EXPECT_TRUE(dialogs->texts().isEmpty());
-    EXPECT_EQ(opened, (std::vector<std::pair<int, int>>{{3, 2025}})) << "the requirement window opens for the current farm and year";
+    EXPECT_EQ(opened, (std::vector<std::pair<int, int>>{{3, 2025}}))
+        << "the requirement window opens for the current farm and year";
 }
 
 TEST(MainForm, ownOrganicFertilizerWithoutNh4BlocksTheRecordWindows)
@@ -104,19 +114,21 @@ TEST(MainForm, ownOrganicFertilizerWithoutNh4BlocksTheRecordWindows)
     auto &c = form.conDaten();
     c.Execute(QStringLiteral("insert into Betriebe (ID, Betriebsname) values (2, 'Hof')"));
     c.Execute(QStringLiteral("insert into DuengeJahr (BetriebsNr, Duengejahr) values (2, 2024)"));
-    c.Execute(QStringLiteral("insert into S_OrgDung (BetriebsNr, OrgDngNummer, IstEigen, NH4) values (2, 300, 1, NULL)"));
+    c.Execute(
+        QStringLiteral("insert into S_OrgDung (BetriebsNr, OrgDngNummer, IstEigen, NH4) values (2, 300, 1, NULL)"));
     form.dsBetriebe().Requery();
     for (const char *caption : {"Aufzeichnung tabellarisch", "Aufzeichnungspflicht", "Export webKALMO"}) {
         dialogs->clear();
         form.button(QString::fromUtf8(caption))->click();
         ASSERT_EQ(dialogs->texts().size(), 1);
-        EXPECT_TRUE(dialogs->texts()[0].startsWith(QStringLiteral("Bitte erst in der Vorauswahl ALLE eigenen organischen "
-                                                                  "Dünger mit einem gültigen Nverf-Gehalt versehen.")));
+        EXPECT_TRUE(
+            dialogs->texts()[0].startsWith(QStringLiteral("Bitte erst in der Vorauswahl ALLE eigenen organischen "
+                                                          "Dünger mit einem gültigen Nverf-Gehalt versehen.")));
     }
 }
 
-#include "TDisclaimerForm.h"
-#include "TInfoForm.h"
+#include "shell/ui/TDisclaimerForm.h"
+#include "shell/ui/TInfoForm.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -155,8 +167,9 @@ TEST(MainForm, disclaimerWindowNeedsTheTick)
     EXPECT_TRUE(info.imgVersteckt()->isVisible());
 }
 
-#include <QTimer>
 #include "ReportingFarm.h"
+
+#include <QTimer>
 
 TEST(MainForm, recordsButtonOpensTheRecordsWindowOfTheFarmAndYear)
 {
@@ -257,12 +270,12 @@ TEST(MainForm, meldepflichtenShowsTheCheckListFirstThenWritesTheFiles)
     EXPECT_TRUE(dialogs->shown()[0].text.endsWith(QStringLiteral("Meldepflichten_2024")));
 }
 
-#include "ShapeImport.h"
-#include "TAktionsauswahlForm.h"
-#include "TAnlegenForm.h"
-#include "TFlaechentauschForm.h"
-#include "TShapeForm.h"
 #include "WindowChecks.h"
+#include "shell/ShapeImport.h"
+#include "shell/ui/TAktionsauswahlForm.h"
+#include "shell/ui/TAnlegenForm.h"
+#include "shell/ui/TFlaechentauschForm.h"
+#include "shell/ui/TShapeForm.h"
 
 // The windows of the shell at 1024 x 768 with a farm and a year: every caption whole, every list control
 // opens on a click and changes nothing.
@@ -278,8 +291,9 @@ TEST(MainForm, everyWindowShowsItsTextsWholeAndItsListsOpenOnAClick)
                              "(3, 'Nachbar', '276120000002')"));
     c.Execute(QStringLiteral("insert into DuengeJahr (BetriebsNr, Duengejahr, Ackerland, Gruenland, Flaeche170kg) "
                              "values (2, 2025, 10, 5, 15), (3, 2025, 8, 0, 8)"));
-    c.Execute(QStringLiteral("update Betriebe set SitzOrtNr = (select OrtsNr from S_Orte where BLCODE = 12 group by OrtsNr "
-                             "order by count(*) desc limit 1) where ID = 2"));
+    c.Execute(
+        QStringLiteral("update Betriebe set SitzOrtNr = (select OrtsNr from S_Orte where BLCODE = 12 group by OrtsNr "
+                       "order by count(*) desc limit 1) where ID = 2"));
     form.dsBetriebe().Requery();
     ShapeImport::Options options;
     options.euNumber = QStringLiteral("276120000001");
@@ -292,7 +306,8 @@ TEST(MainForm, everyWindowShowsItsTextsWholeAndItsListsOpenOnAClick)
     TShapeForm shape(c, 2, options, false);
     TFlaechentauschForm exchange(c, 2, QStringLiteral("Hof"), 2025);
     form.resize(WindowChecks::kScreen);
-    const QStringList found = WindowChecks::CheckWindows({&form, &disclaimer, &info, &actions, &create, &shape, &exchange});
+    const QStringList found =
+        WindowChecks::CheckWindows({&form, &disclaimer, &info, &actions, &create, &shape, &exchange});
     EXPECT_TRUE(found.isEmpty()) << found.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(dialogs->texts().isEmpty()) << dialogs->texts().join(QLatin1Char('|')).toStdString();
 }

@@ -1,10 +1,10 @@
+#include "shell/ProgramLocation.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
-
-#include "ProgramLocation.h"
 
 namespace {
 void writeFile(const QString &path, const QByteArray &content)
@@ -32,16 +32,19 @@ TEST(ProgramLocation, theProgramFolderFollowsOptionEnvironmentAndInstallation)
         const char *expected;
     } cases[] = {
         {"/o", "/e", "/x", true, "/o"}, // --datadir wins
-        {"", "/e", "/x", true, "/e"}, // then NIVARO_DATADIR
+        {"", "/e", "/x", true, "/e"},   // then NIVARO_DATADIR
         {"", "/e", "", false, "/e"},
         {"", "", "/x", false, "/usr/local/src/nivaro/build/app"}, // build tree: beside the executable
-        {"", "", "/x/data", true, "/x/data/Nivaro"}, // installed: the user's data folder
+        {"", "", "/x/data", true, "/x/data/Nivaro"},              // installed: the user's data folder
         {"", "", "", true, "/home/bauer/.local/share/Nivaro"},
         {"", "", "relativ/daten", true, "/home/bauer/.local/share/Nivaro"}, // a relative XDG_DATA_HOME is ignored
     };
     for (const Case &c : cases) {
-        const ProgramLocationInputs in{QString::fromUtf8(c.option), QString::fromUtf8(c.environment), QString::fromUtf8(c.xdg),
-                                       QStringLiteral("/home/bauer"), QStringLiteral("/usr/local/src/nivaro/build/app"),
+        const ProgramLocationInputs in{QString::fromUtf8(c.option),
+                                       QString::fromUtf8(c.environment),
+                                       QString::fromUtf8(c.xdg),
+                                       QStringLiteral("/home/bauer"),
+                                       QStringLiteral("/usr/local/src/nivaro/build/app"),
                                        c.isInstalled ? installed : QString()};
         EXPECT_EQ(ChooseProgramFolder(in), QString::fromUtf8(c.expected))
             << c.option << " | " << c.environment << " | " << c.xdg << " | " << c.isInstalled;
@@ -55,7 +58,8 @@ TEST(ProgramLocation, anInstallationIsRecognisedByItsReadOnlyFilesBesideTheExecu
     QDir(root.path()).mkpath(QStringLiteral("build/app"));
     EXPECT_EQ(InstalledShareDir(root.filePath(QStringLiteral("usr/bin"))), QString());
     QDir(root.path()).mkpath(QStringLiteral("usr/share/nivaro/src"));
-    EXPECT_EQ(InstalledShareDir(root.filePath(QStringLiteral("usr/bin"))), root.filePath(QStringLiteral("usr/share/nivaro")));
+    EXPECT_EQ(InstalledShareDir(root.filePath(QStringLiteral("usr/bin"))),
+              root.filePath(QStringLiteral("usr/share/nivaro")));
     EXPECT_EQ(InstalledShareDir(root.filePath(QStringLiteral("build/app"))), QString());
 }
 
@@ -67,7 +71,8 @@ TEST(ProgramLocation, missingTemplatesAreCopiedAndTheUsersOwnAreKept)
     writeFile(share + QStringLiteral("/src/ListeN.srcx"), "installiert N");
     writeFile(share + QStringLiteral("/src/ListeP.src"), "installiert P");
     writeFile(share + QStringLiteral("/src/liesmich.txt"), "keine Vorlage");
-    QFile::setPermissions(share + QStringLiteral("/src/ListeP.src"), QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+    QFile::setPermissions(share + QStringLiteral("/src/ListeP.src"),
+                          QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
     writeFile(folder + QStringLiteral("/src/ListeN.srcx"), "eigene N");
 
     EXPECT_EQ(CopyMissingTemplates(share, folder), QStringList());

@@ -1,30 +1,31 @@
-#include "ControlHooks.h"
-#include "Choices.h"
-#include "FarmMasterData.h"
-#include "ScriptedDialogs.h"
-#include "ShapeImport.h"
-#include "DatabaseError.h"
-#include "TempDatabase.h"
-#include "THF1Book.h"
-#include "TE4StringGrid.h"
-#include "TShapeForm.h"
-#include "Win1252.h"
-#include "sheet/SheetCells.h"
-#include "sheet/SheetFiles.h"
+#include "shell/ShapeImport.h"
 
+#include "ScriptedDialogs.h"
+#include "TempDatabase.h"
+#include "controls/Choices.h"
+#include "controls/ControlHooks.h"
+#include "controls/TE4StringGrid.h"
+#include "controls/THF1Book.h"
+#include "controls/sheet/SheetCells.h"
+#include "controls/sheet/SheetFiles.h"
+#include "masterdata/FarmMasterData.h"
+#include "shell/ui/TShapeForm.h"
+#include "store/DatabaseError.h"
+#include "store/Win1252.h"
+
+#include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QCheckBox>
-#include <QRadioButton>
-#include <QTest>
-#include <QApplication>
-#include <QScrollBar>
+#include <QProcess>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 #include <random>
 #include <shapefil.h>
@@ -81,12 +82,12 @@ void WriteParcels(const QString &file)
 }
 
 const std::vector<Part> kParts = {
-    {"1", 2.5, 115, "Winterweichweizen"},        // known code
-    {"2.1", 3.25, 421, "Luzerne (Grünfutter)"},   // grassland, legume
-    {"2.2", 0.75, 421, "Luzerne (Grünfutter)"},   // second part of parcel 2: left out
-    {"3", 1.5, 210, "Erbsen"},                    // legume main crop
-    {"4", 0.5, 999, "Unbekannte Ölfrüchte"},      // unknown code
-    {"5", 4.0, 451, "Wiesen"},                    // grassland without a single crop
+    {"1", 2.5, 115, "Winterweichweizen"},       // known code
+    {"2.1", 3.25, 421, "Luzerne (Grünfutter)"}, // grassland, legume
+    {"2.2", 0.75, 421, "Luzerne (Grünfutter)"}, // second part of parcel 2: left out
+    {"3", 1.5, 210, "Erbsen"},                  // legume main crop
+    {"4", 0.5, 999, "Unbekannte Ölfrüchte"},    // unknown code
+    {"5", 4.0, 451, "Wiesen"},                  // grassland without a single crop
 };
 
 struct ShapeImportFixture : ::testing::Test
@@ -98,8 +99,9 @@ struct ShapeImportFixture : ::testing::Test
 
     void SetUp() override
     {
-        c.Execute(QStringLiteral("INSERT INTO Betriebe (ID, Betriebsname, Bundesland, BKR, EU_NUMMER) VALUES (2, 'Hof', 12, 104, "
-                                 "'276120000001')"));
+        c.Execute(QStringLiteral(
+            "INSERT INTO Betriebe (ID, Betriebsname, Bundesland, BKR, EU_NUMMER) VALUES (2, 'Hof', 12, 104, "
+            "'276120000001')"));
         FarmMasterData::SyncFarmMasterData(c, 2);
         c.Execute(QStringLiteral("INSERT INTO DuengeJahr (BetriebsNr, Duengejahr, Bundesland) VALUES (2, 2025, 12)"));
     }
@@ -135,8 +137,12 @@ TEST_F(ShapeImportFixture, readsProposalsAndCreatesFieldsCropsAndLegumeRecords)
             l << cells.ReadCell(col, r);
         return l.join(QLatin1Char('|'));
     };
-    EXPECT_EQ(row(3), QStringLiteral("1|DEBBLI04000|Am Mühlenweg|2,5|Winterweichweizen|Winterweizen A, B|224101||-------ohne-------|14|1|90"));
-    EXPECT_EQ(row(4), QStringLiteral("2|DEBBLI04001||3,25|Luzerne (Grünfutter)|Luzerne-/Rotklee in Reinkultur|252201||-------ohne-------|14|1|90"));
+    EXPECT_EQ(
+        row(3),
+        QStringLiteral(
+            "1|DEBBLI04000|Am Mühlenweg|2,5|Winterweichweizen|Winterweizen A, B|224101||-------ohne-------|14|1|90"));
+    EXPECT_EQ(row(4), QStringLiteral("2|DEBBLI04001||3,25|Luzerne (Grünfutter)|Luzerne-/Rotklee in "
+                                     "Reinkultur|252201||-------ohne-------|14|1|90"));
     EXPECT_EQ(row(5), QStringLiteral("3|DEBBLI04003||1,5|Erbsen|Erbse|263101||-------ohne-------|14|1|90"));
     EXPECT_EQ(row(6), QStringLiteral("4|DEBBLI04004||0,5|Unbekannte Ölfrüchte|||x|-------ohne-------|14|1|90"));
     EXPECT_EQ(row(7), QStringLiteral("5|DEBBLI04005||4|Wiesen|||x|-------ohne-------|14|1|90"));
@@ -159,25 +165,32 @@ TEST_F(ShapeImportFixture, readsProposalsAndCreatesFieldsCropsAndLegumeRecords)
     EXPECT_EQ(result.fields[1].feldblock, QStringLiteral("DEBBLI04001"));
     EXPECT_DOUBLE_EQ(result.fields[1].groesse, 3.25);
 
-    EXPECT_EQ(value(QStringLiteral("SELECT group_concat(Parzelle || '/' || SchlagNr || '/' || IFNULL(HauptfruchtNummer, '-') || '/' || "
-                                   "KulturGruppe || '/' || KeineDuengung || '/' || BewirtschaftungsAuflagen || '/' || Zwischenfrucht "
-                                   "|| '/' || ZwischenfruchtText, ' ') FROM (SELECT * FROM Schlag ORDER BY Parzelle)")),
-              QStringLiteral("1/30/224101/1/0/2/10/Leguminose, nicht abgefroren, im Frühjahr eingearbeitet 2/40/252201/2/0/1/14/-------ohne------- "
+    EXPECT_EQ(value(QStringLiteral(
+                  "SELECT group_concat(Parzelle || '/' || SchlagNr || '/' || IFNULL(HauptfruchtNummer, '-') || '/' || "
+                  "KulturGruppe || '/' || KeineDuengung || '/' || BewirtschaftungsAuflagen || '/' || Zwischenfrucht "
+                  "|| '/' || ZwischenfruchtText, ' ') FROM (SELECT * FROM Schlag ORDER BY Parzelle)")),
+              QStringLiteral("1/30/224101/1/0/2/10/Leguminose, nicht abgefroren, im Frühjahr eingearbeitet "
+                             "2/40/252201/2/0/1/14/-------ohne------- "
                              "3/50/263101/1/0/1/14/-------ohne------- 4/60/-/0/1/1/14/-------ohne------- "
                              "5/70/-/0/1/1/14/-------ohne-------"));
     // One main-crop row per field, a catch-crop row only for the catch crop, master values taken over.
-    EXPECT_EQ(value(QStringLiteral("SELECT group_concat(Parzelle || '/' || FruchtNr || '/' || IFNULL(HauptfruchtNummer, '-') || '/' || "
-                                   "IFNULL(Kultur, '') || '/' || IFNULL(RotesGebiet, ''), ' | ') FROM (SELECT * FROM Anbau ORDER BY "
-                                   "Parzelle, FruchtNr)")),
-              QStringLiteral("1/0/10/--Zwischenfrucht-- Leguminose, nicht abgefroren, im Frühjahr eingearbeitet/2 | 1/1/224101/Winterweizen A, B/2 | "
+    EXPECT_EQ(value(QStringLiteral(
+                  "SELECT group_concat(Parzelle || '/' || FruchtNr || '/' || IFNULL(HauptfruchtNummer, '-') || '/' || "
+                  "IFNULL(Kultur, '') || '/' || IFNULL(RotesGebiet, ''), ' | ') FROM (SELECT * FROM Anbau ORDER BY "
+                  "Parzelle, FruchtNr)")),
+              QStringLiteral("1/0/10/--Zwischenfrucht-- Leguminose, nicht abgefroren, im Frühjahr eingearbeitet/2 | "
+                             "1/1/224101/Winterweizen A, B/2 | "
                              "2/1/252201/Luzerne-/Rotklee in Reinkultur/1 | 3/1/263101/Erbse/1 | 4/1/-//1 | 5/1/-//1"));
-    EXPECT_EQ(value(QStringLiteral("SELECT Ertragsniveau FROM Anbau WHERE Parzelle = 1 AND FruchtNr = 1")), QStringLiteral("80"));
+    EXPECT_EQ(value(QStringLiteral("SELECT Ertragsniveau FROM Anbau WHERE Parzelle = 1 AND FruchtNr = 1")),
+              QStringLiteral("80"));
     // Legume records: 105 kg N/ha for the catch crop, the main-crop values for pea and lucerne.
-    EXPECT_EQ(value(QStringLiteral("SELECT group_concat(Parzelle || '/' || DngNummer || '/' || N_Bindung_ha, ' ') FROM (SELECT * FROM "
-                                   "Dung WHERE Kategorie = 3 ORDER BY Parzelle)")),
+    EXPECT_EQ(value(QStringLiteral(
+                  "SELECT group_concat(Parzelle || '/' || DngNummer || '/' || N_Bindung_ha, ' ') FROM (SELECT * FROM "
+                  "Dung WHERE Kategorie = 3 ORDER BY Parzelle)")),
               QStringLiteral("1/10/105 2/252201/293 3/263101/154"));
-    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM S_KulturenNP WHERE BetriebsNr = 2 AND Auswahl = 1 AND FA_NR IN (224101, "
-                                   "252201, 263101)")),
+    EXPECT_EQ(count(QStringLiteral(
+                  "SELECT COUNT(*) FROM S_KulturenNP WHERE BetriebsNr = 2 AND Auswahl = 1 AND FA_NR IN (224101, "
+                  "252201, 263101)")),
               3);
 
     // A second run updates the fields but does not double their crops and records.
@@ -239,15 +252,20 @@ TEST_F(ShapeImportFixture, badSheetsCreateNothing)
         const char *message;
     };
     const Case cases[] = {
-        {{{ColParzelle, "5"}, {ColGroesse, "1"}}, {{ColParzelle, "5"}, {ColGroesse, "2"}},
+        {{{ColParzelle, "5"}, {ColGroesse, "1"}},
+         {{ColParzelle, "5"}, {ColGroesse, "2"}},
          "Zeile 4: Parzelle-Nr. 5 kommt mehrfach vor (auch in Zeile 3)."},
-        {{{ColParzelle, "5"}, {ColGroesse, "1"}}, {{ColParzelle, "6.3"}, {ColGroesse, "2"}},
+        {{{ColParzelle, "5"}, {ColGroesse, "1"}},
+         {{ColParzelle, "6.3"}, {ColGroesse, "2"}},
          "Zeile 4: Parzelle-Nr. \"6.3\" ist keine ganze Zahl über 0."},
-        {{{ColParzelle, "5"}, {ColGroesse, "1"}}, {{ColParzelle, "6"}, {ColGroesse, ""}},
+        {{{ColParzelle, "5"}, {ColGroesse, "1"}},
+         {{ColParzelle, "6"}, {ColGroesse, ""}},
          "Zeile 4: Schlaggröße \"\" ist keine Fläche über 0 ha."},
-        {{{ColParzelle, "5"}, {ColGroesse, "1"}, {ColSchlagNr, "12a"}}, {{ColParzelle, "6"}, {ColGroesse, "1"}},
+        {{{ColParzelle, "5"}, {ColGroesse, "1"}, {ColSchlagNr, "12a"}},
+         {{ColParzelle, "6"}, {ColGroesse, "1"}},
          "Zeile 3: SchlagNr. \"12a\" ist keine ganze Zahl."},
-        {{{ColParzelle, "5"}, {ColGroesse, "1"}, {ColBodengruppe, "9"}}, {{ColParzelle, "6"}, {ColGroesse, "1"}},
+        {{{ColParzelle, "5"}, {ColGroesse, "1"}, {ColBodengruppe, "9"}},
+         {{ColParzelle, "6"}, {ColGroesse, "1"}},
          "Zeile 3: Bodengruppe \"9\" liegt nicht zwischen 1 und 6."},
     };
     for (const Case &k : cases) {
@@ -343,10 +361,18 @@ TEST_F(ShapeImportFixture, damagedTablesNeverCrash)
         for (int e = 0; e < edits; ++e) {
             const int pos = int(random() % bytes.size());
             switch (random() % 4) {
-            case 0: bytes[pos] = char(random() % 256); break;
-            case 1: bytes[pos] = char(bytes[pos] ^ (1 << (random() % 8))); break;
-            case 2: bytes.truncate(pos + 1); break;
-            default: bytes.insert(pos, char(random() % 256)); break;
+            case 0:
+                bytes[pos] = char(random() % 256);
+                break;
+            case 1:
+                bytes[pos] = char(bytes[pos] ^ (1 << (random() % 8)));
+                break;
+            case 2:
+                bytes.truncate(pos + 1);
+                break;
+            default:
+                bytes.insert(pos, char(random() % 256));
+                break;
             }
             if (bytes.isEmpty())
                 break;
@@ -410,7 +436,8 @@ TEST(ShapeImportCommandLine, listsUnmappedRowsOrPrintsTheCreatedFields)
     const auto [code, out, err] = cli(import + QStringList{mixed});
     EXPECT_EQ(code, 1);
     EXPECT_TRUE(out.isEmpty());
-    EXPECT_TRUE(err.contains(QStringLiteral("Zeile 6: Nutzungscode 999 (\"Unbekannte Ölfrüchte\") ist keiner Kultur zugeordnet.")))
+    EXPECT_TRUE(err.contains(
+        QStringLiteral("Zeile 6: Nutzungscode 999 (\"Unbekannte Ölfrüchte\") ist keiner Kultur zugeordnet.")))
         << err.toStdString();
     EXPECT_TRUE(err.contains(QStringLiteral("Zeile 7: Nutzungscode 451")));
     EXPECT_TRUE(err.contains(QStringLiteral("Es wurden keine Schläge angelegt.")));
@@ -419,8 +446,9 @@ TEST(ShapeImportCommandLine, listsUnmappedRowsOrPrintsTheCreatedFields)
     WriteDbf(known, {kParts[0], kParts[1], kParts[2], kParts[3]});
     const auto [code2, out2, err2] = cli(import + QStringList{known});
     EXPECT_EQ(code2, 0) << err2.toStdString();
-    EXPECT_EQ(out2, QStringLiteral("Parzelle;Feldblock;Groesse;FA_NR\n1;DEBBLI04000;2.5;224101\n2;DEBBLI04001;3.25;252201\n"
-                                   "3;DEBBLI04003;1.5;263101\n"));
+    EXPECT_EQ(out2,
+              QStringLiteral("Parzelle;Feldblock;Groesse;FA_NR\n1;DEBBLI04000;2.5;224101\n2;DEBBLI04001;3.25;252201\n"
+                             "3;DEBBLI04003;1.5;263101\n"));
 
     EXPECT_EQ(std::get<0>(cli(import + QStringList{dir.filePath(QStringLiteral("fehlt_teilflaechen.dbf"))})), 1);
     EXPECT_EQ(std::get<0>(cli({QStringLiteral("shape-import"), QStringLiteral("--betrieb"), QStringLiteral("9"),
@@ -474,7 +502,8 @@ TEST_F(ShapeImportFixture, windowReadsRemembersSetsAndCreates)
     // Choosing a catch crop for the first data row from the list below the sheet.
     form.sheet()->SelectCell(ColZwischenfrucht, 3);
     auto *catchCrops = form.findChildren<QListWidget *>().last();
-    const auto legume = catchCrops->findItems(QStringLiteral("Leguminose, nicht abgefroren, im Frühjahr eingearbeitet"), Qt::MatchExactly);
+    const auto legume = catchCrops->findItems(QStringLiteral("Leguminose, nicht abgefroren, im Frühjahr eingearbeitet"),
+                                              Qt::MatchExactly);
     ASSERT_EQ(legume.size(), 1);
     emit catchCrops->itemDoubleClicked(legume.first());
     EXPECT_EQ(form.sheet()->ReadCell(ColZwischenfruchtNr, 3), QStringLiteral("10"));
@@ -486,9 +515,8 @@ TEST_F(ShapeImportFixture, windowReadsRemembersSetsAndCreates)
         c.Execute(QStringLiteral("UPDATE S_KulturenNP SET TatsErtrag = 87 WHERE BetriebsNr = 2 AND FA_NR = 224101"));
     });
     form.setYearListRefreshHook([&](int f, int y) {
-        steps << QStringLiteral("Jahre %1/%2").arg(f).arg(y) + (dialogs->texts().contains(QStringLiteral("Fertig"))
-                                                                     ? QStringLiteral(" nach Fertig")
-                                                                     : QString());
+        steps << QStringLiteral("Jahre %1/%2").arg(f).arg(y) +
+                     (dialogs->texts().contains(QStringLiteral("Fertig")) ? QStringLiteral(" nach Fertig") : QString());
     });
     dialogs->clear();
     dialogs->answer(true);
@@ -496,7 +524,8 @@ TEST_F(ShapeImportFixture, windowReadsRemembersSetsAndCreates)
     EXPECT_EQ(dialogs->texts().last(), QStringLiteral("Fertig"));
     EXPECT_EQ(form.result(), QDialog::Accepted);
     EXPECT_EQ(steps, (QStringList{QStringLiteral("Erträge 2/2025"), QStringLiteral("Jahre 2/2025")}));
-    EXPECT_EQ(value(QStringLiteral("SELECT TatsErtrag FROM Anbau WHERE Parzelle = 1 AND FruchtNr = 1")), QStringLiteral("87"));
+    EXPECT_EQ(value(QStringLiteral("SELECT TatsErtrag FROM Anbau WHERE Parzelle = 1 AND FruchtNr = 1")),
+              QStringLiteral("87"));
     EXPECT_EQ(value(QStringLiteral("SELECT SchlagName FROM Schlag WHERE Parzelle = 2")), QStringLiteral("Große Wiese"));
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Schlag")), 5);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Dung WHERE Kategorie = 3 AND N_Bindung_ha = 105")), 1);
@@ -660,5 +689,6 @@ TEST_F(ShapeImportFixture, fieldsWithoutCropsSkipTheYieldWindow)
     form.btnSchlaegeAnlegenClick();
     EXPECT_EQ(dialogs->texts().last(), QStringLiteral("Fertig"));
     EXPECT_EQ(yieldWindows, 0);
-    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Schlag WHERE HauptfruchtNummer IS NULL AND KeineDuengung = 0")), 5);
+    EXPECT_EQ(
+        count(QStringLiteral("SELECT COUNT(*) FROM Schlag WHERE HauptfruchtNummer IS NULL AND KeineDuengung = 0")), 5);
 }

@@ -1,6 +1,6 @@
-#include "ShapeSheetInput.h"
+#include "shell/ShapeSheetInput.h"
 
-#include "ShapeImport.h"
+#include "shell/ShapeImport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,13 @@
-#include "BackupSet.h"
-#include "DatabaseFile.h"
-#include "DatabaseSettings.h"
-#include "DatabaseSetup.h"
-#include "ScriptedDialogs.h"
-#include "Shutdown.h"
-#include "Startup.h"
-#include "TADOModConnection.h"
+#include "shell/Startup.h"
+
 #include "PreviousGeneration.h"
+#include "ScriptedDialogs.h"
+#include "setup/DatabaseSetup.h"
+#include "shell/BackupSet.h"
+#include "shell/Shutdown.h"
+#include "store/DatabaseFile.h"
+#include "store/DatabaseSettings.h"
+#include "store/TADOModConnection.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -99,7 +100,8 @@ TEST(Startup, unreadableFileIsKeptAsideBeforeANewDatabaseIsCreated)
     EXPECT_EQ(aside.readAll(), QByteArray(8192, 'z'));
     EXPECT_TRUE(dialogs->texts().at(0).contains(QStringLiteral("Kennwort")));
     EXPECT_TRUE(dialogs->texts().at(1).contains(startup.keptAside()));
-    EXPECT_EQ(c.ScalarValue(QStringLiteral("select Betriebsname from Betriebe")).toString(), QStringLiteral("Nullbetrieb"));
+    EXPECT_EQ(c.ScalarValue(QStringLiteral("select Betriebsname from Betriebe")).toString(),
+              QStringLiteral("Nullbetrieb"));
 }
 
 TEST(Startup, wrongPasswordIsNotTakenForAMissingDatabase)
@@ -179,7 +181,8 @@ TEST(Startup, secondInstanceIsRefusedAndTheFirstKeepsWorking)
     QFile f(messageFile);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QString message = QString::fromUtf8(f.readAll());
-    EXPECT_TRUE(message.contains(QStringLiteral("bereits von einem anderen Programm geöffnet"))) << message.toStdString();
+    EXPECT_TRUE(message.contains(QStringLiteral("bereits von einem anderen Programm geöffnet")))
+        << message.toStdString();
     EXPECT_TRUE(first.ExecSQL(QStringLiteral("insert into Betriebe (Betriebsname) values ('Hof')")));
 }
 
@@ -223,7 +226,8 @@ bool hasFarm(const QString &file, const QString &name)
     c.setDatenbankName(file);
     c.setPWD(DatabasePassword());
     c.Open();
-    return c.RecordExists(QStringLiteral("Betriebe"), QString(), QStringLiteral("Betriebsname = :n"), {{QStringLiteral(":n"), name}});
+    return c.RecordExists(QStringLiteral("Betriebe"), QString(), QStringLiteral("Betriebsname = :n"),
+                          {{QStringLiteral(":n"), name}});
 }
 } // namespace
 
@@ -299,10 +303,11 @@ TEST(Startup, leftoversOfInterruptedRunsAreRemovedAndDatabasesKept)
     DatabaseSetup::CreateNewDatabase(folder.database());
     QDir().mkpath(folder.sicFolder());
     QFile::copy(folder.database(), folder.backup(1));
-    const QStringList leftovers = {QStringLiteral("Nivaro2021.4711-1.neu"), QStringLiteral("Nivaro2021.4711-1.neu-journal"),
-                                   QStringLiteral("Nivaro2021.mdb.neu"), QStringLiteral("Nivaro2021.$$$"),
-                                   QStringLiteral("Nivaro2021.12-3.$$$-journal"), QStringLiteral("SIC/Nivaro2021.99-2.tmp"),
-                                   QStringLiteral("SIC/Nivaro2021.01.tmp"), QStringLiteral("SIC/Nivaro2021.02-journal")};
+    const QStringList leftovers = {
+        QStringLiteral("Nivaro2021.4711-1.neu"),       QStringLiteral("Nivaro2021.4711-1.neu-journal"),
+        QStringLiteral("Nivaro2021.mdb.neu"),          QStringLiteral("Nivaro2021.$$$"),
+        QStringLiteral("Nivaro2021.12-3.$$$-journal"), QStringLiteral("SIC/Nivaro2021.99-2.tmp"),
+        QStringLiteral("SIC/Nivaro2021.01.tmp"),       QStringLiteral("SIC/Nivaro2021.02-journal")};
     const QStringList kept = {QStringLiteral("Nivaro2021.unlesbar-20260101-120000.mdb"), QStringLiteral("Notizen.tmp")};
     for (const QString &name : leftovers + kept) {
         QFile f(dir.filePath(name));
@@ -334,7 +339,8 @@ TEST(Startup, onlyARunThatDidNotEndNormallyLeadsToTheFullCheck)
             c.setDatenbankName(folder.database());
             c.setPWD(DatabasePassword());
             c.Open();
-            c.Execute(QStringLiteral("update Merk set Geoeffnet = '2026-01-01 08:00:00', Geschlossen = '2026-01-01 09:00:00'"));
+            c.Execute(QStringLiteral(
+                "update Merk set Geoeffnet = '2026-01-01 08:00:00', Geschlossen = '2026-01-01 09:00:00'"));
         }
         const pid_t pid = fork();
         ASSERT_GE(pid, 0);
@@ -403,11 +409,14 @@ TEST(Startup, compactionMovesOldFilesToLargerPagesKeepingEveryRow)
             TADOModConnection c;
             open(c);
             QStringList all;
-            SqlStatement s(c.handle(), QStringLiteral("select type, name, tbl_name, sql from sqlite_master order by name"));
+            SqlStatement s(c.handle(),
+                           QStringLiteral("select type, name, tbl_name, sql from sqlite_master order by name"));
             while (s.step())
-                all << QStringLiteral("%1 %2 %3 %4").arg(s.value(0).toString(), s.value(1).toString(),
-                                                         s.value(2).toString(), s.value(3).toString());
-            return std::make_pair(c.ScalarValue(QStringLiteral("pragma page_size")).toInt(), all + dump(folder.database()));
+                all << QStringLiteral("%1 %2 %3 %4")
+                           .arg(s.value(0).toString(), s.value(1).toString(), s.value(2).toString(),
+                                s.value(3).toString());
+            return std::make_pair(c.ScalarValue(QStringLiteral("pragma page_size")).toInt(),
+                                  all + dump(folder.database()));
         };
         const auto before = schemaAndRows();
         EXPECT_EQ(before.first, kOldPageSize);

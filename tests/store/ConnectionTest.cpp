@@ -1,10 +1,10 @@
-#include "DatabaseError.h"
-#include "DatabaseFile.h"
-#include "DatabaseSettings.h"
 #include "ScriptedDialogs.h"
-#include "SqlStatement.h"
-#include "TADOModConnection.h"
 #include "TempDatabase.h"
+#include "store/DatabaseError.h"
+#include "store/DatabaseFile.h"
+#include "store/DatabaseSettings.h"
+#include "store/SqlStatement.h"
+#include "store/TADOModConnection.h"
 
 #include <QDir>
 #include <QFile>
@@ -156,7 +156,8 @@ TEST(DatabaseFile, compactAndBackupKeepTheData)
     ScriptedDialogsGuard dialogs;
     EXPECT_TRUE(CompactDatabase(db.fileName()));
     EXPECT_TRUE(dialogs->shown().empty());
-    EXPECT_EQ(QDir(db.dir()).entryList(QDir::Files), (QStringList{QStringLiteral("backup.01"), QStringLiteral("Nivaro2021.mdb")}))
+    EXPECT_EQ(QDir(db.dir()).entryList(QDir::Files),
+              (QStringList{QStringLiteral("backup.01"), QStringLiteral("Nivaro2021.mdb")}))
         << "no working copy stays behind";
     for (const QString &file : {db.fileName(), backup}) {
         TADOModConnection check;
@@ -197,9 +198,10 @@ TEST(Connection, namesSortInGermanOrder)
 {
     TempDatabase db;
     auto &c = db.connection();
-    EXPECT_EQ(c.ScalarValue(QStringLiteral("select group_concat(n, '|') from (select n from (select 'Zuckerrübe' as n union all "
-                                           "select 'Öllein' union all select 'Ackerbohne' union all select 'ölrettich' union all "
-                                           "select 'Straße' union all select 'Strauch') order by n collate DE)"))
+    EXPECT_EQ(c.ScalarValue(QStringLiteral(
+                                "select group_concat(n, '|') from (select n from (select 'Zuckerrübe' as n union all "
+                                "select 'Öllein' union all select 'Ackerbohne' union all select 'ölrettich' union all "
+                                "select 'Straße' union all select 'Strauch') order by n collate DE)"))
                   .toString(),
               QStringLiteral("Ackerbohne|Öllein|ölrettich|Straße|Strauch|Zuckerrübe"));
     EXPECT_LT(GermanNameCompare(QStringLiteral("Äpfel"), QStringLiteral("Birne")), 0);
@@ -210,13 +212,15 @@ TEST(Connection, namesSortInGermanOrder)
 // or folding it must order exactly as GermanNameCompare does.
 TEST(Connection, collationOrdersAsGermanNameCompare)
 {
-    const QStringList names{QStringLiteral("hof"),     QStringLiteral("Hof"),     QStringLiteral("HOF"),   QStringLiteral("Hofe"),
-                            QStringLiteral("Höfe"),    QStringLiteral("Hoff"),    QStringLiteral("Ho"),    QStringLiteral("ho f"),
-                            QStringLiteral("Strasse"), QStringLiteral("Straße"),  QStringLiteral("STRASSE"), QStringLiteral("a-b"),
-                            QStringLiteral("A_b"),     QStringLiteral("[x]"),     QStringLiteral("Z1"),    QStringLiteral("z10"),
-                            QStringLiteral("Z2"),      QStringLiteral("Über"),    QStringLiteral("uber"),  QStringLiteral("Élan"),
-                            QStringLiteral("elan"),    QStringLiteral("Ölberg"),  QStringLiteral("Olberg"), QStringLiteral("Maß"),
-                            QStringLiteral("Mass"),    QStringLiteral("Maßen"),   QString()};
+    const QStringList names{QStringLiteral("hof"),    QStringLiteral("Hof"),     QStringLiteral("HOF"),
+                            QStringLiteral("Hofe"),   QStringLiteral("Höfe"),    QStringLiteral("Hoff"),
+                            QStringLiteral("Ho"),     QStringLiteral("ho f"),    QStringLiteral("Strasse"),
+                            QStringLiteral("Straße"), QStringLiteral("STRASSE"), QStringLiteral("a-b"),
+                            QStringLiteral("A_b"),    QStringLiteral("[x]"),     QStringLiteral("Z1"),
+                            QStringLiteral("z10"),    QStringLiteral("Z2"),      QStringLiteral("Über"),
+                            QStringLiteral("uber"),   QStringLiteral("Élan"),    QStringLiteral("elan"),
+                            QStringLiteral("Ölberg"), QStringLiteral("Olberg"),  QStringLiteral("Maß"),
+                            QStringLiteral("Mass"),   QStringLiteral("Maßen"),   QString()};
     QStringList expected = names;
     std::stable_sort(expected.begin(), expected.end(),
                      [](const QString &a, const QString &b) { return GermanNameCompare(a, b) < 0; });
@@ -272,7 +276,9 @@ TEST(Connection, writeAheadLogKeepsEveryCommitAndLeavesAnOrdinaryFile)
         after.setDatenbankName(crashed);
         after.setPWD(DatabasePassword());
         after.Open();
-        EXPECT_EQ(after.ScalarValue(QStringLiteral("select count(*) from Betriebe where Betriebsname = 'Hof Log'")).toInt(), 1);
+        EXPECT_EQ(
+            after.ScalarValue(QStringLiteral("select count(*) from Betriebe where Betriebsname = 'Hof Log'")).toInt(),
+            1);
     }
 
     c.SyncCommitted();
@@ -287,7 +293,9 @@ TEST(Connection, writeAheadLogKeepsEveryCommitAndLeavesAnOrdinaryFile)
         check.setDatenbankName(f);
         check.setPWD(DatabasePassword());
         check.Open();
-        EXPECT_EQ(check.ScalarValue(QStringLiteral("select count(*) from Betriebe where Betriebsname = 'Hof Log'")).toInt(), 1);
+        EXPECT_EQ(
+            check.ScalarValue(QStringLiteral("select count(*) from Betriebe where Betriebsname = 'Hof Log'")).toInt(),
+            1);
     }
 }
 

@@ -1,11 +1,11 @@
-#include "DatabaseError.h"
 #include "ScriptedDialogs.h"
-#include "TADODataSetMod.h"
 #include "TempDatabase.h"
+#include "store/DatabaseError.h"
+#include "store/TADODataSetMod.h"
 
 #include <QSignalSpy>
-#include <optional>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace {
 void addFarm(TADOModConnection &c, int id, const QString &name)
@@ -75,7 +75,8 @@ TEST(DataSet, insertCancelAndStateRules)
     ds.FieldByName(QStringLiteral("Betriebsname"))->setAsString(QStringLiteral("B2"));
     ds.First();
     EXPECT_EQ(ds.State(), DataSetState::Browse);
-    EXPECT_TRUE(db.connection().RecordExists(QStringLiteral("Betriebe"), QString(), QStringLiteral("Betriebsname = 'B2'")));
+    EXPECT_TRUE(
+        db.connection().RecordExists(QStringLiteral("Betriebe"), QString(), QStringLiteral("Betriebsname = 'B2'")));
     // Wrong values are refused with a German message and the buffer keeps its value.
     ds.Edit();
     EXPECT_THROW(ds.FieldByName(QStringLiteral("BKR"))->setAsString(QStringLiteral("abc")), EDatabaseError);
@@ -100,14 +101,15 @@ TEST(DataSet, numberTextsHaveOneFormPerPath)
     TField *x = ds.FieldByName(QStringLiteral("X"));
     TField *n = ds.FieldByName(QStringLiteral("N"));
 
-    struct Case {
+    struct Case
+    {
         const char *text;
         std::optional<double> german; // setAsString
         std::optional<double> dot;    // setValue
     };
     const double kNull = -99999; // the empty text stores NULL
     const Case cases[] = {
-        {"0.103", std::nullopt, 0.103}, {"1.234", 1234.0, 1.234},   {"12.5", std::nullopt, 12.5},
+        {"0.103", std::nullopt, 0.103},    {"1.234", 1234.0, 1.234},     {"12.5", std::nullopt, 12.5},
         {"1.234,5", 1234.5, std::nullopt}, {"-0,5", -0.5, std::nullopt}, {"", kNull, kNull},
     };
     for (const Case &c : cases) {
@@ -240,7 +242,9 @@ TEST(DataSet, eventsFireInOrder)
     addFarm(db.connection(), 2, QStringLiteral("A"));
     TADODataSetMod ds(&db.connection());
     QStringList log;
-    auto logger = [&log](const char *name) { return [&log, name](TADODataSetMod &) { log << QString::fromLatin1(name); }; };
+    auto logger = [&log](const char *name) {
+        return [&log, name](TADODataSetMod &) { log << QString::fromLatin1(name); };
+    };
     ds.AfterOpen = logger("AfterOpen");
     ds.BeforeScroll = logger("BeforeScroll");
     ds.AfterScroll = logger("AfterScroll");
@@ -263,8 +267,9 @@ TEST(DataSet, eventsFireInOrder)
     ds.First();
     EXPECT_EQ(log, QStringList({"BeforeInsert", "BeforeScroll", "OnNewRecord", "AfterInsert", "AfterScroll",
                                 "BeforePost", "AfterPost", "BeforeScroll", "AfterScroll"}));
-    EXPECT_EQ(db.connection().ScalarValue(QStringLiteral("select Bundesland from Betriebe where Betriebsname = 'B'")).toInt(),
-              12);
+    EXPECT_EQ(
+        db.connection().ScalarValue(QStringLiteral("select Bundesland from Betriebe where Betriebsname = 'B'")).toInt(),
+        12);
     log.clear();
     ds.Delete();
     EXPECT_EQ(log, QStringList({"BeforeDelete", "BeforeScroll", "AfterDelete", "AfterScroll"}));
@@ -309,7 +314,9 @@ TEST(DataSet, handlersDoNotReEnterThemselves)
     EXPECT_EQ(afterPost, 1);
     EXPECT_EQ(deepest, 1);
     EXPECT_EQ(ds.State(), DataSetState::Browse);
-    EXPECT_EQ(db.connection().ScalarValue(QStringLiteral("select Betriebsname || '/' || SitzOrt from Betriebe where ID = 2")).toString(),
+    EXPECT_EQ(db.connection()
+                  .ScalarValue(QStringLiteral("select Betriebsname || '/' || SitzOrt from Betriebe where ID = 2"))
+                  .toString(),
               QStringLiteral("Hof Süd/Nach dem Speichern"));
     afterScroll = 0;
     ds.Last();
@@ -332,10 +339,12 @@ TEST(DataSet, calculatedFieldsParamsAndNotifications)
     TADODataSetMod ds(&c);
     TField *lf = ds.AddCalculatedField(QStringLiteral("LF"), FieldType::Float);
     ds.OnCalcFields = [](TADODataSetMod &d) {
-        d.FieldByName(QStringLiteral("LF"))->setAsFloat(d.FieldByName(QStringLiteral("Ackerland"))->AsFloat()
-                                                         + d.FieldByName(QStringLiteral("Gruenland"))->AsFloat());
+        d.FieldByName(QStringLiteral("LF"))
+            ->setAsFloat(d.FieldByName(QStringLiteral("Ackerland"))->AsFloat() +
+                         d.FieldByName(QStringLiteral("Gruenland"))->AsFloat());
     };
-    ds.setCommandText(QStringLiteral("select * from DuengeJahr where BetriebsNr = :BetriebsNr and Duengejahr >= :Jahr"));
+    ds.setCommandText(
+        QStringLiteral("select * from DuengeJahr where BetriebsNr = :BetriebsNr and Duengejahr >= :Jahr"));
     EXPECT_THROW(ds.SetParam(QStringLiteral("Fehlt"), ParamType::Integer, 1), EDatabaseError);
     ds.SetParam(QStringLiteral(" BetriebsNr "), ParamType::Integer, 2);
     ds.SetParam(QStringLiteral("Jahr"), ParamType::SmallInt, 2024);
@@ -351,7 +360,8 @@ TEST(DataSet, calculatedFieldsParamsAndNotifications)
     EXPECT_DOUBLE_EQ(lf->AsFloat(), 14.0);
     EXPECT_EQ(changed.count(), 1);
     ds.Post();
-    EXPECT_DOUBLE_EQ(c.ScalarValue(QStringLiteral("select Gruenland from DuengeJahr where Duengejahr = 2024")).toDouble(), 3.5);
+    EXPECT_DOUBLE_EQ(
+        c.ScalarValue(QStringLiteral("select Gruenland from DuengeJahr where Duengejahr = 2024")).toDouble(), 3.5);
 
     ds.DisableControls();
     ds.First();
@@ -389,8 +399,11 @@ TEST(Cascades, deletingAFarmOrAYearRemovesWhatBelongsToIt)
     for (int farm : {2, 3}) {
         addFarm(c, farm, QStringLiteral("Hof %1").arg(farm));
         for (int year : {2024, 2025}) {
-            c.Execute(QStringLiteral("insert into DuengeJahr (BetriebsNr, Duengejahr) values (%1, %2)").arg(farm).arg(year));
-            c.Execute(QStringLiteral("insert into Schlag (BetriebsNr, Jahr, Parzelle) values (%1, %2, 1)").arg(farm).arg(year));
+            c.Execute(
+                QStringLiteral("insert into DuengeJahr (BetriebsNr, Duengejahr) values (%1, %2)").arg(farm).arg(year));
+            c.Execute(QStringLiteral("insert into Schlag (BetriebsNr, Jahr, Parzelle) values (%1, %2, 1)")
+                          .arg(farm)
+                          .arg(year));
             c.Execute(QStringLiteral("insert into Anbau (BetriebsNr, Jahr, Parzelle, FruchtNr) values (%1, %2, 1, 1)")
                           .arg(farm)
                           .arg(year));
@@ -434,7 +447,8 @@ TEST(DataSet, tableChangeNoticeReReadsTheDatasetsOnThatTable)
     list.OpenSQL(QStringLiteral("select * from Betriebe where ID > 1 order by ID"));
     list.Last();
     editing.OpenSQL(QStringLiteral("select * from Betriebe where ID = 2"));
-    joined.OpenSQL(QStringLiteral("select J.Duengejahr, B.Betriebsname from DuengeJahr J join Betriebe B on B.ID = J.BetriebsNr"));
+    joined.OpenSQL(
+        QStringLiteral("select J.Duengejahr, B.Betriebsname from DuengeJahr J join Betriebe B on B.ID = J.BetriebsNr"));
     other.OpenSQL(QStringLiteral("select * from DuengeJahr"));
     int otherOpened = 0;
     other.AfterOpen = [&](TADODataSetMod &) { ++otherOpened; };
@@ -445,7 +459,8 @@ TEST(DataSet, tableChangeNoticeReReadsTheDatasetsOnThatTable)
     c.Execute(QStringLiteral("insert into DuengeJahr (BetriebsNr, Duengejahr) values (3, 2024)"));
     c.NotifyTableChanged(QStringLiteral("betriebe"));
 
-    EXPECT_EQ(list.FieldByName(QStringLiteral("Betriebsname"))->AsString(), QStringLiteral("B2")) << "re-read, still on its row";
+    EXPECT_EQ(list.FieldByName(QStringLiteral("Betriebsname"))->AsString(), QStringLiteral("B2"))
+        << "re-read, still on its row";
     EXPECT_EQ(list.RecNo(), 2);
     EXPECT_EQ(editing.State(), DataSetState::Edit);
     EXPECT_EQ(editing.FieldByName(QStringLiteral("SitzOrt"))->AsString(), QStringLiteral("getippt"));

@@ -1,6 +1,7 @@
-#include "ReferenceData.h"
-#include "Schema.h"
+#include "store/ReferenceData.h"
+
 #include "TempDatabase.h"
+#include "store/Schema.h"
 
 #include <QRegularExpression>
 #include <QSet>
@@ -51,10 +52,11 @@ TEST(ReferenceData, everyFileParsesWithDatabaseColumnsAndDocumentedSources)
                 if (v.isEmpty() || v == QLatin1String("NULL"))
                     continue;
                 if (col->type == ColType::VarChar) {
-                    EXPECT_LE(v.size(), col->length) << name.toStdString() << "." << c.toStdString() << ": " << v.toStdString();
+                    EXPECT_LE(v.size(), col->length)
+                        << name.toStdString() << "." << c.toStdString() << ": " << v.toStdString();
                 }
-                if (col->type == ColType::Integer || col->type == ColType::SmallInt || col->type == ColType::Float
-                    || col->type == ColType::Bit) {
+                if (col->type == ColType::Integer || col->type == ColType::SmallInt || col->type == ColType::Float ||
+                    col->type == ColType::Bit) {
                     bool ok = false;
                     v.toDouble(&ok);
                     EXPECT_TRUE(ok) << name.toStdString() << "." << c.toStdString() << ": " << v.toStdString();
@@ -76,9 +78,9 @@ TEST(ReferenceData, keysAreUniqueAndFollowTheScheme)
     {
         const char *table;
         const char *key;
-    } keys[] = {{"S_KulturenNP", "FA_NR"},         {"S_OrgDung", "OrgDngNummer"}, {"S_MinDung", "DuengeMittelNr"},
-                {"S_Tiere", "TA_NR"},              {"S_OD_AusbringVerluste", "TaVerfNr"},
-                {"S_Orte", "OrtsteilNr"},          {"DBA_Daten", "NU_Code_BB"}};
+    } keys[] = {{"S_KulturenNP", "FA_NR"},  {"S_OrgDung", "OrgDngNummer"},         {"S_MinDung", "DuengeMittelNr"},
+                {"S_Tiere", "TA_NR"},       {"S_OD_AusbringVerluste", "TaVerfNr"}, {"S_Orte", "OrtsteilNr"},
+                {"DBA_Daten", "NU_Code_BB"}};
     for (const auto &k : keys) {
         const ReferenceTable t = LoadReferenceTable(QString::fromLatin1(k.table));
         QSet<QString> seen;
@@ -97,8 +99,9 @@ TEST(ReferenceData, keysAreUniqueAndFollowTheScheme)
         const int group = crops.cell(r, QStringLiteral("Kulturgruppe")).toInt();
         const int tail = key.right(3).toInt();
         EXPECT_EQ(tail, group == 1 ? 101 : group == 2 ? 201 : 301) << key.toStdString();
-        EXPECT_EQ(crops.cell(r, QStringLiteral("Nutzungsart")),
-                  group == 1 ? QStringLiteral("Ackerland") : group == 2 ? QStringLiteral("Grünland") : QStringLiteral("Gemüse"));
+        EXPECT_EQ(crops.cell(r, QStringLiteral("Nutzungsart")), group == 1   ? QStringLiteral("Ackerland")
+                                                                : group == 2 ? QStringLiteral("Grünland")
+                                                                             : QStringLiteral("Gemüse"));
         EXPECT_DOUBLE_EQ(number(crops, r, QStringLiteral("HP_TM_Umr")), group == 2 ? 0.2 : 1.0) << key.toStdString();
         EXPECT_EQ(crops.cell(r, QStringLiteral("BetriebsNr")), QStringLiteral("1"));
         EXPECT_EQ(crops.cell(r, QStringLiteral("Auswahl")), QStringLiteral("0"));
@@ -108,11 +111,18 @@ TEST(ReferenceData, keysAreUniqueAndFollowTheScheme)
     {
         const char *key;
         const char *kultur;
-    } meanings[] = {{"224101", "Winterweizen A, B"}, {"225101", "Wintergerste"}, {"230101", "Winterbraugerste"},
-                    {"236101", "Winterraps"},        {"244101", "Silomais"},     {"149301", "Blumenkohl"},
-                    {"257201", "Wiesen 4-Schnittnutzung"}, {"248201", "Mähweiden, 60 % Weideanteil"},
-                    {"252201", "Luzerne-/Rotklee in Reinkultur"}, {"293301", "Meerrettich"},
-                    {"394101", "Rotationsbrache mit Leguminosen"}, {"395101", "Rotationsbrache ohne Leguminosen"}};
+    } meanings[] = {{"224101", "Winterweizen A, B"},
+                    {"225101", "Wintergerste"},
+                    {"230101", "Winterbraugerste"},
+                    {"236101", "Winterraps"},
+                    {"244101", "Silomais"},
+                    {"149301", "Blumenkohl"},
+                    {"257201", "Wiesen 4-Schnittnutzung"},
+                    {"248201", "Mähweiden, 60 % Weideanteil"},
+                    {"252201", "Luzerne-/Rotklee in Reinkultur"},
+                    {"293301", "Meerrettich"},
+                    {"394101", "Rotationsbrache mit Leguminosen"},
+                    {"395101", "Rotationsbrache ohne Leguminosen"}};
     for (const auto &m : meanings) {
         const int r = findRow(crops, QStringLiteral("FA_NR"), QString::fromLatin1(m.key));
         ASSERT_GE(r, 0) << m.key;
@@ -124,13 +134,14 @@ TEST(ReferenceData, keysAreUniqueAndFollowTheScheme)
         EXPECT_EQ(crops.cell(r, QStringLiteral("FRU_ARTGRNR")), QStringLiteral("300"));
         EXPECT_EQ(crops.cell(r, QStringLiteral("IsLegum")), QStringLiteral("1"));
     }
-    const char *cabbages[] = {"149301", "150301", "153301", "159301", "162301", "184301", "186301", "217301", "218301", "219301"};
+    const char *cabbages[] = {"149301", "150301", "153301", "159301", "162301",
+                              "184301", "186301", "217301", "218301", "219301"};
     for (const char *key : cabbages) {
         const int r = findRow(crops, QStringLiteral("FA_NR"), QString::fromLatin1(key));
         ASSERT_GE(r, 0) << key;
         const QString name = crops.cell(r, QStringLiteral("Kultur"));
-        EXPECT_TRUE(name.contains(QStringLiteral("kohl")) || name.contains(QStringLiteral("Kohl"))
-                    || name == QLatin1String("Brokkoli") || name == QLatin1String("Wirsing"))
+        EXPECT_TRUE(name.contains(QStringLiteral("kohl")) || name.contains(QStringLiteral("Kohl")) ||
+                    name == QLatin1String("Brokkoli") || name == QLatin1String("Wirsing"))
             << key << " " << name.toStdString();
     }
 }
@@ -138,8 +149,8 @@ TEST(ReferenceData, keysAreUniqueAndFollowTheScheme)
 TEST(ReferenceData, tellingRowsAreExact)
 {
     const ReferenceTable crops = LoadReferenceTable(QStringLiteral("S_KulturenNP"));
-    const QStringList cols = {"Kultur", "Ertragsniveau", "Stickstoffbedarfswert", "BezuggsErtragsdifferenz",
-                              "ZuschlagErtrag", "AbschlagErtrag", "Probenahmetiefe", "KALMO_Nr"};
+    const QStringList cols = {"Kultur",         "Ertragsniveau",  "Stickstoffbedarfswert", "BezuggsErtragsdifferenz",
+                              "ZuschlagErtrag", "AbschlagErtrag", "Probenahmetiefe",       "KALMO_Nr"};
     const struct
     {
         const char *key;
@@ -154,45 +165,55 @@ TEST(ReferenceData, tellingRowsAreExact)
     const int wiese = findRow(crops, QStringLiteral("FA_NR"), QStringLiteral("257201"));
     EXPECT_EQ(rowText(crops, wiese, {"Rohprotein", "HP_TM_Umr", "N_Bindung_ha"}), QStringLiteral("17|0.2|20"));
     const int meerrettich = findRow(crops, QStringLiteral("FA_NR"), QStringLiteral("293301"));
-    EXPECT_EQ(rowText(crops, meerrettich, {"FRU_ART_NR", "InvekosNummer", "Stickstoffbedarfswert", "VfAbschlag", "P2O5_HPO"}),
-              QStringLiteral("935|710|250|30|0.2"));
+    EXPECT_EQ(
+        rowText(crops, meerrettich, {"FRU_ART_NR", "InvekosNummer", "Stickstoffbedarfswert", "VfAbschlag", "P2O5_HPO"}),
+        QStringLiteral("935|710|250|30|0.2"));
 
     const ReferenceTable organic = LoadReferenceTable(QStringLiteral("S_OrgDung"));
     const int g = findRow(organic, QStringLiteral("OrgDngNummer"), QStringLiteral("29"));
-    EXPECT_EQ(rowText(organic, g, {"OrgDng", "TM", "NT", "NH4", "P", "TaVerfNr", "Abzug", "N_AnrechenbarAL", "N_AnrechenbarALWert"}),
-              QStringLiteral("Gülle normal Rind, konventionell, 8 % TS|8|3.8|1.9|0.66|1|18|60|2.28"));
+    EXPECT_EQ(
+        rowText(organic, g,
+                {"OrgDng", "TM", "NT", "NH4", "P", "TaVerfNr", "Abzug", "N_AnrechenbarAL", "N_AnrechenbarALWert"}),
+        QStringLiteral("Gülle normal Rind, konventionell, 8 % TS|8|3.8|1.9|0.66|1|18|60|2.28"));
     for (int r = 0; r < organic.rows.size(); ++r) {
         const int nr = organic.cell(r, QStringLiteral("OrgDngNummer")).toInt();
         EXPECT_GE(nr, 2);
         EXPECT_LE(nr, 107);
         EXPECT_NEAR(number(organic, r, QStringLiteral("N_AnrechenbarALWert")),
-                    number(organic, r, QStringLiteral("NT")) * number(organic, r, QStringLiteral("N_AnrechenbarAL")) / 100, 1e-3);
+                    number(organic, r, QStringLiteral("NT")) * number(organic, r, QStringLiteral("N_AnrechenbarAL")) /
+                        100,
+                    1e-3);
     }
 
     const ReferenceTable mineral = LoadReferenceTable(QStringLiteral("S_MinDung"));
-    EXPECT_EQ(rowText(mineral, findRow(mineral, QStringLiteral("DuengeMittelNr"), QStringLiteral("76")), {"Duengemittel", "K2O", "K"}),
+    EXPECT_EQ(rowText(mineral, findRow(mineral, QStringLiteral("DuengeMittelNr"), QStringLiteral("76")),
+                      {"Duengemittel", "K2O", "K"}),
               QStringLiteral("Korn-Kali 40|40|33.2"));
-    EXPECT_EQ(rowText(mineral, findRow(mineral, QStringLiteral("DuengeMittelNr"), QStringLiteral("25")), {"Duengemittel", "N"}),
+    EXPECT_EQ(rowText(mineral, findRow(mineral, QStringLiteral("DuengeMittelNr"), QStringLiteral("25")),
+                      {"Duengemittel", "N"}),
               QStringLiteral("Liquamon 28|28"));
 
     const ReferenceTable animals = LoadReferenceTable(QStringLiteral("S_Tiere"));
-    EXPECT_EQ(rowText(animals, findRow(animals, QStringLiteral("TA_NR"), QStringLiteral("41")),
-                      {"TIERART", "N_ANFALL", "P_ANFALL", "K_ANFALL", "KATEGORIE_JAHR", "DueV"}),
-              QStringLiteral("Milchkühe mittelschwere, schwere Rassen; 0,9 Kalb; Grünland ohne Weidegang mit Heu; 11.000 kg "
-                             "ECM|150|22.48|127|Tier|1"));
+    EXPECT_EQ(
+        rowText(animals, findRow(animals, QStringLiteral("TA_NR"), QStringLiteral("41")),
+                {"TIERART", "N_ANFALL", "P_ANFALL", "K_ANFALL", "KATEGORIE_JAHR", "DueV"}),
+        QStringLiteral("Milchkühe mittelschwere, schwere Rassen; 0,9 Kalb; Grünland ohne Weidegang mit Heu; 11.000 kg "
+                       "ECM|150|22.48|127|Tier|1"));
     EXPECT_EQ(animals.rows.size(), 122);
 
     const ReferenceTable losses = LoadReferenceTable(QStringLiteral("S_OD_AusbringVerluste"));
     ASSERT_EQ(losses.rows.size(), 26);
-    EXPECT_EQ(rowText(losses, 0, {"TaVerfNr", "D_Kuerzel", "GruppeNr", "Abzug", "Aufbringverluste", "Aufbringverluste2020",
-                                  "N_AnrechenbarAL", "N_AnrechenbarGL", "NPGruppeNr", "KannBiogas"}),
+    EXPECT_EQ(rowText(losses, 0,
+                      {"TaVerfNr", "D_Kuerzel", "GruppeNr", "Abzug", "Aufbringverluste", "Aufbringverluste2020",
+                       "N_AnrechenbarAL", "N_AnrechenbarGL", "NPGruppeNr", "KannBiogas"}),
               QStringLiteral("1|Gülle Rind|1|18|15|10|60|50|1|1"));
     EXPECT_EQ(rowText(losses, 12, {"TaVerfNr", "Gruppe", "IstPflanzlich", "KannBiogas", "NPGruppe"}),
               QStringLiteral("13|Gärrückstände Biogasanlage pflanzlich|1|0|Sonstige"));
 
     const ReferenceTable catchCrops = LoadReferenceTable(QStringLiteral("S_Zwifru"));
     ASSERT_EQ(catchCrops.rows.size(), 9);
-    EXPECT_EQ(rowText(catchCrops, 4, {"Fruchtart", "Mindestabschlag", "N_Bindung_ha", "N_BindungMittl_Ertrag", "N_Bindung_dt_FM"}),
+    EXPECT_EQ(rowText(catchCrops, 4,
+                      {"Fruchtart", "Mindestabschlag", "N_Bindung_ha", "N_BindungMittl_Ertrag", "N_Bindung_dt_FM"}),
               QStringLiteral("Leguminose, nicht abgefroren, im Frühjahr eingearbeitet|40|105|105|0.42"));
     EXPECT_EQ(catchCrops.cell(8, QStringLiteral("Fruchtart")), QStringLiteral("-------ohne-------"));
 
@@ -208,10 +229,14 @@ TEST(ReferenceData, figuresTheRequirementAndBalanceRulesRelyOn)
 {
     const ReferenceTable crops = LoadReferenceTable(QStringLiteral("S_KulturenNP"));
     for (int r = 0; r < crops.rows.size(); ++r) {
-        const std::string crop = (crops.cell(r, QStringLiteral("FA_NR")) + QLatin1Char(' ') + crops.cell(r, QStringLiteral("Kultur"))).toStdString();
-        EXPECT_GT(number(crops, r, QStringLiteral("Ertragsniveau")), 0) << crop << ": the pre-selection would not offer it";
+        const std::string crop =
+            (crops.cell(r, QStringLiteral("FA_NR")) + QLatin1Char(' ') + crops.cell(r, QStringLiteral("Kultur")))
+                .toStdString();
+        EXPECT_GT(number(crops, r, QStringLiteral("Ertragsniveau")), 0)
+            << crop << ": the pre-selection would not offer it";
         // Field forage yields are dry matter: P2O5 per dt fresh mass would understate the removal fivefold.
-        if (crops.cell(r, QStringLiteral("Kulturgruppe")) == QLatin1String("2") && crops.cell(r, QStringLiteral("FRU_ARTGRNR")) == QLatin1String("310")) {
+        if (crops.cell(r, QStringLiteral("Kulturgruppe")) == QLatin1String("2") &&
+            crops.cell(r, QStringLiteral("FRU_ARTGRNR")) == QLatin1String("310")) {
             EXPECT_GE(number(crops, r, QStringLiteral("P2O5_HP")), 0.3) << crop;
         }
         // Shares of 30 to 70 % and pure stands select the values for a share above 10 %.
@@ -220,8 +245,8 @@ TEST(ReferenceData, figuresTheRequirementAndBalanceRulesRelyOn)
             EXPECT_GT(number(crops, r, QStringLiteral("N_Bindung_dt_FM_gr10P")), 0) << crop;
         }
     }
-    const QStringList cols = {"Kultur", "Ertragsniveau", "Stickstoffbedarfswert", "BezuggsErtragsdifferenz", "VfAbschlag", "P2O5_HP",
-                              "N_Bindung_ha_gr10P"};
+    const QStringList cols = {"Kultur",     "Ertragsniveau", "Stickstoffbedarfswert", "BezuggsErtragsdifferenz",
+                              "VfAbschlag", "P2O5_HP",       "N_Bindung_ha_gr10P"};
     const struct
     {
         const char *key;
@@ -251,7 +276,8 @@ TEST(ReferenceData, figuresTheRequirementAndBalanceRulesRelyOn)
     }
     const ReferenceTable organic = LoadReferenceTable(QStringLiteral("S_OrgDung"));
     const int horse = findRow(organic, QStringLiteral("OrgDng"), QStringLiteral("Pferdemist (30 % TS) (BY 2013)"));
-    EXPECT_EQ(rowText(organic, horse, {"TaVerfNr", "N_AnrechenbarAL", "N_AnrechenbarALWert"}), QStringLiteral("7|25|0.875"));
+    EXPECT_EQ(rowText(organic, horse, {"TaVerfNr", "N_AnrechenbarAL", "N_AnrechenbarALWert"}),
+              QStringLiteral("7|25|0.875"));
 
     // Mineral fertilizers: no declared nutrient shipped as 0, the usual content of urea, every row a guide value.
     const ReferenceTable mineral = LoadReferenceTable(QStringLiteral("S_MinDung"));
@@ -259,14 +285,21 @@ TEST(ReferenceData, figuresTheRequirementAndBalanceRulesRelyOn)
         const QString name = mineral.cell(r, QStringLiteral("Duengemittel"));
         const int group = mineral.cell(r, QStringLiteral("DuengerGruppeNr")).toInt();
         if (group >= 1 && group <= 3) {
-            EXPECT_GT(number(mineral, r, QString::fromLatin1(group == 1 ? "N" : group == 2 ? "P2O5" : "K2O")), 0) << name.toStdString();
+            EXPECT_GT(number(mineral, r,
+                             QString::fromLatin1(group == 1   ? "N"
+                                                 : group == 2 ? "P2O5"
+                                                              : "K2O")),
+                      0)
+                << name.toStdString();
         }
-        EXPECT_FALSE(name.startsWith(QLatin1String("Nitrosulf")) || name.startsWith(QLatin1String("Hyperphos"))) << name.toStdString();
+        EXPECT_FALSE(name.startsWith(QLatin1String("Nitrosulf")) || name.startsWith(QLatin1String("Hyperphos")))
+            << name.toStdString();
         EXPECT_EQ(mineral.cell(r, QStringLiteral("Herkunft_Nr")), QStringLiteral("1")) << name.toStdString();
     }
-    EXPECT_EQ(mineral.cell(findRow(mineral, QStringLiteral("Duengemittel"), QStringLiteral("Harnstoff (Typ 1.1.4 DüMV)")),
-                           QStringLiteral("N")),
-              QStringLiteral("46"));
+    EXPECT_EQ(
+        mineral.cell(findRow(mineral, QStringLiteral("Duengemittel"), QStringLiteral("Harnstoff (Typ 1.1.4 DüMV)")),
+                     QStringLiteral("N")),
+        QStringLiteral("46"));
 }
 
 TEST(ReferenceData, phosphorusAndPotassiumAgree)
@@ -279,11 +312,13 @@ TEST(ReferenceData, phosphorusAndPotassiumAgree)
     for (const auto &t : pairs) {
         const ReferenceTable table = LoadReferenceTable(QString::fromLatin1(t.table));
         for (int r = 0; r < table.rows.size(); ++r) {
-            const double p = number(table, r, QString::fromLatin1(t.p)), p2o5 = number(table, r, QString::fromLatin1(t.p2o5));
+            const double p = number(table, r, QString::fromLatin1(t.p)),
+                         p2o5 = number(table, r, QString::fromLatin1(t.p2o5));
             if (p > 0 && p2o5 > 0) {
                 EXPECT_NEAR(p2o5, p * 2.2914, 0.01 * p2o5) << t.table << " row " << r;
             }
-            const double k = number(table, r, QString::fromLatin1(t.k)), k2o = number(table, r, QString::fromLatin1(t.k2o));
+            const double k = number(table, r, QString::fromLatin1(t.k)),
+                         k2o = number(table, r, QString::fromLatin1(t.k2o));
             if (k > 0 && k2o > 0) {
                 EXPECT_NEAR(k2o, k * 1.205, 0.01 * k2o) << t.table << " row " << r;
             }
@@ -309,7 +344,8 @@ TEST(ReferenceData, placesOfFederalStateTwelve)
         if (teilNr % 1000 == 0)
             ++municipalities;
         else
-            EXPECT_TRUE(places.cell(r, QStringLiteral("ORTSTEIL")).endsWith(QStringLiteral(" (OT), ") + places.cell(r, QStringLiteral("ORT"))));
+            EXPECT_TRUE(places.cell(r, QStringLiteral("ORTSTEIL"))
+                            .endsWith(QStringLiteral(" (OT), ") + places.cell(r, QStringLiteral("ORT"))));
     }
     EXPECT_EQ(municipalities, 417);
 }
@@ -328,8 +364,9 @@ TEST(ReferenceData, useCodesMapOnlyToShippedCrops)
         ASSERT_GE(c, 0) << key.toStdString();
         EXPECT_EQ(codes.cell(r, QStringLiteral("Kulturgruppe")), crops.cell(c, QStringLiteral("Kulturgruppe")));
     }
-    EXPECT_EQ(codes.cell(findRow(codes, QStringLiteral("NU_Code_BB"), QStringLiteral("115")), QStringLiteral("FA_NR_STAMM")),
-              QStringLiteral("224101"));
+    EXPECT_EQ(
+        codes.cell(findRow(codes, QStringLiteral("NU_Code_BB"), QStringLiteral("115")), QStringLiteral("FA_NR_STAMM")),
+        QStringLiteral("224101"));
     EXPECT_GT(mapped, 20);
 }
 
@@ -352,8 +389,10 @@ TEST(ReferenceData, loadingGivesFreshIdentitiesAndSkipsBadRows)
     AlleUpdate(c, organic, QStringLiteral("S_OrgDung"));
     // The two digestates and the dried poultry droppings: no source gives their ammonium N.
     EXPECT_EQ(c.ScalarValue(QStringLiteral("select count(*) from S_OrgDung where NH4 is null")).toInt(), 3);
-    EXPECT_EQ(c.ScalarValue(QStringLiteral("select count(*) from S_OrgDung where IstEigen is null")).toInt(), organic.rows.size());
-    EXPECT_DOUBLE_EQ(c.ScalarValue(QStringLiteral("select K2O from S_OrgDung where OrgDngNummer = 29")).toDouble(), 0.0);
+    EXPECT_EQ(c.ScalarValue(QStringLiteral("select count(*) from S_OrgDung where IstEigen is null")).toInt(),
+              organic.rows.size());
+    EXPECT_DOUBLE_EQ(c.ScalarValue(QStringLiteral("select K2O from S_OrgDung where OrgDngNummer = 29")).toDouble(),
+                     0.0);
 }
 
 TEST(ReferenceData, csvParserHandlesQuotesAndLineBreaks)

@@ -1,7 +1,8 @@
-#include "DatabaseError.h"
-#include "Schema.h"
-#include "TADODataSetMod.h"
+#include "store/Schema.h"
+
 #include "TempDatabase.h"
+#include "store/DatabaseError.h"
+#include "store/TADODataSetMod.h"
 
 #include <gtest/gtest.h>
 

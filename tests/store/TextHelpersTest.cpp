@@ -1,7 +1,8 @@
-#include "RegionalSettings.h"
+#include "store/TextHelpers.h"
+
 #include "ScriptedDialogs.h"
-#include "TextHelpers.h"
-#include "Win1252.h"
+#include "store/RegionalSettings.h"
+#include "store/Win1252.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -80,7 +81,8 @@ TEST(TextHelpers, textShaping)
 
 TEST(TextHelpers, oemTextBecomesGerman)
 {
-    const QByteArray dos("M\x81hle \x84 \x8E \x94 \x99 \x9A Stra\xE1" "e \xF5 \xF8 \xFC \xFD \xEF x");
+    const QByteArray dos("M\x81hle \x84 \x8E \x94 \x99 \x9A Stra\xE1"
+                         "e \xF5 \xF8 \xFC \xFD \xEF x");
     EXPECT_EQ(OemToAnsiText(dos), QStringLiteral("Mühle ä Ä ö Ö Ü Straße § ° ³ ² ´ x"));
 }
 

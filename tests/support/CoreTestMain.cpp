@@ -1,4 +1,4 @@
-#include "RegionalSettings.h"
+#include "store/RegionalSettings.h"
 
 #include <QCoreApplication>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "FaultInjection.h"
 
-#include "DatabaseFile.h"
+#include "store/DatabaseFile.h"
 
 #include <csignal>
 #include <cstring>

@@ -1,5 +1,5 @@
 // Test main for core tests that also draw reports (fonts need the GUI application, no widgets).
-#include "RegionalSettings.h"
+#include "store/RegionalSettings.h"
 
 #include <QGuiApplication>
 #include <gtest/gtest.h>

@@ -1,10 +1,10 @@
 #include "PreviousGeneration.h"
 
-#include "DatabaseFile.h"
-#include "DatabaseSettings.h"
-#include "DatabaseSetup.h"
-#include "Schema.h"
-#include "TADOModConnection.h"
+#include "setup/DatabaseSetup.h"
+#include "store/DatabaseFile.h"
+#include "store/DatabaseSettings.h"
+#include "store/Schema.h"
+#include "store/TADOModConnection.h"
 
 #include <QFile>
 
@@ -17,11 +17,15 @@ void CreatePreviousGenerationFile(TADOModConnection &c, const QString &file, int
                           "S_AndereStoffe", "S_Orte"})
         Schema::CreateTable(c, QString::fromLatin1(t));
     Schema::InsertReferenceFarm(c);
-    c.Execute(QStringLiteral("INSERT INTO Merk (VersionNummer, VersionUnterNummer) VALUES (%1, %2)").arg(version).arg(subVersion));
-    c.Execute(QStringLiteral("CREATE TABLE Proben (%1)").arg(DatabaseSetup::PreviousGenerationProbenColumns().join(QStringLiteral(", "))));
-    c.Execute(QStringLiteral("CREATE TABLE OrgDng (ID, BetriebsNr, Jahr, Parzelle, ProbenID, Datum, OrgDngNummer, OrgDng, NT, Menge, "
-                             "N_Menge, P, P2O5, P_Menge, P2O5_Menge, N_Angerechnet, P2O5_Angerechnet, P_Angerechnet, "
-                             "IsEigenanfall, OrgDngGrpNummer, GruppeNr, Bundesland)"));
+    c.Execute(QStringLiteral("INSERT INTO Merk (VersionNummer, VersionUnterNummer) VALUES (%1, %2)")
+                  .arg(version)
+                  .arg(subVersion));
+    c.Execute(QStringLiteral("CREATE TABLE Proben (%1)")
+                  .arg(DatabaseSetup::PreviousGenerationProbenColumns().join(QStringLiteral(", "))));
+    c.Execute(QStringLiteral(
+        "CREATE TABLE OrgDng (ID, BetriebsNr, Jahr, Parzelle, ProbenID, Datum, OrgDngNummer, OrgDng, NT, Menge, "
+        "N_Menge, P, P2O5, P_Menge, P2O5_Menge, N_Angerechnet, P2O5_Angerechnet, P_Angerechnet, "
+        "IsEigenanfall, OrgDngGrpNummer, GruppeNr, Bundesland)"));
 }
 
 void MoveToOldPageSize(const QString &file)

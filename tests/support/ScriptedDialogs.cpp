@@ -20,7 +20,8 @@ ScriptedDialogs::~ScriptedDialogs()
         QStringList left;
         for (const QVariant &v : m_answers)
             left << v.toString();
-        ADD_FAILURE() << m_answers.size() << " queued answer(s) never asked for: " << left.join(QStringLiteral(", ")).toStdString();
+        ADD_FAILURE() << m_answers.size()
+                      << " queued answer(s) never asked for: " << left.join(QStringLiteral(", ")).toStdString();
     }
 }
 

@@ -1,8 +1,8 @@
 // Dialog handler for tests: records every text and answers questions from a queue.
 #pragma once
 
-#include "Dialogs.h"
 #include "QtPrinters.h"
+#include "store/Dialogs.h"
 
 #include <QStringList>
 #include <QVariant>

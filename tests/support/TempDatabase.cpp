@@ -1,8 +1,8 @@
 #include "TempDatabase.h"
 
-#include "DatabaseSettings.h"
-#include "DatabaseSetup.h"
-#include "Schema.h"
+#include "setup/DatabaseSetup.h"
+#include "store/DatabaseSettings.h"
+#include "store/Schema.h"
 
 #include <QFile>
 

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "QtPrinters.h"
-#include "TADOModConnection.h"
+#include "store/TADOModConnection.h"
 
 #include <QString>
 #include <QTemporaryDir>

@@ -2,10 +2,10 @@
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
 #include <QDialog>
 #include <QPointer>
-#include <QApplication>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
@@ -104,8 +104,8 @@ std::string describe(const char *name, int seconds)
     std::string test = "?";
     if (const ::testing::TestInfo *info = ::testing::UnitTest::GetInstance()->current_test_info())
         test = std::string(info->test_suite_name()) + "." + info->name();
-    return test + ": the step \"" + name + "\" did not return to the event loop within " + std::to_string(seconds)
-           + " s (the window froze)";
+    return test + ": the step \"" + name + "\" did not return to the event loop within " + std::to_string(seconds) +
+           " s (the window froze)";
 }
 
 // Typed characters, umlauts included (QTest::keyClicks knows ASCII only).
@@ -176,27 +176,29 @@ void WhenModal(const char *className, std::function<void(QWidget *)> driver)
 {
     auto *poll = new QTimer;
     auto tries = std::make_shared<int>(0);
-    QObject::connect(poll, &QTimer::timeout, poll, [poll, tries, name = std::string(className), driver = std::move(driver)] {
-        QWidget *modal = QApplication::activeModalWidget();
-        if (modal && modal->inherits(name.c_str()) && modal->isVisible()) {
-            poll->stop();
-            poll->deleteLater();
-            QPointer<QWidget> window(modal);
-            driver(modal);
-            // A driver stopped by a failed assertion leaves its window open: the test goes on outside it.
-            if (window && window->isVisible()) {
-                if (auto *dialog = qobject_cast<QDialog *>(window.data()))
-                    dialog->done(QDialog::Rejected);
-                else
-                    window->close();
-            }
-            return;
-        }
-        if (++*tries > 500) {
-            poll->stop();
-            poll->deleteLater();
-            ADD_FAILURE() << "the window " << name << " did not open";
-        }
-    });
+    QObject::connect(poll, &QTimer::timeout, poll,
+                     [poll, tries, name = std::string(className), driver = std::move(driver)] {
+                         QWidget *modal = QApplication::activeModalWidget();
+                         if (modal && modal->inherits(name.c_str()) && modal->isVisible()) {
+                             poll->stop();
+                             poll->deleteLater();
+                             QPointer<QWidget> window(modal);
+                             driver(modal);
+                             // A driver stopped by a failed assertion leaves its window open: the test goes on outside
+                             // it.
+                             if (window && window->isVisible()) {
+                                 if (auto *dialog = qobject_cast<QDialog *>(window.data()))
+                                     dialog->done(QDialog::Rejected);
+                                 else
+                                     window->close();
+                             }
+                             return;
+                         }
+                         if (++*tries > 500) {
+                             poll->stop();
+                             poll->deleteLater();
+                             ADD_FAILURE() << "the window " << name << " did not open";
+                         }
+                     });
     poll->start(10);
 }

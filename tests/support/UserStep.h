@@ -22,5 +22,6 @@ void TypeStep(const char *name, QWidget *widget, const QString &text);
 // as a user does. Fails when the list does not open or has no such entry.
 void ChooseStep(const char *name, QComboBox *box, const QString &entry);
 // Drives the next modal window of the class `className` once it is shown: `driver` runs inside the window's
-// own event loop and closes it (a window it leaves open, e.g. after a failed assertion, is closed for it). A window that does not appear within five seconds fails the test.
+// own event loop and closes it (a window it leaves open, e.g. after a failed assertion, is closed for it). A window
+// that does not appear within five seconds fails the test.
 void WhenModal(const char *className, std::function<void(QWidget *)> driver);

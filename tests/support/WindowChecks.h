@@ -49,16 +49,18 @@ inline bool InsideAncestors(const QWidget *w)
 {
     const QWidget *top = w->window();
     for (const QWidget *a = w->parentWidget(); a && a != top->parentWidget(); a = a->parentWidget()) {
-        if (const auto *area = a->parentWidget() ? qobject_cast<const QAbstractScrollArea *>(a->parentWidget()) : nullptr;
+        if (const auto *area =
+                a->parentWidget() ? qobject_cast<const QAbstractScrollArea *>(a->parentWidget()) : nullptr;
             area && area->viewport() == a) {
             // A scrolled area shows the rest when scrolled, but only in the directions it scrolls.
             const QRect inView(w->mapTo(a, QPoint(0, 0)), w->size());
             const bool across = area->horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOff;
             const bool down = area->verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOff;
-            return !(across && (inView.left() < 0 || inView.right() >= a->width()))
-                   && !(down && (inView.top() < 0 || inView.bottom() >= a->height()));
+            return !(across && (inView.left() < 0 || inView.right() >= a->width())) &&
+                   !(down && (inView.top() < 0 || inView.bottom() >= a->height()));
         }
-        if (qobject_cast<const QAbstractScrollArea *>(a) || (a->parentWidget() && qobject_cast<const QAbstractScrollArea *>(a->parentWidget())))
+        if (qobject_cast<const QAbstractScrollArea *>(a) ||
+            (a->parentWidget() && qobject_cast<const QAbstractScrollArea *>(a->parentWidget())))
             return true; // a scrolled area shows the rest when scrolled
         const QRect inA(w->mapTo(a, QPoint(0, 0)), w->size());
         if (!a->rect().contains(inA))
@@ -76,18 +78,22 @@ inline QStringList LabelCut(const QLabel *l)
     if (l->wordWrap()) {
         const int needed = l->heightForWidth(l->width());
         if (needed > l->height() + 1)
-            out << Describe(l, l->text()) + QStringLiteral(": needs %1 px of height, has %2").arg(needed).arg(l->height());
+            out << Describe(l, l->text()) +
+                       QStringLiteral(": needs %1 px of height, has %2").arg(needed).arg(l->height());
         // A single word wider than the label is cut even when wrapped.
         const int minimum = l->minimumSizeHint().width();
         if (minimum > l->width() + 1)
-            out << Describe(l, l->text()) + QStringLiteral(": needs %1 px of width, has %2").arg(minimum).arg(l->width());
+            out << Describe(l, l->text()) +
+                       QStringLiteral(": needs %1 px of width, has %2").arg(minimum).arg(l->width());
         return out;
     }
     const QSize needed = l->sizeHint();
     if (needed.width() > l->width() + 1)
-        out << Describe(l, l->text()) + QStringLiteral(": needs %1 px of width, has %2").arg(needed.width()).arg(l->width());
+        out << Describe(l, l->text()) +
+                   QStringLiteral(": needs %1 px of width, has %2").arg(needed.width()).arg(l->width());
     else if (needed.height() > l->height() + 1)
-        out << Describe(l, l->text()) + QStringLiteral(": needs %1 px of height, has %2").arg(needed.height()).arg(l->height());
+        out << Describe(l, l->text()) +
+                   QStringLiteral(": needs %1 px of height, has %2").arg(needed.height()).arg(l->height());
     return out;
 }
 
@@ -144,9 +150,10 @@ inline QStringList CutOffTextsShown(QWidget &window)
             found = GroupTitleCut(g);
         else
             continue;
-        const bool text = (qobject_cast<QLabel *>(w) && !static_cast<QLabel *>(w)->text().trimmed().isEmpty())
-                          || (qobject_cast<QAbstractButton *>(w) && !static_cast<QAbstractButton *>(w)->text().isEmpty())
-                          || (qobject_cast<QGroupBox *>(w) && !static_cast<QGroupBox *>(w)->title().isEmpty());
+        const bool text =
+            (qobject_cast<QLabel *>(w) && !static_cast<QLabel *>(w)->text().trimmed().isEmpty()) ||
+            (qobject_cast<QAbstractButton *>(w) && !static_cast<QAbstractButton *>(w)->text().isEmpty()) ||
+            (qobject_cast<QGroupBox *>(w) && !static_cast<QGroupBox *>(w)->title().isEmpty());
         if (found.isEmpty() && text && !InsideAncestors(w))
             found << Describe(w) + QStringLiteral(": lies partly outside its window or panel");
         out << found;
@@ -235,7 +242,10 @@ inline QStringList CutOffTexts(QWidget &window)
 {
     QStringList out = OnEachPage(window, CutOffTextsShown);
     if (window.width() > kScreen.width() || window.height() > kScreen.height())
-        out << QStringLiteral("%1 is %2 x %3, larger than the screen").arg(Describe(&window)).arg(window.width()).arg(window.height());
+        out << QStringLiteral("%1 is %2 x %3, larger than the screen")
+                   .arg(Describe(&window))
+                   .arg(window.width())
+                   .arg(window.height());
     return out;
 }
 

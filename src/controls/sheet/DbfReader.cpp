@@ -1,13 +1,13 @@
-#include "DbfReader.h"
+#include "controls/sheet/DbfReader.h"
 
-#include "DatabaseError.h"
-#include "TextHelpers.h"
-#include "Win1252.h"
+#include "store/DatabaseError.h"
+#include "store/TextHelpers.h"
+#include "store/Win1252.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <memory>
 #include <QStringDecoder>
+#include <memory>
 #include <shapefil.h>
 
 namespace {
@@ -84,7 +84,10 @@ namespace {
 // shapelib reports read failures through its error hook (by default on stderr); a failure while
 // reading makes the whole table unusable.
 thread_local bool t_readFailed = false;
-void NoteDbfError(const char *) { t_readFailed = true; }
+void NoteDbfError(const char *)
+{
+    t_readFailed = true;
+}
 
 struct DbfCloser
 {
@@ -102,8 +105,9 @@ DbfTable ReadDbfTable(const QString &fileName, const std::function<void(int, int
     DBFHandle dbf = handle.get();
     if (!dbf)
         throw EDatabaseError(QStringLiteral("Die dBase-Datei \"%1\" kann nicht gelesen werden.").arg(fileName));
-    const QString damaged = QStringLiteral("Die dBase-Datei \"%1\" ist unvollständig oder beschädigt und kann nicht gelesen werden.")
-                                .arg(fileName);
+    const QString damaged =
+        QStringLiteral("Die dBase-Datei \"%1\" ist unvollständig oder beschädigt und kann nicht gelesen werden.")
+            .arg(fileName);
     // The header's record count must fit the file: a cut-off or damaged header would otherwise make
     // the reader walk (and keep) millions of records that do not exist.
     const qint64 size = QFileInfo(fileName).size();

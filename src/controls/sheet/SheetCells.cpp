@@ -1,4 +1,4 @@
-#include "SheetCells.h"
+#include "controls/sheet/SheetCells.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,14 +1,14 @@
-#include "SheetFiles.h"
+#include "controls/sheet/SheetFiles.h"
 
-#include "DbfReader.h"
-#include "DatabaseFile.h"
-#include "ReplacingFile.h"
-#include "Win1252.h"
+#include "controls/sheet/DbfReader.h"
+#include "store/DatabaseFile.h"
+#include "store/ReplacingFile.h"
+#include "store/Win1252.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <cerrno>
 #include <QStringDecoder>
+#include <cerrno>
 
 namespace {
 const QChar kBom(0xFEFF);
@@ -19,8 +19,9 @@ QByteArray ReadAll(const QString &fileName)
     if (!file.open(QIODevice::ReadOnly))
         throw ESheetFileError(QStringLiteral("Die Datei \"%1\" kann nicht gelesen werden: %2")
                                   .arg(fileName, !QFileInfo::exists(fileName) ? FileErrorText(ENOENT)
-                                                 : QFileInfo(fileName).isDir() ? FileErrorText(EISDIR)
-                                                                               : QStringLiteral("Keine Leseberechtigung.")));
+                                                 : QFileInfo(fileName).isDir()
+                                                     ? FileErrorText(EISDIR)
+                                                     : QStringLiteral("Keine Leseberechtigung.")));
     return file.readAll();
 }
 
@@ -221,8 +222,9 @@ void LoadSheetCsvInputFile(SheetCells &cells, const QString &fileName)
 {
     const QByteArray bytes = ReadAll(fileName);
     auto refuse = [&](const QString &why) {
-        throw ESheetFileError(QStringLiteral("Die Datei \"%1\" kann nicht eingelesen werden: %2 Es wurde nichts übernommen.")
-                                  .arg(fileName, why));
+        throw ESheetFileError(
+            QStringLiteral("Die Datei \"%1\" kann nicht eingelesen werden: %2 Es wurde nichts übernommen.")
+                .arg(fileName, why));
     };
     if (bytes.trimmed().isEmpty())
         refuse(QStringLiteral("Sie ist leer."));
@@ -232,8 +234,9 @@ void LoadSheetCsvInputFile(SheetCells &cells, const QString &fileName)
             refuse(QStringLiteral("Sie ist keine Textdatei (CSV)."));
     }
     if (bytes.contains('\r') && !bytes.contains('\n'))
-        refuse(QStringLiteral("Ihre Zeilen enden nur mit einem Wagenrücklauf (CR); bitte die Datei mit Windows-Zeilenenden "
-                              "(CR LF) speichern."));
+        refuse(QStringLiteral(
+            "Ihre Zeilen enden nur mit einem Wagenrücklauf (CR); bitte die Datei mit Windows-Zeilenenden "
+            "(CR LF) speichern."));
     const QString text = DecodeSheetFileBytes(bytes);
     // Rows as the CSV reading counts them: line ends inside quoted texts belong to the cell.
     qint64 rows = 0;

@@ -1,7 +1,7 @@
 // File and clipboard exchange of the sheet's cells: TAB text, CSV, dBASE and the clipboard text.
 #pragma once
 
-#include "SheetCells.h"
+#include "controls/sheet/SheetCells.h"
 
 #include <QString>
 #include <functional>

@@ -1,6 +1,6 @@
-#include "SheetFormat.h"
+#include "controls/sheet/SheetFormat.h"
 
-#include "SheetCells.h"
+#include "controls/sheet/SheetCells.h"
 
 #include <cmath>
 #include <limits>

@@ -1,6 +1,6 @@
-#include "SheetPrint.h"
+#include "controls/sheet/SheetPrint.h"
 
-#include "SheetFormat.h"
+#include "controls/sheet/SheetFormat.h"
 
 #include <QFontMetricsF>
 #include <QLocale>

@@ -2,7 +2,7 @@
 // header and footer texts with their placeholders, and the drawing of the chosen pages.
 #pragma once
 
-#include "SheetCells.h"
+#include "controls/sheet/SheetCells.h"
 
 #include <QDateTime>
 #include <QMarginsF>

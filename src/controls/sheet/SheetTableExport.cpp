@@ -1,10 +1,10 @@
-#include "SheetTableExport.h"
+#include "controls/sheet/SheetTableExport.h"
 
-#include "DatabaseError.h"
-#include "Dialogs.h"
-#include "SheetFormat.h"
-#include "SqlStatement.h"
-#include "TADOModConnection.h"
+#include "controls/sheet/SheetFormat.h"
+#include "store/DatabaseError.h"
+#include "store/Dialogs.h"
+#include "store/SqlStatement.h"
+#include "store/TADOModConnection.h"
 
 #include <QDateTime>
 #include <QRegularExpression>

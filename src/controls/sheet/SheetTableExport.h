@@ -2,7 +2,7 @@
 // field types found from the cells, the table statement and the copy of every data row.
 #pragma once
 
-#include "SheetCells.h"
+#include "controls/sheet/SheetCells.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,16 +1,16 @@
-#include "TKalmoExportForm.h"
+#include "exchange/ui/TKalmoExportForm.h"
 
-#include "Choices.h"
-#include "CodeLists.h"
-#include "ControlHooks.h"
-#include "DBEdits.h"
-#include "DatabaseError.h"
-#include "Dialogs.h"
-#include "KalmoCheck.h"
-#include "KalmoFiles.h"
-#include "KalmoReadIn.h"
-#include "Panels.h"
-#include "TDBGridMod.h"
+#include "controls/Choices.h"
+#include "controls/ControlHooks.h"
+#include "controls/DBEdits.h"
+#include "controls/Panels.h"
+#include "controls/TDBGridMod.h"
+#include "exchange/CodeLists.h"
+#include "exchange/KalmoCheck.h"
+#include "exchange/KalmoFiles.h"
+#include "exchange/KalmoReadIn.h"
+#include "store/DatabaseError.h"
+#include "store/Dialogs.h"
 
 #include <QComboBox>
 #include <QFileDialog>
@@ -370,8 +370,8 @@ QWidget *TKalmoExportForm::buildFarmPage()
 
     m_grdCodelisten = new QTableWidget(0, 4, w);
     m_grdCodelisten->setObjectName(QStringLiteral("grdCodelisten"));
-    m_grdCodelisten->setHorizontalHeaderLabels(
-        {QStringLiteral("Codeliste"), QStringLiteral("Herkunft"), QStringLiteral("Zeilen"), QStringLiteral("ohne Code")});
+    m_grdCodelisten->setHorizontalHeaderLabels({QStringLiteral("Codeliste"), QStringLiteral("Herkunft"),
+                                                QStringLiteral("Zeilen"), QStringLiteral("ohne Code")});
     m_grdCodelisten->verticalHeader()->hide();
     m_grdCodelisten->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_grdCodelisten->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -625,8 +625,7 @@ void TKalmoExportForm::writeFile(Page page)
     const QString folder = KalmoFiles::FarmFolder(m_programFolder, m_year, eu);
     if (page == Betrieb)
         return;
-    const auto findings =
-        KalmoCheck::Check(m_connection, m_farm, m_year, {QString::fromUtf8(names(page).table)});
+    const auto findings = KalmoCheck::Check(m_connection, m_farm, m_year, {QString::fromUtf8(names(page).table)});
     if (!findings.empty()) {
         const auto [choice, index] = m_checkListHook(KalmoCheck::ForCheckList(findings));
         if (choice == TPruefListeForm::Choice::ZumSchlag && index >= 0 && index < int(findings.size())) {

@@ -2,8 +2,8 @@
 // complete each row, copies values between rows ("merken"/"setzen") and writes the import files.
 #pragma once
 
-#include "TADODataSetMod.h"
-#include "TPruefListeForm.h"
+#include "exchange/ui/TPruefListeForm.h"
+#include "store/TADODataSetMod.h"
 
 #include <QDialog>
 #include <functional>

@@ -1,4 +1,4 @@
-#include "TPruefListeForm.h"
+#include "exchange/ui/TPruefListeForm.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -34,7 +34,8 @@ TPruefListeForm::TPruefListeForm(std::vector<SubmissionCheck::Finding> findings,
 
     m_grdBefunde = new QTableWidget(int(m_findings.size()), 3, this);
     m_grdBefunde->setObjectName(QStringLiteral("grdBefunde"));
-    m_grdBefunde->setHorizontalHeaderLabels({QStringLiteral("Schwere"), QStringLiteral("Parzelle"), QStringLiteral("Hinweis")});
+    m_grdBefunde->setHorizontalHeaderLabels(
+        {QStringLiteral("Schwere"), QStringLiteral("Parzelle"), QStringLiteral("Hinweis")});
     m_grdBefunde->verticalHeader()->hide();
     m_grdBefunde->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_grdBefunde->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -43,7 +44,8 @@ TPruefListeForm::TPruefListeForm(std::vector<SubmissionCheck::Finding> findings,
     for (int row = 0; row < int(m_findings.size()); ++row) {
         const SubmissionCheck::Finding &f = m_findings[size_t(row)];
         auto *severity = new QTableWidgetItem(SubmissionCheck::SeverityText(f.severity));
-        severity->setForeground(f.severity == SubmissionCheck::Severity::Fehler ? QColor(180, 0, 0) : QColor(150, 100, 0));
+        severity->setForeground(f.severity == SubmissionCheck::Severity::Fehler ? QColor(180, 0, 0)
+                                                                                : QColor(150, 100, 0));
         m_grdBefunde->setItem(row, 0, severity);
         m_grdBefunde->setItem(row, 1, new QTableWidgetItem(f.parzelle > 0 ? QString::number(f.parzelle) : QString()));
         m_grdBefunde->setItem(row, 2, new QTableWidgetItem(f.text));
@@ -57,9 +59,11 @@ TPruefListeForm::TPruefListeForm(std::vector<SubmissionCheck::Finding> findings,
 
     auto *buttons = new QHBoxLayout;
     m_btnZumSchlag = new QPushButton(QStringLiteral("Zum Schlag"), this);
-    m_btnZumSchlag->setToolTip(kalmo ? QStringLiteral("Zeigt die Zeile der gewählten Angabe.")
-                                     : QStringLiteral("Öffnet das Fenster, in dem die gewählte Angabe eingegeben wird."));
-    m_btnWeiter = new QPushButton(errors ? QStringLiteral("Trotzdem exportieren") : QStringLiteral("Exportieren"), this);
+    m_btnZumSchlag->setToolTip(kalmo
+                                   ? QStringLiteral("Zeigt die Zeile der gewählten Angabe.")
+                                   : QStringLiteral("Öffnet das Fenster, in dem die gewählte Angabe eingegeben wird."));
+    m_btnWeiter =
+        new QPushButton(errors ? QStringLiteral("Trotzdem exportieren") : QStringLiteral("Exportieren"), this);
     m_btnAbbrechen = new QPushButton(QStringLiteral("Abbrechen"), this);
     buttons->addWidget(m_btnZumSchlag);
     buttons->addStretch();

@@ -3,7 +3,7 @@
 // window before it writes a file.
 #pragma once
 
-#include "SubmissionCheck.h"
+#include "exchange/SubmissionCheck.h"
 
 #include <QDialog>
 #include <optional>

@@ -1,19 +1,20 @@
-#include "TVorauswahlForm.h"
+#include "masterdata/ui/TVorauswahlForm.h"
 
-#include "Choices.h"
-#include "ControlHooks.h"
-#include "ControlLogic.h"
-#include "ControlSupport.h"
-#include "DBEdits.h"
-#include "DatabaseError.h"
-#include "Dialogs.h"
-#include "Edits.h"
-#include "FlowLayout.h"
-#include "OrdinanceRules.h"
-#include "Panels.h"
-#include "TADOModConnection.h"
-#include "TDBGridMod.h"
+#include "controls/Choices.h"
+#include "controls/ControlHooks.h"
+#include "controls/ControlLogic.h"
+#include "controls/ControlSupport.h"
+#include "controls/DBEdits.h"
+#include "controls/Edits.h"
+#include "controls/FlowLayout.h"
+#include "controls/Panels.h"
+#include "controls/TDBGridMod.h"
+#include "rules/OrdinanceRules.h"
+#include "store/DatabaseError.h"
+#include "store/Dialogs.h"
+#include "store/TADOModConnection.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -24,7 +25,6 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
-#include <QApplication>
 #include <QVBoxLayout>
 
 using PreSelection::Page;
@@ -35,9 +35,12 @@ const char *const kFirstYearCaption = "Bitte wählen Sie jetzt die zu verwendend
 QString herkunft(int nr)
 {
     switch (nr) {
-    case 1: return QStringLiteral("Richtwert");
-    case 2: return QStringLiteral("Analyse");
-    case 3: return QStringLiteral("Deklaration");
+    case 1:
+        return QStringLiteral("Richtwert");
+    case 2:
+        return QStringLiteral("Analyse");
+    case 3:
+        return QStringLiteral("Deklaration");
     }
     return QStringLiteral("Unbestimmt");
 }
@@ -54,20 +57,30 @@ void run(const std::function<void()> &action)
 } // namespace
 
 TVorauswahlForm::TVorauswahlForm(TADOModConnection &connection, int farm, int year, QWidget *parent)
-    : QDialog(parent), m_connection(connection), m_farm(farm), m_year(year), m_crops(&connection), m_mineral(&connection),
-      m_organic(&connection), m_other(&connection), m_animals(&connection), m_origins(&connection)
+    : QDialog(parent), m_connection(connection), m_farm(farm), m_year(year), m_crops(&connection),
+      m_mineral(&connection), m_organic(&connection), m_other(&connection), m_animals(&connection),
+      m_origins(&connection)
 {
-    m_sets = {{Page::Crops, &m_crops}, {Page::Mineral, &m_mineral}, {Page::Organic, &m_organic},
-              {Page::Other, &m_other}, {Page::Animals, &m_animals}};
+    m_sets = {{Page::Crops, &m_crops},
+              {Page::Mineral, &m_mineral},
+              {Page::Organic, &m_organic},
+              {Page::Other, &m_other},
+              {Page::Animals, &m_animals}};
     int tierauswahl = 3;
     try {
-        m_bundesland = connection.ScalarValue(QStringLiteral("select Bundesland from Betriebe where ID = :f"), {{QStringLiteral(":f"), farm}}).toInt();
-        m_organicYear = connection.ScalarValue(QStringLiteral("select IsOeko from DuengeJahr where BetriebsNr = :f and Duengejahr = :j"),
-                                               {{QStringLiteral(":f"), farm}, {QStringLiteral(":j"), year}})
-                            .toInt() != 0;
-        const QVariant t = connection.ScalarValue(QStringLiteral("select Tierauswahl from DuengeJahr where BetriebsNr = :f and "
-                                                                 "Duengejahr = :j"),
-                                                  {{QStringLiteral(":f"), farm}, {QStringLiteral(":j"), year}});
+        m_bundesland = connection
+                           .ScalarValue(QStringLiteral("select Bundesland from Betriebe where ID = :f"),
+                                        {{QStringLiteral(":f"), farm}})
+                           .toInt();
+        m_organicYear =
+            connection
+                .ScalarValue(QStringLiteral("select IsOeko from DuengeJahr where BetriebsNr = :f and Duengejahr = :j"),
+                             {{QStringLiteral(":f"), farm}, {QStringLiteral(":j"), year}})
+                .toInt() != 0;
+        const QVariant t =
+            connection.ScalarValue(QStringLiteral("select Tierauswahl from DuengeJahr where BetriebsNr = :f and "
+                                                  "Duengejahr = :j"),
+                                   {{QStringLiteral(":f"), farm}, {QStringLiteral(":j"), year}});
         if (t.isValid())
             tierauswahl = t.toInt();
     } catch (const EDatabaseError &) {
@@ -81,8 +94,10 @@ TVorauswahlForm::TVorauswahlForm(TADOModConnection &connection, int farm, int ye
             if (const TField *h = d.FindField(QStringLiteral("Herkunft_Nr")))
                 d.FieldByName(QStringLiteral("Herkunft"))->setAsString(herkunft(h->AsInteger()));
             if (page == Page::Crops)
-                d.FieldByName(QStringLiteral("MengenArt"))->setAsString(
-                    d.FieldByName(QStringLiteral("Kulturgruppe"))->AsInteger() == 2 ? QStringLiteral("dt/ha TM") : QStringLiteral("dt/ha FM"));
+                d.FieldByName(QStringLiteral("MengenArt"))
+                    ->setAsString(d.FieldByName(QStringLiteral("Kulturgruppe"))->AsInteger() == 2
+                                      ? QStringLiteral("dt/ha TM")
+                                      : QStringLiteral("dt/ha FM"));
         };
         // Rows are added only through the create buttons.
         ds->BeforeInsert = [this](TADODataSetMod &) {
@@ -115,34 +130,78 @@ TVorauswahlForm::TVorauswahlForm(TADOModConnection &connection, int farm, int ye
     auto *layout = new QVBoxLayout(this);
     m_pages = new THPageControl(this);
     m_pages->addTab(buildPage(Page::Crops,
-                              {{"Auswahl", "Auswahl"}, {"FRU_ARTGR", "FA-Gruppe"}, {"Kultur", "Kultur nach DüV"}, {"TS", "TS (%)"},
-                               {"TatsErtrag", "tatsächlicher Ertrag (dt/ha)"}, {"TatsErtragRG", "tats. Ertrag NG (dt/ha)"},
+                              {{"Auswahl", "Auswahl"},
+                               {"FRU_ARTGR", "FA-Gruppe"},
+                               {"Kultur", "Kultur nach DüV"},
+                               {"TS", "TS (%)"},
+                               {"TatsErtrag", "tatsächlicher Ertrag (dt/ha)"},
+                               {"TatsErtragRG", "tats. Ertrag NG (dt/ha)"},
                                {"IsEinzelErtrag", "Einzelertrag"}},
-                              {{"Getreide", 100}, {"Ölfrüchte", 210}, {"Hackfrüchte", 220}, {"Körnerlegum.", 300}, {"Ackerfutter", 310},
-                               {"Grünland", 320}, {"Feldgemüse", 710}, {"Heil-/Gewürz.", 730}, {"Sonst/Ganz.", 740}, {"Brache/VF", 750}},
+                              {{"Getreide", 100},
+                               {"Ölfrüchte", 210},
+                               {"Hackfrüchte", 220},
+                               {"Körnerlegum.", 300},
+                               {"Ackerfutter", 310},
+                               {"Grünland", 320},
+                               {"Feldgemüse", 710},
+                               {"Heil-/Gewürz.", 730},
+                               {"Sonst/Ganz.", 740},
+                               {"Brache/VF", 750}},
                               QStringLiteral("Kultur")),
                     QStringLiteral("KulturenNP"));
     m_pages->addTab(buildPage(Page::Mineral,
-                              {{"Auswahl", "Auswahl"}, {"DuengerGruppe", "Dünger-Gruppe"}, {"Duengemittel", "Düngemitttel"},
-                               {"N", "N (kg/dt)"}, {"P2O5", "P205 (kg/dt)"}, {"P", "P (kg/dt)"}, {"K2O", "K20 (kg/dt)"},
-                               {"K", "K (kg/dt)"}, {"Herkunft", "Herkunft"}},
-                              {{"N-Dünger", 1}, {"P-Dünger", 2}, {"K-Dünger", 3}, {"Kalk-Dünger", 5}, {"Mehrnährstoffdünger", 6}, {"Eigene", 999}},
+                              {{"Auswahl", "Auswahl"},
+                               {"DuengerGruppe", "Dünger-Gruppe"},
+                               {"Duengemittel", "Düngemitttel"},
+                               {"N", "N (kg/dt)"},
+                               {"P2O5", "P205 (kg/dt)"},
+                               {"P", "P (kg/dt)"},
+                               {"K2O", "K20 (kg/dt)"},
+                               {"K", "K (kg/dt)"},
+                               {"Herkunft", "Herkunft"}},
+                              {{"N-Dünger", 1},
+                               {"P-Dünger", 2},
+                               {"K-Dünger", 3},
+                               {"Kalk-Dünger", 5},
+                               {"Mehrnährstoffdünger", 6},
+                               {"Eigene", 999}},
                               QStringLiteral("Duengemittel")),
                     QStringLiteral("Mineraldünger"));
     m_pages->addTab(buildPage(Page::Organic,
-                              {{"Auswahl", "Auswahl"}, {"OrgDngGrp", "Dünger-Gruppe"}, {"OrgDng", "Düngemittel"}, {"TM", "TM (%)"},
-                               {"NT", "N (kg/t bzw.m³ FM)"}, {"NH4", "Nverf (kg/t bzw.m³ FM)"}, {"P", "P (kg/t bzw.m³ FM)"},
+                              {{"Auswahl", "Auswahl"},
+                               {"OrgDngGrp", "Dünger-Gruppe"},
+                               {"OrgDng", "Düngemittel"},
+                               {"TM", "TM (%)"},
+                               {"NT", "N (kg/t bzw.m³ FM)"},
+                               {"NH4", "Nverf (kg/t bzw.m³ FM)"},
+                               {"P", "P (kg/t bzw.m³ FM)"},
                                {"Herkunft", "Herkunft"}},
-                              {{"Gülle", 1}, {"Stallmist", 2}, {"Jauche", 3}, {"Geflügelkot", 4}, {"Kompost", 5}, {"Sonstige", 6}, {"Eigene", 999}},
+                              {{"Gülle", 1},
+                               {"Stallmist", 2},
+                               {"Jauche", 3},
+                               {"Geflügelkot", 4},
+                               {"Kompost", 5},
+                               {"Sonstige", 6},
+                               {"Eigene", 999}},
                               QStringLiteral("OrgDng")),
                     QStringLiteral("organische Dünger"));
     m_pages->addTab(buildPage(Page::Other,
-                              {{"StoffGruppe", "Stoff-Gruppe"}, {"Stoff", "Stoff"}, {"N", "N (kg/t bzw. m³ FM)"},
-                               {"P", "P (kg/t bzw. m³ FM)"}, {"K", "K (kg/t bzw. m³ FM)"}, {"Herkunft", "Herkunft"}},
+                              {{"StoffGruppe", "Stoff-Gruppe"},
+                               {"Stoff", "Stoff"},
+                               {"N", "N (kg/t bzw. m³ FM)"},
+                               {"P", "P (kg/t bzw. m³ FM)"},
+                               {"K", "K (kg/t bzw. m³ FM)"},
+                               {"Herkunft", "Herkunft"}},
                               {}, QStringLiteral("Stoff")),
                     QStringLiteral("andere Stoffe"));
-    m_pages->addTab(buildPage(Page::Animals, {{"Auswahl", "Auswahl"}, {"TIERART", "Tierart"}, {"KATEGORIE_JAHR", "Bezugsgröße"}},
-                              {{"Milchvieh", 1}, {"sonstige Rinder", 2}, {"Schweine", 3}, {"Geflügel", 4}, {"Pferde", 5}, {"Sonstige", 6}},
+    m_pages->addTab(buildPage(Page::Animals,
+                              {{"Auswahl", "Auswahl"}, {"TIERART", "Tierart"}, {"KATEGORIE_JAHR", "Bezugsgröße"}},
+                              {{"Milchvieh", 1},
+                               {"sonstige Rinder", 2},
+                               {"Schweine", 3},
+                               {"Geflügel", 4},
+                               {"Pferde", 5},
+                               {"Sonstige", 6}},
                               QStringLiteral("TIERART")),
                     QStringLiteral("Weidehaltung"));
     connect(m_pages, &QTabWidget::currentChanged, this, [this] { resetFilters(); });
@@ -159,7 +218,8 @@ TVorauswahlForm::TVorauswahlForm(TADOModConnection &connection, int farm, int ye
     bottom->addWidget(calc);
     bottom->addWidget(close);
     layout->addLayout(bottom);
-    connect(back, &QPushButton::clicked, this, [this] { m_pages->setCurrentIndex(std::max(0, m_pages->currentIndex() - 1)); });
+    connect(back, &QPushButton::clicked, this,
+            [this] { m_pages->setCurrentIndex(std::max(0, m_pages->currentIndex() - 1)); });
     connect(next, &QPushButton::clicked, this,
             [this] { m_pages->setCurrentIndex(std::min(m_pages->count() - 1, m_pages->currentIndex() + 1)); });
     connect(calc, &QPushButton::clicked, this, [] { ControlHooks::ClipboardCalculatorHook()(); });
@@ -178,8 +238,9 @@ void TVorauswahlForm::setCaption(const QString &caption)
     }
     QString name;
     try {
-        name = m_connection.ScalarValue(QStringLiteral("select Betriebsname from Betriebe where ID = :f"),
-                                        {{QStringLiteral(":f"), m_farm}})
+        name = m_connection
+                   .ScalarValue(QStringLiteral("select Betriebsname from Betriebe where ID = :f"),
+                                {{QStringLiteral(":f"), m_farm}})
                    .toString();
     } catch (const EDatabaseError &) {
     }
@@ -227,11 +288,20 @@ QWidget *TVorauswahlForm::buildPage(Page page, const QList<std::pair<QString, QS
         for (const auto &[caption, group] : filters) {
             QString filter;
             switch (page) {
-            case Page::Crops: filter = PreSelection::CropFilter(group); break;
-            case Page::Mineral: filter = PreSelection::MineralFilter(group); break;
-            case Page::Organic: filter = PreSelection::OrganicFilter(group); break;
-            case Page::Animals: filter = PreSelection::AnimalFilter(group); break;
-            default: break;
+            case Page::Crops:
+                filter = PreSelection::CropFilter(group);
+                break;
+            case Page::Mineral:
+                filter = PreSelection::MineralFilter(group);
+                break;
+            case Page::Organic:
+                filter = PreSelection::OrganicFilter(group);
+                break;
+            case Page::Animals:
+                filter = PreSelection::AnimalFilter(group);
+                break;
+            default:
+                break;
             }
             all.push_back({caption, filter});
         }
@@ -243,7 +313,8 @@ QWidget *TVorauswahlForm::buildPage(Page page, const QList<std::pair<QString, QS
                 b->setToolTip(QStringLiteral("Brache und Gemüse nur zur Verwendung als Vorfrucht."));
             filterRow->addWidget(b);
             m_filterButtons[{int(page), caption}] = b;
-            connect(b, &QPushButton::clicked, this, [this, page, caption, filter] { setFilter(page, caption, filter); });
+            connect(b, &QPushButton::clicked, this,
+                    [this, page, caption, filter] { setFilter(page, caption, filter); });
         }
         layout->addLayout(filterRow);
     }
@@ -296,11 +367,21 @@ QWidget *TVorauswahlForm::buildPage(Page page, const QList<std::pair<QString, QS
     body->addWidget(grid, 3);
     QWidget *detail = nullptr;
     switch (page) {
-    case Page::Crops: detail = buildCropDetail(); break;
-    case Page::Mineral: detail = buildMineralDetail(); break;
-    case Page::Organic: detail = buildOrganicDetail(); break;
-    case Page::Other: detail = buildOtherDetail(); break;
-    case Page::Animals: detail = buildAnimalDetail(); break;
+    case Page::Crops:
+        detail = buildCropDetail();
+        break;
+    case Page::Mineral:
+        detail = buildMineralDetail();
+        break;
+    case Page::Organic:
+        detail = buildOrganicDetail();
+        break;
+    case Page::Other:
+        detail = buildOtherDetail();
+        break;
+    case Page::Animals:
+        detail = buildAnimalDetail();
+        break;
     }
     // The panel scrolls where it is taller than the room left below the filter rows, so that every row
     // keeps its height.
@@ -404,9 +485,10 @@ QWidget *TVorauswahlForm::buildCropDetail()
     Detail d(this, m_crops);
     d.text(QStringLiteral("Kultur"), m_crops, QStringLiteral("Kultur"), true);
     const bool upTo2020 = OrdinanceRules::RegimeOf(m_year) == OrdinanceRules::Regime::UpTo2020;
-    auto *yield = d.number(upTo2020 ? QStringLiteral("Tatsächlicher durchschnittlicher Ertrag im 3-jährigen Mittel des Betriebes")
-                                    : QStringLiteral("Tatsächlicher durchschnittlicher Ertrag im 5-jährigen Mittel des Betriebes"),
-                           m_crops, QStringLiteral("TatsErtrag"), 1);
+    auto *yield = d.number(
+        upTo2020 ? QStringLiteral("Tatsächlicher durchschnittlicher Ertrag im 3-jährigen Mittel des Betriebes")
+                 : QStringLiteral("Tatsächlicher durchschnittlicher Ertrag im 5-jährigen Mittel des Betriebes"),
+        m_crops, QStringLiteral("TatsErtrag"), 1);
     m_edits[QStringLiteral("TatsErtrag")] = yield;
     auto *unit = d.text(QStringLiteral("Einheit"), m_crops, QStringLiteral("MengenArt"), true);
     auto *fresh = d.add(QStringLiteral("dt FM/ha"), new TIntEdit(d.panel));
@@ -417,11 +499,13 @@ QWidget *TVorauswahlForm::buildCropDetail()
     auto *freshRG = d.add(QStringLiteral("dt FM/ha"), new TIntEdit(d.panel));
     m_edits[QStringLiteral("FMRG")] = freshRG;
     setRowVisible(yieldRG, !upTo2020);
-    auto *einzel = d.add(QString(), new THDBCheckBox(upTo2020 ? QStringLiteral("Verwendung anderer Ertragsniveaus im 3-jährigen Mittel")
-                                                             : QStringLiteral("Verwendung anderer Ertragsniveaus im 5-jährigen Mittel"),
-                                                    d.panel));
-    einzel->setToolTip(QStringLiteral("Setzt das Vorhandensein von einzelschlagbezogenen Ertragsdaten für alle Schläge mit dieser "
-                                      "Kultur voraus."));
+    auto *einzel = d.add(
+        QString(), new THDBCheckBox(upTo2020 ? QStringLiteral("Verwendung anderer Ertragsniveaus im 3-jährigen Mittel")
+                                             : QStringLiteral("Verwendung anderer Ertragsniveaus im 5-jährigen Mittel"),
+                                    d.panel));
+    einzel->setToolTip(
+        QStringLiteral("Setzt das Vorhandensein von einzelschlagbezogenen Ertragsdaten für alle Schläge mit dieser "
+                       "Kultur voraus."));
     einzel->setDataSource(&m_crops, QStringLiteral("IsEinzelErtrag"));
     auto *choice = d.add(QString(), new THDBCheckBox(QStringLiteral("Auswahl"), d.panel));
     choice->setDataSource(&m_crops, QStringLiteral("Auswahl"));
@@ -439,17 +523,21 @@ QWidget *TVorauswahlForm::buildCropDetail()
     }
     // Grassland yields are entered as fresh mass too: 1 dt dry matter = 5 dt fresh mass.
     auto refreshFresh = [this, fresh, freshRG] {
-        const bool grass = m_crops.Active() && !m_crops.IsEmpty() && m_crops.FieldByName(QStringLiteral("Kulturgruppe"))->AsInteger() == 2;
+        const bool grass = m_crops.Active() && !m_crops.IsEmpty() &&
+                           m_crops.FieldByName(QStringLiteral("Kulturgruppe"))->AsInteger() == 2;
         setRowVisible(fresh, grass);
         setRowVisible(freshRG, grass && OrdinanceRules::HasNitrateAreaRules(m_year));
         if (grass) {
-            fresh->setAsInteger(PreSelection::FreshMassFromDry(m_crops.FieldByName(QStringLiteral("TatsErtrag"))->AsFloat()));
-            freshRG->setAsInteger(PreSelection::FreshMassFromDry(m_crops.FieldByName(QStringLiteral("TatsErtragRG"))->AsFloat()));
+            fresh->setAsInteger(
+                PreSelection::FreshMassFromDry(m_crops.FieldByName(QStringLiteral("TatsErtrag"))->AsFloat()));
+            freshRG->setAsInteger(
+                PreSelection::FreshMassFromDry(m_crops.FieldByName(QStringLiteral("TatsErtragRG"))->AsFloat()));
         }
     };
     connect(&m_crops, &TADODataSetMod::currentChanged, this, refreshFresh);
     connect(&m_crops, &TADODataSetMod::rowChanged, this, refreshFresh);
-    for (auto [edit, field] : {std::pair{fresh, QStringLiteral("TatsErtrag")}, std::pair{freshRG, QStringLiteral("TatsErtragRG")}})
+    for (auto [edit, field] :
+         {std::pair{fresh, QStringLiteral("TatsErtrag")}, std::pair{freshRG, QStringLiteral("TatsErtragRG")}})
         connect(edit, &QLineEdit::editingFinished, this, [this, edit, field] {
             run([&] {
                 const double dry = PreSelection::DryFromFreshMass(edit->AsInteger());
@@ -467,7 +555,8 @@ QWidget *TVorauswahlForm::buildCropDetail()
 QWidget *TVorauswahlForm::buildMineralDetail()
 {
     Detail d(this, m_mineral);
-    m_edits[QStringLiteral("Duengemittel")] = d.text(QStringLiteral("Düngemittel"), m_mineral, QStringLiteral("Duengemittel"));
+    m_edits[QStringLiteral("Duengemittel")] =
+        d.text(QStringLiteral("Düngemittel"), m_mineral, QStringLiteral("Duengemittel"));
     d.number(QStringLiteral("N (kg/dt)"), m_mineral, QStringLiteral("N"));
     auto *p = d.number(QStringLiteral("P (kg/dt)"), m_mineral, QStringLiteral("P"));
     auto *p2o5 = d.number(QStringLiteral("P2O5 (kg/dt)"), m_mineral, QStringLiteral("P2O5"));
@@ -485,9 +574,9 @@ QWidget *TVorauswahlForm::buildMineralDetail()
     addOwnButtons(d, Page::Mineral, [this] { createOwnMineral(); });
     // Shipped fertilizers are shown read-only; own ones can be edited.
     auto refresh = [this, origin, panel = d.panel] {
-        const bool own = m_mineral.Active() && !m_mineral.IsEmpty()
-                         && (m_mineral.State() == DataSetState::Insert
-                             || m_mineral.FieldByName(QStringLiteral("DuengerGruppeNr"))->AsInteger() == 999);
+        const bool own = m_mineral.Active() && !m_mineral.IsEmpty() &&
+                         (m_mineral.State() == DataSetState::Insert ||
+                          m_mineral.FieldByName(QStringLiteral("DuengerGruppeNr"))->AsInteger() == 999);
         for (auto *e : panel->findChildren<TDBFlexEdit *>(Qt::FindDirectChildrenOnly))
             e->setRO(!own);
         for (auto *e : panel->findChildren<TDBStringEdit *>(Qt::FindDirectChildrenOnly))
@@ -504,7 +593,8 @@ QWidget *TVorauswahlForm::buildOrganicDetail()
 {
     Detail d(this, m_organic);
     m_managementGroup = d.add(QString(), new THRadioGroup(QStringLiteral("Bewirtschaftung"), d.panel));
-    m_managementGroup->setItems({QStringLiteral("konventionell"), QStringLiteral("ökologisch"), QStringLiteral("Alle")});
+    m_managementGroup->setItems(
+        {QStringLiteral("konventionell"), QStringLiteral("ökologisch"), QStringLiteral("Alle")});
     m_managementGroup->setItemIndex(m_management);
     connect(m_managementGroup, &THRadioGroup::itemIndexChanged, this, [this](int i) { setManagement(i); });
     auto *group = d.add(QStringLiteral("Org.-Dünger-Gruppe"), new THComboBox(d.panel));
@@ -522,8 +612,9 @@ QWidget *TVorauswahlForm::buildOrganicDetail()
     d.number(QStringLiteral("Trockenmasse (%)"), m_organic, QStringLiteral("TM"));
     d.number(QStringLiteral("N (kg/t bzw. m³ FM)"), m_organic, QStringLiteral("NT"));
     auto *nh4 = d.number(QStringLiteral("Nverf (kg/t bzw. m³ FM)"), m_organic, QStringLiteral("NH4"));
-    nh4->setToolTip(QStringLiteral("Bei organischen Düngemitteln entspricht der verfügbare Stickstoff dem verfügbaren N bzw. "
-                                   "Ammonium-N nach Deklaration, Richtwert oder Analyse."));
+    nh4->setToolTip(
+        QStringLiteral("Bei organischen Düngemitteln entspricht der verfügbare Stickstoff dem verfügbaren N bzw. "
+                       "Ammonium-N nach Deklaration, Richtwert oder Analyse."));
     auto *p = d.number(QStringLiteral("P (kg/t bzw. m³ FM)"), m_organic, QStringLiteral("P"));
     auto *p2o5 = d.number(QStringLiteral("P2O5 (kg/t bzw. m³ FM)"), m_organic, QStringLiteral("P2O5_Gehalt"));
     // Shipped fertilizers carry their P2O5 in P2O5; own ones are entered into P2O5_Gehalt.
@@ -557,13 +648,15 @@ QWidget *TVorauswahlForm::buildOrganicDetail()
     origin->installEventFilter(this);
     origin->OnIsGeaendert = [this](THDBLookUpComboBox &) {
         run([this] {
-            if (m_origins.Locate(QStringLiteral("TaVerfNr"), {m_organic.FieldByName(QStringLiteral("TaVerfNr"))->Value()}))
+            if (m_origins.Locate(QStringLiteral("TaVerfNr"),
+                                 {m_organic.FieldByName(QStringLiteral("TaVerfNr"))->Value()}))
                 PreSelection::ApplyOrigin(m_organic, m_origins);
         });
     };
     auto refresh = [this, group, p2o5, p2o5Shipped, herkunftGroup, art, panel = d.panel] {
-        const bool own = m_organic.Active() && !m_organic.IsEmpty()
-                         && (m_organic.State() == DataSetState::Insert || m_organic.FieldByName(QStringLiteral("IstEigen"))->AsInteger() == 1);
+        const bool own = m_organic.Active() && !m_organic.IsEmpty() &&
+                         (m_organic.State() == DataSetState::Insert ||
+                          m_organic.FieldByName(QStringLiteral("IstEigen"))->AsInteger() == 1);
         for (auto *e : panel->findChildren<TDBFlexEdit *>(Qt::FindDirectChildrenOnly))
             e->setRO(!own);
         p2o5Shipped->setRO(true);
@@ -575,7 +668,8 @@ QWidget *TVorauswahlForm::buildOrganicDetail()
         group->setEnabled(own);
         m_edits[QStringLiteral("TaVerfNr")]->setEnabled(own);
         if (m_organic.Active() && !m_organic.IsEmpty())
-            group->setCurrentIndex(group->findData(m_organic.FieldByName(QStringLiteral("OrgDngGrpNummer"))->AsInteger()));
+            group->setCurrentIndex(
+                group->findData(m_organic.FieldByName(QStringLiteral("OrgDngGrpNummer"))->AsInteger()));
     };
     connect(&m_organic, &TADODataSetMod::currentChanged, this, refresh);
     connect(&m_organic, &TADODataSetMod::stateChanged, this, refresh);
@@ -664,7 +758,8 @@ void TVorauswahlForm::setFilter(Page page, const QString &caption, const QString
         ds.setFiltered(!filter.isEmpty());
         for (auto &[key, b] : m_filterButtons)
             if (key.first == int(page))
-                b->setStyleSheet(key.second == caption ? QStringLiteral("color: red; font-weight: bold;") : QStringLiteral("color: black;"));
+                b->setStyleSheet(key.second == caption ? QStringLiteral("color: red; font-weight: bold;")
+                                                       : QStringLiteral("color: black;"));
     });
 }
 
@@ -810,10 +905,9 @@ bool TVorauswahlForm::eventFilter(QObject *watched, QEvent *event)
     // focus comes back, and checking again then would repeat the message without end.
     const bool focusEvent = event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut;
     QWidget *now = QApplication::focusWidget();
-    const bool passing = focusEvent
-                         && (static_cast<QFocusEvent *>(event)->reason() == Qt::PopupFocusReason
-                             || static_cast<QFocusEvent *>(event)->reason() == Qt::ActiveWindowFocusReason
-                             || (event->type() == QEvent::FocusOut && now && now->window() != window()));
+    const bool passing = focusEvent && (static_cast<QFocusEvent *>(event)->reason() == Qt::PopupFocusReason ||
+                                        static_cast<QFocusEvent *>(event)->reason() == Qt::ActiveWindowFocusReason ||
+                                        (event->type() == QEvent::FocusOut && now && now->window() != window()));
     if (watched == edit(QStringLiteral("Gruppe")) && event->type() == QEvent::FocusOut && !passing)
         leaveGroup();
     if (watched == edit(QStringLiteral("TaVerfNr")) && !passing) {
@@ -823,7 +917,8 @@ bool TVorauswahlForm::eventFilter(QObject *watched, QEvent *event)
             QTimer::singleShot(0, this, [this] { m_swallowOriginClick = false; });
             return true;
         }
-        if ((event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease) && m_swallowOriginClick)
+        if ((event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease) &&
+            m_swallowOriginClick)
             return true;
         if (event->type() == QEvent::FocusOut)
             leaveOrigin();

@@ -1,8 +1,8 @@
 // Window "Vorauswahl": the farm chooses crops, fertilizers, substances and animals, enters yields and own entries.
 #pragma once
 
-#include "PreSelection.h"
-#include "TADODataSetMod.h"
+#include "masterdata/PreSelection.h"
+#include "store/TADODataSetMod.h"
 
 #include <QDialog>
 #include <functional>

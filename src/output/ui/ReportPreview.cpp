@@ -1,7 +1,7 @@
-#include "ReportPreview.h"
+#include "output/ui/ReportPreview.h"
 
-#include "TExcelZugriff.h"
-#include "TPDFDruckausgabe.h"
+#include "output/TExcelZugriff.h"
+#include "output/TPDFDruckausgabe.h"
 
 #include <QDesktopServices>
 #include <QPageLayout>

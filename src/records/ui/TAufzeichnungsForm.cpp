@@ -1,26 +1,26 @@
-#include "TAufzeichnungsForm.h"
+#include "records/ui/TAufzeichnungsForm.h"
 
-#include "ApplicationRecords.h"
-#include "Choices.h"
-#include "ControlHooks.h"
-#include "DBEdits.h"
-#include "DatabaseError.h"
-#include "Dialogs.h"
-#include "Edits.h"
-#include "OrdinanceRules.h"
-#include "Panels.h"
-#include "RecordExports.h"
-#include "RecordQueries.h"
-#include "RecordReports.h"
-#include "ReportPreview.h"
-#include "TADOModConnection.h"
-#include "TDBGridMod.h"
-#include "TEinhaltungsForm.h"
-#include "THF1Book.h"
-#include "TNaehrstoffeinsatzSeite.h"
-#include "TPDFDruckausgabe.h"
-#include "TVorauswahlForm.h"
-#include "TextHelpers.h"
+#include "controls/Choices.h"
+#include "controls/ControlHooks.h"
+#include "controls/DBEdits.h"
+#include "controls/Edits.h"
+#include "controls/Panels.h"
+#include "controls/TDBGridMod.h"
+#include "controls/THF1Book.h"
+#include "masterdata/ui/TVorauswahlForm.h"
+#include "output/TPDFDruckausgabe.h"
+#include "output/ui/ReportPreview.h"
+#include "records/ApplicationRecords.h"
+#include "records/RecordExports.h"
+#include "records/RecordQueries.h"
+#include "records/RecordReports.h"
+#include "records/ui/TEinhaltungsForm.h"
+#include "records/ui/TNaehrstoffeinsatzSeite.h"
+#include "rules/OrdinanceRules.h"
+#include "store/DatabaseError.h"
+#include "store/Dialogs.h"
+#include "store/TADOModConnection.h"
+#include "store/TextHelpers.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -81,8 +81,8 @@ TAufzeichnungsForm::TAufzeichnungsForm(TADOModConnection &connection, int farm, 
         ds.FieldByName(QStringLiteral("GroesseText"))
             ->setAsString(fixedOrEmpty(ds.FieldByName(QStringLiteral("Groesse")), 2));
         ds.FieldByName(QStringLiteral("Nitratgebiet"))
-            ->setAsString(
-                RecordQueries::YesNo(OrdinanceRules::IsNitrateArea(ds.FieldByName(QStringLiteral("BewirtschaftungsAuflagen"))->AsInteger())));
+            ->setAsString(RecordQueries::YesNo(OrdinanceRules::IsNitrateArea(
+                ds.FieldByName(QStringLiteral("BewirtschaftungsAuflagen"))->AsInteger())));
     };
     // Record list: the amounts in the decimals the farmer reads, the category and the target crop by name.
     for (const char *name : {"MengeText", "KategorieName", "GedKultur", "NgesText", "NverfText", "PgesText", "HDText"})
@@ -168,8 +168,9 @@ TAufzeichnungsForm::TAufzeichnungsForm(TADOModConnection &connection, int farm, 
         // Closing the pre-selection rewrites the records' nutrient values from the master data.
         reloadRecords();
     })->setToolTip(QStringLiteral("Vorauswahl der benötigten Kulturen."));
-    addBottom(QStringLiteral("Einhaltungsprüfung"), [this] { openComplianceCheck(); })
-        ->setToolTip(QStringLiteral("Die Aufzeichnungen gegen die Grenzen der Düngeverordnung prüfen."));
+    addBottom(QStringLiteral("Einhaltungsprüfung"), [this] {
+        openComplianceCheck();
+    })->setToolTip(QStringLiteral("Die Aufzeichnungen gegen die Grenzen der Düngeverordnung prüfen."));
     addBottom(QStringLiteral("Taschenrechner"), [] { ControlHooks::ClipboardCalculatorHook()(); });
     auto *print = new TPrintBitBtn(QStringLiteral("Bildschirmdruck"), this);
     print->setAutoDefault(false);
@@ -215,7 +216,8 @@ QWidget *TAufzeichnungsForm::buildRecordPage()
     auto *applications = new QPushButton(QStringLiteral("Datenexport Düngung"), page);
     applications->setAutoDefault(false);
     applications->setVisible(false);
-    connect(applications, &QPushButton::clicked, this, [this] { exportReportingFile(RecordExports::kApplicationsPrefix); });
+    connect(applications, &QPushButton::clicked, this,
+            [this] { exportReportingFile(RecordExports::kApplicationsPrefix); });
     bar->addWidget(applications);
     m_buttons[applications->text()] = applications;
     bar->addSpacing(20);
@@ -810,8 +812,9 @@ void TAufzeichnungsForm::exportWorkbook()
         return;
     PostIfEditing(m_dsDung);
     QString filter;
-    QString file = SheetHooks::FileDialogHook()(true, QStringLiteral("Excel-Datei (*.XLSX)|*.xlsx|Excel-Datei (*.XLS)|*.xls"),
-                                                QDir(programFolder()).filePath(QString()), &filter);
+    QString file =
+        SheetHooks::FileDialogHook()(true, QStringLiteral("Excel-Datei (*.XLSX)|*.xlsx|Excel-Datei (*.XLS)|*.xls"),
+                                     QDir(programFolder()).filePath(QString()), &filter);
     if (file.isEmpty())
         return;
     if (QFileInfo(file).suffix().isEmpty())
@@ -836,8 +839,10 @@ void TAufzeichnungsForm::exportCsv()
 QString TAufzeichnungsForm::exportReportingFile(const QString &prefix)
 {
     PostIfEditing(m_dsDung);
-    const QString eu = m_connection.ScalarValue(QStringLiteral("select EU_NUMMER from Betriebe where ID = :f"),
-                                                {{QStringLiteral(":f"), m_farm}}).toString();
+    const QString eu = m_connection
+                           .ScalarValue(QStringLiteral("select EU_NUMMER from Betriebe where ID = :f"),
+                                        {{QStringLiteral(":f"), m_farm}})
+                           .toString();
     const QString folder = FarmExportFolder(programFolder(), QStringLiteral("Meldepflichten_"), m_year, eu);
     QString file;
     if (prefix == RecordExports::kApplicationsPrefix) {

@@ -1,8 +1,8 @@
 // Window "Düngungsaufzeichnung": the application records of a farm and year, field by field.
 #pragma once
 
-#include "RecordReports.h"
-#include "TADODataSetMod.h"
+#include "records/RecordReports.h"
+#include "store/TADODataSetMod.h"
 
 #include <QDialog>
 #include <QMap>

@@ -1,14 +1,13 @@
-#include "TEinhaltungsForm.h"
+#include "records/ui/TEinhaltungsForm.h"
 
-#include "Dialogs.h"
-#include "RecordReports.h"
-#include "ReportPreview.h"
-#include "TADOModConnection.h"
-#include "TPDFDruckausgabe.h"
-#include "TextHelpers.h"
+#include "output/TPDFDruckausgabe.h"
+#include "output/ui/ReportPreview.h"
+#include "records/RecordReports.h"
+#include "store/Dialogs.h"
+#include "store/TADOModConnection.h"
+#include "store/TextHelpers.h"
 
 #include <QDate>
-#include <algorithm>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -16,6 +15,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 using namespace ComplianceCheck;
 
@@ -42,9 +42,9 @@ TEinhaltungsForm::TEinhaltungsForm(TADOModConnection &connection, int farm, int 
     m_grdBefunde = new QTableWidget(0, 9, this);
     m_grdBefunde->setObjectName(QStringLiteral("grdBefunde"));
     m_grdBefunde->setHorizontalHeaderLabels({QStringLiteral("Schwere"), QStringLiteral("Parzelle"),
-                                             QStringLiteral("Schlag"), QStringLiteral("Frucht"), QStringLiteral("Regel"),
-                                             QStringLiteral("Datum"), QStringLiteral("Wert"), QStringLiteral("Grenze"),
-                                             QStringLiteral("Beanstandung")});
+                                             QStringLiteral("Schlag"), QStringLiteral("Frucht"),
+                                             QStringLiteral("Regel"), QStringLiteral("Datum"), QStringLiteral("Wert"),
+                                             QStringLiteral("Grenze"), QStringLiteral("Beanstandung")});
     m_grdBefunde->verticalHeader()->hide();
     m_grdBefunde->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_grdBefunde->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -133,11 +133,10 @@ void TEinhaltungsForm::refresh()
     }
     const auto errors = std::count_if(m_findings.begin(), m_findings.end(),
                                       [](const Finding &f) { return f.schwere == Schwere::Fehler; });
-    m_lblSumme->setText(m_findings.empty()
-                            ? QStringLiteral("keine Beanstandung")
-                            : QStringLiteral("%1 Fehler, %2 Hinweise")
-                                  .arg(errors)
-                                  .arg(qsizetype(m_findings.size()) - errors));
+    m_lblSumme->setText(
+        m_findings.empty()
+            ? QStringLiteral("keine Beanstandung")
+            : QStringLiteral("%1 Fehler, %2 Hinweise").arg(errors).arg(qsizetype(m_findings.size()) - errors));
     if (!m_findings.empty())
         m_grdBefunde->selectRow(0);
     showExplanation();
@@ -153,8 +152,8 @@ void TEinhaltungsForm::showExplanation()
         return;
     }
     const QString &rule = m_findings[size_t(row)].regel;
-    m_lblErlaeuterung->setText(QStringLiteral("<b>%1</b><br>%2").arg(RuleCaption(rule).toHtmlEscaped(),
-                                                                     RuleExplanation(rule).toHtmlEscaped()));
+    m_lblErlaeuterung->setText(QStringLiteral("<b>%1</b><br>%2")
+                                   .arg(RuleCaption(rule).toHtmlEscaped(), RuleExplanation(rule).toHtmlEscaped()));
 }
 
 void TEinhaltungsForm::goToField()

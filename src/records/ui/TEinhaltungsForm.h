@@ -2,7 +2,7 @@
 // the chosen finding's rule, the way to the finding's field and the printed report.
 #pragma once
 
-#include "ComplianceCheck.h"
+#include "records/ComplianceCheck.h"
 
 #include <QDialog>
 #include <functional>

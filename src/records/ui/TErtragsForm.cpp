@@ -1,26 +1,25 @@
-#include "TErtragsForm.h"
+#include "records/ui/TErtragsForm.h"
 
-#include "ControlHooks.h"
+#include "controls/ControlHooks.h"
+#include "controls/ControlLogic.h"
+#include "records/Yields.h"
+#include "rules/OrdinanceRules.h"
+#include "store/DatabaseError.h"
+#include "store/Dialogs.h"
 
-#include "ControlLogic.h"
-#include "DatabaseError.h"
-#include "Dialogs.h"
-#include "OrdinanceRules.h"
-#include "Yields.h"
-
+#include <QAbstractItemDelegate>
+#include <QApplication>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
-#include <QTableView>
-#include <QVBoxLayout>
-#include <QScrollBar>
 #include <QScreen>
-#include <QGuiApplication>
+#include <QScrollBar>
+#include <QTableView>
 #include <QTimer>
-#include <QApplication>
-#include <QAbstractItemDelegate>
+#include <QVBoxLayout>
 
 namespace {
 QColor rgb(unsigned v)
@@ -73,8 +72,9 @@ QVariant YieldListModel::data(const QModelIndex &index, int role) const
         // An empty nitrate-area yield is not used (farms without nitrate-area fields): only a figure
         // that was entered can be out of range there, as when saving.
         const double ng = value(QStringLiteral("TatsErtragRG")).toDouble();
-        if ((index.column() == Ertrag && !OrdinanceRules::YieldInRange(value(QStringLiteral("TatsErtrag")).toDouble(), e))
-            || (index.column() == ErtragNG && ng > 0 && !OrdinanceRules::YieldInRange(ng, e)))
+        if ((index.column() == Ertrag &&
+             !OrdinanceRules::YieldInRange(value(QStringLiteral("TatsErtrag")).toDouble(), e)) ||
+            (index.column() == ErtragNG && ng > 0 && !OrdinanceRules::YieldInRange(ng, e)))
             return rgb(ControlColors::Error);
         return QVariant();
     }
@@ -88,14 +88,18 @@ QVariant YieldListModel::data(const QModelIndex &index, int role) const
         return s;
     };
     switch (index.column()) {
-    case Kultur: return value(QStringLiteral("Kultur"));
-    case Einheit: return Yields::Unit(value(QStringLiteral("Kulturgruppe")).toInt());
+    case Kultur:
+        return value(QStringLiteral("Kultur"));
+    case Einheit:
+        return Yields::Unit(value(QStringLiteral("Kulturgruppe")).toInt());
     case Vorjahr: {
         const QString col = Yields::PreviousYearColumn(m_year);
         return col.isEmpty() ? QVariant() : QVariant(number(value(col)));
     }
-    case Ertrag: return number(value(QStringLiteral("TatsErtrag")));
-    case ErtragNG: return number(value(QStringLiteral("TatsErtragRG")));
+    case Ertrag:
+        return number(value(QStringLiteral("TatsErtrag")));
+    case ErtragNG:
+        return number(value(QStringLiteral("TatsErtragRG")));
     case Einzelertrag: {
         const QVariant v = value(QStringLiteral("IsEinzelErtrag"));
         return v.isNull() ? QString() : (v.toBool() ? QStringLiteral("Ja") : QStringLiteral("Nein"));
@@ -134,15 +138,20 @@ QVariant YieldListModel::headerData(int section, Qt::Orientation orientation, in
     const QString year = [](int y) { return y > 0 ? QStringLiteral(" %1").arg(y) : QString(); }(m_year);
     const QString previous = m_year > 0 ? QStringLiteral(" %1").arg(m_year - 1) : QString();
     switch (section) {
-    case Kultur: return QStringLiteral("Kultur");
-    case Einheit: return QStringLiteral("Einheit");
+    case Kultur:
+        return QStringLiteral("Kultur");
+    case Einheit:
+        return QStringLiteral("Einheit");
     case Vorjahr:
         if (m_savedTitle)
             return QStringLiteral("Durchschnittsertrag Vorjahr");
         return QStringLiteral("verwendeter Ertrag") + previous;
-    case Ertrag: return QStringLiteral("betrieblicher Ertrag") + year;
-    case ErtragNG: return QStringLiteral("betrieblicher Ertrag NG") + year;
-    case Einzelertrag: return QStringLiteral("anderer Ertrag möglich");
+    case Ertrag:
+        return QStringLiteral("betrieblicher Ertrag") + year;
+    case ErtragNG:
+        return QStringLiteral("betrieblicher Ertrag NG") + year;
+    case Einzelertrag:
+        return QStringLiteral("anderer Ertrag möglich");
     }
     return QVariant();
 }
@@ -184,7 +193,8 @@ TErtragsForm::TErtragsForm(TADOModConnection &connection, int farm, int year, QW
     m_grid->viewport()->installEventFilter(this);
     layout->addWidget(m_grid, 1);
     layout->addWidget(new QLabel(Yields::NoteLabel(year), this));
-    auto *ng = new QLabel(QStringLiteral("Für Nitratgebiete (NG) nach §13a dagegen das Mittel der Jahre 2015 - 2019 angeben."), this);
+    auto *ng = new QLabel(
+        QStringLiteral("Für Nitratgebiete (NG) nach §13a dagegen das Mittel der Jahre 2015 - 2019 angeben."), this);
     ng->setVisible(OrdinanceRules::HasNitrateAreaRules(year));
     layout->addWidget(ng);
     auto *buttons = new QHBoxLayout;
@@ -208,7 +218,8 @@ TErtragsForm::TErtragsForm(TADOModConnection &connection, int farm, int year, QW
                 }
                 m_list.setRecNo(current.row() + 1);
             });
-    connect(m_grid, &QTableView::doubleClicked, this, [this](const QModelIndex &index) { toggleEinzelertrag(index.row()); });
+    connect(m_grid, &QTableView::doubleClicked, this,
+            [this](const QModelIndex &index) { toggleEinzelertrag(index.row()); });
     // Enter in a cell editor confirms the value and then, as Enter on the list, saves the row.
     connect(m_grid->itemDelegate(), &QAbstractItemDelegate::closeEditor, this,
             [this](QWidget *, QAbstractItemDelegate::EndEditHint hint) {
@@ -216,8 +227,8 @@ TErtragsForm::TErtragsForm(TADOModConnection &connection, int farm, int year, QW
                     QTimer::singleShot(0, this, [this] { saveAndMoveOn(); });
             });
     // Wide enough for every column with its full title (as far as the screen allows).
-    int width = m_grid->verticalHeader()->sizeHint().width() + 2 * m_grid->frameWidth()
-                + m_grid->verticalScrollBar()->sizeHint().width() + 2 * layout->contentsMargins().left() + 4;
+    int width = m_grid->verticalHeader()->sizeHint().width() + 2 * m_grid->frameWidth() +
+                m_grid->verticalScrollBar()->sizeHint().width() + 2 * layout->contentsMargins().left() + 4;
     m_grid->resizeColumnsToContents();
     for (int col = 0; col < YieldListModel::ColumnCount; ++col)
         if (!m_grid->isColumnHidden(col))

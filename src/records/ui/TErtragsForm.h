@@ -1,7 +1,7 @@
 // Window "Ertragserfassung": the farm's actual yields per crop for a fertilization year.
 #pragma once
 
-#include "TADODataSetMod.h"
+#include "store/TADODataSetMod.h"
 
 #include <QAbstractTableModel>
 #include <QDialog>

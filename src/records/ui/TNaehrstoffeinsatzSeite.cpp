@@ -1,8 +1,8 @@
-#include "TNaehrstoffeinsatzSeite.h"
+#include "records/ui/TNaehrstoffeinsatzSeite.h"
 
-#include "Dialogs.h"
-#include "OrdinanceRules.h"
-#include "TextHelpers.h"
+#include "rules/OrdinanceRules.h"
+#include "store/Dialogs.h"
+#include "store/TextHelpers.h"
 
 #include <QEvent>
 #include <QFont>

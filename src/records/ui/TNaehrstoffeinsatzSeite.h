@@ -2,7 +2,7 @@
 // whole farm or for its nitrate area.
 #pragma once
 
-#include "NutrientStatement.h"
+#include "records/NutrientStatement.h"
 
 #include <QMap>
 #include <QWidget>

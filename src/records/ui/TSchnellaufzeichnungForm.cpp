@@ -1,18 +1,18 @@
-#include "TSchnellaufzeichnungForm.h"
+#include "records/ui/TSchnellaufzeichnungForm.h"
 
-#include "ApplicationRecords.h"
-#include "ControlHooks.h"
-#include "DatabaseError.h"
-#include "Dialogs.h"
-#include "Edits.h"
-#include "FlowLayout.h"
-#include "Panels.h"
-#include "QuickRecording.h"
-#include "TADOModConnection.h"
-#include "TDBGridMod.h"
-#include "THF1Book.h"
-#include "TVorauswahlForm.h"
-#include "TextHelpers.h"
+#include "controls/ControlHooks.h"
+#include "controls/Edits.h"
+#include "controls/FlowLayout.h"
+#include "controls/Panels.h"
+#include "controls/TDBGridMod.h"
+#include "controls/THF1Book.h"
+#include "masterdata/ui/TVorauswahlForm.h"
+#include "records/ApplicationRecords.h"
+#include "records/QuickRecording.h"
+#include "store/DatabaseError.h"
+#include "store/Dialogs.h"
+#include "store/TADOModConnection.h"
+#include "store/TextHelpers.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -107,10 +107,10 @@ TSchnellaufzeichnungForm::TSchnellaufzeichnungForm(TADOModConnection &connection
                   }
                   openMasterLists();
               });
-    addButton(actions, QStringLiteral("Übernehmen und Schließen"), QStringLiteral("einen erreichten Zwischenstand sichern"),
-              [this] { takeOver(); });
-    addButton(actions, QStringLiteral("Verwerfen und Schließen"), QStringLiteral("einen gesicherten Zwischenstand laden"),
-              [this] { discard(); });
+    addButton(actions, QStringLiteral("Übernehmen und Schließen"),
+              QStringLiteral("einen erreichten Zwischenstand sichern"), [this] { takeOver(); });
+    addButton(actions, QStringLiteral("Verwerfen und Schließen"),
+              QStringLiteral("einen gesicherten Zwischenstand laden"), [this] { discard(); });
     addButton(actions, QStringLiteral("Dünger merken"), QString(), [this] { rememberFertilizer(); });
     addButton(actions, QStringLiteral("Dünger setzen"), QString(), [this] { setFertilizer(); })->setEnabled(false);
     outer->addLayout(actions);

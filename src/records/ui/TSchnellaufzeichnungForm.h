@@ -2,7 +2,7 @@
 // and stored as application records in one step.
 #pragma once
 
-#include "TADODataSetMod.h"
+#include "store/TADODataSetMod.h"
 
 #include <QDialog>
 #include <QMap>

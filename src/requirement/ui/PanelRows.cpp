@@ -1,7 +1,7 @@
-#include "PanelRows.h"
+#include "requirement/ui/PanelRows.h"
 
-#include "Choices.h"
-#include "DBEdits.h"
+#include "controls/Choices.h"
+#include "controls/DBEdits.h"
 
 #include <QComboBox>
 #include <QGridLayout>

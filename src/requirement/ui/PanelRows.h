@@ -2,7 +2,7 @@
 // decimals, read-only, missing-value colouring and the rest an input may carry.
 #pragma once
 
-#include "ControlLogic.h"
+#include "controls/ControlLogic.h"
 
 #include <QHash>
 #include <QString>

@@ -1,10 +1,10 @@
-#include "RequirementExportActions.h"
+#include "requirement/ui/RequirementExportActions.h"
 
-#include "Dialogs.h"
-#include "ExportSheet.h"
-#include "TADODataSetMod.h"
-#include "TADOModConnection.h"
-#include "THF1Book.h"
+#include "controls/THF1Book.h"
+#include "output/ExportSheet.h"
+#include "store/Dialogs.h"
+#include "store/TADODataSetMod.h"
+#include "store/TADOModConnection.h"
 
 #include <QFileInfo>
 

@@ -3,7 +3,7 @@
 // afterwards as the user expects it.
 #pragma once
 
-#include "RequirementExports.h"
+#include "requirement/RequirementExports.h"
 
 class TADODataSetMod;
 class TADOModConnection;

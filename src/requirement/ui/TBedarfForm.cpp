@@ -1,25 +1,25 @@
-#include "TBedarfForm.h"
+#include "requirement/ui/TBedarfForm.h"
 
-#include "Choices.h"
-#include "ControlHooks.h"
-#include "ControlLogic.h"
-#include "ControlSupport.h"
-#include "DBEdits.h"
-#include "DatabaseError.h"
-#include "Dialogs.h"
-#include "Edits.h"
-#include "OrdinanceRules.h"
-#include "PanelRows.h"
-#include "Panels.h"
-#include "RequirementReports.h"
-#include "ReportPreview.h"
-#include "TADOModConnection.h"
-#include "TDBGridMod.h"
-#include "THerbstSeite.h"
-#include "TPDFDruckausgabe.h"
-#include "TPhosphorSeite.h"
-#include "TStickstoffSeite.h"
-#include "TVorauswahlForm.h"
+#include "controls/Choices.h"
+#include "controls/ControlHooks.h"
+#include "controls/ControlLogic.h"
+#include "controls/ControlSupport.h"
+#include "controls/DBEdits.h"
+#include "controls/Edits.h"
+#include "controls/Panels.h"
+#include "controls/TDBGridMod.h"
+#include "masterdata/ui/TVorauswahlForm.h"
+#include "output/TPDFDruckausgabe.h"
+#include "output/ui/ReportPreview.h"
+#include "requirement/RequirementReports.h"
+#include "requirement/ui/PanelRows.h"
+#include "requirement/ui/THerbstSeite.h"
+#include "requirement/ui/TPhosphorSeite.h"
+#include "requirement/ui/TStickstoffSeite.h"
+#include "rules/OrdinanceRules.h"
+#include "store/DatabaseError.h"
+#include "store/Dialogs.h"
+#include "store/TADOModConnection.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -51,7 +51,8 @@ const QColor kLaterYear(199, 228, 184);
 const QColor kEarlierYear(216, 199, 139);
 const QColor kIncomplete(243, 175, 175);
 
-const QString kFieldQuery = QStringLiteral("SELECT * FROM Schlag WHERE BetriebsNr = :BetriebsNr AND Jahr = :Jahr ORDER BY Parzelle");
+const QString kFieldQuery =
+    QStringLiteral("SELECT * FROM Schlag WHERE BetriebsNr = :BetriebsNr AND Jahr = :Jahr ORDER BY Parzelle");
 
 // A caption beside a control; hiding the control hides its caption (see setRowVisible).
 void setRowVisible(QWidget *w, bool visible)
@@ -97,13 +98,15 @@ QVariant rowValue(const TADODataSetMod &ds, int row, const QString &column)
 } // namespace
 
 TBedarfForm::TBedarfForm(TADOModConnection &connection, int farm, int year, QWidget *parent)
-    : QDialog(parent), m_connection(connection), m_farm(farm), m_year(year), m_dsSchlag(&connection), m_dsAnbau(&connection),
-      m_dsAlleAnbau(&connection), m_dsSchlagLookup(&connection), m_dsKulturen(&connection), m_dsZwischenfrucht(&connection),
-      m_dsAuflagen(&connection), m_dsAuflagenP(&connection)
+    : QDialog(parent), m_connection(connection), m_farm(farm), m_year(year), m_dsSchlag(&connection),
+      m_dsAnbau(&connection), m_dsAlleAnbau(&connection), m_dsSchlagLookup(&connection), m_dsKulturen(&connection),
+      m_dsZwischenfrucht(&connection), m_dsAuflagen(&connection), m_dsAuflagenP(&connection)
 {
     QString farmName;
     try {
-        farmName = connection.ScalarValue(QStringLiteral("SELECT Betriebsname FROM Betriebe WHERE ID = :f"), {{QStringLiteral(":f"), farm}})
+        farmName = connection
+                       .ScalarValue(QStringLiteral("SELECT Betriebsname FROM Betriebe WHERE ID = :f"),
+                                    {{QStringLiteral(":f"), farm}})
                        .toString();
     } catch (const EDatabaseError &) {
     }
@@ -120,8 +123,9 @@ TBedarfForm::TBedarfForm(TADOModConnection &connection, int farm, int year, QWid
     m_pageContent[3] = buildFieldListPage(Page::Phosphor, QStringLiteral("DBGridAuswertungP"));
     m_pageContent[4] = buildFieldListPage(Page::Herbstduengung, QStringLiteral("dbgrdHerbst"));
     m_pageContent[5] = buildFieldListPage(Page::HerbstduengungNitratgebiet, QStringLiteral("dbgrdHerbstRG"));
-    const QStringList titles{QStringLiteral("Schlag-Grunddaten"), QStringLiteral("Anbau"),         QStringLiteral("Stickstoff"),
-                             QStringLiteral("Phosphor"),          QStringLiteral("Herbstdüngung"), QStringLiteral("Herbstdüngung Nitratgebiet")};
+    const QStringList titles{QStringLiteral("Schlag-Grunddaten"), QStringLiteral("Anbau"),
+                             QStringLiteral("Stickstoff"),        QStringLiteral("Phosphor"),
+                             QStringLiteral("Herbstdüngung"),     QStringLiteral("Herbstdüngung Nitratgebiet")};
     for (int i = 0; i < 6; ++i)
         m_pages->addTab(m_pageContent[size_t(i)], titles[i]);
     layout->addWidget(m_pages, 1);
@@ -135,7 +139,8 @@ TBedarfForm::TBedarfForm(TADOModConnection &connection, int farm, int year, QWid
     bottom->addWidget(addButton(this, QStringLiteral("Taschenrechner"), QStringLiteral("Taschenrechner"),
                                 [] { ControlHooks::ClipboardCalculatorHook()(); }));
     bottom->addWidget(addButton(this, QStringLiteral("Hauptmenü"), QStringLiteral("Hauptmenü"), [this] { accept(); }));
-    QPushButton *preSelection = addButton(this, QStringLiteral("Vorauswahl"), QStringLiteral("Vorauswahl"), [this] { btnVorauswahlClick(); });
+    QPushButton *preSelection =
+        addButton(this, QStringLiteral("Vorauswahl"), QStringLiteral("Vorauswahl"), [this] { btnVorauswahlClick(); });
     preSelection->setToolTip(QStringLiteral("Vorauswahl der benötigten Kulturen."));
     bottom->addWidget(preSelection);
     layout->addLayout(bottom);
@@ -305,7 +310,8 @@ void TBedarfForm::connectNitrogenPrinting(TStickstoffSeite *page)
     connect(page, &TStickstoffSeite::printAllCalculated, this, [this, prepare]() {
         run([&] {
             prepare();
-            printReport(int(Kind::Stickstoff), RequirementReports::CalculatedRows(m_connection, Kind::Stickstoff, m_farm, m_year));
+            printReport(int(Kind::Stickstoff),
+                        RequirementReports::CalculatedRows(m_connection, Kind::Stickstoff, m_farm, m_year));
         });
     });
 }
@@ -326,13 +332,15 @@ void TBedarfForm::connectPhosphatePrinting(TPhosphorSeite *page)
         run([&] {
             TADODataSetMod &ds = page->dsSchlag();
             PostIfEditing(ds);
-            const int parzelle = ds.Active() && !ds.IsEmpty() ? ds.FieldByName(QStringLiteral("Parzelle"))->AsInteger() : 0;
+            const int parzelle =
+                ds.Active() && !ds.IsEmpty() ? ds.FieldByName(QStringLiteral("Parzelle"))->AsInteger() : 0;
             {
                 BusyCursor busy;
                 RequirementReports::PreparePhosphate(m_connection, m_farm, m_year);
             }
             page->Enter(parzelle);
-            printReport(int(Kind::Phosphor), RequirementReports::CalculatedRows(m_connection, Kind::Phosphor, m_farm, m_year));
+            printReport(int(Kind::Phosphor),
+                        RequirementReports::CalculatedRows(m_connection, Kind::Phosphor, m_farm, m_year));
         });
     });
 }
@@ -371,7 +379,8 @@ void TBedarfForm::run(const std::function<void()> &action)
     }
 }
 
-QPushButton *TBedarfForm::addButton(QWidget *parent, const QString &key, const QString &caption, const std::function<void()> &action)
+QPushButton *TBedarfForm::addButton(QWidget *parent, const QString &key, const QString &caption,
+                                    const std::function<void()> &action)
 {
     auto *b = new QPushButton(caption, parent);
     b->setAutoDefault(false);
@@ -411,11 +420,13 @@ void TBedarfForm::wireDataSets()
     m_dsSchlag.AddCalculatedField(QStringLiteral("GroesseHa"), FieldType::String, 20);
     m_dsSchlag.OnCalcFields = [](TADODataSetMod &ds) {
         ds.FieldByName(QStringLiteral("Nitratgebiet"))
-            ->setAsString(OrdinanceRules::IsNitrateArea(ds.FieldByName(QStringLiteral("BewirtschaftungsAuflagen"))->AsInteger())
-                              ? QStringLiteral("Ja")
-                              : QStringLiteral("Nein"));
+            ->setAsString(
+                OrdinanceRules::IsNitrateArea(ds.FieldByName(QStringLiteral("BewirtschaftungsAuflagen"))->AsInteger())
+                    ? QStringLiteral("Ja")
+                    : QStringLiteral("Nein"));
         const TField *size = ds.FieldByName(QStringLiteral("Groesse"));
-        ds.FieldByName(QStringLiteral("GroesseHa"))->setAsString(size->IsNull() ? QString() : FixedText(size->AsFloat(), 2));
+        ds.FieldByName(QStringLiteral("GroesseHa"))
+            ->setAsString(size->IsNull() ? QString() : FixedText(size->AsFloat(), 2));
     };
     // New fields only through "neuen Schlag anlegen" and "Schlagteilung"; any other insert is dropped.
     m_dsSchlag.BeforeInsert = [this](TADODataSetMod &) {
@@ -464,15 +475,19 @@ void TBedarfForm::wireDataSets()
     m_dsAnbau.AddCalculatedField(QStringLiteral("SchlagName"), FieldType::String, 100);
     m_dsAnbau.AddCalculatedField(QStringLiteral("Nitratgebiet"), FieldType::String, 4);
     m_dsAnbau.OnCalcFields = [this](TADODataSetMod &ds) {
-        ds.FieldByName(QStringLiteral("Einheit"))->setAsString(YieldUnit(ds.FieldByName(QStringLiteral("HauptfruchtNummer"))->AsInteger()));
+        ds.FieldByName(QStringLiteral("Einheit"))
+            ->setAsString(YieldUnit(ds.FieldByName(QStringLiteral("HauptfruchtNummer"))->AsInteger()));
         ds.FieldByName(QStringLiteral("Ertrag"))
             ->setAsFloat(YieldUsed(ds.FieldByName(QStringLiteral("IsEinzelErtrag"))->AsBoolean(),
                                    ds.FieldByName(QStringLiteral("Einzelertrag"))->AsFloat(),
                                    ds.FieldByName(QStringLiteral("TatsErtrag"))->AsFloat()));
         if (m_dsSchlag.Active() && !m_dsSchlag.IsEmpty()) {
-            ds.FieldByName(QStringLiteral("SchlagNr"))->setValue(m_dsSchlag.FieldByName(QStringLiteral("SchlagNr"))->Value());
-            ds.FieldByName(QStringLiteral("SchlagName"))->setValue(m_dsSchlag.FieldByName(QStringLiteral("SchlagName"))->Value());
-            ds.FieldByName(QStringLiteral("Nitratgebiet"))->setAsString(fieldIsNitrateArea() ? QStringLiteral("Ja") : QStringLiteral("Nein"));
+            ds.FieldByName(QStringLiteral("SchlagNr"))
+                ->setValue(m_dsSchlag.FieldByName(QStringLiteral("SchlagNr"))->Value());
+            ds.FieldByName(QStringLiteral("SchlagName"))
+                ->setValue(m_dsSchlag.FieldByName(QStringLiteral("SchlagName"))->Value());
+            ds.FieldByName(QStringLiteral("Nitratgebiet"))
+                ->setAsString(fieldIsNitrateArea() ? QStringLiteral("Ja") : QStringLiteral("Nein"));
         }
     };
     m_dsAnbau.BeforeInsert = [this](TADODataSetMod &) {
@@ -513,7 +528,8 @@ void TBedarfForm::wireDataSets()
                               ? QStringLiteral("Ja")
                               : QStringLiteral("Nein"));
         const TField *size = ds.FieldByName(QStringLiteral("Groesse"));
-        ds.FieldByName(QStringLiteral("GroesseHa"))->setAsString(size->IsNull() ? QString() : FixedText(size->AsFloat(), 2));
+        ds.FieldByName(QStringLiteral("GroesseHa"))
+            ->setAsString(size->IsNull() ? QString() : FixedText(size->AsFloat(), 2));
     };
     m_dsAlleAnbau.BeforeInsert = [](TADODataSetMod &) { throw EAbort(); };
     m_dsAlleAnbau.BeforeClose = [](TADODataSetMod &ds) { PostIfEditing(ds); };
@@ -532,24 +548,28 @@ void TBedarfForm::openDataSets()
         m_dsSchlagLookup.setCommandText(kFieldQuery);
         m_dsSchlagLookup.SetParam(QStringLiteral("BetriebsNr"), ParamType::Integer, m_farm);
         m_dsSchlagLookup.SetParam(QStringLiteral("Jahr"), ParamType::SmallInt, m_year);
-        m_dsAnbau.setCommandText(QStringLiteral("SELECT * FROM Anbau WHERE BetriebsNr = :BetriebsNr AND Parzelle = :Parzelle AND "
-                                                "Jahr IN (:Jahr, :Folgejahr) ORDER BY Jahr, FruchtNr"));
+        m_dsAnbau.setCommandText(
+            QStringLiteral("SELECT * FROM Anbau WHERE BetriebsNr = :BetriebsNr AND Parzelle = :Parzelle AND "
+                           "Jahr IN (:Jahr, :Folgejahr) ORDER BY Jahr, FruchtNr"));
         m_dsAnbau.setUpdateTable(QStringLiteral("Anbau"));
         m_dsAnbau.setKeyFields(QStringLiteral("ID"));
         m_dsAnbau.SetParam(QStringLiteral("BetriebsNr"), ParamType::Integer, m_farm);
         m_dsAnbau.SetParam(QStringLiteral("Jahr"), ParamType::SmallInt, m_year);
         m_dsAnbau.SetParam(QStringLiteral("Folgejahr"), ParamType::SmallInt, m_year + 1);
         m_dsAnbau.SetParam(QStringLiteral("Parzelle"), ParamType::Integer, 0);
-        m_dsAlleAnbau.setCommandText(QStringLiteral(
-            "SELECT A.*, S.SchlagNr, S.SchlagName, S.Feldblock AS SchlagFeldblock, S.Groesse FROM Anbau A JOIN Schlag S ON "
-            "S.BetriebsNr = A.BetriebsNr AND S.Jahr = A.Jahr AND S.Parzelle = A.Parzelle WHERE A.BetriebsNr = :BetriebsNr AND "
-            "A.Jahr = :Jahr AND A.FruchtNr >= 1 ORDER BY A.Parzelle, A.FruchtNr"));
+        m_dsAlleAnbau.setCommandText(
+            QStringLiteral("SELECT A.*, S.SchlagNr, S.SchlagName, S.Feldblock AS SchlagFeldblock, S.Groesse FROM Anbau "
+                           "A JOIN Schlag S ON "
+                           "S.BetriebsNr = A.BetriebsNr AND S.Jahr = A.Jahr AND S.Parzelle = A.Parzelle WHERE "
+                           "A.BetriebsNr = :BetriebsNr AND "
+                           "A.Jahr = :Jahr AND A.FruchtNr >= 1 ORDER BY A.Parzelle, A.FruchtNr"));
         m_dsAlleAnbau.setUpdateTable(QStringLiteral("Anbau"));
         m_dsAlleAnbau.setKeyFields(QStringLiteral("ID"));
         m_dsAlleAnbau.SetParam(QStringLiteral("BetriebsNr"), ParamType::Integer, m_farm);
         m_dsAlleAnbau.SetParam(QStringLiteral("Jahr"), ParamType::SmallInt, m_year);
-        m_dsKulturen.setCommandText(QStringLiteral("SELECT * FROM S_KulturenNP WHERE BetriebsNr = :BetriebsNr AND Auswahl <> 0 AND "
-                                                   "Ertragsniveau > 0 AND IFNULL(Kultur, '') <> '' ORDER BY Kultur"));
+        m_dsKulturen.setCommandText(
+            QStringLiteral("SELECT * FROM S_KulturenNP WHERE BetriebsNr = :BetriebsNr AND Auswahl <> 0 AND "
+                           "Ertragsniveau > 0 AND IFNULL(Kultur, '') <> '' ORDER BY Kultur"));
         m_dsKulturen.SetParam(QStringLiteral("BetriebsNr"), ParamType::Integer, m_farm);
         m_dsKulturen.Open();
         m_dsZwischenfrucht.OpenSQL(QStringLiteral("SELECT ID, Fruchtart FROM S_Zwifru ORDER BY ID"));
@@ -569,8 +589,9 @@ int TBedarfForm::currentParzelle() const
 
 bool TBedarfForm::fieldIsNitrateArea() const
 {
-    return m_dsSchlag.Active() && !m_dsSchlag.IsEmpty()
-        && OrdinanceRules::IsNitrateArea(m_dsSchlag.FieldByName(QStringLiteral("BewirtschaftungsAuflagen"))->AsInteger());
+    return m_dsSchlag.Active() && !m_dsSchlag.IsEmpty() &&
+           OrdinanceRules::IsNitrateArea(
+               m_dsSchlag.FieldByName(QStringLiteral("BewirtschaftungsAuflagen"))->AsInteger());
 }
 
 void TBedarfForm::locateParzelle(int parzelle)
@@ -583,7 +604,8 @@ void TBedarfForm::reopenCrops()
 {
     if (m_dsSchlag.Active() && !m_dsSchlag.IsEmpty() && m_dsSchlag.State() != DataSetState::Insert) {
         m_dsAnbau.SetParam(QStringLiteral("Parzelle"), ParamType::Integer, currentParzelle());
-        m_dsAnbau.SetParam(QStringLiteral("Jahr"), ParamType::SmallInt, m_dsSchlag.FieldByName(QStringLiteral("Jahr"))->AsInteger());
+        m_dsAnbau.SetParam(QStringLiteral("Jahr"), ParamType::SmallInt,
+                           m_dsSchlag.FieldByName(QStringLiteral("Jahr"))->AsInteger());
         m_dsAnbau.SetParam(QStringLiteral("Folgejahr"), ParamType::SmallInt,
                            m_dsSchlag.FieldByName(QStringLiteral("Jahr"))->AsInteger() + 1);
     } else {
@@ -602,7 +624,8 @@ void TBedarfForm::positionCropsOnFieldYear()
     if (!m_dsAnbau.Active() || m_dsAnbau.IsEmpty())
         return;
     m_dsAnbau.Last();
-    while (!m_dsAnbau.Bof() && m_dsAnbau.RecNo() > 1 && m_dsAnbau.FieldByName(QStringLiteral("Jahr"))->AsInteger() > m_year)
+    while (!m_dsAnbau.Bof() && m_dsAnbau.RecNo() > 1 &&
+           m_dsAnbau.FieldByName(QStringLiteral("Jahr"))->AsInteger() > m_year)
         m_dsAnbau.Prior();
 }
 
@@ -629,7 +652,8 @@ void TBedarfForm::landUseControls()
     auto *soilType = qobject_cast<TDBRadioGroupMod *>(control(QStringLiteral("rgGL_Bodenart")));
     if (!soilType || !m_dsSchlag.Active())
         return;
-    const bool grassland = !m_dsSchlag.IsEmpty() && m_dsSchlag.FieldByName(QStringLiteral("NutzungsForm"))->AsInteger() == 2;
+    const bool grassland =
+        !m_dsSchlag.IsEmpty() && m_dsSchlag.FieldByName(QStringLiteral("NutzungsForm"))->AsInteger() == 2;
     setRowVisible(soilType, grassland);
     if (auto *star = control(QStringLiteral("lblGLStern")))
         star->setVisible(grassland);
@@ -652,7 +676,9 @@ void TBedarfForm::movedInCrops()
     }
     const int group = m_dsAnbau.FieldByName(QStringLiteral("KulturGruppe"))->AsInteger();
     m_pnlKultur->setAutoFillBackground(true);
-    ControlSupport::SetBackground(m_pnlKultur, group == 2 ? kGrasslandColour : group == 3 ? kVegetableColour : kArableColour);
+    ControlSupport::SetBackground(m_pnlKultur, group == 2   ? kGrasslandColour
+                                               : group == 3 ? kVegetableColour
+                                                            : kArableColour);
     for (const char *name : {"edtTatsRohprotein", "edtLeguminosenanteil"})
         setRowVisible(control(QString::fromLatin1(name)), group == 2);
     for (const char *name : {"chkIsFolie", "chkVorfruchtGanzePflanzeAbgefahren"})
@@ -829,11 +855,14 @@ QWidget *TBedarfForm::buildGrunddaten()
     auto *top = new QHBoxLayout;
     top->addWidget(addButton(page, QStringLiteral("neuen Schlag anlegen"), QStringLiteral("neuen Schlag anlegen"),
                              [this] { btnSchlagHizufuegenClick(); }));
-    QPushButton *split = addButton(page, QStringLiteral("Schlagteilung"), QStringLiteral("Schlagteilung"), [this] { btnSchlagTeilenClick(); });
-    split->setToolTip(QStringLiteral("Weitere im selben Jahr nach der ausgewählten Hauptfrucht auf der gleichen Fläche angebaute Kultur "
-                                     "hinzufügen oder Schlag für Schlagteilung duplizieren."));
+    QPushButton *split = addButton(page, QStringLiteral("Schlagteilung"), QStringLiteral("Schlagteilung"),
+                                   [this] { btnSchlagTeilenClick(); });
+    split->setToolTip(QStringLiteral(
+        "Weitere im selben Jahr nach der ausgewählten Hauptfrucht auf der gleichen Fläche angebaute Kultur "
+        "hinzufügen oder Schlag für Schlagteilung duplizieren."));
     top->addWidget(split);
-    top->addWidget(addButton(page, QStringLiteral("Schlag löschen"), QStringLiteral("Schlag löschen"), [this] { btnSchlagLoeschenClick(); }));
+    top->addWidget(addButton(page, QStringLiteral("Schlag löschen"), QStringLiteral("Schlag löschen"),
+                             [this] { btnSchlagLoeschenClick(); }));
     top->addSpacing(20);
     top->addWidget(new QLabel(QStringLiteral("Suchen"), page));
     top->addWidget(searchEdit(page, QStringLiteral("edtSuchSchlag")));
@@ -944,19 +973,22 @@ QWidget *TBedarfForm::buildGrunddaten()
                .missingWhen(mandatory)
                .at(5, 2)});
     auto *rememberRow = new QHBoxLayout;
-    QPushButton *remember = addButton(panel, QStringLiteral("Datum/ Methode merken"), QStringLiteral("Datum/ Methode merken"), [this] {
-        RememberAnalysis(m_dsSchlag, m_remembered);
-        if (m_remembered.analysis)
-            button(QStringLiteral("Datum/ Methode setzen"))->setEnabled(true);
-    });
-    QPushButton *apply = addButton(panel, QStringLiteral("Datum/ Methode setzen"), QStringLiteral("Datum/ Methode setzen"),
-                                   [this] { ApplyAnalysis(m_dsSchlag, m_remembered); });
+    QPushButton *remember =
+        addButton(panel, QStringLiteral("Datum/ Methode merken"), QStringLiteral("Datum/ Methode merken"), [this] {
+            RememberAnalysis(m_dsSchlag, m_remembered);
+            if (m_remembered.analysis)
+                button(QStringLiteral("Datum/ Methode setzen"))->setEnabled(true);
+        });
+    QPushButton *apply =
+        addButton(panel, QStringLiteral("Datum/ Methode setzen"), QStringLiteral("Datum/ Methode setzen"),
+                  [this] { ApplyAnalysis(m_dsSchlag, m_remembered); });
     apply->setEnabled(false);
     rememberRow->addWidget(remember);
     rememberRow->addWidget(apply);
     p.grid->addLayout(rememberRow, 6, 4, 1, 2);
 
-    auto *soilType = new TDBRadioGroupMod(QStringLiteral("Abschlag Boden-N-Nachlieferung (Grünland/Feldfutterbau) *"), panel);
+    auto *soilType =
+        new TDBRadioGroupMod(QStringLiteral("Abschlag Boden-N-Nachlieferung (Grünland/Feldfutterbau) *"), panel);
     soilType->setObjectName(QStringLiteral("rgGL_Bodenart"));
     soilType->setItems(kGrasslandSoils, {1, 2, 3, 4, 5, 6});
     soilType->setDataSource(&m_dsSchlag, QStringLiteral("GL_Bodenart"));
@@ -993,13 +1025,16 @@ QWidget *TBedarfForm::buildAnbau()
     top->addWidget(new QLabel(QStringLiteral("Suchen"), page));
     top->addWidget(searchEdit(page, QStringLiteral("StringEdit5")));
     top->addSpacing(20);
-    top->addWidget(addButton(page, QStringLiteral("Kultur löschen"), QStringLiteral("Kultur löschen"), [this] { btnKulturLoeschenClick(); }));
-    QPushButton *add = addButton(page, QStringLiteral("Kultur anlegen"), QStringLiteral("Kultur anlegen"), [this] { btnHFAnlegenClick(); });
-    add->setToolTip(QStringLiteral("Hauptfrucht oder weitere im selben Jahr nach der ausgewählten Hauptfrucht auf der gleichen Fläche "
-                                   "angebaute Kultur hinzufügen."));
+    top->addWidget(addButton(page, QStringLiteral("Kultur löschen"), QStringLiteral("Kultur löschen"),
+                             [this] { btnKulturLoeschenClick(); }));
+    QPushButton *add = addButton(page, QStringLiteral("Kultur anlegen"), QStringLiteral("Kultur anlegen"),
+                                 [this] { btnHFAnlegenClick(); });
+    add->setToolTip(QStringLiteral(
+        "Hauptfrucht oder weitere im selben Jahr nach der ausgewählten Hauptfrucht auf der gleichen Fläche "
+        "angebaute Kultur hinzufügen."));
     top->addWidget(add);
-    QPushButton *addCatch =
-        addButton(page, QStringLiteral("Zwischenfrucht anlegen"), QStringLiteral("Zwischenfrucht anlegen"), [this] { btnZFAnlegenClick(); });
+    QPushButton *addCatch = addButton(page, QStringLiteral("Zwischenfrucht anlegen"),
+                                      QStringLiteral("Zwischenfrucht anlegen"), [this] { btnZFAnlegenClick(); });
     addCatch->setToolTip(QStringLiteral("Legt die Zwischenfrucht VOR der Hauptkultur an."));
     top->addWidget(addCatch);
     top->addStretch();
@@ -1088,14 +1123,15 @@ QWidget *TBedarfForm::buildCatchCropPanel()
     connect(cancel, &THTBitBtn::clickedAction, this, [this] { movedInCrops(); });
     // Both leave the panel for the crop list, as the field panel's buttons go back to the field list.
     ok->ZielActivecontrol = cancel->ZielActivecontrol = grid(QStringLiteral("dbgrdKultur"));
-    QPushButton *remember = addButton(m_pnlZwischenfrucht, QStringLiteral("Zwischenfrucht merken"), QStringLiteral("Zwischenfrucht merken"),
-                                      [this] {
+    QPushButton *remember = addButton(m_pnlZwischenfrucht, QStringLiteral("Zwischenfrucht merken"),
+                                      QStringLiteral("Zwischenfrucht merken"), [this] {
                                           RememberCatchCrop(m_dsAnbau, m_remembered);
                                           if (m_remembered.catchCrop)
                                               button(QStringLiteral("Zwischenfrucht setzen"))->setEnabled(true);
                                       });
-    QPushButton *apply = addButton(m_pnlZwischenfrucht, QStringLiteral("Zwischenfrucht setzen"), QStringLiteral("Zwischenfrucht setzen"),
-                                   [this] { ApplyCatchCrop(m_dsAnbau, m_connection, m_remembered); });
+    QPushButton *apply =
+        addButton(m_pnlZwischenfrucht, QStringLiteral("Zwischenfrucht setzen"), QStringLiteral("Zwischenfrucht setzen"),
+                  [this] { ApplyCatchCrop(m_dsAnbau, m_connection, m_remembered); });
     apply->setEnabled(false);
     row->addWidget(remember);
     row->addWidget(apply);
@@ -1166,14 +1202,16 @@ QWidget *TBedarfForm::buildCropPanel()
         QStringLiteral("Achtung Rohproteingehalt außerhalb des normalen Bereichs (8-40%%), Fortfahren?");
     registerControl(protein->objectName(), protein);
     p.add(3, 0,
-          QStringLiteral("tatsächlicher Rohproteingehalt 5-jähriges Mittel   (nur bei Vorliegen eigener Untersuchungsergebnisse)\n"
-                         "% i. d. TM"),
+          QStringLiteral(
+              "tatsächlicher Rohproteingehalt 5-jähriges Mittel   (nur bei Vorliegen eigener Untersuchungsergebnisse)\n"
+              "% i. d. TM"),
           protein);
     auto *legumes = flexEdit(panel, m_dsAnbau, QStringLiteral("Leguminosenanteil"), TDatenTyp::dtFloat, 0);
     legumes->IsUnsigned = true;
     legumes->MaxWert = 100;
     legumes->IsGrossKleinTest = Max_Grenz_Min_Grenz;
-    legumes->IsZuGrossString = legumes->IsZuKleinString = QStringLiteral("Leguminosenanteil außerhalb des zulässigen Bereichs.");
+    legumes->IsZuGrossString = legumes->IsZuKleinString =
+        QStringLiteral("Leguminosenanteil außerhalb des zulässigen Bereichs.");
     registerControl(legumes->objectName(), legumes);
     p.add(4, 0, QStringLiteral("Ertragsanteil Leguminosen (nicht für Ackergras) %"), legumes);
     auto *film = new THDBCheckBox(QStringLiteral("unter Folie"), panel);
@@ -1181,7 +1219,8 @@ QWidget *TBedarfForm::buildCropPanel()
     film->setDataSource(&m_dsAnbau, QStringLiteral("IsFolie"));
     registerControl(film->objectName(), film);
     p.add(3, 1, QString(), film);
-    auto *whole = new THDBCheckBox(QStringLiteral("bei Vorfrucht ganze Pflanze geerntet (z.B. maschinelle Porreeernte)"), panel);
+    auto *whole =
+        new THDBCheckBox(QStringLiteral("bei Vorfrucht ganze Pflanze geerntet (z.B. maschinelle Porreeernte)"), panel);
     whole->setObjectName(QStringLiteral("chkVorfruchtGanzePflanzeAbgefahren"));
     whole->setDataSource(&m_dsAnbau, QStringLiteral("VorfruchtGanzePflanzeAbgefahren"));
     registerControl(whole->objectName(), whole);
@@ -1297,12 +1336,14 @@ bool TBedarfForm::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::FocusIn && watched == control(QStringLiteral("edtFeldblock"))) {
         auto *edit = static_cast<QLineEdit *>(watched);
-        QMetaObject::invokeMethod(edit, [edit] { edit->setCursorPosition(int(edit->text().length())); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            edit, [edit] { edit->setCursorPosition(int(edit->text().length())); }, Qt::QueuedConnection);
     }
     if (event->type() != QEvent::FocusOut)
         return QDialog::eventFilter(watched, event);
-    if (auto *search = qobject_cast<TStringEdit *>(watched); (search && search->objectName().startsWith(QLatin1String("edtSuch")))
-                                                               || watched == control(QStringLiteral("StringEdit5"))) {
+    if (auto *search = qobject_cast<TStringEdit *>(watched);
+        (search && search->objectName().startsWith(QLatin1String("edtSuch"))) ||
+        watched == control(QStringLiteral("StringEdit5"))) {
         const QSignalBlocker block(watched);
         static_cast<QLineEdit *>(watched)->clear();
         return false;
@@ -1322,9 +1363,10 @@ bool TBedarfForm::eventFilter(QObject *watched, QEvent *event)
     } else if (watched == control(QStringLiteral("edtParzelle")) && m_dsSchlag.State() == DataSetState::Insert) {
         bool ok = false;
         const int parzelle = static_cast<QLineEdit *>(watched)->text().toInt(&ok);
-        if (ok && m_connection.RecordExists(QStringLiteral("Schlag"), QString(),
-                                            QStringLiteral("BetriebsNr = :f AND Jahr = :j AND Parzelle = :p"),
-                                            {{QStringLiteral(":f"), m_farm}, {QStringLiteral(":j"), m_year}, {QStringLiteral(":p"), parzelle}})) {
+        if (ok &&
+            m_connection.RecordExists(
+                QStringLiteral("Schlag"), QString(), QStringLiteral("BetriebsNr = :f AND Jahr = :j AND Parzelle = :p"),
+                {{QStringLiteral(":f"), m_farm}, {QStringLiteral(":j"), m_year}, {QStringLiteral(":p"), parzelle}})) {
             ShowInfo(QStringLiteral("Diese Parzelle gibt es schon, bitte andere Nummer vergeben."));
             ControlSupport::RefocusLater(static_cast<QWidget *>(watched));
         }
@@ -1369,7 +1411,8 @@ bool TBedarfForm::searchField(const QString &text)
 
 void TBedarfForm::btnSchlagHizufuegenClick()
 {
-    if (!m_connection.RecordExists(QStringLiteral("DuengeJahr"), QString(), QStringLiteral("BetriebsNr = :f AND Duengejahr = :j"),
+    if (!m_connection.RecordExists(QStringLiteral("DuengeJahr"), QString(),
+                                   QStringLiteral("BetriebsNr = :f AND Duengejahr = :j"),
                                    {{QStringLiteral(":f"), m_farm}, {QStringLiteral(":j"), m_year}})) {
         ShowInfo(QStringLiteral("Sie müssen erst ein Düngejahr anlegen."));
         showPage(Page::Grunddaten);

@@ -1,8 +1,8 @@
 // Window "Düngebedarfsermittlung": the fields and crops of a farm's year and the pages of the requirements.
 #pragma once
 
-#include "FieldsAndCrops.h"
-#include "TADODataSetMod.h"
+#include "requirement/FieldsAndCrops.h"
+#include "store/TADODataSetMod.h"
 
 #include <QDialog>
 #include <QHash>
@@ -117,14 +117,15 @@ private:
     void connectNitrogenPrinting(TStickstoffSeite *page);
     void connectPhosphatePrinting(TPhosphorSeite *page);
     void connectAutumnPrinting(THerbstSeite *page);
-    QPushButton *addButton(QWidget *parent, const QString &key, const QString &caption, const std::function<void()> &action);
+    QPushButton *addButton(QWidget *parent, const QString &key, const QString &caption,
+                           const std::function<void()> &action);
     void registerControl(const QString &name, QWidget *w) { m_controls[name] = w; }
 
     TADOModConnection &m_connection;
     int m_farm;
     int m_year;
-    TADODataSetMod m_dsSchlag, m_dsAnbau, m_dsAlleAnbau, m_dsSchlagLookup, m_dsKulturen, m_dsZwischenfrucht, m_dsAuflagen,
-        m_dsAuflagenP;
+    TADODataSetMod m_dsSchlag, m_dsAnbau, m_dsAlleAnbau, m_dsSchlagLookup, m_dsKulturen, m_dsZwischenfrucht,
+        m_dsAuflagen, m_dsAuflagenP;
     FieldsAndCrops::Remembered m_remembered;
     int m_parzelle = 0;
     QString m_programFolder;

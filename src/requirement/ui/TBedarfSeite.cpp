@@ -1,13 +1,12 @@
-#include "TBedarfSeite.h"
+#include "requirement/ui/TBedarfSeite.h"
 
-#include "PageEventAction.h"
-#include "RequirementExportActions.h"
-
-#include "Choices.h"
-#include "Edits.h"
-#include "FlowLayout.h"
-#include "Panels.h"
-#include "TDBGridMod.h"
+#include "controls/Choices.h"
+#include "controls/Edits.h"
+#include "controls/FlowLayout.h"
+#include "controls/Panels.h"
+#include "controls/TDBGridMod.h"
+#include "requirement/ui/PageEventAction.h"
+#include "requirement/ui/RequirementExportActions.h"
 
 #include <QDateTime>
 #include <QLabel>

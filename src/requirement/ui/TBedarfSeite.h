@@ -2,9 +2,9 @@
 // search, "Voriger"/"Nächster", the merken/setzen pair, the exports and the signals to the host.
 #pragma once
 
-#include "DataSetModel.h"
-#include "RequirementExports.h"
-#include "TADODataSetMod.h"
+#include "controls/DataSetModel.h"
+#include "requirement/RequirementExports.h"
+#include "store/TADODataSetMod.h"
 
 #include <QWidget>
 #include <initializer_list>

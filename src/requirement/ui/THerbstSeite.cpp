@@ -1,13 +1,12 @@
-#include "THerbstSeite.h"
+#include "requirement/ui/THerbstSeite.h"
 
-#include "OrdinanceRules.h"
-#include "PageEventAction.h"
-
-#include "Choices.h"
-#include "DBEdits.h"
-#include "Panels.h"
-#include "TADOModConnection.h"
-#include "TDBGridMod.h"
+#include "controls/Choices.h"
+#include "controls/DBEdits.h"
+#include "controls/Panels.h"
+#include "controls/TDBGridMod.h"
+#include "requirement/ui/PageEventAction.h"
+#include "rules/OrdinanceRules.h"
+#include "store/TADOModConnection.h"
 
 #include <QDateTime>
 #include <QEvent>

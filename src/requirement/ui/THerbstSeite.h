@@ -2,8 +2,8 @@
 // lists, the crop sown, its preceding crop, the long-term organic flag and "Berechnen".
 #pragma once
 
-#include "AutumnFertilization.h"
-#include "TBedarfSeite.h"
+#include "requirement/AutumnFertilization.h"
+#include "requirement/ui/TBedarfSeite.h"
 
 class TADOPanel;
 class THTBitBtn;

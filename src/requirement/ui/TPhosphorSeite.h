@@ -2,8 +2,8 @@
 // calculation period and every term of the phosphate requirement.
 #pragma once
 
-#include "PhosphateRequirement.h"
-#include "TBedarfSeite.h"
+#include "requirement/PhosphateRequirement.h"
+#include "requirement/ui/TBedarfSeite.h"
 
 class QLabel;
 class TADOPanel;

@@ -1,21 +1,19 @@
-#include "TStickstoffSeite.h"
+#include "requirement/ui/TStickstoffSeite.h"
 
-#include "OrdinanceRules.h"
-#include "PageEventAction.h"
-#include "PanelRows.h"
-
-#include "Choices.h"
-#include "DBEdits.h"
-#include "Dialogs.h"
-#include "Edits.h"
-#include "FlowLayout.h"
-#include "PageEventAction.h"
-#include "Panels.h"
-#include "RequirementExportActions.h"
-#include "RuleCommands.h"
-#include "TADOModConnection.h"
-#include "TDBGridMod.h"
-#include "TextHelpers.h"
+#include "controls/Choices.h"
+#include "controls/DBEdits.h"
+#include "controls/Edits.h"
+#include "controls/FlowLayout.h"
+#include "controls/Panels.h"
+#include "controls/TDBGridMod.h"
+#include "requirement/RuleCommands.h"
+#include "requirement/ui/PageEventAction.h"
+#include "requirement/ui/PanelRows.h"
+#include "requirement/ui/RequirementExportActions.h"
+#include "rules/OrdinanceRules.h"
+#include "store/Dialogs.h"
+#include "store/TADOModConnection.h"
+#include "store/TextHelpers.h"
 
 #include <QDateTime>
 #include <QEvent>
@@ -54,16 +52,18 @@ TStickstoffSeite::TStickstoffSeite(TADOModConnection &connection, int farm, int 
                        .toInt();
     // The crop rows with what the grid and the panels show of their field.
     m_ds.setObjectName(QStringLiteral("dsAlleAnbau"));
-    m_ds.setCommandText(QStringLiteral(
-        "SELECT Anbau.*, S.SchlagNr AS SchlagNr, S.SchlagName AS SchlagName, S.Feldblock AS S_Feldblock, S.Groesse AS "
-        "Groesse, "
-        "S.BG AS S_BG, S.BKR AS S_BKR, S.KeineDuengung AS S_KeineDuengung, S.SonstigDuengebeschraenkung AS "
-        "SonstigDuengebeschraenkung, CASE WHEN %1 THEN 'ja' ELSE 'nein' END AS "
-        "Nitratgebiet "
-        "FROM Anbau LEFT JOIN Schlag S ON S.BetriebsNr = Anbau.BetriebsNr AND S.Jahr = Anbau.Jahr AND S.Parzelle = "
-        "Anbau.Parzelle WHERE Anbau.BetriebsNr = :BNR AND Anbau.Jahr = :JAHR AND Anbau.FruchtNr >= 1 "
-        "ORDER BY Anbau.Parzelle, Anbau.FruchtNr")
-                            .arg(OrdinanceRules::SqlIsNitrateArea(QStringLiteral("S.BewirtschaftungsAuflagen"))));
+    m_ds.setCommandText(
+        QStringLiteral(
+            "SELECT Anbau.*, S.SchlagNr AS SchlagNr, S.SchlagName AS SchlagName, S.Feldblock AS S_Feldblock, S.Groesse "
+            "AS "
+            "Groesse, "
+            "S.BG AS S_BG, S.BKR AS S_BKR, S.KeineDuengung AS S_KeineDuengung, S.SonstigDuengebeschraenkung AS "
+            "SonstigDuengebeschraenkung, CASE WHEN %1 THEN 'ja' ELSE 'nein' END AS "
+            "Nitratgebiet "
+            "FROM Anbau LEFT JOIN Schlag S ON S.BetriebsNr = Anbau.BetriebsNr AND S.Jahr = Anbau.Jahr AND S.Parzelle = "
+            "Anbau.Parzelle WHERE Anbau.BetriebsNr = :BNR AND Anbau.Jahr = :JAHR AND Anbau.FruchtNr >= 1 "
+            "ORDER BY Anbau.Parzelle, Anbau.FruchtNr")
+            .arg(OrdinanceRules::SqlIsNitrateArea(QStringLiteral("S.BewirtschaftungsAuflagen"))));
     m_ds.SetParam(QStringLiteral("BNR"), ParamType::Integer, farm);
     m_ds.SetParam(QStringLiteral("JAHR"), ParamType::Integer, year);
 
@@ -307,7 +307,8 @@ void TStickstoffSeite::rowChanged()
     m_stack->setCurrentIndex(index);
     const QString suffix = QLatin1Char('_') + group(index + 1);
     const bool after2020 = OrdinanceRules::HasNitrateAreaRules(m_year);
-    const bool nitrateArea = OrdinanceRules::IsNitrateArea(m_ds.FieldByName(QStringLiteral("RotesGebiet"))->AsInteger());
+    const bool nitrateArea =
+        OrdinanceRules::IsNitrateArea(m_ds.FieldByName(QStringLiteral("RotesGebiet"))->AsInteger());
     TADOPanel *p = m_panels[index];
     auto find = [p](const QString &name) { return p->findChild<QWidget *>(name); };
     for (const QString &name : {QStringLiteral("row_Nitratgebiet") + suffix, QStringLiteral("Nitratgebiet") + suffix})

@@ -1,8 +1,8 @@
 // Page "Stickstoff" of the requirement window: the crops of the year, their nitrogen panels and "Berechnen".
 #pragma once
 
-#include "NitrogenRequirement.h"
-#include "TBedarfSeite.h"
+#include "requirement/NitrogenRequirement.h"
+#include "requirement/ui/TBedarfSeite.h"
 
 class PanelBuilder;
 class QStackedWidget;

@@ -1,10 +1,10 @@
-#include "TAktionsauswahlForm.h"
+#include "shell/ui/TAktionsauswahlForm.h"
 
-#include "Choices.h"
-#include "DatabaseError.h"
-#include "Dialogs.h"
-#include "FarmYear.h"
-#include "TADOModConnection.h"
+#include "controls/Choices.h"
+#include "shell/FarmYear.h"
+#include "store/DatabaseError.h"
+#include "store/Dialogs.h"
+#include "store/TADOModConnection.h"
 
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -48,12 +48,13 @@ void TAktionsauswahlForm::btnAuswaehlenClick()
     const QString more = QStringLiteral("\nWeitere Erläuterungen finden Sie im Handbuch.\nMit der Auswahl fortfahren?");
     switch (m_choice->ItemIndex()) {
     case 0:
-        if (!AskYesNo(QStringLiteral("Mit dem Shape 2025 für das Jahr 2025 werden Schläge mit den Hauptkulturen für 2025 im "
-                                     "Programm angelegt. Dies ist zu empfehlen, weil\n  - im später anzuhängendem Jahr 2026 die "
-                                     "eingelesenen Hauptkulturen als Vorfrüchte zur Verfügung stehen und\n- die Düngemaßnahmen "
-                                     "2025, die für eine N-Berechnung 2026 benötigt werden, im richtigen Jahr erfasst werden "
-                                     "können.")
-                      + more))
+        if (!AskYesNo(QStringLiteral(
+                          "Mit dem Shape 2025 für das Jahr 2025 werden Schläge mit den Hauptkulturen für 2025 im "
+                          "Programm angelegt. Dies ist zu empfehlen, weil\n  - im später anzuhängendem Jahr 2026 die "
+                          "eingelesenen Hauptkulturen als Vorfrüchte zur Verfügung stehen und\n- die Düngemaßnahmen "
+                          "2025, die für eine N-Berechnung 2026 benötigt werden, im richtigen Jahr erfasst werden "
+                          "können.") +
+                      more))
             return;
         if (!append(2025))
             return;
@@ -61,10 +62,11 @@ void TAktionsauswahlForm::btnAuswaehlenClick()
             m_shapeImport(m_farm, 2025, false);
         break;
     case 1:
-        if (!AskYesNo(QStringLiteral("Mit dem Shape 2025 für das Jahr 2026 werden nur Schläge ohne Kulturen angelegt.\nBitte "
-                                     "beachten Sie: wenn Sie die Meldepflichten an die KVZ bereits für das Jahr 2025 aus dem "
-                                     "Nivaro heraus erfüllen möchten, müssen Sie zwingend mit dem Jahr 2025 beginnen.")
-                      + more))
+        if (!AskYesNo(
+                QStringLiteral("Mit dem Shape 2025 für das Jahr 2026 werden nur Schläge ohne Kulturen angelegt.\nBitte "
+                               "beachten Sie: wenn Sie die Meldepflichten an die KVZ bereits für das Jahr 2025 aus dem "
+                               "Nivaro heraus erfüllen möchten, müssen Sie zwingend mit dem Jahr 2025 beginnen.") +
+                more))
             return;
         if (!append(2026))
             return;
@@ -74,10 +76,11 @@ void TAktionsauswahlForm::btnAuswaehlenClick()
             m_shapeImport(m_farm, 2026, true);
         break;
     case 2: {
-        if (!AskYesNo(QStringLiteral("Das Programm legt nur ein Jahr an, Schläge und Kulturen müssen händisch eingegeben werden. "
-                                     "Es wird empfohlen, mit dem Jahr 2025 zu beginnen. Diese Daten werden für 2026 vom Programm "
-                                     "übernommen.")
-                      + more))
+        if (!AskYesNo(QStringLiteral(
+                          "Das Programm legt nur ein Jahr an, Schläge und Kulturen müssen händisch eingegeben werden. "
+                          "Es wird empfohlen, mit dem Jahr 2025 zu beginnen. Diese Daten werden für 2026 vom Programm "
+                          "übernommen.") +
+                      more))
             return;
         const int year = AskYear(QStringLiteral("Mit welchem Kalenderjahr wollen Sie beginnen? \n(-1 für Abbruch)"));
         // A closed dialog answers 0; like -1 (or any year before our era) it appends nothing.

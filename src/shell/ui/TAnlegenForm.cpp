@@ -1,4 +1,4 @@
-#include "TAnlegenForm.h"
+#include "shell/ui/TAnlegenForm.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -11,7 +11,8 @@ TAnlegenForm::TAnlegenForm(QWidget *parent) : QWidget(parent, Qt::Dialog)
     setFixedSize(550, 150);
     auto *layout = new QVBoxLayout(this);
     m_lblWarten = new QLabel(
-        QStringLiteral("Bitte warten, Anlegen bzw. Aktualisieren der Datenbank, das kann einige Minuten dauern."), this);
+        QStringLiteral("Bitte warten, Anlegen bzw. Aktualisieren der Datenbank, das kann einige Minuten dauern."),
+        this);
     m_lblWarten->setWordWrap(true);
     m_lblHinweis = new QLabel(QStringLiteral("Hinweis: Es wird nur ab dem Jahr 2020 übernommen."), this);
     layout->addWidget(m_lblWarten);

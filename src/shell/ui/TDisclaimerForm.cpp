@@ -1,7 +1,7 @@
-#include "TDisclaimerForm.h"
+#include "shell/ui/TDisclaimerForm.h"
 
-#include "Dialogs.h"
-#include "Startup.h"
+#include "shell/Startup.h"
+#include "store/Dialogs.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>

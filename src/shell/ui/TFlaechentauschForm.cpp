@@ -1,12 +1,12 @@
-#include "TFlaechentauschForm.h"
+#include "shell/ui/TFlaechentauschForm.h"
 
-#include "AreaExchange.h"
-#include "ControlHooks.h"
-#include "DatabaseError.h"
-#include "Dialogs.h"
-#include "Edits.h"
-#include "TDBGridMod.h"
-#include "TADOModConnection.h"
+#include "controls/ControlHooks.h"
+#include "controls/Edits.h"
+#include "controls/TDBGridMod.h"
+#include "shell/AreaExchange.h"
+#include "store/DatabaseError.h"
+#include "store/Dialogs.h"
+#include "store/TADOModConnection.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -21,8 +21,10 @@ TFlaechentauschForm::TFlaechentauschForm(TADOModConnection &connection, int rece
 {
     setWindowTitle(QStringLiteral("Flächentausch nach Zielbetrieb \"%1\".").arg(receivingName));
     auto *layout = new QVBoxLayout(this);
-    layout->addWidget(new QLabel(QStringLiteral("Unternehmen, das Fläche aufnimmt: \"%1\" und Jahr %2.").arg(receivingName).arg(year), this));
-    layout->addWidget(new QLabel(QStringLiteral("1. Unternehmen, das Fläche abgibt (bitte Unternehmen auswählen)."), this));
+    layout->addWidget(new QLabel(
+        QStringLiteral("Unternehmen, das Fläche aufnimmt: \"%1\" und Jahr %2.").arg(receivingName).arg(year), this));
+    layout->addWidget(
+        new QLabel(QStringLiteral("1. Unternehmen, das Fläche abgibt (bitte Unternehmen auswählen)."), this));
     auto *farmSearchRow = new QHBoxLayout;
     farmSearchRow->addWidget(new QLabel(QStringLiteral("Suchen"), this));
     auto *farmSearch = new TSuchEdit(this);
@@ -33,7 +35,8 @@ TFlaechentauschForm::TFlaechentauschForm(TADOModConnection &connection, int rece
     layout->addLayout(farmSearchRow);
     m_farmGrid = new TDBGridMod(this);
     m_farmGrid->setTitleClickSorts(false);
-    m_farmGrid->setToolTip(QStringLiteral("Bisher angelegte Betriebe. Neuen Betrieb mit 'Einfg' oder + anlegen, Löschen mit 'Entf' oder -"));
+    m_farmGrid->setToolTip(QStringLiteral(
+        "Bisher angelegte Betriebe. Neuen Betrieb mit 'Einfg' oder + anlegen, Löschen mit 'Entf' oder -"));
     m_farms.AfterScroll = [this](TADODataSetMod &) { openFields(); };
     m_farms.OpenSQL(AreaExchange::FarmListQuery(receivingFarm));
     m_farmGrid->setDataSet(&m_farms, {{QStringLiteral("Betriebsname"), QStringLiteral("Name des Unternehmens")},
@@ -62,7 +65,8 @@ TFlaechentauschForm::TFlaechentauschForm(TADOModConnection &connection, int rece
     connect(m_fieldSearch, &QLineEdit::editingFinished, m_fieldSearch, &QLineEdit::clear);
     m_fieldGrid = new TDBGridMod(this);
     m_fieldGrid->setTitleClickSorts(false);
-    m_fieldGrid->setToolTip(QStringLiteral("Unvollständig ausgefüllte Schläge mit fehlenden Pflichteingaben sind in der Spalte ID rot merkiert."));
+    m_fieldGrid->setToolTip(QStringLiteral(
+        "Unvollständig ausgefüllte Schläge mit fehlenden Pflichteingaben sind in der Spalte ID rot merkiert."));
     openFields();
     m_fieldGrid->setDataSet(&m_fields, {{QStringLiteral("Jahr"), QStringLiteral("Jahr")},
                                         {QStringLiteral("SchlagNr"), QStringLiteral("SchlagNr")},
@@ -94,7 +98,8 @@ void TFlaechentauschForm::openFields()
     m_fields.setCommandText(AreaExchange::FieldListQuery());
     m_fields.SetParam(QStringLiteral("J"), ParamType::Integer, m_year);
     m_fields.SetParam(QStringLiteral("BNr"), ParamType::Integer,
-                      m_farms.Active() && !m_farms.IsEmpty() ? m_farms.FieldByName(QStringLiteral("ID"))->AsInteger() : 0);
+                      m_farms.Active() && !m_farms.IsEmpty() ? m_farms.FieldByName(QStringLiteral("ID"))->AsInteger()
+                                                             : 0);
     m_fields.Open();
     m_fields.FieldByName(QStringLiteral("Groesse"))->DisplayFormat = QStringLiteral("0.0");
 }
@@ -102,7 +107,8 @@ void TFlaechentauschForm::openFields()
 void TFlaechentauschForm::sortFarms(const QString &column)
 {
     const QString order = AreaExchange::FarmOrder(column);
-    m_farms.OpenSQL(AreaExchange::FarmListQuery(m_receiving) + (order.isEmpty() ? QString() : QStringLiteral(" order by ") + order));
+    m_farms.OpenSQL(AreaExchange::FarmListQuery(m_receiving) +
+                    (order.isEmpty() ? QString() : QStringLiteral(" order by ") + order));
 }
 
 void TFlaechentauschForm::sortFields(const QString &column)
@@ -110,7 +116,8 @@ void TFlaechentauschForm::sortFields(const QString &column)
     const QString order = AreaExchange::FieldOrder(column);
     const QVariant j = m_fields.ParamValue(QStringLiteral("J")), b = m_fields.ParamValue(QStringLiteral("BNr"));
     m_fields.Close();
-    m_fields.setCommandText(AreaExchange::FieldListQuery() + (order.isEmpty() ? QString() : QStringLiteral(" order by ") + order));
+    m_fields.setCommandText(AreaExchange::FieldListQuery() +
+                            (order.isEmpty() ? QString() : QStringLiteral(" order by ") + order));
     m_fields.SetParam(QStringLiteral("J"), ParamType::Integer, j);
     m_fields.SetParam(QStringLiteral("BNr"), ParamType::Integer, b);
     m_fields.Open();

@@ -1,7 +1,7 @@
 // Window "Flächentausch": moving a field of another farm to the current farm.
 #pragma once
 
-#include "TADODataSetMod.h"
+#include "store/TADODataSetMod.h"
 
 #include <QDialog>
 

@@ -1,6 +1,6 @@
-#include "TInfoForm.h"
+#include "shell/ui/TInfoForm.h"
 
-#include "TDisclaimerForm.h"
+#include "shell/ui/TDisclaimerForm.h"
 
 #include <QGridLayout>
 #include <QLabel>

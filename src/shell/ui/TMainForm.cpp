@@ -1,45 +1,45 @@
-#include "TMainForm.h"
+#include "shell/ui/TMainForm.h"
 
-#include "DatabaseError.h"
-#include "DatabaseFile.h"
-#include "Dialogs.h"
-#include "FarmYear.h"
-#include "ReportPreview.h"
-#include "Shutdown.h"
-#include "Choices.h"
-#include "DBEdits.h"
-#include "TAktionsauswahlForm.h"
-#include "TAnlegenForm.h"
-#include "TAufzeichnungsForm.h"
-#include "TEinhaltungsForm.h"
-#include "TSchnellaufzeichnungForm.h"
-#include "TErtragsForm.h"
-#include "TBedarfForm.h"
-#include "KalmoReadIn.h"
-#include "TKalmoExportForm.h"
-#include "ReportingExport.h"
-#include "TPruefListeForm.h"
-#include "TVorauswahlForm.h"
-#include "FarmListReport.h"
-#include "TPDFDruckausgabe.h"
-#include "TFlaechentauschForm.h"
-#include "TShapeForm.h"
-#include "TDBGridMod.h"
-#include "TDisclaimerForm.h"
-#include "TInfoForm.h"
-#include "TextHelpers.h"
-#include "ControlHooks.h"
-#include "ControlSupport.h"
-#include "Edits.h"
-#include "Panels.h"
+#include "controls/Choices.h"
+#include "controls/ControlHooks.h"
+#include "controls/ControlSupport.h"
+#include "controls/DBEdits.h"
+#include "controls/Edits.h"
+#include "controls/Panels.h"
+#include "controls/TDBGridMod.h"
+#include "exchange/KalmoReadIn.h"
+#include "exchange/ReportingExport.h"
+#include "exchange/ui/TKalmoExportForm.h"
+#include "exchange/ui/TPruefListeForm.h"
+#include "masterdata/ui/TVorauswahlForm.h"
+#include "output/TPDFDruckausgabe.h"
+#include "output/ui/ReportPreview.h"
+#include "records/ui/TAufzeichnungsForm.h"
+#include "records/ui/TEinhaltungsForm.h"
+#include "records/ui/TErtragsForm.h"
+#include "records/ui/TSchnellaufzeichnungForm.h"
+#include "requirement/ui/TBedarfForm.h"
+#include "shell/FarmListReport.h"
+#include "shell/FarmYear.h"
+#include "shell/Shutdown.h"
+#include "shell/ui/TAktionsauswahlForm.h"
+#include "shell/ui/TAnlegenForm.h"
+#include "shell/ui/TDisclaimerForm.h"
+#include "shell/ui/TFlaechentauschForm.h"
+#include "shell/ui/TInfoForm.h"
+#include "shell/ui/TShapeForm.h"
+#include "store/DatabaseError.h"
+#include "store/DatabaseFile.h"
+#include "store/Dialogs.h"
+#include "store/TextHelpers.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFormLayout>
 #include <QGridLayout>
-#include <QKeyEvent>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -79,8 +79,9 @@ TMainForm::TMainForm(const ProgramFolder &folder, QWidget *parent)
     for (const char *name : {"GFVerhaeltnis", "GFZuschlag", "GFZuschlagProzent"})
         m_dsJahr.AddCalculatedField(QString::fromLatin1(name), FieldType::Float);
     m_dsJahr.OnCalcFields = [](TADODataSetMod &ds) {
-        const RoughageFigures r = ComputeRoughageFigures(ds.FieldByName(QStringLiteral("GFFlaecheGruenland"))->AsFloat(),
-                                                         ds.FieldByName(QStringLiteral("GFFlaecheAckerfutter"))->AsFloat());
+        const RoughageFigures r =
+            ComputeRoughageFigures(ds.FieldByName(QStringLiteral("GFFlaecheGruenland"))->AsFloat(),
+                                   ds.FieldByName(QStringLiteral("GFFlaecheAckerfutter"))->AsFloat());
         ds.FieldByName(QStringLiteral("GFVerhaeltnis"))->setAsFloat(r.verhaeltnis);
         ds.FieldByName(QStringLiteral("GFZuschlag"))->setAsFloat(r.zuschlag);
         ds.FieldByName(QStringLiteral("GFZuschlagProzent"))->setAsFloat(r.prozent);
@@ -97,8 +98,9 @@ TMainForm::TMainForm(const ProgramFolder &folder, QWidget *parent)
     };
     m_shapeImportHook = [this](int farm, int year, bool fromMainWindow, bool noCrops) {
         ShapeImport::Options options;
-        options.euNumber = m_conDaten.ScalarValue(QStringLiteral("SELECT EU_NUMMER FROM Betriebe WHERE ID = :f"),
-                                                  {{QStringLiteral(":f"), farm}})
+        options.euNumber = m_conDaten
+                               .ScalarValue(QStringLiteral("SELECT EU_NUMMER FROM Betriebe WHERE ID = :f"),
+                                            {{QStringLiteral(":f"), farm}})
                                .toString()
                                .trimmed();
         options.year = year;
@@ -129,13 +131,20 @@ TMainForm::TMainForm(const ProgramFolder &folder, QWidget *parent)
         switch (finding.place) {
         case Place::Betrieb:
         case Place::Jahr:
-            if (QWidget *w = control(finding.place == Place::Betrieb ? QStringLiteral("EU_NUMMER") : QStringLiteral("Ackerland")))
+            if (QWidget *w = control(finding.place == Place::Betrieb ? QStringLiteral("EU_NUMMER")
+                                                                     : QStringLiteral("Ackerland")))
                 w->setFocus();
             break;
-        case Place::Ertraege: m_yieldWindowHook(farm, year); break;
-        case Place::Aufzeichnung: openRecordsWindow(farm, year, finding.parzelle); break;
+        case Place::Ertraege:
+            m_yieldWindowHook(farm, year);
+            break;
+        case Place::Aufzeichnung:
+            openRecordsWindow(farm, year, finding.parzelle);
+            break;
         case Place::Schlag:
-        case Place::Kultur: openRequirementWindow(farm, year, finding.parzelle); break;
+        case Place::Kultur:
+            openRequirementWindow(farm, year, finding.parzelle);
+            break;
         }
     };
     m_preSelectionHook = [this](int farm, int year, const QString &caption) {
@@ -216,8 +225,9 @@ void TMainForm::buildLayout()
         if (!requireFarm() || !requireYear())
             return;
         PostIfEditing(m_dsJahr);
-        TFlaechentauschForm form(m_conDaten, currentFarm(), m_dsBetriebe.FieldByName(QStringLiteral("Betriebsname"))->AsString(),
-                                 currentYear(), this);
+        TFlaechentauschForm form(m_conDaten, currentFarm(),
+                                 m_dsBetriebe.FieldByName(QStringLiteral("Betriebsname"))->AsString(), currentYear(),
+                                 this);
         form.exec();
     });
     m_grdJahre = new TDBGridMod(this);
@@ -404,8 +414,8 @@ void TMainForm::openRecordsWindow(int farm, int year, int parzelle)
 {
     PostIfEditing(m_dsBetriebe);
     PostIfEditing(m_dsJahr);
-    TAufzeichnungsForm form(m_conDaten, farm, year, m_dsBetriebe.FieldByName(QStringLiteral("Betriebsname"))->AsString(),
-                            this);
+    TAufzeichnungsForm form(m_conDaten, farm, year,
+                            m_dsBetriebe.FieldByName(QStringLiteral("Betriebsname"))->AsString(), this);
     form.setProgramFolder(m_folder.path);
     if (parzelle > 0)
         form.fields().Locate(QStringLiteral("Parzelle"), {parzelle});
@@ -416,8 +426,8 @@ void TMainForm::openComplianceWindow(int farm, int year)
 {
     PostIfEditing(m_dsBetriebe);
     PostIfEditing(m_dsJahr);
-    TEinhaltungsForm form(m_conDaten, farm, year,
-                          m_dsBetriebe.FieldByName(QStringLiteral("Betriebsname"))->AsString(), this);
+    TEinhaltungsForm form(m_conDaten, farm, year, m_dsBetriebe.FieldByName(QStringLiteral("Betriebsname"))->AsString(),
+                          this);
     form.setGoToField([this, farm, year](int parzelle) { openRecordsWindow(farm, year, parzelle); }, false);
     form.exec();
 }
@@ -650,9 +660,11 @@ QWidget *TMainForm::buildFarmPanel()
     // Choosing a place copies it (and its current place part); the place-part list shows the parts of the place.
     auto placeChosen = [this](THDBLookUpComboBox &) {
         try {
-            if (m_dsOrte.Locate(QStringLiteral("OrtsNr"), {m_dsBetriebe.FieldByName(QStringLiteral("SitzOrtNr"))->Value()})) {
+            if (m_dsOrte.Locate(QStringLiteral("OrtsNr"),
+                                {m_dsBetriebe.FieldByName(QStringLiteral("SitzOrtNr"))->Value()})) {
                 CopyPlace(m_dsBetriebe, m_dsOrte);
-                m_dsOrtsteile.setFilter(QStringLiteral("OrtsNr = ") + m_dsOrte.FieldByName(QStringLiteral("OrtsNr"))->AsString());
+                m_dsOrtsteile.setFilter(QStringLiteral("OrtsNr = ") +
+                                        m_dsOrte.FieldByName(QStringLiteral("OrtsNr"))->AsString());
                 m_dsOrtsteile.setFiltered(true);
                 CopyPlacePart(m_dsBetriebe, m_dsOrtsteile);
                 m_dsOrtsteile.setFiltered(false);
@@ -703,13 +715,14 @@ QWidget *TMainForm::buildFarmPanel()
     auto *bkr = new TDBIntEdit;
     bkr->IsUnsigned = true;
     addEdit(QStringLiteral("Bodenklimaraum des Betriebes"), QStringLiteral("BKR"), true, bkr);
-    auto *bkrNote = new QLabel(QStringLiteral("<span style='color:red'>Bitte Boden-Klima-Raum eintragen</span>"), m_pnlBetrieb);
+    auto *bkrNote =
+        new QLabel(QStringLiteral("<span style='color:red'>Bitte Boden-Klima-Raum eintragen</span>"), m_pnlBetrieb);
     bkrNote->setToolTip(QStringLiteral("Der Boden-Klima-Raum wird für die Stickstoff-Bedarfsermittlung benötigt."));
     grid->addWidget(bkrNote, row++, 1);
     m_bkrNote = bkrNote;
     auto showBkrNote = [this] {
-        const bool missing = m_dsBetriebe.Active() && !m_dsBetriebe.IsEmpty()
-                             && m_dsBetriebe.FieldByName(QStringLiteral("BKR"))->AsInteger() <= 0;
+        const bool missing = m_dsBetriebe.Active() && !m_dsBetriebe.IsEmpty() &&
+                             m_dsBetriebe.FieldByName(QStringLiteral("BKR"))->AsInteger() <= 0;
         m_bkrNote->setVisible(missing);
     };
     connect(&m_dsBetriebe, &TADODataSetMod::currentChanged, this, showBkrNote);
@@ -760,15 +773,16 @@ QWidget *TMainForm::buildYearPanel()
         return edit;
     };
     addNumber(QStringLiteral("Kalenderjahr"), QStringLiteral("Duengejahr"), false, true, TDatenTyp::dtInteger);
-    addNumber(QStringLiteral("Betriebsgröße (ha LF)"), QStringLiteral("Betriebsgroesse"), false, true, TDatenTyp::dtFloat);
+    addNumber(QStringLiteral("Betriebsgröße (ha LF)"), QStringLiteral("Betriebsgroesse"), false, true,
+              TDatenTyp::dtFloat);
     addNumber(QStringLiteral("Ackerland (ha)"), QStringLiteral("Ackerland"), true, false, TDatenTyp::dtFloat);
     addNumber(QStringLiteral("Grünland (ha)"), QStringLiteral("Gruenland"), true, false, TDatenTyp::dtFloat);
     auto *oeko = new THDBCheckBox(QStringLiteral("Bewirtschaftung ökologisch"), m_pnlJahr);
     oeko->setDataSource(&m_dsJahr, QStringLiteral("IsOeko"));
     grid->addWidget(oeko, row++, 1);
     m_controls[QStringLiteral("IsOeko")] = oeko;
-    addNumber(QStringLiteral("Fläche zur Berechnung der 170-kg-Grenze (ha) nach § 6 (4) DüV"), QStringLiteral("Flaeche170kg"),
-              true, false, TDatenTyp::dtFloat);
+    addNumber(QStringLiteral("Fläche zur Berechnung der 170-kg-Grenze (ha) nach § 6 (4) DüV"),
+              QStringLiteral("Flaeche170kg"), true, false, TDatenTyp::dtFloat);
     auto *ok = new TDBOKBitBtn(QStringLiteral("OK"), m_pnlJahr);
     ok->setDataSet(&m_dsJahr);
     ok->setReAktion(TOKBitBTNReAktion::raSaveOK);
@@ -793,8 +807,8 @@ QWidget *TMainForm::buildYearPanel()
         // Cancelling, and going to delete the year or the farm, demand no input.
         const bool cancelled = std::exchange(m_cancellingYear, false);
         QWidget *now = QApplication::focusWidget();
-        if (m_shutDown || cancelled || !now || m_pnlJahr->isAncestorOf(now) || now == button(QStringLiteral("Jahr löschen"))
-            || now == button(QStringLiteral("Betrieb löschen")))
+        if (m_shutDown || cancelled || !now || m_pnlJahr->isAncestorOf(now) ||
+            now == button(QStringLiteral("Jahr löschen")) || now == button(QStringLiteral("Betrieb löschen")))
             return;
         checkAreas();
     });

@@ -1,11 +1,11 @@
 // The main window: farm list, year list and the buttons that open every other window.
 #pragma once
 
-#include "ProgramFolder.h"
-#include "SubmissionCheck.h"
-#include "Startup.h"
-#include "TADODataSetMod.h"
-#include "TADOModConnection.h"
+#include "exchange/SubmissionCheck.h"
+#include "shell/ProgramFolder.h"
+#include "shell/Startup.h"
+#include "store/TADODataSetMod.h"
+#include "store/TADOModConnection.h"
 
 #include <QMainWindow>
 #include <functional>
@@ -44,7 +44,10 @@ public:
         m_preSelectionHook = std::move(hook);
     }
     // Shows the requirement window for (farm, year).
-    void setRequirementWindowHook(std::function<void(int farm, int year)> hook) { m_requirementWindowHook = std::move(hook); }
+    void setRequirementWindowHook(std::function<void(int farm, int year)> hook)
+    {
+        m_requirementWindowHook = std::move(hook);
+    }
     // The check list before the reporting files: answers whether to go on with the export, or the finding
     // whose field is to be opened instead (tests answer it themselves).
     struct CheckListAnswer

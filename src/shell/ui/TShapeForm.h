@@ -2,7 +2,7 @@
 // from which the fields of the farm and year are created.
 #pragma once
 
-#include "ShapeImport.h"
+#include "shell/ShapeImport.h"
 
 #include <QDialog>
 #include <functional>
