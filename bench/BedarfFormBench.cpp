@@ -1,5 +1,6 @@
 // The requirement window on a farm-year with 1,000 fields and 2,000 crops (offscreen): opening, and
 // moving through 100 fields on the pages "Schlag-Grunddaten" and "Anbau".
+#include "BenchMain.h"
 #include "ScriptedDialogs.h"
 #include "TempDatabase.h"
 #include "requirement/ui/TBedarfForm.h"
@@ -101,8 +102,5 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     InstallGermanFormats();
     ScriptedDialogsGuard dialogs;
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarks(argc, argv);
 }

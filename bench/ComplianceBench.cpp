@@ -1,5 +1,6 @@
 // The compliance check of a busy farm year (1,000 fields, 10,000 records, a quarter of the fields in a nitrate
 // area, every third on a soil rich in phosphate), against the farm nutrient statement of the same year.
+#include "BenchMain.h"
 #include "records/ComplianceCheck.h"
 #include "records/NutrientStatement.h"
 #include "store/DatabaseSettings.h"
@@ -104,8 +105,5 @@ BENCHMARK(BM_ComplianceCheck)->Unit(benchmark::kMillisecond)->UseRealTime();
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarks(argc, argv);
 }

@@ -1,5 +1,6 @@
 // Creating a new database with all reference data, against a plain bulk load of the same rows into the
 // same tables, and the per-farm master data of one new farm.
+#include "BenchMain.h"
 #include "ScriptedDialogs.h"
 #include "masterdata/FarmMasterData.h"
 #include "setup/DatabaseSetup.h"
@@ -128,8 +129,5 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     InstallGermanFormats();
     ScriptedDialogsGuard dialogs;
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarks(argc, argv);
 }

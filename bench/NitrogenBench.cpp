@@ -3,6 +3,7 @@
 // program opens it, against one plain UPDATE of the same crop rows. Every repetition is reported; the
 // cost per crop should stay flat from 1,000 to 20,000 fields.
 #include "BenchDatabases.h"
+#include "BenchMain.h"
 #include "requirement/NitrogenRequirement.h"
 #include "store/Dialogs.h"
 
@@ -64,21 +65,11 @@ static void BM_Berechnen(benchmark::State &state)
     state.counters["ratio_wall"] = plainWall > 0 ? wall / plainWall : 0;
     state.counters["peak_MB"] = PeakResidentMB();
 }
-BENCHMARK(BM_Berechnen)
-    ->Arg(1000)
-    ->Arg(5000)
-    ->Arg(20000)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1)
-    ->Repetitions(3);
+BENCHMARK(BM_Berechnen)->Apply(OnEachFarmSize);
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     SetDialogHandler(std::make_unique<ConsoleDialogHandler>(false));
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarks(argc, argv);
 }

@@ -1,5 +1,6 @@
 // "Berechnen" of the phosphate requirement for every field of a farm year (1,000 fields with main,
 // preceding and following crops, catch crops, four content classes); target under 0.5 s.
+#include "BenchMain.h"
 #include "TempDatabase.h"
 #include "masterdata/FarmMasterData.h"
 #include "requirement/PhosphateRequirement.h"
@@ -74,8 +75,5 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     SetDialogHandler(std::make_unique<ConsoleDialogHandler>(false));
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarks(argc, argv);
 }

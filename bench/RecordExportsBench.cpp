@@ -1,5 +1,6 @@
 // Record exports of a farm-year with 1,000 fields and 10,000 records. Targets: each CSV list and
 // reporting file below 1 s, the workbook below 3 s.
+#include "BenchMain.h"
 #include "records/RecordExports.h"
 #include "records/RecordQueries.h"
 #include "store/DatabaseSettings.h"
@@ -116,11 +117,7 @@ BENCHMARK(BM_RecordsWorkbook)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    UseOffscreenPlatformUnlessSet();
     QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarks(argc, argv);
 }

@@ -1,5 +1,6 @@
 // Application records: adding records one transaction each, opening the records page on a busy field, and
 // storing the rows of a quick-recording sheet.
+#include "BenchMain.h"
 #include "controls/sheet/SheetCells.h"
 #include "records/ApplicationRecords.h"
 #include "records/QuickRecording.h"
@@ -156,11 +157,7 @@ BENCHMARK(BM_QuickRecording2000Rows)->Iterations(3)->Unit(benchmark::kMillisecon
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    UseOffscreenPlatformUnlessSet();
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarks(argc, argv);
 }

@@ -3,6 +3,7 @@
 // table); and "meldepflichten --alle" over 100 farms with 50 fields each. The commands' own processor time
 // is reported beside the wall time (the machine may be shared); every repetition is reported.
 #include "BenchDatabases.h"
+#include "BenchMain.h"
 #include "ReportingFarm.h"
 #include "setup/DatabaseSetup.h"
 #include "store/DatabaseSettings.h"
@@ -58,14 +59,7 @@ static void BM_MeldepflichtenOneFarm(benchmark::State &state)
     state.counters["init_cpu_s"] = initCpu;
     state.counters["ratio_cpu_to_init"] = initCpu > 0 ? cpu / initCpu : 0;
 }
-BENCHMARK(BM_MeldepflichtenOneFarm)
-    ->Arg(1000)
-    ->Arg(5000)
-    ->Arg(20000)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1)
-    ->Repetitions(3);
+BENCHMARK(BM_MeldepflichtenOneFarm)->Apply(OnEachFarmSize);
 
 static void BM_MeldepflichtenAlle100Farms(benchmark::State &state)
 {
@@ -107,8 +101,5 @@ BENCHMARK(BM_MeldepflichtenAlle100Farms)->UseManualTime()->Unit(benchmark::kMill
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarks(argc, argv);
 }

@@ -1,5 +1,6 @@
 // The lists of the requirement pages for a farm year of 1,000 fields with 2,000 crops, each as CSV file
 // (target under 1 s) and as workbook (target under 3 s).
+#include "BenchMain.h"
 #include "TempDatabase.h"
 #include "requirement/RequirementExports.h"
 #include "store/Dialogs.h"
@@ -92,8 +93,5 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     SetDialogHandler(std::make_unique<ConsoleDialogHandler>(false));
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarks(argc, argv);
 }

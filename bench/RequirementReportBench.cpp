@@ -1,5 +1,6 @@
 // "Alle berechneten drucken" on the page "Stickstoff" of a 1,000-crop farm year: the recomputation, the
 // 1,000 nitrogen pages and the PDF file, with pages per second and the peak memory of the process.
+#include "BenchMain.h"
 #include "TempDatabase.h"
 #include "masterdata/FarmMasterData.h"
 #include "output/TPDFDruckausgabe.h"
@@ -97,12 +98,8 @@ BENCHMARK(BM_AllNitrogenPages1000Crops)->UseManualTime()->Unit(benchmark::kMilli
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    UseOffscreenPlatformUnlessSet();
     QGuiApplication app(argc, argv);
     SetDialogHandler(std::make_unique<ConsoleDialogHandler>(false));
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarks(argc, argv);
 }

@@ -1,5 +1,6 @@
 // Importing a 2,000-row part-area table into created fields (reading, proposals, fields, crops, legume
 // records and the rule groups of the year); target below 2 s.
+#include "BenchMain.h"
 #include "TempDatabase.h"
 #include "controls/sheet/SheetCells.h"
 #include "masterdata/FarmMasterData.h"
@@ -68,8 +69,5 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     SetDialogHandler(std::make_unique<ConsoleDialogHandler>(false));
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarks(argc, argv);
 }

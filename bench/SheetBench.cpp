@@ -1,4 +1,5 @@
 // Loading and saving a full-height CSV sheet (16384 rows × 20 columns), and the memory it takes.
+#include "BenchMain.h"
 #include "controls/THF1Book.h"
 #include "controls/sheet/SheetCells.h"
 #include "controls/sheet/SheetFiles.h"
@@ -100,11 +101,7 @@ BENCHMARK(BM_THF1BookMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM",
-            qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
+    UseOffscreenPlatformUnlessSet();
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarks(argc, argv);
 }

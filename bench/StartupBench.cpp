@@ -5,6 +5,7 @@
 // process (a child of the benchmark, which itself shows none), so that both pay what a program start
 // pays for its first window. Every repetition is reported.
 #include "BenchDatabases.h"
+#include "BenchMain.h"
 #include "ScriptedDialogs.h"
 #include "shell/Startup.h"
 #include "shell/ui/TMainForm.h"
@@ -143,8 +144,5 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     InstallGermanFormats();
     ScriptedDialogsGuard dialogs;
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarks(argc, argv);
 }

@@ -3,6 +3,7 @@
 // the record query of the reports on the same year. The file also holds the year before. Every
 // repetition is reported.
 #include "BenchDatabases.h"
+#include "BenchMain.h"
 #include "records/NutrientStatement.h"
 #include "records/RecordQueries.h"
 
@@ -96,8 +97,5 @@ BENCHMARK(BM_FieldRecordQuery)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarks(argc, argv);
 }

@@ -1,4 +1,5 @@
 // Dataset figures: open and walk 5,000 rows, post 1,000 single edits.
+#include "BenchMain.h"
 #include "store/DatabaseSettings.h"
 #include "store/RegionalSettings.h"
 #include "store/Schema.h"
@@ -81,8 +82,5 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     InstallGermanFormats();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarks(argc, argv);
 }
