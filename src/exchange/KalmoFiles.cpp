@@ -72,11 +72,7 @@ bool writeFile(const QString &folder, const QString &name, const QStringList &li
         Win1252Writer w(out.device());
         for (const QString &line : lines)
             w.writeLine(line);
-        if (!w.ok() || out.device().error() != QFileDevice::NoError)
-            throw EDatabaseError(
-                QStringLiteral("Die Datei \"%1\" konnte nicht vollständig geschrieben werden.").arg(file));
-        if (!out.commit())
-            throw EDatabaseError(out.errorText());
+        FinishTextFile(out, w, file, false);
         return true;
     } catch (const EDatabaseError &e) {
         ShowInfo(e.message());

@@ -195,11 +195,7 @@ QString WriteRequirementFile(TADOModConnection &c, int farm, int year, const QSt
             Q_ASSERT(cells.size() == RequirementColumns().size());
             w.writeLine(TabSeparatedLine(cells));
         }
-        if (!w.ok() || out.device().error() != QFileDevice::NoError || !AppendCheckLine(out.device()))
-            throw EDatabaseError(
-                QStringLiteral("Die Datei \"%1\" konnte nicht vollständig geschrieben werden.").arg(file));
-        if (!out.commit())
-            throw EDatabaseError(out.errorText());
+        FinishTextFile(out, w, file, true);
         return file;
     } catch (const EDatabaseError &e) {
         ShowInfo(e.message());

@@ -107,11 +107,7 @@ public:
     void line(const QStringList &cells) { m_writer.writeLine(TabSeparatedLine(cells)); }
     QString finish()
     {
-        if (!m_writer.ok() || m_out.device().error() != QFileDevice::NoError || !AppendCheckLine(m_out.device()))
-            throw EDatabaseError(QStringLiteral("Die Datei \"%1\" konnte nicht vollständig geschrieben werden.")
-                                     .arg(QDir::toNativeSeparators(m_file)));
-        if (!m_out.commit())
-            throw EDatabaseError(m_out.errorText());
+        FinishTextFile(m_out, m_writer, QDir::toNativeSeparators(m_file), true);
         return m_file;
     }
 

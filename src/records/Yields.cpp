@@ -157,11 +157,7 @@ QString WriteFile(TADOModConnection &c, int farm, int year, const QString &folde
                                                : (einzel->AsBoolean() ? QStringLiteral("Ja") : QStringLiteral("Nein"))};
             w.writeLine(TabSeparatedLine(cells));
         }
-        if (!w.ok() || !AppendCheckLine(out.device()))
-            throw EDatabaseError(
-                QStringLiteral("Die Datei \"%1\" konnte nicht vollständig geschrieben werden.").arg(file));
-        if (!out.commit())
-            throw EDatabaseError(out.errorText());
+        FinishTextFile(out, w, file, true);
         return file;
     } catch (const EDatabaseError &e) {
         ShowInfo(e.message());

@@ -1,6 +1,9 @@
 #include "store/ReplacingFile.h"
 
+#include "store/DatabaseError.h"
 #include "store/DatabaseFile.h"
+#include "store/TextHelpers.h"
+#include "store/Win1252.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -204,4 +207,14 @@ QString WriteProblemText(const QString &target)
         return start + QStringLiteral(": Die Datei ist schreibgeschützt.");
     }
     return QString();
+}
+
+void FinishTextFile(ReplacingFile &out, const Win1252Writer &writer, const QString &shownName, bool withCheckLine)
+{
+    if (!writer.ok() || out.device().error() != QFileDevice::NoError ||
+        (withCheckLine && !AppendCheckLine(out.device())))
+        throw EDatabaseError(
+            QStringLiteral("Die Datei \"%1\" konnte nicht vollständig geschrieben werden.").arg(shownName));
+    if (!out.commit())
+        throw EDatabaseError(out.errorText());
 }

@@ -45,6 +45,13 @@ private:
     QString m_error;
 };
 
+class Win1252Writer;
+// Ends a text file that `writer` wrote into `out`: appends the check line when withCheckLine and puts
+// the file in its target's place. Throws EDatabaseError when a line, the check line or the file
+// failed ("Die Datei \"shownName\" konnte nicht vollständig geschrieben werden.") or the file could
+// not take the target's place (the reason); the earlier file then stays as it was.
+void FinishTextFile(ReplacingFile &out, const Win1252Writer &writer, const QString &shownName, bool withCheckLine);
+
 // The check that every program output path passes before work starts: the folder must exist and the
 // name must not be a folder. Answers an empty text when the file can be written there, else the
 // German reason ("Der Ordner \"…\" existiert nicht.").
