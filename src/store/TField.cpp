@@ -221,32 +221,31 @@ int TField::AsInteger() const
     return int(AsLargeInt());
 }
 
-qint64 TField::AsLargeInt() const
+namespace {
+// A field value as a number: 0 when it is empty, a text read with "." as its decimal point; a text
+// that is no number is refused with `refusal` ("\"%1\" ist keine gültige Zahl.").
+double numberOf(const QVariant &v, const QString &refusal)
 {
-    const QVariant v = Value();
     if (!v.isValid() || v.isNull())
         return 0;
     if (v.typeId() == QMetaType::QString) {
         double d = 0;
         if (!ParseDotNumber(v.toString(), &d))
-            throw EDatabaseError(QStringLiteral("\"%1\" ist keine gültige Ganzzahl.").arg(v.toString()));
-        return qint64(std::nearbyint(d));
+            throw EDatabaseError(refusal.arg(v.toString()));
+        return d;
     }
-    return qint64(std::nearbyint(v.toDouble()));
+    return v.toDouble();
+}
+} // namespace
+
+qint64 TField::AsLargeInt() const
+{
+    return qint64(std::nearbyint(numberOf(Value(), QStringLiteral("\"%1\" ist keine gültige Ganzzahl."))));
 }
 
 double TField::AsFloat() const
 {
-    const QVariant v = Value();
-    if (!v.isValid() || v.isNull())
-        return 0;
-    if (v.typeId() == QMetaType::QString) {
-        double d = 0;
-        if (!ParseDotNumber(v.toString(), &d))
-            throw EDatabaseError(QStringLiteral("\"%1\" ist keine gültige Zahl.").arg(v.toString()));
-        return d;
-    }
-    return v.toDouble();
+    return numberOf(Value(), QStringLiteral("\"%1\" ist keine gültige Zahl."));
 }
 
 QString TField::AsString() const
