@@ -59,12 +59,8 @@ int CliNewYear(const AppOptions &options)
         return 2;
     }
     TADOModConnection c;
-    if (!open(options, c))
-        return 1;
-    if (!farmExists(c, *farm)) {
-        err(QStringLiteral("Den Betrieb %1 gibt es nicht.").arg(*farm));
-        return 2;
-    }
+    if (const int refused = openFarm(options, c, *farm))
+        return refused;
     if (yearExists(c, *farm, *year)) {
         err(QStringLiteral("Der Betrieb %1 hat das Jahr %2 bereits.").arg(*farm).arg(*year));
         return 2;

@@ -80,12 +80,8 @@ int CliPreSelection(const AppOptions &options)
     if (!in.ok())
         return in.usage(call);
     TADOModConnection c;
-    if (!open(options, c))
-        return 1;
-    if (!farmExists(c, *farm)) {
-        err(QStringLiteral("Den Betrieb %1 gibt es nicht.").arg(*farm));
-        return 2;
-    }
+    if (const int refused = openFarm(options, c, *farm))
+        return refused;
     // The window works on the farm's current year: the one given, else its last.
     int y = year.value_or(0);
     if (year && !yearExists(c, *farm, *year)) {

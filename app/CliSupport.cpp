@@ -101,7 +101,7 @@ bool yearExists(TADOModConnection &c, int farm, int year)
                           {{QStringLiteral(":f"), farm}, {QStringLiteral(":j"), year}});
 }
 
-int openFarmYear(const AppOptions &options, TADOModConnection &c, int farm, int year)
+int openFarm(const AppOptions &options, TADOModConnection &c, int farm)
 {
     if (!open(options, c))
         return 1;
@@ -109,6 +109,13 @@ int openFarmYear(const AppOptions &options, TADOModConnection &c, int farm, int 
         err(QStringLiteral("Den Betrieb %1 gibt es nicht.").arg(farm));
         return 2;
     }
+    return 0;
+}
+
+int openFarmYear(const AppOptions &options, TADOModConnection &c, int farm, int year)
+{
+    if (const int refused = openFarm(options, c, farm))
+        return refused;
     if (!yearExists(c, farm, year)) {
         err(QStringLiteral("Der Betrieb %1 hat kein Jahr %2.").arg(farm).arg(year));
         return 2;

@@ -31,6 +31,9 @@ std::optional<double> hectares(const Arguments &a, const QString &name);
 bool open(const AppOptions &options, TADOModConnection &c);
 bool farmExists(TADOModConnection &c, int farm);
 bool yearExists(TADOModConnection &c, int farm, int year);
+// Opens the database and checks that the farm exists; 0 when it does, otherwise the exit code (1 the
+// database did not open, 2 unknown farm) after the message.
+int openFarm(const AppOptions &options, TADOModConnection &c, int farm);
 // Opens the database and checks that the farm has the year; 0 when it has, otherwise the exit code
 // (1 the database did not open, 2 unknown farm or year) after the message.
 int openFarmYear(const AppOptions &options, TADOModConnection &c, int farm, int year);
