@@ -960,3 +960,14 @@ void TVorauswahlForm::done(int result)
     m_origins.Close();
     QDialog::done(result);
 }
+
+void ShowPreSelection(TADOModConnection &connection, int farm, int year, QWidget *parent,
+                      const std::function<void()> &replacement)
+{
+    if (replacement) {
+        replacement();
+        return;
+    }
+    TVorauswahlForm form(connection, farm, year, parent);
+    form.exec();
+}

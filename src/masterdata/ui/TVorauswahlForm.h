@@ -89,3 +89,8 @@ private:
     THRadioGroup *m_managementGroup = nullptr;
     QLabel *m_organicNote = nullptr;
 };
+
+// The pre-selection of the farm year as a window over parent, until it is closed; `replacement`, when
+// set, runs in its place (tests).
+void ShowPreSelection(TADOModConnection &connection, int farm, int year, QWidget *parent,
+                      const std::function<void()> &replacement = {});

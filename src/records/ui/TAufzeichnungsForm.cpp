@@ -158,12 +158,7 @@ TAufzeichnungsForm::TAufzeichnungsForm(TADOModConnection &connection, int farm, 
     addBottom(QStringLiteral("Vorauswahl"), [this] {
         PostIfEditing(m_dsDung);
         closeMasterLists();
-        if (m_preSelectionHook)
-            m_preSelectionHook();
-        else {
-            TVorauswahlForm form(m_connection, m_farm, m_year, this);
-            form.exec();
-        }
+        ShowPreSelection(m_connection, m_farm, m_year, this, m_preSelectionHook);
         openMasterLists();
         // Closing the pre-selection rewrites the records' nutrient values from the master data.
         reloadRecords();

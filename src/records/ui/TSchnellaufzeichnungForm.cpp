@@ -99,12 +99,7 @@ TSchnellaufzeichnungForm::TSchnellaufzeichnungForm(TADOModConnection &connection
     addButton(actions, QStringLiteral("Vorauswahl                    "),
               QStringLiteral("Vorauswahl der benötigten Kulturen."), [this] {
                   closeMasterLists();
-                  if (m_preSelectionHook)
-                      m_preSelectionHook();
-                  else {
-                      TVorauswahlForm form(m_connection, m_farm, m_year, this);
-                      form.exec();
-                  }
+                  ShowPreSelection(m_connection, m_farm, m_year, this, m_preSelectionHook);
                   openMasterLists();
               });
     addButton(actions, QStringLiteral("Übernehmen und Schließen"),

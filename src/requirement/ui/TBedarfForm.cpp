@@ -1528,9 +1528,6 @@ void TBedarfForm::btnVorauswahlClick()
     if (!postPending())
         return;
     m_dsKulturen.Close();
-    {
-        TVorauswahlForm form(m_connection, m_farm, m_year, this);
-        form.exec();
-    }
+    ShowPreSelection(m_connection, m_farm, m_year, this);
     m_dsKulturen.Open();
 }
