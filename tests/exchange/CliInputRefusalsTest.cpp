@@ -1,6 +1,7 @@
 // Bad inputs of the commands that enter data: each is refused with its exit code, a message naming the
 // input and the reason, and nothing written.
 #include "CliRun.h"
+#include "TempDatabase.h"
 #include "store/DatabaseSettings.h"
 #include "store/SqlStatement.h"
 #include "store/TADOModConnection.h"
@@ -22,9 +23,7 @@ QStringList S(std::initializer_list<const char *> words)
 QString contents(const QString &dir)
 {
     TADOModConnection c;
-    c.setDatenbankName(dir + QStringLiteral("/Nivaro2021.mdb"));
-    c.setPWD(DatabasePassword());
-    c.Open();
+    OpenDatabaseFile(c, dir + QStringLiteral("/Nivaro2021.mdb"));
     QString out;
     for (const char *sql :
          {"SELECT * FROM DuengeJahr ORDER BY BetriebsNr, Duengejahr", "SELECT * FROM Schlag ORDER BY ID",

@@ -1,5 +1,6 @@
 #include "exchange/KalmoCheck.h"
 
+#include "CliRun.h"
 #include "KalmoFarm.h"
 #include "ScriptedDialogs.h"
 #include "TempDatabase.h"
@@ -143,20 +144,11 @@ TEST(KalmoCheck, shippedListsLeaveGapsThatImportedListsCloseWithTheGoldenFiles)
 TEST(KalmoCheck, commandLineRefusesGapsUnlessTrotzdemAndShowsTheCodeLists)
 {
     QTemporaryDir dir;
-    auto cli = [&dir](const QStringList &args) {
-        QProcess p;
-        p.start(QStringLiteral(NIVARO_CLI), QStringList{QStringLiteral("--datadir"), dir.path()} + args);
-        p.waitForFinished(120000);
-        return std::make_tuple(p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
-                               QString::fromUtf8(p.readAllStandardError()));
-    };
-    ASSERT_EQ(std::get<0>(cli({QStringLiteral("init")})), 0);
+    ASSERT_EQ(cli(dir.path(), {QStringLiteral("init")}).code, 0);
     QMap<QString, QString> files;
     {
         TADOModConnection c;
-        c.setDatenbankName(QDir(dir.path()).filePath(QStringLiteral("Nivaro2021.mdb")));
-        c.setPWD(DatabasePassword());
-        c.Open();
+        OpenDatabaseFile(c, QDir(dir.path()).filePath(QStringLiteral("Nivaro2021.mdb")));
         CreateKalmoFarm(c);
         AddCodeGaps(c);
         KalmoReadIn::PrepareTables(c);
@@ -168,7 +160,7 @@ TEST(KalmoCheck, commandLineRefusesGapsUnlessTrotzdemAndShowsTheCodeLists)
                                QStringLiteral("2024")};
     const QString anbau = QDir(dir.path()).filePath(QStringLiteral("webKALMO_Export_2024/B_000000000123/IMPANBAU.TXT"));
 
-    const auto [refused, refusedOut, refusedErr] = cli(QStringList{QStringLiteral("webkalmo")} + farmYear);
+    const auto [refused, refusedOut, refusedErr] = cli(dir.path(), QStringList{QStringLiteral("webkalmo")} + farmYear);
     EXPECT_EQ(refused, 1);
     const QStringList lines = refusedErr.split(QLatin1Char('\n'));
     EXPECT_EQ(lines.value(0), QStringLiteral("Schwere;Parzelle;Text"));
@@ -176,27 +168,28 @@ TEST(KalmoCheck, commandLineRefusesGapsUnlessTrotzdemAndShowsTheCodeLists)
     EXPECT_EQ(lines.value(4), QStringLiteral("Fehler;12;") + QString::fromUtf8(kGapFindings[3].text));
     EXPECT_FALSE(QFile::exists(anbau));
     const auto [anyway, anywayOut, anywayErr] =
-        cli(QStringList{QStringLiteral("webkalmo")} + farmYear + QStringList{QStringLiteral("--trotzdem")});
+        cli(dir.path(), QStringList{QStringLiteral("webkalmo")} + farmYear + QStringList{QStringLiteral("--trotzdem")});
     EXPECT_EQ(anyway, 0) << anywayErr.toStdString();
     EXPECT_TRUE(anywayErr.startsWith(QStringLiteral("Schwere;Parzelle;Text\n")));
     EXPECT_TRUE(QFile::exists(anbau));
 
     const QStringList show{QStringLiteral("codeliste"), QStringLiteral("zeigen"), QStringLiteral("AlleKalmoKulturen"),
                            QStringLiteral("--betrieb"), QStringLiteral("2")};
-    EXPECT_EQ(std::get<1>(cli(show)), QStringLiteral("Codeliste;Herkunft;Zeilen;ohne Code\n"
-                                                     "AlleKalmoKulturen;mitgeliefert;9;3\n\n"
-                                                     "Nummer;Kulturen ohne Code\n236101;Winterraps\n"
-                                                     "250201;Weide intensiv\n999202;_nicht aufgeführte Kultur\n"));
+    EXPECT_EQ(cli(dir.path(), show).out, QStringLiteral("Codeliste;Herkunft;Zeilen;ohne Code\n"
+                                                        "AlleKalmoKulturen;mitgeliefert;9;3\n\n"
+                                                        "Nummer;Kulturen ohne Code\n236101;Winterraps\n"
+                                                        "250201;Weide intensiv\n999202;_nicht aufgeführte Kultur\n"));
     for (auto it = files.begin(); it != files.end(); ++it)
-        ASSERT_EQ(std::get<0>(cli({QStringLiteral("codeliste"), QStringLiteral("import"), it.key(), it.value()})), 0);
+        ASSERT_EQ(cli(dir.path(), {QStringLiteral("codeliste"), QStringLiteral("import"), it.key(), it.value()}).code,
+                  0);
     const QStringList all =
-        std::get<1>(cli({QStringLiteral("codeliste"), QStringLiteral("zeigen")})).split(QLatin1Char('\n'));
+        cli(dir.path(), {QStringLiteral("codeliste"), QStringLiteral("zeigen")}).out.split(QLatin1Char('\n'));
     ASSERT_EQ(all.size(), 7); // header, five lists, end of the last line
     EXPECT_TRUE(all.value(1).startsWith(QStringLiteral("AlleKalmoKulturen;eingelesen am ")));
     // The program's placeholder crop, chosen for every farm, stays without a code.
     EXPECT_TRUE(all.value(1).endsWith(QStringLiteral(";11;1"))) << all.value(1).toStdString();
     EXPECT_EQ(all.value(2), QStringLiteral("KalmoFA;mitgeliefert;8;"));
-    const auto [written, writtenOut, writtenErr] = cli(QStringList{QStringLiteral("webkalmo")} + farmYear);
+    const auto [written, writtenOut, writtenErr] = cli(dir.path(), QStringList{QStringLiteral("webkalmo")} + farmYear);
     EXPECT_EQ(written, 0) << writtenErr.toStdString();
     EXPECT_EQ(writtenErr, QString());
 }

@@ -1,3 +1,4 @@
+#include "CliRun.h"
 #include "KalmoFarm.h"
 #include "ScriptedDialogs.h"
 #include "TempDatabase.h"
@@ -194,33 +195,25 @@ TEST(KalmoExport, setzenFillsOnlyEmptyColumnsFromAnotherRow)
 TEST(KalmoExport, commandLineWritesTheSameFiles)
 {
     QTemporaryDir dir;
-    auto cli = [&dir](const QStringList &args) {
-        QProcess p;
-        p.start(QStringLiteral(NIVARO_CLI), QStringList{QStringLiteral("--datadir"), dir.path()} + args);
-        p.waitForFinished(120000);
-        return std::make_pair(p.exitCode(), QString::fromUtf8(p.readAllStandardError()));
-    };
-    ASSERT_EQ(cli({QStringLiteral("init")}).first, 0);
+    ASSERT_EQ(cli(dir.path(), {QStringLiteral("init")}).code, 0);
     {
         TADOModConnection c;
-        c.setDatenbankName(QDir(dir.path()).filePath(QStringLiteral("Nivaro2021.mdb")));
-        c.setPWD(DatabasePassword());
-        c.Open();
+        OpenDatabaseFile(c, QDir(dir.path()).filePath(QStringLiteral("Nivaro2021.mdb")));
         CreateKalmoFarm(c);
         c.Close();
     }
     const QString out = QDir(dir.path()).filePath(QStringLiteral("aus"));
     ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("aus"))); // a folder given must exist
-    const auto run = cli({QStringLiteral("webkalmo"), QStringLiteral("--betrieb"), QStringLiteral("2"),
-                          QStringLiteral("--jahr"), QStringLiteral("2024"), out});
-    EXPECT_EQ(run.first, 0) << run.second.toStdString();
+    const auto run = cli(dir.path(), {QStringLiteral("webkalmo"), QStringLiteral("--betrieb"), QStringLiteral("2"),
+                                      QStringLiteral("--jahr"), QStringLiteral("2024"), out});
+    EXPECT_EQ(run.code, 0) << run.err.toStdString();
     for (const char *name : kFiles)
         EXPECT_EQ(readAll(QDir(out).filePath(QStringLiteral("webKALMO_Export_2024/B_000000000123/") +
                                              QString::fromLatin1(name))),
                   readAll(QStringLiteral(GOLDEN_DIR "/") + QString::fromLatin1(name)))
             << name;
-    EXPECT_EQ(cli({QStringLiteral("webkalmo"), QStringLiteral("--betrieb"), QStringLiteral("9"),
-                   QStringLiteral("--jahr"), QStringLiteral("2024")})
-                  .first,
+    EXPECT_EQ(cli(dir.path(), {QStringLiteral("webkalmo"), QStringLiteral("--betrieb"), QStringLiteral("9"),
+                               QStringLiteral("--jahr"), QStringLiteral("2024")})
+                  .code,
               2);
 }

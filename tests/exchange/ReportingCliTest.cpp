@@ -1,4 +1,6 @@
+#include "CliRun.h"
 #include "ReportingFarm.h"
+#include "TempDatabase.h"
 #include "store/DatabaseSettings.h"
 #include "store/TADOModConnection.h"
 
@@ -9,22 +11,14 @@
 #include <gtest/gtest.h>
 
 namespace {
-struct CliRun
-{
-    int exit;
-    QString out, err;
-};
-
 class ReportingCli : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        ASSERT_EQ(cli({QStringLiteral("init")}).exit, 0);
+        ASSERT_EQ(cli({QStringLiteral("init")}).code, 0);
         TADOModConnection c;
-        c.setDatenbankName(QDir(m_dir.path()).filePath(QStringLiteral("Nivaro2021.mdb")));
-        c.setPWD(DatabasePassword());
-        c.Open();
+        OpenDatabaseFile(c, QDir(m_dir.path()).filePath(QStringLiteral("Nivaro2021.mdb")));
         CreateReportingFarm(c, 2);
         CreateReportingFarm(c, 3);
         CreateReportingFarm(c, 4);
@@ -37,14 +31,7 @@ protected:
         c.Close();
     }
 
-    CliRun cli(const QStringList &args)
-    {
-        QProcess p;
-        p.start(QStringLiteral(NIVARO_CLI), QStringList{QStringLiteral("--datadir"), m_dir.path()} + args);
-        p.waitForFinished(120000);
-        return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
-                QString::fromUtf8(p.readAllStandardError())};
-    }
+    CliResult cli(const QStringList &args) { return ::cli(m_dir.path(), args); }
 
     QTemporaryDir m_dir;
 };
@@ -52,15 +39,15 @@ protected:
 
 TEST_F(ReportingCli, checkListOneLinePerFinding)
 {
-    const CliRun ok = cli({QStringLiteral("pruefen"), QStringLiteral("--betrieb"), QStringLiteral("2"),
-                           QStringLiteral("--jahr"), QStringLiteral("2024")});
-    EXPECT_EQ(ok.exit, 0) << ok.err.toStdString();
+    const CliResult ok = cli({QStringLiteral("pruefen"), QStringLiteral("--betrieb"), QStringLiteral("2"),
+                              QStringLiteral("--jahr"), QStringLiteral("2024")});
+    EXPECT_EQ(ok.code, 0) << ok.err.toStdString();
     EXPECT_EQ(ok.out,
               QStringLiteral("Schwere;Parzelle;Text\nWarnung;;\"Die EU-Betriebsnummer \"\"276000123\"\" hat nicht "
                              "genau 12 Ziffern; sie wird mit führenden Nullen auf 12 Stellen gebracht.\"\n"));
-    const CliRun bad = cli({QStringLiteral("pruefen"), QStringLiteral("--betrieb"), QStringLiteral("3"),
-                            QStringLiteral("--jahr"), QStringLiteral("2024")});
-    EXPECT_EQ(bad.exit, 1);
+    const CliResult bad = cli({QStringLiteral("pruefen"), QStringLiteral("--betrieb"), QStringLiteral("3"),
+                               QStringLiteral("--jahr"), QStringLiteral("2024")});
+    EXPECT_EQ(bad.code, 1);
     EXPECT_EQ(bad.out,
               QStringLiteral("Schwere;Parzelle;Text\n"
                              "Fehler;1;\"Für \"\"Winterweizen A, B\"\" ist kein betrieblicher Ertrag eingetragen.\"\n"
@@ -87,27 +74,27 @@ TEST_F(ReportingCli, checkListOneLinePerFinding)
          2},
     };
     for (const Case &k : calls)
-        EXPECT_EQ(cli(k.args).exit, k.exit) << k.args.join(QLatin1Char(' ')).toStdString();
+        EXPECT_EQ(cli(k.args).code, k.exit) << k.args.join(QLatin1Char(' ')).toStdString();
 }
 
 TEST_F(ReportingCli, reportingFilesForOneFarmAndForEveryFarmOfTheYear)
 {
     const QString out = QDir(m_dir.path()).filePath(QStringLiteral("aus"));
     ASSERT_TRUE(QDir(m_dir.path()).mkdir(QStringLiteral("aus"))); // a folder given must exist
-    const CliRun one = cli({QStringLiteral("meldepflichten"), QStringLiteral("--betrieb"), QStringLiteral("2"),
-                            QStringLiteral("--jahr"), QStringLiteral("2024"), out});
-    EXPECT_EQ(one.exit, 0) << one.err.toStdString();
+    const CliResult one = cli({QStringLiteral("meldepflichten"), QStringLiteral("--betrieb"), QStringLiteral("2"),
+                               QStringLiteral("--jahr"), QStringLiteral("2024"), out});
+    EXPECT_EQ(one.code, 0) << one.err.toStdString();
     EXPECT_TRUE(QFileInfo::exists(QDir(out).filePath(QStringLiteral("Meldepflichten_2024/B_000276000123/"
                                                                     "DBE_007_000276000123_2024.TXT"))));
-    const CliRun refused = cli({QStringLiteral("meldepflichten"), QStringLiteral("--betrieb"), QStringLiteral("3"),
-                                QStringLiteral("--jahr"), QStringLiteral("2024")});
-    EXPECT_EQ(refused.exit, 1);
+    const CliResult refused = cli({QStringLiteral("meldepflichten"), QStringLiteral("--betrieb"), QStringLiteral("3"),
+                                   QStringLiteral("--jahr"), QStringLiteral("2024")});
+    EXPECT_EQ(refused.code, 1);
     EXPECT_TRUE(refused.err.contains(QStringLiteral("Feldblocknummern"))) << refused.err.toStdString();
 
     // Every farm with the year: one line each, farm 3 refused with its reason, farm 4 (other year) not listed.
-    const CliRun all = cli(
+    const CliResult all = cli(
         {QStringLiteral("meldepflichten"), QStringLiteral("--alle"), QStringLiteral("--jahr"), QStringLiteral("2024")});
-    EXPECT_EQ(all.exit, 1);
+    EXPECT_EQ(all.code, 1);
     const QString folder2 =
         QDir::toNativeSeparators(QDir(m_dir.path()).filePath(QStringLiteral("Meldepflichten_2024/B_000276000123")));
     EXPECT_EQ(all.out,

@@ -2,6 +2,7 @@
 // same farm entered through the functions the windows call: both must give the same figures.
 #include "CliRun.h"
 #include "ScriptedDialogs.h"
+#include "TempDatabase.h"
 #include "masterdata/PreSelection.h"
 #include "records/ApplicationRecords.h"
 #include "requirement/CropHarvest.h"
@@ -87,9 +88,7 @@ QString fileOf(const QTemporaryDir &dir)
 
 void openDatabase(TADOModConnection &c, const QTemporaryDir &dir)
 {
-    c.setDatenbankName(fileOf(dir));
-    c.setPWD(DatabasePassword());
-    c.Open();
+    OpenDatabaseFile(c, fileOf(dir));
 }
 
 // Farm 3 through the functions behind the main window, the pre-selection, the requirement window

@@ -20,20 +20,6 @@ int count(TADOModConnection &c, const QString &sql)
     return c.ScalarValue(sql).toInt();
 }
 
-QByteArray fileHash(const QString &file)
-{
-    QFile f(file);
-    f.open(QIODevice::ReadOnly);
-    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
-}
-
-void open(TADOModConnection &c, const QString &file)
-{
-    c.setDatenbankName(file);
-    c.setPWD(DatabasePassword());
-    c.Open();
-}
-
 // Runs work in a child process that kills itself when the named step starts; answers whether it was killed.
 bool killedAtStep(const QString &stepName, const std::function<void()> &work)
 {
@@ -55,9 +41,12 @@ bool killedAtStep(const QString &stepName, const std::function<void()> &work)
     return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
 }
 
-// A previous-generation farm: years 2019–2021, three crops on field 5 (2021), a catch crop on field 7 (2020).
-void fillPreviousGeneration(TADOModConnection &c)
+// A previous-generation file with one farm: years 2019–2021, three crops on field 5 (2021), a catch crop on field 7
+// (2020).
+void writePreviousGeneration(const QString &file)
 {
+    TADOModConnection c;
+    CreatePreviousGenerationFile(c, file);
     c.Execute(QStringLiteral("INSERT INTO Betriebe (ID, Betriebsname, Bundesland) VALUES (2, 'Altbetrieb', 15)"));
     c.Execute(QStringLiteral("INSERT INTO DuengeJahr (BetriebsNr, Duengejahr) VALUES (2, 2019), (2, 2020), (2, 2021)"));
     const QString proben =
@@ -127,18 +116,14 @@ TEST(DatabaseSetup, takeOverConvertsFieldsCropsAndRecords)
 {
     QTemporaryDir dir;
     ProgramFolder folder{dir.path()};
-    {
-        TADOModConnection old;
-        CreatePreviousGenerationFile(old, folder.previousDatabase());
-        fillPreviousGeneration(old);
-    }
-    const QByteArray before = fileHash(folder.previousDatabase());
+    writePreviousGeneration(folder.previousDatabase());
+    const QByteArray before = FileHash(folder.previousDatabase());
     ScriptedDialogsGuard dialogs;
     TADOModConnection c;
     StartupSequence startup(folder, c, {nullptr, [](TADOModConnection &con) { AcceptDisclaimer(con); }});
     ASSERT_TRUE(startup.Run());
     EXPECT_TRUE(startup.tookOver());
-    EXPECT_EQ(fileHash(folder.previousDatabase()), before) << "the previous file is never changed";
+    EXPECT_EQ(FileHash(folder.previousDatabase()), before) << "the previous file is never changed";
     const QString last = dialogs->texts().last();
     EXPECT_TRUE(last.endsWith(QStringLiteral("Bitte ergänzen Sie bei allen eigenen organischen Düngemitteln noch den "
                                              "Nverf-Gehalt und die Herkunft.")))
@@ -210,7 +195,7 @@ TEST(DatabaseSetup, upgradeWithinTheGenerationRunsOnceAndRemovesOldYears)
     ScriptedDialogsGuard dialogs;
     EXPECT_EQ(ActionForVersion(6, 3), VersionAction::Upgrade);
     DatabaseSetup::UpgradeInGeneration(db.fileName());
-    open(c, db.fileName());
+    OpenDatabaseFile(c, db.fileName());
     EXPECT_EQ(count(c, QStringLiteral("select min(Duengejahr) from DuengeJahr")), 2020);
     EXPECT_EQ(count(c, QStringLiteral("select count(*) from Schlag")), 5);
     EXPECT_EQ(count(c, QStringLiteral("select VersionUnterNummer from Merk")), 6);
@@ -225,7 +210,7 @@ TEST(DatabaseSetup, upgradeWithinTheGenerationRunsOnceAndRemovesOldYears)
     c.Close();
     // A second run adds no second legume record.
     DatabaseSetup::UpgradeInGeneration(db.fileName());
-    open(c, db.fileName());
+    OpenDatabaseFile(c, db.fileName());
     EXPECT_EQ(count(c, QStringLiteral("select count(*) from Dung where Kategorie = 3")), 5);
     EXPECT_TRUE(dialogs->shown().empty()) << dialogs->texts().join(QLatin1Char('\n')).toStdString();
 }
@@ -245,29 +230,25 @@ TEST(DatabaseSetup, aKilledUpgradeOrTakeOverLeavesThePreviousFileIntact)
         EXPECT_TRUE(killedAtStep(QString::fromLatin1(stepName), [&db] {
             DatabaseSetup::UpgradeInGeneration(db.fileName());
         })) << stepName;
-        open(c, db.fileName());
+        OpenDatabaseFile(c, db.fileName());
         EXPECT_EQ(count(c, QStringLiteral("select VersionUnterNummer from Merk")), 3) << stepName;
         EXPECT_EQ(count(c, QStringLiteral("select count(*) from DuengeJahr")), 2) << stepName;
         c.Close();
     }
     DatabaseSetup::UpgradeInGeneration(db.fileName()); // a leftover working copy does not disturb
-    open(c, db.fileName());
+    OpenDatabaseFile(c, db.fileName());
     EXPECT_EQ(count(c, QStringLiteral("select VersionUnterNummer from Merk")), 6);
     c.Close();
 
     QTemporaryDir dir;
     ProgramFolder folder{dir.path()};
-    {
-        TADOModConnection old;
-        CreatePreviousGenerationFile(old, folder.previousDatabase());
-        fillPreviousGeneration(old);
-    }
-    const QByteArray before = fileHash(folder.previousDatabase());
+    writePreviousGeneration(folder.previousDatabase());
+    const QByteArray before = FileHash(folder.previousDatabase());
     EXPECT_TRUE(killedAtStep(QStringLiteral("Umsetzen"), [&folder] {
         DatabaseSetup::TakeOverPreviousGeneration(folder.previousDatabase(), folder.database());
     }));
     EXPECT_FALSE(QFile::exists(folder.database())) << "no half-converted file under the final name";
-    EXPECT_EQ(fileHash(folder.previousDatabase()), before);
+    EXPECT_EQ(FileHash(folder.previousDatabase()), before);
     EXPECT_EQ(ProbeDatabaseVersion(folder).version, 5) << "the next start takes over again";
 }
 

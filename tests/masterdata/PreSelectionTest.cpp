@@ -1,5 +1,6 @@
 #include "masterdata/PreSelection.h"
 
+#include "DatabaseTest.h"
 #include "ScriptedDialogs.h"
 #include "TempDatabase.h"
 #include "WindowedDialogs.h"
@@ -22,12 +23,8 @@ using PreSelection::Page;
 
 namespace {
 // Farms 2 and 3 with their copies of the reference master data; farm 2 has the year 2024.
-struct PreSelectionFixture : ::testing::Test
+struct PreSelectionFixture : NewDatabaseTest
 {
-    TempDatabase db{TempDatabase::NewDatabase};
-    TADOModConnection &c = db.connection();
-    ScriptedDialogsGuard dialogs;
-
     void SetUp() override
     {
         c.Execute(QStringLiteral("INSERT INTO Betriebe (ID, Betriebsname) VALUES (2, 'Hof Süd'), (3, 'Hof Nord')"));

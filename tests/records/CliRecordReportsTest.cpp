@@ -1,3 +1,4 @@
+#include "CliRun.h"
 #include "TempDatabase.h"
 #include "records/ApplicationRecords.h"
 
@@ -11,19 +12,9 @@
 using namespace ApplicationRecords;
 
 namespace {
-struct CliRun
+CliResult report(const QString &dir, const QStringList &args)
 {
-    int code;
-    QString out, err;
-};
-
-CliRun report(const QString &dir, const QStringList &args)
-{
-    QProcess p;
-    p.start(QStringLiteral(NIVARO_CLI),
-            QStringList{QStringLiteral("--datadir"), dir, QStringLiteral("bericht")} + args);
-    p.waitForFinished(120000);
-    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+    return cli(dir, QStringList{QStringLiteral("bericht")} + args);
 }
 
 QStringList farmYear(const char *kind, const char *year, const QString &file)
@@ -91,7 +82,7 @@ TEST(CliRecordReports, writesEachReportAndLeavesNoFileWhenThereIsNothingToPrint)
     };
     for (const Case &c : cases) {
         QFile::remove(pdf);
-        const CliRun run = report(dir.path(), c.args);
+        const CliResult run = report(dir.path(), c.args);
         EXPECT_EQ(run.code, c.code) << c.args.join(QLatin1Char(' ')).toStdString() << run.err.toStdString();
         if (c.code == 0) {
             EXPECT_EQ(run.out.trimmed(), QString::fromUtf8(c.expected).arg(QFileInfo(pdf).absoluteFilePath()));

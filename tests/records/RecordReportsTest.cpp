@@ -1,5 +1,6 @@
 #include "records/RecordReports.h"
 
+#include "PlacedTexts.h"
 #include "output/TPDFDruckausgabe.h"
 
 #include <QFile>
@@ -65,13 +66,6 @@ PageContext context()
     return c;
 }
 
-const TPDFDruckausgabe::PlacedText *find(const TPDFDruckausgabe &r, int page, const QString &text)
-{
-    for (const auto &t : r.Texts(page))
-        if (t.text == text)
-            return &t;
-    return nullptr;
-}
 } // namespace
 
 TEST(RecordReports, fieldRecordOfTwentyRecordsSpansTwoPagesWithOneSumRow)
@@ -105,11 +99,11 @@ TEST(RecordReports, fieldRecordOfTwentyRecordsSpansTwoPagesWithOneSumRow)
     r.SetOrientation(0);
     DrawFieldRecord(r, context(), field, lines);
     ASSERT_EQ(r.PageCount(), 2);
-    EXPECT_EQ(find(r, 0, QStringLiteral("Summe:")), nullptr);
+    EXPECT_EQ(FindPlacedText(r, 0, QStringLiteral("Summe:")), nullptr);
     // The sums cover all twenty records: 20 × 100,25 + 190 = 2195; 20 × 50,5 = 1010; 201; 460,57 → 461.
-    EXPECT_NE(find(r, 1, QStringLiteral("2195")), nullptr);
-    EXPECT_NE(find(r, 1, QStringLiteral("1010")), nullptr);
-    EXPECT_NE(find(r, 1, QStringLiteral("461")), nullptr);
+    EXPECT_NE(FindPlacedText(r, 1, QStringLiteral("2195")), nullptr);
+    EXPECT_NE(FindPlacedText(r, 1, QStringLiteral("1010")), nullptr);
+    EXPECT_NE(FindPlacedText(r, 1, QStringLiteral("461")), nullptr);
     // Long names stay in their columns (the field name in font 9, the rows in font 7).
     for (int page = 0; page < 2; ++page)
         for (const auto &t : r.Texts(page)) {
@@ -176,8 +170,8 @@ TEST(RecordReports, statementOfTheWholeFarmAndOfTheNitrateArea)
     TPDFDruckausgabe r(0);
     r.SetOrientation(0);
     DrawStatement(r, context(), f);
-    EXPECT_NE(find(r, 0, QStringLiteral("8000/0")), nullptr);
-    EXPECT_NE(find(r, 0, QStringLiteral("13720/0")), nullptr);
+    EXPECT_NE(FindPlacedText(r, 0, QStringLiteral("8000/0")), nullptr);
+    EXPECT_NE(FindPlacedText(r, 0, QStringLiteral("13720/0")), nullptr);
     for (const auto &t : r.Texts(0)) {
         if (std::abs(t.y - 240.5) < 0.01 && t.x > 100) {
             EXPECT_EQ(t.text, QStringLiteral("0"));
@@ -245,10 +239,10 @@ TEST(RecordReports, detailListsStartEverySectionOnANewPageAndSkipEmptyOnes)
         ASSERT_TRUE(DrawDetailLists(r, context(), scope, sections));
         // 14 rows to a page: the mineral fertilizers take two pages, the empty section none.
         ASSERT_EQ(r.PageCount(), 3);
-        EXPECT_EQ(find(r, 0, QStringLiteral("Summe:")), nullptr);
-        EXPECT_NE(find(r, 1, QStringLiteral("1215")), nullptr) << "15 × 81 on the section's last page";
-        EXPECT_NE(find(r, 2, QStringLiteral("Weidehaltung")), nullptr);
-        EXPECT_NE(find(r, 2, QStringLiteral("20/30")), nullptr);
+        EXPECT_EQ(FindPlacedText(r, 0, QStringLiteral("Summe:")), nullptr);
+        EXPECT_NE(FindPlacedText(r, 1, QStringLiteral("1215")), nullptr) << "15 × 81 on the section's last page";
+        EXPECT_NE(FindPlacedText(r, 2, QStringLiteral("Weidehaltung")), nullptr);
+        EXPECT_NE(FindPlacedText(r, 2, QStringLiteral("20/30")), nullptr);
         r.SetFont(7, 0, Qt::black, QStringLiteral("Tahoma"), 0, 0);
         for (int page = 0; page < r.PageCount(); ++page) {
             for (const auto &t : r.Texts(page)) {

@@ -1,3 +1,4 @@
+#include "DatabaseTest.h"
 #include "Screenshots.h"
 #include "ScriptedDialogs.h"
 #include "TempDatabase.h"
@@ -25,11 +26,8 @@
 
 namespace {
 // A farm with five fields of 2024 and the crops it chose in the pre-selection.
-struct BedarfForm : ::testing::Test
+struct BedarfForm : NewDatabaseTest
 {
-    TempDatabase db{TempDatabase::NewDatabase};
-    TADOModConnection &c = db.connection();
-    ScriptedDialogsGuard dialogs;
     int beeps = 0;
 
     void SetUp() override

@@ -1,5 +1,6 @@
 // betrieb-neu, jahr-neu and stickstoff through the command-line program.
 #include "CliRun.h"
+#include "TempDatabase.h"
 #include "store/DatabaseSettings.h"
 #include "store/TADOModConnection.h"
 
@@ -24,9 +25,7 @@ TEST(NitrogenCommandLine, farmYearAndRequirementTable)
               2);
     {
         TADOModConnection c;
-        c.setDatenbankName(dir.filePath(QStringLiteral("Nivaro2021.mdb")));
-        c.setPWD(DatabasePassword());
-        c.Open();
+        OpenDatabaseFile(c, dir.filePath(QStringLiteral("Nivaro2021.mdb")));
         EXPECT_EQ(c.ScalarValue(QStringLiteral("SELECT Bundesland FROM Betriebe WHERE ID = 2")).toInt(), 12);
         EXPECT_EQ(c.ScalarValue(QStringLiteral("SELECT count(*) FROM S_KulturenNP WHERE BetriebsNr = 2")).toInt(),
                   c.ScalarValue(QStringLiteral("SELECT count(*) FROM S_KulturenNP WHERE BetriebsNr = 1")).toInt());
@@ -80,16 +79,10 @@ TEST(NitrogenCommandLine, farmYearAndRequirementTable)
 TEST(NitrogenCommandLine, aFailingRuleCommandEndsWithOne)
 {
     QTemporaryDir dir;
-    ASSERT_EQ(cli(dir.path(), {QStringLiteral("betrieb-neu"), QStringLiteral("Hof")}).code, 0);
-    ASSERT_EQ(cli(dir.path(), {QStringLiteral("jahr-neu"), QStringLiteral("--betrieb"), QStringLiteral("2"),
-                               QStringLiteral("--jahr"), QStringLiteral("2024")})
-                  .code,
-              0);
+    ASSERT_TRUE(NewFarmYearByCli(dir.path()));
     const auto execute = [&dir](const QString &sql) {
         TADOModConnection c;
-        c.setDatenbankName(dir.filePath(QStringLiteral("Nivaro2021.mdb")));
-        c.setPWD(DatabasePassword());
-        c.Open();
+        OpenDatabaseFile(c, dir.filePath(QStringLiteral("Nivaro2021.mdb")));
         c.Execute(sql);
         c.Close();
     };

@@ -1,6 +1,7 @@
 // The nitrogen requirement through the rule commands a new database ships with.
 #include "requirement/NitrogenRequirement.h"
 
+#include "RequirementFarm.h"
 #include "ScriptedDialogs.h"
 #include "TempDatabase.h"
 #include "masterdata/FarmMasterData.h"
@@ -35,10 +36,8 @@ QString farmTemplate()
     if (file.isEmpty()) {
         TempDatabase db(TempDatabase::NewDatabase);
         TADOModConnection &c = db.connection();
-        c.Execute(
-            QStringLiteral("INSERT INTO Betriebe (ID, Betriebsname, BKR, Bundesland) VALUES (2, 'Hof', 104, 12)"));
-        FarmMasterData::SyncFarmMasterData(c, 2);
-        for (int year = 2020; year <= 2024; ++year)
+        AddRequirementFarm(c, 2020);
+        for (int year = 2021; year <= 2024; ++year)
             c.Execute(QStringLiteral("INSERT INTO DuengeJahr (BetriebsNr, Duengejahr, Bundesland) VALUES (2, %1, 12)")
                           .arg(year));
         c.Close();
@@ -57,9 +56,7 @@ struct FarmDb
     {
         const QString file = dir.filePath(QStringLiteral("Nivaro2021.mdb"));
         QFile::copy(farmTemplate(), file);
-        c.setDatenbankName(file);
-        c.setPWD(DatabasePassword());
-        c.Open();
+        OpenDatabaseFile(c, file);
     }
     // A complete field: AZ 50, soil group 3, stones 1 %, rooting depth 90 cm, not in a nitrate area.
     void field(int year, int parzelle, const QString &set = QString())

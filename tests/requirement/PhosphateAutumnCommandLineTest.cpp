@@ -1,5 +1,7 @@
 // phosphor and herbst through the command-line program.
 #include "CliRun.h"
+#include "RequirementFarm.h"
+#include "TempDatabase.h"
 #include "store/DatabaseSettings.h"
 #include "store/TADOModConnection.h"
 
@@ -17,20 +19,11 @@ QStringList farmYear(const char *command, const char *year = "2024")
 TEST(PhosphateAutumnCommandLine, tablesOfAFarmYear)
 {
     QTemporaryDir dir;
-    ASSERT_EQ(cli(dir.path(), {QStringLiteral("betrieb-neu"), QStringLiteral("Hof")}).code, 0);
-    ASSERT_EQ(cli(dir.path(), {QStringLiteral("jahr-neu"), QStringLiteral("--betrieb"), QStringLiteral("2"),
-                               QStringLiteral("--jahr"), QStringLiteral("2024")})
-                  .code,
-              0);
+    ASSERT_TRUE(NewFarmYearByCli(dir.path()));
     {
         TADOModConnection c;
-        c.setDatenbankName(dir.filePath(QStringLiteral("Nivaro2021.mdb")));
-        c.setPWD(DatabasePassword());
-        c.Open();
-        c.Execute(
-            QStringLiteral("INSERT INTO S_KulturenNP (BetriebsNr, FA_NR, Kultur, Kulturgruppe, TatsErtrag, "
-                           "Ertragsniveau, P2O5_HP, Auswahl) VALUES (2, 990101, 'Testweizen', 1, 60, 60, 0.8, 1), "
-                           "(2, 990301, 'Testraps', 1, 40, 40, 1.8, 1)"));
+        OpenDatabaseFile(c, dir.filePath(QStringLiteral("Nivaro2021.mdb")));
+        AddTestCrops(c);
         // Field 1 of class C, field 2 without a yield, field 3 in a nitrate area with a CAL content of
         // class A (the saving rules set the class).
         for (int p : {1, 2, 3})
@@ -50,12 +43,7 @@ TEST(PhosphateAutumnCommandLine, tablesOfAFarmYear)
                           .arg(p == 2 ? 0 : p + 1)
                           .arg(p == 3 ? 1 : 0));
         for (int p : {1, 2, 3})
-            c.Execute(QStringLiteral("INSERT INTO Anbau (BetriebsNr, Jahr, Parzelle, FruchtNr, HauptfruchtNummer, "
-                                     "KulturGruppe, Kultur, Zwischenfrucht, Nmin_0_30, Nmin_30_60, Nmin_60_90, "
-                                     "Quelle_0_30, Quelle_60_90, Nmin, BerechnungsDatum, TatsErtrag, Vorfrucht) VALUES "
-                                     "(2, 2024, %1, 1, 990101, 1, 'Testweizen', 14, 20, 20, 0, 1, 1, 40, "
-                                     "'2024-03-01 00:00:00', 60, 990301)")
-                          .arg(p));
+            AddTestWheatCrop(c, p);
         c.Close();
     }
     const CliResult p = cli(dir.path(), farmYear("phosphor"));

@@ -1,6 +1,7 @@
 // The phosphate requirement through the rule commands a new database ships with.
 #include "requirement/PhosphateRequirement.h"
 
+#include "RequirementFarm.h"
 #include "TempDatabase.h"
 #include "masterdata/FarmMasterData.h"
 #include "store/TADODataSetMod.h"
@@ -31,10 +32,7 @@ struct PhosphateDb
 
     PhosphateDb()
     {
-        c.Execute(
-            QStringLiteral("INSERT INTO Betriebe (ID, Betriebsname, BKR, Bundesland) VALUES (2, 'Hof', 104, 12)"));
-        FarmMasterData::SyncFarmMasterData(c, 2);
-        c.Execute(QStringLiteral("INSERT INTO DuengeJahr (BetriebsNr, Duengejahr, Bundesland) VALUES (2, 2024, 12)"));
+        AddRequirementFarm(c, 2024);
         master(kWheat, "Testweizen", 1, 60, 0.8, QVariant(), QVariant());
         master(kBarley, "Testgerste", 1, 50, 0.5, QVariant(), QVariant());
         master(kRape, "Testraps", 1, 40, 1.8, 0.3, 0.8);

@@ -1,4 +1,6 @@
 // The pages "Phosphor", "Herbstdüngung" and "Herbstdüngung Nitratgebiet" on their own (offscreen).
+#include "DatabaseTest.h"
+#include "RequirementFarm.h"
 #include "Screenshots.h"
 #include "ScriptedDialogs.h"
 #include "TempDatabase.h"
@@ -20,22 +22,12 @@
 #include <gtest/gtest.h>
 
 namespace {
-struct Pages : ::testing::Test
+struct Pages : NewDatabaseTest
 {
-    TempDatabase db{TempDatabase::NewDatabase};
-    TADOModConnection &c = db.connection();
-    ScriptedDialogsGuard dialogs;
-
     void SetUp() override
     {
-        c.Execute(
-            QStringLiteral("INSERT INTO Betriebe (ID, Betriebsname, BKR, Bundesland) VALUES (2, 'Hof', 104, 12)"));
-        FarmMasterData::SyncFarmMasterData(c, 2);
-        c.Execute(QStringLiteral("INSERT INTO DuengeJahr (BetriebsNr, Duengejahr, Bundesland) VALUES (2, 2024, 12)"));
-        c.Execute(
-            QStringLiteral("INSERT INTO S_KulturenNP (BetriebsNr, FA_NR, Kultur, Kulturgruppe, TatsErtrag, "
-                           "Ertragsniveau, P2O5_HP, Auswahl) VALUES (2, 990101, 'Testweizen', 1, 60, 60, 0.8, 1), "
-                           "(2, 990301, 'Testraps', 1, 40, 40, 1.8, 1)"));
+        AddRequirementFarm(c, 2024);
+        AddTestCrops(c);
         for (int p : {1, 2}) {
             c.Execute(QStringLiteral(
                           "INSERT INTO Schlag (BetriebsNr, Jahr, Parzelle, SchlagNr, SchlagName, Feldblock, Groesse, "
@@ -46,12 +38,7 @@ struct Pages : ::testing::Test
                           "1, 104, 50, 3, 1, 90, 1, 6, 13.7484, '2022-03-01 00:00:00', '2024-03-01 00:00:00', 990301, "
                           "1, 990101, 60, 'Testweizen', 2, 8, 0)")
                           .arg(p));
-            c.Execute(QStringLiteral("INSERT INTO Anbau (BetriebsNr, Jahr, Parzelle, FruchtNr, HauptfruchtNummer, "
-                                     "KulturGruppe, Kultur, Zwischenfrucht, Nmin_0_30, Nmin_30_60, Nmin_60_90, "
-                                     "Quelle_0_30, Quelle_60_90, Nmin, BerechnungsDatum, TatsErtrag, Vorfrucht) VALUES "
-                                     "(2, 2024, %1, 1, 990101, 1, 'Testweizen', 14, 20, 20, 0, 1, 1, 40, "
-                                     "'2024-03-01 00:00:00', 60, 990301)")
-                          .arg(p));
+            AddTestWheatCrop(c, p);
         }
     }
 };

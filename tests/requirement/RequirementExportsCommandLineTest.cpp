@@ -1,4 +1,5 @@
 // export stickstoff|phosphor|herbst|herbst-nitratgebiet through the command-line program.
+#include "TempDatabase.h"
 #include "output/TExcelZugriff.h"
 #include "store/DatabaseSettings.h"
 #include "store/TADOModConnection.h"
@@ -38,9 +39,7 @@ TEST(RequirementExportsCommandLine, writesTheFilesOfThePages)
               0);
     {
         TADOModConnection c;
-        c.setDatenbankName(dir.filePath(QStringLiteral("Nivaro2021.mdb")));
-        c.setPWD(DatabasePassword());
-        c.Open();
+        OpenDatabaseFile(c, dir.filePath(QStringLiteral("Nivaro2021.mdb")));
         // A name with a tab, as an older program stored it: the list flattens it.
         c.Execute(QStringLiteral("UPDATE Betriebe SET Betriebsname = :n WHERE ID = 2"), {{QStringLiteral(":n"), name}});
         c.Execute(QStringLiteral("INSERT INTO Schlag (BetriebsNr, Jahr, Parzelle, SchlagNr, SchlagName, Groesse, "

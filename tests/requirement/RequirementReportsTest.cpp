@@ -2,6 +2,7 @@
 // each other with long names, the rows "Alle berechneten drucken" prints, and the command bericht.
 #include "requirement/RequirementReports.h"
 
+#include "CliRun.h"
 #include "TempDatabase.h"
 #include "masterdata/FarmMasterData.h"
 #include "output/TPDFDruckausgabe.h"
@@ -207,36 +208,33 @@ TEST(RequirementReports, commandLineWritesThePagesOrNothing)
     farm.c.Close();
     QTemporaryDir dir;
     QFile::copy(farm.db.fileName(), dir.filePath(QStringLiteral("Nivaro2021.mdb")));
-    const auto cli = [&](const QStringList &args) {
-        QProcess p;
-        p.start(QStringLiteral(NIVARO_CLI),
-                QStringList{QStringLiteral("--datadir"), dir.path(), QStringLiteral("bericht")} + args);
-        p.waitForFinished(120000);
-        return std::make_tuple(p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
-                               QString::fromUtf8(p.readAllStandardError()));
+    const auto report = [&](const QStringList &args) {
+        return cli(dir.path(), QStringList{QStringLiteral("bericht")} + args);
     };
     const QString pdf = dir.filePath(QStringLiteral("n.pdf"));
-    const auto [code, out, err] = cli({QStringLiteral("stickstoff"), QStringLiteral("--betrieb"), QStringLiteral("2"),
-                                       QStringLiteral("--jahr"), QStringLiteral("2024"), pdf});
+    const auto [code, out, err] = report({QStringLiteral("stickstoff"), QStringLiteral("--betrieb"),
+                                          QStringLiteral("2"), QStringLiteral("--jahr"), QStringLiteral("2024"), pdf});
     EXPECT_EQ(code, 0) << err.toStdString();
     EXPECT_TRUE(out.contains(QStringLiteral("(3 Seiten)"))) << out.toStdString();
     EXPECT_TRUE(QFile::exists(pdf));
 
     // Nothing calculated on the field: a message, exit 1 and no file.
     const QString none = dir.filePath(QStringLiteral("leer.pdf"));
-    const auto [code2, out2, err2] =
-        cli({QStringLiteral("stickstoff"), QStringLiteral("--betrieb"), QStringLiteral("2"), QStringLiteral("--jahr"),
-             QStringLiteral("2024"), QStringLiteral("--parzelle"), QStringLiteral("4"), none});
+    const auto [code2, out2, err2] = report({QStringLiteral("stickstoff"), QStringLiteral("--betrieb"),
+                                             QStringLiteral("2"), QStringLiteral("--jahr"), QStringLiteral("2024"),
+                                             QStringLiteral("--parzelle"), QStringLiteral("4"), none});
     EXPECT_EQ(code2, 1);
     EXPECT_TRUE(err2.contains(QStringLiteral("keine berechnete Kultur"))) << err2.toStdString();
     EXPECT_FALSE(QFile::exists(none));
     EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("*.tmp")}, QDir::Files).size(), 0);
 
     // Wrong calls and an unknown year.
-    EXPECT_EQ(std::get<0>(cli({QStringLiteral("duenger"), QStringLiteral("--betrieb"), QStringLiteral("2"),
-                               QStringLiteral("--jahr"), QStringLiteral("2024"), none})),
+    EXPECT_EQ(report({QStringLiteral("duenger"), QStringLiteral("--betrieb"), QStringLiteral("2"),
+                      QStringLiteral("--jahr"), QStringLiteral("2024"), none})
+                  .code,
               2);
-    EXPECT_EQ(std::get<0>(cli({QStringLiteral("herbst"), QStringLiteral("--betrieb"), QStringLiteral("2"),
-                               QStringLiteral("--jahr"), QStringLiteral("2019"), none})),
+    EXPECT_EQ(report({QStringLiteral("herbst"), QStringLiteral("--betrieb"), QStringLiteral("2"),
+                      QStringLiteral("--jahr"), QStringLiteral("2019"), none})
+                  .code,
               2);
 }

@@ -1,4 +1,6 @@
 // The page "Stickstoff" on its own (offscreen): panels by crop group, "Berechnen", the origin rules.
+#include "DatabaseTest.h"
+#include "RequirementFarm.h"
 #include "Screenshots.h"
 #include "ScriptedDialogs.h"
 #include "TempDatabase.h"
@@ -13,18 +15,11 @@
 #include <gtest/gtest.h>
 
 namespace {
-struct Page : ::testing::Test
+struct Page : NewDatabaseTest
 {
-    TempDatabase db{TempDatabase::NewDatabase};
-    TADOModConnection &c = db.connection();
-    ScriptedDialogsGuard dialogs;
-
     void SetUp() override
     {
-        c.Execute(
-            QStringLiteral("INSERT INTO Betriebe (ID, Betriebsname, BKR, Bundesland) VALUES (2, 'Hof', 104, 12)"));
-        FarmMasterData::SyncFarmMasterData(c, 2);
-        c.Execute(QStringLiteral("INSERT INTO DuengeJahr (BetriebsNr, Duengejahr, Bundesland) VALUES (2, 2024, 12)"));
+        AddRequirementFarm(c, 2024);
         c.Execute(QStringLiteral(
             "UPDATE S_KulturenNP SET TatsErtrag = 90, TatsErtragRG = 70 WHERE BetriebsNr = 2 AND FA_NR = 224101"));
         c.Execute(QStringLiteral("UPDATE S_KulturenNP SET TatsErtrag = 80 WHERE BetriebsNr = 2 AND FA_NR = 256201"));

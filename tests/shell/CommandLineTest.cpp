@@ -1,3 +1,4 @@
+#include "TempDatabase.h"
 #include "shell/Startup.h"
 #include "store/DatabaseSettings.h"
 #include "store/TADOModConnection.h"
@@ -85,19 +86,10 @@ TEST(CommandLine, anUnreadableFileIsSetAsideOnlyWithItsOwnOption)
 }
 
 namespace {
-QByteArray hashOf(const QString &file)
-{
-    QFile f(file);
-    f.open(QIODevice::ReadOnly);
-    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
-}
-
 void addFarm(const QString &file, const QString &name)
 {
     TADOModConnection c;
-    c.setDatenbankName(file);
-    c.setPWD(DatabasePassword());
-    c.Open();
+    OpenDatabaseFile(c, file);
     c.Execute(QStringLiteral("insert into Betriebe (Betriebsname) values (:n)"), {{QStringLiteral(":n"), name}});
 }
 } // namespace
@@ -109,13 +101,13 @@ TEST(CommandLine, wrongPasswordWithYesChangesNothing)
     const QStringList folder{QStringLiteral("--datadir"), dir.path()};
     ASSERT_EQ(cli(folder + QStringList{QStringLiteral("init")}).code, 0);
     const QString db = dir.filePath(QStringLiteral("Nivaro2021.mdb"));
-    const QByteArray before = hashOf(db);
+    const QByteArray before = FileHash(db);
     const QStringList filesBefore = QDir(dir.path()).entryList(QDir::Files);
     const CliResult wrong =
         cli(folder + QStringList{QStringLiteral("--yes"), QStringLiteral("init")}, QStringLiteral("falsch"));
     EXPECT_EQ(wrong.code, 3);
     EXPECT_TRUE(wrong.err.contains(QStringLiteral("Kennwort falsch"))) << wrong.err.toStdString();
-    EXPECT_EQ(hashOf(db), before);
+    EXPECT_EQ(FileHash(db), before);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), filesBefore);
     EXPECT_EQ(cli(folder + QStringList{QStringLiteral("init")}).code, 0) << "the right password still opens it";
 }
@@ -146,21 +138,19 @@ TEST(CommandLine, backupsAreListedCheckedAndRestoredWithoutOverwriting)
     EXPECT_TRUE(lines[2].startsWith(QStringLiteral("2;")));
     EXPECT_TRUE(lines[2].contains(QStringLiteral(";nicht bestanden: "))) << lines[2].toStdString();
 
-    const QByteArray current = hashOf(db);
+    const QByteArray current = FileHash(db);
     const CliResult broken = cli(folder + QStringList{QStringLiteral("wiederherstellen"), QStringLiteral("2")});
     EXPECT_EQ(broken.code, 1);
-    EXPECT_EQ(hashOf(db), current);
+    EXPECT_EQ(FileHash(db), current);
     EXPECT_EQ(cli(folder + QStringList{QStringLiteral("wiederherstellen"), QStringLiteral("zwölf")}).code, 2);
 
     const CliResult restored = cli(folder + QStringList{QStringLiteral("wiederherstellen"), QStringLiteral("1")});
     EXPECT_EQ(restored.code, 0) << restored.err.toStdString();
     const QStringList aside = QDir(dir.path()).entryList({QStringLiteral("Nivaro2021.unlesbar-*")});
     ASSERT_EQ(aside.size(), 1);
-    EXPECT_EQ(hashOf(dir.filePath(aside[0])), current) << "the current file is kept, not overwritten";
+    EXPECT_EQ(FileHash(dir.filePath(aside[0])), current) << "the current file is kept, not overwritten";
     TADOModConnection c;
-    c.setDatenbankName(db);
-    c.setPWD(DatabasePassword());
-    c.Open();
+    OpenDatabaseFile(c, db);
     EXPECT_EQ(c.ScalarValue(QStringLiteral("select group_concat(Betriebsname) from Betriebe where ID > 1")).toString(),
               QStringLiteral("Hof"));
 }
@@ -372,9 +362,7 @@ TEST(CommandLine, aCleanRunStampsItsCloseAndTheNextStartTakesTheQuickPath)
         EXPECT_EQ(run.code, 0) << command.join(QLatin1Char(' ')).toStdString() << ": " << run.err.toStdString();
         {
             TADOModConnection c;
-            c.setDatenbankName(folder.database());
-            c.setPWD(DatabasePassword());
-            c.Open();
+            OpenDatabaseFile(c, folder.database());
             EXPECT_EQ(c.ScalarValue(QStringLiteral("select count(*) from Merk where Geschlossen >= Geoeffnet")).toInt(),
                       1)
                 << command.first().toStdString();

@@ -43,21 +43,6 @@
 
 namespace {
 
-QByteArray fileHash(const QString &file)
-{
-    QFile f(file);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
-}
-
-void openFile(TADOModConnection &c, const QString &file)
-{
-    c.setDatenbankName(file);
-    c.setPWD(DatabasePassword());
-    c.Open();
-}
-
 // The full check of the file, then the answer of each query; one connection, since every opening of
 // an encrypted file derives its key anew.
 QStringList inspect(const QString &file, const QStringList &queries)
@@ -67,7 +52,7 @@ QStringList inspect(const QString &file, const QStringList &queries)
         return {problem};
     QStringList answers{QStringLiteral("ok")};
     TADOModConnection c;
-    openFile(c, file);
+    OpenDatabaseFile(c, file);
     for (const QString &q : queries)
         answers << c.ScalarValue(q).toString();
     return answers;
@@ -155,7 +140,7 @@ bool startProgram(const ProgramFolder &folder, QStringList *messages = nullptr)
 void addFarm(const QString &file, const QString &name)
 {
     TADOModConnection c;
-    openFile(c, file);
+    OpenDatabaseFile(c, file);
     c.Execute(QStringLiteral("insert into Betriebe (Betriebsname) values (:n)"), {{QStringLiteral(":n"), name}});
 }
 
@@ -166,7 +151,7 @@ void makeCurrentFolder(const ProgramFolder &folder, int backups, int subVersion 
     QFile::copy(NewDatabaseTemplateFile(), folder.database());
     {
         TADOModConnection c;
-        openFile(c, folder.database());
+        OpenDatabaseFile(c, folder.database());
         c.Execute(QStringLiteral("insert into Betriebe (ID, Betriebsname) values (2, 'Hof')"));
         c.Execute(QStringLiteral("insert into DuengeJahr (BetriebsNr, Duengejahr) values (2, 2024)"));
         c.Execute(
@@ -200,7 +185,7 @@ std::map<int, QByteArray> backupHashes(const ProgramFolder &folder)
     std::map<int, QByteArray> hashes;
     for (int n = 1; n <= 11; ++n)
         if (QFileInfo::exists(folder.backup(n)))
-            hashes[n] = fileHash(folder.backup(n));
+            hashes[n] = FileHash(folder.backup(n));
     return hashes;
 }
 
@@ -312,7 +297,7 @@ TEST(DatabaseFaults, killedAtRandomPointsLosesNothing)
         ProgramFolder baseFolder{base.path()};
         op.prepare(baseFolder);
         const std::map<int, QByteArray> before = backupHashes(baseFolder);
-        const QByteArray previousHash = fileHash(baseFolder.previousDatabase());
+        const QByteArray previousHash = FileHash(baseFolder.previousDatabase());
 
         // How many points the operation passes when nothing goes wrong.
         long points = 0;
@@ -337,7 +322,7 @@ TEST(DatabaseFaults, killedAtRandomPointsLosesNothing)
             ProgramFolder folder{dir.path()};
             copyFolder(base.path(), dir.path());
             auto snapshot = [&folder] {
-                QByteArray all = fileHash(folder.database());
+                QByteArray all = FileHash(folder.database());
                 for (const auto &[n, hash] : backupHashes(folder))
                     all += QByteArray::number(n) + hash;
                 return all;
@@ -371,7 +356,7 @@ TEST(DatabaseFaults, killedAtRandomPointsLosesNothing)
                 << op.name << " point " << killAt;
             EXPECT_EQ(strayFiles(dir.path()), QStringList()) << op.name << " point " << killAt;
             if (!previousHash.isEmpty()) {
-                EXPECT_EQ(fileHash(folder.previousDatabase()), previousHash) << op.name;
+                EXPECT_EQ(FileHash(folder.previousDatabase()), previousHash) << op.name;
             }
             // Every backup is still there, under its number or one higher; only the oldest of eleven may go.
             QSet<QByteArray> present;
@@ -415,7 +400,7 @@ void expectFullDiskChangesNothing(const ProgramFolder &folder, const std::map<in
     ASSERT_EQ(dialogs->shown().size(), 1u);
     EXPECT_TRUE(dialogs->texts()[0].contains(QStringLiteral("Der Datenträger ist voll")))
         << dialogs->texts()[0].toStdString();
-    EXPECT_EQ(fileHash(folder.database()), live);
+    EXPECT_EQ(FileHash(folder.database()), live);
     EXPECT_EQ(strayFiles(folder.path), QStringList());
 }
 } // namespace
@@ -427,7 +412,7 @@ TEST(DatabaseFaults, fullDiskByInjectedWriteErrorChangesNothing)
     QTemporaryDir dir(scratchTemplate());
     ProgramFolder folder{dir.path()};
     const std::map<int, QByteArray> backups = folderWithBackups(folder);
-    const QByteArray live = fileHash(folder.database());
+    const QByteArray live = FileHash(folder.database());
     FaultInjection::Install();
     FaultInjection::Reset();
     FaultInjection::FailWritesAfter(64 * 1024);
@@ -437,17 +422,17 @@ TEST(DatabaseFaults, fullDiskByInjectedWriteErrorChangesNothing)
     // An upgrade at start-up on a full disk ends the program and keeps the file as it was.
     {
         TADOModConnection c;
-        openFile(c, folder.database());
+        OpenDatabaseFile(c, folder.database());
         c.Execute(QStringLiteral("update Merk set VersionUnterNummer = 3"));
     }
-    const QByteArray older = fileHash(folder.database());
+    const QByteArray older = FileHash(folder.database());
     FaultInjection::FailWritesAfter(64 * 1024);
     QStringList messages;
     EXPECT_FALSE(startProgram(folder, &messages));
     FaultInjection::Reset();
     EXPECT_TRUE(messages.join(QLatin1Char('\n')).contains(QStringLiteral("Der Datenträger ist voll")))
         << messages.join(QLatin1Char('\n')).toStdString();
-    EXPECT_EQ(fileHash(folder.database()), older);
+    EXPECT_EQ(FileHash(folder.database()), older);
     EXPECT_EQ(strayFiles(folder.path), QStringList());
 }
 
@@ -477,11 +462,11 @@ TEST(DatabaseFaults, fullDiskOnASmallFileSystemChangesNothing)
             filler.write(QByteArray(int(room), 'f'));
     }
     const std::map<int, QByteArray> backups = backupHashes(folder);
-    const QByteArray live = fileHash(folder.database());
+    const QByteArray live = FileHash(folder.database());
     const QString backup = RotateBackups(folder);
     EXPECT_TRUE(backup.contains(QStringLiteral("Der Datenträger ist voll"))) << backup.toStdString();
     EXPECT_EQ(backupHashes(folder), backups);
-    EXPECT_EQ(fileHash(folder.database()), live);
+    EXPECT_EQ(FileHash(folder.database()), live);
     QFile::remove(mountPoint.filePath(QStringLiteral("Fueller")));
     EXPECT_EQ(strayFiles(folder.path), QStringList());
 }
@@ -609,7 +594,7 @@ TEST(DatabaseFaults, killedExportsKeepTheEarlierFile)
     QTemporaryDir dir(scratchTemplate());
     ProgramFolder folder{dir.path()};
     makeCurrentFolder(folder, 0);
-    auto open = [&folder](TADOModConnection &c) { openFile(c, folder.database()); };
+    auto open = [&folder](TADOModConnection &c) { OpenDatabaseFile(c, folder.database()); };
     struct Export
     {
         const char *kind;
@@ -665,7 +650,7 @@ TEST(DatabaseFaults, killedExportsKeepTheEarlierFile)
         ASSERT_EQ(made.size(), 1) << e.kind << ": " << made.join(QLatin1Char(' ')).toStdString();
         const QString file = dir.filePath(made.first());
         ASSERT_TRUE(e.file.isEmpty() || file == e.file) << e.kind;
-        const QByteArray complete = fileHash(file);
+        const QByteArray complete = FileHash(file);
         const QStringList expected = allFiles(dir.path());
         auto putEarlier = [&] {
             QFile f(file);

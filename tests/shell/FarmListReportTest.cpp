@@ -1,5 +1,6 @@
 #include "shell/FarmListReport.h"
 
+#include "PlacedTexts.h"
 #include "ScriptedDialogs.h"
 #include "TempDatabase.h"
 #include "output/TPDFDruckausgabe.h"
@@ -11,16 +12,6 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
-
-namespace {
-const TPDFDruckausgabe::PlacedText *find(const TPDFDruckausgabe &r, int page, const QString &text)
-{
-    for (const auto &t : r.Texts(page))
-        if (t.text == text)
-            return &t;
-    return nullptr;
-}
-} // namespace
 
 TEST(FarmListReport, ninePerPageWithTitleColumnsAndFooter)
 {
@@ -45,20 +36,21 @@ TEST(FarmListReport, ninePerPageWithTitleColumnsAndFooter)
     r.SetOrientation(1);
     FarmListReport::Draw(c, r, folder.path(), QDate(2026, 12, 13));
     ASSERT_EQ(r.PageCount(), 2) << "ten farms, nine to a page";
-    EXPECT_NE(find(r, 0, QStringLiteral("Betriebsübersicht Nivaro am 13.12.2026")), nullptr);
-    const auto *first = find(r, 0, QStringLiteral("Hof 2"));
+    EXPECT_NE(FindPlacedText(r, 0, QStringLiteral("Betriebsübersicht Nivaro am 13.12.2026")), nullptr);
+    const auto *first = FindPlacedText(r, 0, QStringLiteral("Hof 2"));
     ASSERT_NE(first, nullptr);
     EXPECT_DOUBLE_EQ(first->x, 22.5);
     EXPECT_DOUBLE_EQ(first->y, 76);
-    const auto *email = find(r, 0, QStringLiteral("hof4@example.de"));
+    const auto *email = FindPlacedText(r, 0, QStringLiteral("hof4@example.de"));
     ASSERT_NE(email, nullptr);
     EXPECT_DOUBLE_EQ(email->x, 214);
     EXPECT_DOUBLE_EQ(email->y, 96);
-    EXPECT_EQ(find(r, 0, QStringLiteral("Hof 11")), nullptr);
-    EXPECT_NE(find(r, 1, QStringLiteral("Hof 11")), nullptr);
-    EXPECT_NE(find(r, 1, QStringLiteral("Seite 2")), nullptr);
-    EXPECT_NE(find(r, 0, QStringLiteral("Nivaro2026 Version 4 Datenbankversion 7.0 Talmark, Stand Dezember 2025")),
-              nullptr);
+    EXPECT_EQ(FindPlacedText(r, 0, QStringLiteral("Hof 11")), nullptr);
+    EXPECT_NE(FindPlacedText(r, 1, QStringLiteral("Hof 11")), nullptr);
+    EXPECT_NE(FindPlacedText(r, 1, QStringLiteral("Seite 2")), nullptr);
+    EXPECT_NE(
+        FindPlacedText(r, 0, QStringLiteral("Nivaro2026 Version 4 Datenbankversion 7.0 Talmark, Stand Dezember 2025")),
+        nullptr);
     // A long name is cut at its column.
     for (const auto &t : r.Texts(0))
         if (t.text.startsWith(QStringLiteral("Agrargenossenschaft"))) {

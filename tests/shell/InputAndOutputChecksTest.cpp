@@ -2,6 +2,7 @@
 // quick-recording files, implausible numbers, names with control characters or beyond their column,
 // and output paths whose folder is missing or that name a folder. Each refusal says why in German.
 #include "CliRun.h"
+#include "TempDatabase.h"
 #include "store/DatabaseSettings.h"
 #include "store/TADOModConnection.h"
 
@@ -29,9 +30,7 @@ struct Folder
     int count(const char *sql) const
     {
         TADOModConnection c;
-        c.setDatenbankName(path("Nivaro2021.mdb"));
-        c.setPWD(DatabasePassword());
-        c.Open();
+        OpenDatabaseFile(c, path("Nivaro2021.mdb"));
         return c.ScalarValue(QString::fromLatin1(sql)).toInt();
     }
 };

@@ -1,5 +1,7 @@
 #include "shell/ShapeImport.h"
 
+#include "CliRun.h"
+#include "DatabaseTest.h"
 #include "ScriptedDialogs.h"
 #include "TempDatabase.h"
 #include "controls/Choices.h"
@@ -90,11 +92,8 @@ const std::vector<Part> kParts = {
     {"5", 4.0, 451, "Wiesen"},                  // grassland without a single crop
 };
 
-struct ShapeImportFixture : ::testing::Test
+struct ShapeImportFixture : NewDatabaseTest
 {
-    TempDatabase db{TempDatabase::NewDatabase};
-    TADOModConnection &c = db.connection();
-    ScriptedDialogsGuard dialogs;
     QString file = QDir(db.dir()).filePath(QStringLiteral("Antrag_teilflaechen.dbf"));
 
     void SetUp() override
@@ -417,23 +416,17 @@ TEST_F(ShapeImportFixture, rememberedSheetReloadsIdentically)
 TEST(ShapeImportCommandLine, listsUnmappedRowsOrPrintsTheCreatedFields)
 {
     QTemporaryDir dir;
-    auto cli = [&](const QStringList &args) {
-        QProcess p;
-        p.start(QStringLiteral(NIVARO_CLI), QStringList{QStringLiteral("--datadir"), dir.path()} + args);
-        p.waitForFinished(120000);
-        return std::tuple<int, QString, QString>{p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
-                                                 QString::fromUtf8(p.readAllStandardError())};
-    };
-    ASSERT_EQ(std::get<0>(cli({QStringLiteral("betrieb-neu"), QStringLiteral("Hof")})), 0);
-    ASSERT_EQ(std::get<0>(cli({QStringLiteral("jahr-neu"), QStringLiteral("--betrieb"), QStringLiteral("2"),
-                               QStringLiteral("--jahr"), QStringLiteral("2025")})),
+    ASSERT_EQ(cli(dir.path(), {QStringLiteral("betrieb-neu"), QStringLiteral("Hof")}).code, 0);
+    ASSERT_EQ(cli(dir.path(), {QStringLiteral("jahr-neu"), QStringLiteral("--betrieb"), QStringLiteral("2"),
+                               QStringLiteral("--jahr"), QStringLiteral("2025")})
+                  .code,
               0);
     const QStringList import{QStringLiteral("shape-import"), QStringLiteral("--betrieb"), QStringLiteral("2"),
                              QStringLiteral("--jahr"), QStringLiteral("2025")};
 
     const QString mixed = dir.filePath(QStringLiteral("a_teilflaechen.dbf"));
     WriteDbf(mixed, kParts);
-    const auto [code, out, err] = cli(import + QStringList{mixed});
+    const auto [code, out, err] = cli(dir.path(), import + QStringList{mixed});
     EXPECT_EQ(code, 1);
     EXPECT_TRUE(out.isEmpty());
     EXPECT_TRUE(err.contains(
@@ -444,17 +437,18 @@ TEST(ShapeImportCommandLine, listsUnmappedRowsOrPrintsTheCreatedFields)
 
     const QString known = dir.filePath(QStringLiteral("b_teilflaechen.dbf"));
     WriteDbf(known, {kParts[0], kParts[1], kParts[2], kParts[3]});
-    const auto [code2, out2, err2] = cli(import + QStringList{known});
+    const auto [code2, out2, err2] = cli(dir.path(), import + QStringList{known});
     EXPECT_EQ(code2, 0) << err2.toStdString();
     EXPECT_EQ(out2,
               QStringLiteral("Parzelle;Feldblock;Groesse;FA_NR\n1;DEBBLI04000;2.5;224101\n2;DEBBLI04001;3.25;252201\n"
                              "3;DEBBLI04003;1.5;263101\n"));
 
-    EXPECT_EQ(std::get<0>(cli(import + QStringList{dir.filePath(QStringLiteral("fehlt_teilflaechen.dbf"))})), 1);
-    EXPECT_EQ(std::get<0>(cli({QStringLiteral("shape-import"), QStringLiteral("--betrieb"), QStringLiteral("9"),
-                               QStringLiteral("--jahr"), QStringLiteral("2025"), known})),
+    EXPECT_EQ(cli(dir.path(), import + QStringList{dir.filePath(QStringLiteral("fehlt_teilflaechen.dbf"))}).code, 1);
+    EXPECT_EQ(cli(dir.path(), {QStringLiteral("shape-import"), QStringLiteral("--betrieb"), QStringLiteral("9"),
+                               QStringLiteral("--jahr"), QStringLiteral("2025"), known})
+                  .code,
               2);
-    EXPECT_EQ(std::get<0>(cli({QStringLiteral("shape-import"), known})), 2);
+    EXPECT_EQ(cli(dir.path(), {QStringLiteral("shape-import"), known}).code, 2);
 }
 
 TEST_F(ShapeImportFixture, windowReadsRemembersSetsAndCreates)

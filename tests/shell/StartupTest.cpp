@@ -2,6 +2,7 @@
 
 #include "PreviousGeneration.h"
 #include "ScriptedDialogs.h"
+#include "TempDatabase.h"
 #include "setup/DatabaseSetup.h"
 #include "shell/BackupSet.h"
 #include "shell/Shutdown.h"
@@ -33,9 +34,7 @@ void writeVersionFile(const QString &file, int version, int subVersion)
 QStringList dump(const QString &file)
 {
     TADOModConnection c;
-    c.setDatenbankName(file);
-    c.setPWD(DatabasePassword());
-    c.Open();
+    OpenDatabaseFile(c, file);
     QStringList tables, rows;
     SqlStatement list(c.handle(), QStringLiteral("select name from sqlite_master where type = 'table' order by name"));
     while (list.step())
@@ -213,19 +212,10 @@ TEST(Shutdown, twelfthCloseLeavesElevenBackupsTheNewestEqualToTheDatabase)
 }
 
 namespace {
-QByteArray hashOf(const QString &file)
-{
-    QFile f(file);
-    f.open(QIODevice::ReadOnly);
-    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
-}
-
 bool hasFarm(const QString &file, const QString &name)
 {
     TADOModConnection c;
-    c.setDatenbankName(file);
-    c.setPWD(DatabasePassword());
-    c.Open();
+    OpenDatabaseFile(c, file);
     return c.RecordExists(QStringLiteral("Betriebe"), QString(), QStringLiteral("Betriebsname = :n"),
                           {{QStringLiteral(":n"), name}});
 }
@@ -250,9 +240,7 @@ TEST(Startup, damageIsFoundAtStartAndTheNewestSoundBackupComesBack)
     EXPECT_FALSE(ProbeDatabaseVersion(folder).uncleanShutdown);
     {
         TADOModConnection c;
-        c.setDatenbankName(folder.database());
-        c.setPWD(DatabasePassword());
-        c.Open();
+        OpenDatabaseFile(c, folder.database());
         c.Execute(QStringLiteral("update Merk set Geoeffnet = datetime('now', 'localtime', '+1 minute')"));
         c.Execute(QStringLiteral("insert into Betriebe (Betriebsname) values ('Neu')"));
     }
@@ -266,7 +254,7 @@ TEST(Startup, damageIsFoundAtStartAndTheNewestSoundBackupComesBack)
         f.seek(f.size() / 2 + 100);
         f.putChar(char(byte ^ 0x10));
     }
-    const QByteArray damaged = hashOf(folder.database());
+    const QByteArray damaged = FileHash(folder.database());
     EXPECT_EQ(ProbeDatabaseVersion(folder).status, VersionProbe::Status::Damaged);
 
     {
@@ -280,7 +268,7 @@ TEST(Startup, damageIsFoundAtStartAndTheNewestSoundBackupComesBack)
         EXPECT_TRUE(question.contains(QStringLiteral("beschädigt"))) << question.toStdString();
         EXPECT_TRUE(question.contains(QStringLiteral("Sicherung Nr. 1 vom"))) << question.toStdString();
         EXPECT_TRUE(question.contains(QStringLiteral("Die Datei selbst wird in keinem Fall verändert.")));
-        EXPECT_EQ(hashOf(folder.database()), damaged);
+        EXPECT_EQ(FileHash(folder.database()), damaged);
         EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("*unlesbar*")}), QStringList());
     }
     ScriptedDialogsGuard dialogs;
@@ -288,7 +276,7 @@ TEST(Startup, damageIsFoundAtStartAndTheNewestSoundBackupComesBack)
     TADOModConnection c;
     StartupSequence startup(folder, c, {nullptr, [](TADOModConnection &con) { AcceptDisclaimer(con); }});
     ASSERT_TRUE(startup.Run()) << dialogs->texts().join(QLatin1Char('\n')).toStdString();
-    EXPECT_EQ(hashOf(startup.keptAside()), damaged) << "the damaged file is kept as it was";
+    EXPECT_EQ(FileHash(startup.keptAside()), damaged) << "the damaged file is kept as it was";
     EXPECT_TRUE(dialogs->texts().last().contains(QStringLiteral("Die Sicherung Nr. 1 wurde wiederhergestellt")));
     c.Close();
     EXPECT_EQ(CheckDatabaseFile(folder.database(), true), QString());
@@ -336,9 +324,7 @@ TEST(Startup, onlyARunThatDidNotEndNormallyLeadsToTheFullCheck)
         DatabaseSetup::CreateNewDatabase(folder.database());
         {
             TADOModConnection c;
-            c.setDatenbankName(folder.database());
-            c.setPWD(DatabasePassword());
-            c.Open();
+            OpenDatabaseFile(c, folder.database());
             c.Execute(QStringLiteral(
                 "update Merk set Geoeffnet = '2026-01-01 08:00:00', Geschlossen = '2026-01-01 09:00:00'"));
         }
@@ -379,11 +365,7 @@ TEST(Startup, compactionMovesOldFilesToLargerPagesKeepingEveryRow)
         QTemporaryDir dir;
         ProgramFolder folder{dir.path()};
         DatabaseSetup::CreateNewDatabase(folder.database());
-        auto open = [&folder](TADOModConnection &c) {
-            c.setDatenbankName(folder.database());
-            c.setPWD(DatabasePassword());
-            c.Open();
-        };
+        auto open = [&folder](TADOModConnection &c) { OpenDatabaseFile(c, folder.database()); };
         {
             TADOModConnection c;
             open(c);

@@ -100,9 +100,7 @@ TEST(Connection, secondProcessIsRefusedWhileTheFileIsOpenExclusively)
         int code = 0;
         try {
             TADOModConnection second;
-            second.setDatenbankName(db.fileName());
-            second.setPWD(DatabasePassword());
-            second.Open();
+            OpenDatabaseFile(second, db.fileName());
             second.ScalarValue(QStringLiteral("select count(*) from Betriebe"));
             code = 1;
         } catch (const EDatabaseError &e) {
@@ -161,9 +159,7 @@ TEST(DatabaseFile, compactAndBackupKeepTheData)
         << "no working copy stays behind";
     for (const QString &file : {db.fileName(), backup}) {
         TADOModConnection check;
-        check.setDatenbankName(file);
-        check.setPWD(DatabasePassword());
-        check.Open();
+        OpenDatabaseFile(check, file);
         EXPECT_EQ(check.ScalarValue(QStringLiteral("select count(*) from Betriebe")).toInt(), 50) << file.toStdString();
     }
 }
@@ -240,9 +236,7 @@ namespace {
 QString journalModeOf(const QString &file)
 {
     TADOModConnection c;
-    c.setDatenbankName(file);
-    c.setPWD(DatabasePassword());
-    c.Open();
+    OpenDatabaseFile(c, file);
     return c.ScalarValue(QStringLiteral("PRAGMA journal_mode")).toString();
 }
 } // namespace
@@ -273,9 +267,7 @@ TEST(Connection, writeAheadLogKeepsEveryCommitAndLeavesAnOrdinaryFile)
     ASSERT_TRUE(QFile::copy(file + QStringLiteral("-wal"), crashed + QStringLiteral("-wal")));
     {
         TADOModConnection after;
-        after.setDatenbankName(crashed);
-        after.setPWD(DatabasePassword());
-        after.Open();
+        OpenDatabaseFile(after, crashed);
         EXPECT_EQ(
             after.ScalarValue(QStringLiteral("select count(*) from Betriebe where Betriebsname = 'Hof Log'")).toInt(),
             1);
@@ -290,9 +282,7 @@ TEST(Connection, writeAheadLogKeepsEveryCommitAndLeavesAnOrdinaryFile)
     for (const QString &f : {file, backup}) {
         EXPECT_EQ(journalModeOf(f), QStringLiteral("delete")) << f.toStdString();
         TADOModConnection check;
-        check.setDatenbankName(f);
-        check.setPWD(DatabasePassword());
-        check.Open();
+        OpenDatabaseFile(check, f);
         EXPECT_EQ(
             check.ScalarValue(QStringLiteral("select count(*) from Betriebe where Betriebsname = 'Hof Log'")).toInt(),
             1);

@@ -19,3 +19,13 @@ inline CliResult cli(const QString &dir, const QStringList &args, int timeoutMs 
     p.waitForFinished(timeoutMs);
     return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
 }
+
+// Farm 2 "Hof" with the year 2024 in the data folder, made with the program's own commands; true when
+// both commands ended with 0.
+inline bool NewFarmYearByCli(const QString &dir)
+{
+    return cli(dir, {QStringLiteral("betrieb-neu"), QStringLiteral("Hof")}).code == 0 &&
+           cli(dir, {QStringLiteral("jahr-neu"), QStringLiteral("--betrieb"), QStringLiteral("2"),
+                     QStringLiteral("--jahr"), QStringLiteral("2024")})
+                   .code == 0;
+}

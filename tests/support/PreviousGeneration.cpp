@@ -1,5 +1,6 @@
 #include "PreviousGeneration.h"
 
+#include "TempDatabase.h"
 #include "setup/DatabaseSetup.h"
 #include "store/DatabaseFile.h"
 #include "store/DatabaseSettings.h"
@@ -35,9 +36,7 @@ void MoveToOldPageSize(const QString &file)
     QFile(old).open(QIODevice::WriteOnly); // the connection attaches existing files only
     {
         TADOModConnection c;
-        c.setDatenbankName(file);
-        c.setPWD(DatabasePassword());
-        c.Open();
+        OpenDatabaseFile(c, file);
         c.Execute(QStringLiteral("ATTACH DATABASE :file AS alt KEY :key"),
                   {{QStringLiteral(":file"), old}, {QStringLiteral(":key"), DatabasePassword()}});
         c.Execute(QStringLiteral("PRAGMA alt.cipher_page_size = %1").arg(kOldPageSize));

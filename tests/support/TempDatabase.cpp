@@ -4,6 +4,7 @@
 #include "store/DatabaseSettings.h"
 #include "store/Schema.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 
 QString TemplateDatabaseFile()
@@ -37,7 +38,20 @@ TempDatabase::TempDatabase(Content content)
 {
     m_file = m_dir.path() + QStringLiteral("/Nivaro2021.mdb");
     QFile::copy(content == NewDatabase ? NewDatabaseTemplateFile() : TemplateDatabaseFile(), m_file);
-    m_connection.setDatenbankName(m_file);
-    m_connection.setPWD(DatabasePassword());
-    m_connection.Open();
+    OpenDatabaseFile(m_connection, m_file);
+}
+
+void OpenDatabaseFile(TADOModConnection &c, const QString &file)
+{
+    c.setDatenbankName(file);
+    c.setPWD(DatabasePassword());
+    c.Open();
+}
+
+QByteArray FileHash(const QString &file)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
 }

@@ -25,6 +25,13 @@ private:
     TADOModConnection m_connection;
 };
 
+// Opens the database file with the program's key, as the program opens it.
+void OpenDatabaseFile(TADOModConnection &c, const QString &file);
+
+// SHA-256 of a file's bytes, to show that a database file stayed as it was; empty when the file cannot
+// be read.
+QByteArray FileHash(const QString &file);
+
 // Paths of the shared template databases (created on first use).
 QString TemplateDatabaseFile();
 QString NewDatabaseTemplateFile();
