@@ -1,10 +1,14 @@
 #include "shell/FarmYear.h"
 
+#include "masterdata/FarmMasterData.h"
 #include "rules/OrdinanceRules.h"
 #include "store/DatabaseError.h"
+#include "store/Dialogs.h"
+#include "store/TADODataSetMod.h"
 #include "store/TADOModConnection.h"
 #include "store/TextHelpers.h"
 
+#include <QDate>
 #include <cmath>
 
 QString FarmListQuery()
@@ -56,14 +60,6 @@ QString OwnOrganicFertilizersMessage()
                           "Nverf-Gehalt versehen.\nNicht mehr relevante alte eigene organische Dünger können auch "
                           "gelöscht werden.");
 }
-
-#include "masterdata/FarmMasterData.h"
-#include "store/DatabaseError.h"
-#include "store/Dialogs.h"
-#include "store/TADODataSetMod.h"
-
-#include <QDate>
-#include <cmath>
 
 bool EuNumberKeyAllowed(QChar c, int currentLength)
 {

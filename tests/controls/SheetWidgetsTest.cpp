@@ -1,9 +1,12 @@
 #include "Screenshots.h"
 #include "ScriptedDialogs.h"
+#include "WindowChecks.h"
 #include "controls/Choices.h"
 #include "controls/Edits.h"
 #include "controls/TBlattDruckenForm.h"
+#include "controls/TCalkForm.h"
 #include "controls/TConvertMDBForm.h"
+#include "controls/TDateAuswahlForm.h"
 #include "controls/THF1Book.h"
 #include "store/TADOModConnection.h"
 
@@ -536,12 +539,6 @@ TEST(TBlattDruckenForm, PrintsTheChosenPagesIntoPdf)
     EXPECT_EQ(empty.ShowPrintWindow(false), 0);
     EXPECT_EQ(dialogs->texts(), QStringList{QStringLiteral("keine druckbaren Daten vorhanden")});
 }
-
-#include "WindowChecks.h"
-#include "controls/TCalkForm.h"
-#include "controls/TDateAuswahlForm.h"
-
-#include <QApplication>
 
 // The windows of the control library at 1024 x 768: every caption whole, every list opens on a click and
 // changes nothing.

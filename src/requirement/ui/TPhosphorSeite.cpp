@@ -3,7 +3,6 @@
 #include "controls/Choices.h"
 #include "controls/DBEdits.h"
 #include "controls/Edits.h"
-#include "controls/FlowLayout.h"
 #include "controls/Panels.h"
 #include "controls/TDBGridMod.h"
 #include "requirement/FieldsAndCrops.h"
@@ -11,10 +10,8 @@
 #include "requirement/RuleCommands.h"
 #include "requirement/ui/PageEventAction.h"
 #include "requirement/ui/PanelRows.h"
-#include "requirement/ui/RequirementExportActions.h"
 #include "rules/OrdinanceRules.h"
 #include "store/Dialogs.h"
-#include "store/SqlStatement.h"
 #include "store/TADOModConnection.h"
 #include "store/TextHelpers.h"
 
