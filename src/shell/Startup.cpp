@@ -16,10 +16,12 @@
 #include "store/Win1252.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSysInfo>
 #include <sqlite3.h>
+#include <utility>
 
 namespace {
 // Reads the version numbers over c, which opens the file the start-up would use.
@@ -128,8 +130,58 @@ VersionAction ActionForVersion(int version, int subVersion)
     return VersionAction::None;
 }
 
+StartupProbe::StartupProbe(const ProgramFolder &folder)
+    : m_folder(folder), m_connection(std::make_unique<TADOModConnection>())
+{
+}
+
+StartupProbe::~StartupProbe()
+{
+    if (m_worker.joinable())
+        m_worker.join();
+}
+
+void StartupProbe::Begin()
+{
+    if (!m_worker.joinable() && !m_finished)
+        m_worker = std::thread([this] { run(); });
+}
+
+void StartupProbe::run()
+{
+    try {
+        QDir().mkpath(m_folder.path);
+        auto lock = std::make_unique<FolderLock>(m_folder.path);
+        if (lock->acquire(5000)) {
+            m_lock = std::move(lock);
+            RemoveLeftovers(m_folder, &m_keptLogs);
+            // The probe opens the file on the connection the program goes on with when nothing is
+            // to be done, so that the key is derived once per start.
+            m_probe = ProbeDatabaseVersion(m_folder, *m_connection);
+        }
+    } catch (...) {
+        m_error = std::current_exception();
+    }
+}
+
+void StartupProbe::finish()
+{
+    if (m_worker.joinable())
+        m_worker.join();
+    else if (!m_finished)
+        run();
+    m_finished = true;
+    if (m_error)
+        std::rethrow_exception(std::exchange(m_error, nullptr));
+}
+
 StartupSequence::StartupSequence(const ProgramFolder &folder, TADOModConnection &connection, StartupHooks hooks)
     : m_folder(folder), m_connection(connection), m_hooks(std::move(hooks))
+{
+}
+
+StartupSequence::StartupSequence(std::unique_ptr<StartupProbe> ahead, TADOModConnection &connection, StartupHooks hooks)
+    : m_folder(ahead->m_folder), m_connection(connection), m_hooks(std::move(hooks)), m_ahead(std::move(ahead))
 {
 }
 
@@ -250,21 +302,20 @@ bool StartupSequence::PrepareDatabase()
         ShowInfo(QStringLiteral("Fehler: Datenbank ist connected"));
         return false;
     }
-    QDir().mkpath(m_folder.path);
-    m_lock = std::make_unique<FolderLock>(m_folder.path);
-    if (!m_lock->acquire(5000)) {
+    const std::unique_ptr<StartupProbe> ahead = m_ahead ? std::move(m_ahead) : std::make_unique<StartupProbe>(m_folder);
+    ahead->finish();
+    if (!ahead->m_lock) {
         ShowInfo(DatabaseInUseText(m_folder.database()));
         return false;
     }
-    QStringList keptLogs;
-    RemoveLeftovers(m_folder, &keptLogs);
-    if (!keptLogs.isEmpty())
-        ShowInfo(KeptLogsText(keptLogs));
-    // The probe opens the file on the working connection, which stays open when nothing is to be done,
-    // so that the key is derived once per start.
-    const VersionProbe probe = ProbeDatabaseVersion(m_folder, m_connection);
-    if (ActionForVersion(probe.version, probe.subVersion) != VersionAction::None)
-        m_connection.Close();
+    m_lock = std::move(ahead->m_lock);
+    if (!ahead->m_keptLogs.isEmpty())
+        ShowInfo(KeptLogsText(ahead->m_keptLogs));
+    const VersionProbe probe = ahead->m_probe;
+    // The working connection goes on with the file the probe left open when nothing is to be done.
+    if (ahead->m_connection->Connected() && ActionForVersion(probe.version, probe.subVersion) == VersionAction::None)
+        m_connection.Adopt(*ahead->m_connection);
+    ahead->m_connection->Close();
     bool ok = false;
     switch (probe.status) {
     case VersionProbe::Status::InUse:

@@ -4,8 +4,11 @@
 #include "shell/ProgramFolder.h"
 
 #include <QString>
+#include <QStringList>
+#include <exception>
 #include <functional>
 #include <memory>
+#include <thread>
 
 class FolderLock;
 class TADOModConnection;
@@ -49,10 +52,45 @@ struct StartupHooks
     std::function<void(TADOModConnection &)> disclaimer;
 };
 
+// The first steps of the start-up: the folder lock, the removal of working files of interrupted runs
+// and the version probe. Opening the file (the key derivation) is most of a start's wait, so the
+// program begins these steps on a worker thread while it builds its window; StartupSequence takes
+// the outcome over and shows what is to be shown. Nothing here shows a message.
+class StartupProbe
+{
+public:
+    explicit StartupProbe(const ProgramFolder &folder);
+    // Waits for the worker; releases the lock and the file when nobody took them over.
+    ~StartupProbe();
+    StartupProbe(const StartupProbe &) = delete;
+    StartupProbe &operator=(const StartupProbe &) = delete;
+
+    // Runs the steps on a worker thread.
+    void Begin();
+
+private:
+    friend class StartupSequence;
+    void run();
+    // Waits for the worker to finish (at once when it was not begun: the steps then run here);
+    // passes on what the steps threw.
+    void finish();
+
+    ProgramFolder m_folder;
+    std::thread m_worker;
+    bool m_finished = false;
+    std::exception_ptr m_error;
+    std::unique_ptr<FolderLock> m_lock;
+    QStringList m_keptLogs;
+    VersionProbe m_probe;
+    std::unique_ptr<TADOModConnection> m_connection;
+};
+
 class StartupSequence
 {
 public:
     StartupSequence(const ProgramFolder &folder, TADOModConnection &connection, StartupHooks hooks = {});
+    // The same, taking over the first steps begun ahead for the same folder.
+    StartupSequence(std::unique_ptr<StartupProbe> ahead, TADOModConnection &connection, StartupHooks hooks = {});
     ~StartupSequence();
 
     // Steps 4 to 6: probe, create / take over / upgrade, folders. false ends the program (the
@@ -80,6 +118,7 @@ private:
     ProgramFolder m_folder;
     TADOModConnection &m_connection;
     StartupHooks m_hooks;
+    std::unique_ptr<StartupProbe> m_ahead;
     bool m_tookOver = false;
     QString m_keptAside;
     std::unique_ptr<FolderLock> m_lock;

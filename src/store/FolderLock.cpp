@@ -9,6 +9,7 @@
 #include <QThread>
 #include <fcntl.h>
 #include <map>
+#include <mutex>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -18,6 +19,13 @@ struct Held
     int fd = -1;
     int count = 0;
 };
+
+// The start-up takes its lock on a worker thread: the table of held locks is guarded.
+std::recursive_mutex &locksGuard()
+{
+    static std::recursive_mutex guard;
+    return guard;
+}
 
 std::map<QString, Held> &heldLocks()
 {
@@ -43,6 +51,7 @@ FolderLock::~FolderLock()
 
 bool FolderLock::acquire(int waitMs)
 {
+    const std::lock_guard<std::recursive_mutex> guard(locksGuard());
     if (m_held)
         return true;
     Held &held = heldLocks()[m_folder];
@@ -74,6 +83,7 @@ bool FolderLock::acquire(int waitMs)
 
 void FolderLock::release()
 {
+    const std::lock_guard<std::recursive_mutex> guard(locksGuard());
     if (!m_held)
         return;
     m_held = false;

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <set>
 #include <sqlite3.h>
+#include <utility>
 
 QString DatabaseInUseText(const QString &file)
 {
@@ -273,6 +274,25 @@ void TADOModConnection::openFile(bool create)
     m_unsynced = false;
     if (m_exclusive && m_writeAheadLog)
         sqlite3_commit_hook(db, &noteCommit, &m_unsynced);
+}
+
+void TADOModConnection::Adopt(TADOModConnection &other)
+{
+    if (&other == this)
+        return;
+    Close();
+    m_file = other.m_file;
+    m_password = other.m_password;
+    m_exclusive = other.m_exclusive;
+    m_writeAheadLog = other.m_writeAheadLog;
+    m_unsynced = other.m_unsynced;
+    m_db = std::exchange(other.m_db, nullptr);
+    other.m_unsynced = false;
+    // The commit hook notes into the connection object, so it moves along.
+    if (m_db && sqlite3_commit_hook(m_db, nullptr, nullptr))
+        sqlite3_commit_hook(m_db, &noteCommit, &m_unsynced);
+    if (stampedOnClose().erase(&other) > 0)
+        stampedOnClose().insert(this);
 }
 
 void TADOModConnection::SyncCommitted()

@@ -46,6 +46,9 @@ public:
     // Creates a new file (the name must not exist yet) and opens it.
     void OpenNew();
     void Close();
+    // Goes on with the file other has open (opened on another thread, say), with its settings; other
+    // is closed afterwards without the file being touched. This connection is closed first.
+    void Adopt(TADOModConnection &other);
     bool Connected() const { return m_db != nullptr; }
     sqlite3 *handle() const { return m_db; }
 

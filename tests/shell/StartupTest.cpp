@@ -16,6 +16,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <memory>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -183,6 +184,35 @@ TEST(Startup, secondInstanceIsRefusedAndTheFirstKeepsWorking)
     EXPECT_TRUE(message.contains(QStringLiteral("bereits von einem anderen Programm geöffnet")))
         << message.toStdString();
     EXPECT_TRUE(first.ExecSQL(QStringLiteral("insert into Betriebe (Betriebsname) values ('Hof')")));
+}
+
+// The program begins the first steps on a worker thread while its window is built: the working
+// connection goes on with the file opened there, notes its commits and stamps its close.
+TEST(Startup, stepsBegunAheadHandTheOpenFileOver)
+{
+    QTemporaryDir dir;
+    ProgramFolder folder{dir.path()};
+    {
+        TADOModConnection c;
+        StartupSequence first(folder, c, {nullptr, [](TADOModConnection &con) { AcceptDisclaimer(con); }});
+        ASSERT_TRUE(first.Run());
+    }
+    ASSERT_FALSE(ProbeDatabaseVersion(folder).uncleanShutdown);
+    ScriptedDialogsGuard dialogs;
+    TADOModConnection c;
+    {
+        auto ahead = std::make_unique<StartupProbe>(folder);
+        ahead->Begin();
+        StartupSequence startup(std::move(ahead), c);
+        ASSERT_TRUE(startup.Run());
+    }
+    EXPECT_TRUE(dialogs->shown().empty());
+    EXPECT_TRUE(c.exclusive());
+    EXPECT_EQ(c.DatenbankName(), folder.database());
+    ASSERT_TRUE(c.ExecSQL(QStringLiteral("insert into Betriebe (Betriebsname) values ('Hof')")));
+    EXPECT_TRUE(c.hasUnsyncedCommits());
+    c.Close();
+    EXPECT_FALSE(ProbeDatabaseVersion(folder).uncleanShutdown);
 }
 
 TEST(Shutdown, twelfthCloseLeavesElevenBackupsTheNewestEqualToTheDatabase)

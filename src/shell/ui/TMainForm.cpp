@@ -54,8 +54,11 @@ const char *const kNeedYear = "Bitte erst ein Düngejahr anlegen.";
 } // namespace
 
 TMainForm::TMainForm(const ProgramFolder &folder, QWidget *parent)
-    : QMainWindow(parent), m_folder(folder), m_dsBetriebe(&m_conDaten), m_dsJahr(&m_conDaten)
+    : QMainWindow(parent), m_folder(folder), m_startupAhead(std::make_unique<StartupProbe>(folder)),
+      m_dsBetriebe(&m_conDaten), m_dsJahr(&m_conDaten)
 {
+    // The database file is opened while the window is built (see StartUp).
+    m_startupAhead->Begin();
     setWindowTitle(MainWindowCaption(false, QString(), 0));
     m_disclaimerHook = [this](TADOModConnection &connection) {
         TDisclaimerForm form(connection, this);
@@ -324,7 +327,8 @@ bool TMainForm::StartUp()
         }
     };
     hooks.disclaimer = m_disclaimerHook;
-    StartupSequence startup(m_folder, m_conDaten, hooks);
+    StartupSequence startup(m_startupAhead ? std::move(m_startupAhead) : std::make_unique<StartupProbe>(m_folder),
+                            m_conDaten, hooks);
     if (!startup.Run())
         return false;
     m_started = true;

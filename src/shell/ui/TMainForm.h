@@ -10,6 +10,7 @@
 #include <QMainWindow>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -128,6 +129,7 @@ private:
     void shutDown();
 
     ProgramFolder m_folder;
+    std::unique_ptr<StartupProbe> m_startupAhead;
     TADOModConnection m_conDaten;
     TADODataSetMod m_dsBetriebe;
     TADODataSetMod m_dsJahr;
