@@ -167,10 +167,11 @@ void copyCropCodesToFields(TADOModConnection &c, const QString &fieldCondition, 
 // Step 4: fields marked "ohne Düngung" have no requirement (all farms).
 void clearUnfertilized(TADOModConnection &c)
 {
-    c.ExecSQLQuiet(
-        QStringLiteral("UPDATE Anbau SET Duengebedarf = NULL WHERE Duengebedarf IS NOT NULL AND EXISTS (SELECT 1 "
-                       "FROM Schlag S WHERE S.BetriebsNr = Anbau.BetriebsNr AND S.Jahr = Anbau.Jahr AND "
-                       "S.Parzelle = Anbau.Parzelle AND IFNULL(S.KeineDuengung, 0) <> 0)"));
+    // Found from the marked fields (their own index, read first), not by reading every crop of every year.
+    c.ExecSQLQuiet(QStringLiteral(
+        "UPDATE Anbau SET Duengebedarf = NULL WHERE rowid IN (SELECT A.rowid FROM Schlag S CROSS JOIN Anbau A ON "
+        "A.BetriebsNr = S.BetriebsNr AND A.Jahr = S.Jahr AND A.Parzelle = S.Parzelle WHERE "
+        "IFNULL(S.KeineDuengung, 0) <> 0 AND A.Duengebedarf IS NOT NULL)"));
 }
 
 } // namespace
