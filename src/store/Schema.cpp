@@ -472,7 +472,9 @@ void CreateIndexes(TADOModConnection &connection, const QString &table)
         {"Schlag", "OhneDuengung", "BetriebsNr, Jahr, Parzelle", "IFNULL(KeineDuengung, 0) <> 0"},
         // Every start sets values of listed crop keys in every farm's copy.
         {"S_KulturenNP", "Nummer", "FA_NR"},
-        {"S_Orte", "Suche", "OrtsteilNr"}};
+        {"S_Orte", "Suche", "OrtsteilNr"},
+        // Every calculation looks up the catch crop of each crop.
+        {"S_Zwifru", "ID", "ID"}};
     for (const IndexDef &i : indexes)
         if (table.compare(QLatin1String(i.table), Qt::CaseInsensitive) == 0)
             connection.ExecSQLQuiet(
