@@ -2,6 +2,10 @@
 // organic records of the year before) at 1,000, 5,000 and 20,000 fields, on a connection opened as the
 // program opens it, against one plain UPDATE of the same crop rows. Every repetition is reported; the
 // cost per crop should stay flat from 1,000 to 20,000 fields.
+//
+// Each repetition runs in a process of its own (opening the database, calculating the year once, then
+// the plain UPDATE), so that its peak memory is that of one program working on one file of that size
+// and not of all sizes measured before it.
 #include "BenchDatabases.h"
 #include "BenchMain.h"
 #include "requirement/NitrogenRequirement.h"
@@ -10,60 +14,97 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <benchmark/benchmark.h>
-#include <map>
+#include <cstdio>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
-struct Fixture
+struct Run
 {
-    BenchFolder folder;
-    TADOModConnection &c;
+    bool ok = false;
     int crops = 0;
-    explicit Fixture(int fields) : folder(FarmYearDatabase(fields)), c(folder.open())
-    {
-        crops = c.ScalarValue(QStringLiteral("SELECT count(*) FROM Anbau WHERE BetriebsNr = 2 AND Jahr = 2024 AND "
-                                             "FruchtNr >= 1"))
-                    .toInt();
-    }
+    double cpu = 0, wall = 0, plainCpu = 0, plainWall = 0, peakMB = 0;
 };
 
-Fixture &fixture(int fields)
+// Opens a copy of the database of `fields` fields, calculates its year and then runs the plain UPDATE.
+Run measure(const QString &database)
 {
-    static std::map<int, std::unique_ptr<Fixture>> fixtures;
-    auto &f = fixtures[fields];
-    if (!f)
-        f = std::make_unique<Fixture>(fields);
-    return *f;
+    Run run;
+    BenchFolder folder(database);
+    TADOModConnection &c = folder.open();
+    run.crops = c.ScalarValue(QStringLiteral("SELECT count(*) FROM Anbau WHERE BetriebsNr = 2 AND Jahr = 2024 AND "
+                                             "FruchtNr >= 1"))
+                    .toInt();
+    QElapsedTimer t;
+    t.start();
+    double before = ProcessCpuSeconds();
+    const NitrogenRequirement::YearResult r = NitrogenRequirement::CalculateYear(c, 2, 2024);
+    benchmark::DoNotOptimize(r.computed);
+    run.cpu = ProcessCpuSeconds() - before;
+    run.wall = t.nsecsElapsed() / 1e9;
+    t.restart();
+    before = ProcessCpuSeconds();
+    c.Execute(QStringLiteral(
+        "UPDATE Anbau SET Duengebedarf = IFNULL(Duengebedarf, 0) + 0 WHERE BetriebsNr = 2 AND Jahr = 2024"));
+    run.plainCpu = ProcessCpuSeconds() - before;
+    run.plainWall = t.nsecsElapsed() / 1e9;
+    run.peakMB = PeakResidentMB();
+    run.ok = r.computed > 0;
+    c.Close();
+    return run;
+}
+
+// measure() in a child process; the result comes back through a pipe.
+Run inChild(const QString &database)
+{
+    int fds[2];
+    if (pipe(fds) != 0)
+        return Run{};
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        ::close(fds[0]);
+        Run run;
+        try {
+            run = measure(database);
+        } catch (...) {
+        }
+        const bool written = ::write(fds[1], &run, sizeof run) == sizeof run;
+        _exit(written ? 0 : 2);
+    }
+    ::close(fds[1]);
+    Run run;
+    if (pid < 0 || ::read(fds[0], &run, sizeof run) != sizeof run)
+        run = Run{};
+    ::close(fds[0]);
+    if (pid > 0)
+        waitpid(pid, nullptr, 0);
+    return run;
 }
 } // namespace
 
 static void BM_Berechnen(benchmark::State &state)
 {
-    Fixture &f = fixture(int(state.range(0)));
-    double cpu = 0, wall = 0, plainCpu = 0, plainWall = 0;
+    // Generated (or found in the cache) before any child starts, so that no child builds it.
+    const QString database = FarmYearDatabase(int(state.range(0)));
+    Run run;
     for (auto _ : state) {
-        QElapsedTimer t;
-        t.start();
-        double before = ProcessCpuSeconds();
-        const NitrogenRequirement::YearResult r = NitrogenRequirement::CalculateYear(f.c, 2, 2024);
-        benchmark::DoNotOptimize(r.computed);
-        cpu = ProcessCpuSeconds() - before;
-        wall = t.nsecsElapsed() / 1e9;
-        state.SetIterationTime(wall);
-        t.restart();
-        before = ProcessCpuSeconds();
-        f.c.Execute(QStringLiteral(
-            "UPDATE Anbau SET Duengebedarf = IFNULL(Duengebedarf, 0) + 0 WHERE BetriebsNr = 2 AND Jahr = 2024"));
-        plainCpu = ProcessCpuSeconds() - before;
-        plainWall = t.nsecsElapsed() / 1e9;
+        run = inChild(database);
+        if (!run.ok) {
+            state.SkipWithError("the calculation failed");
+            return;
+        }
+        state.SetIterationTime(run.wall);
     }
-    state.counters["crops"] = f.crops;
-    state.counters["cpu_s"] = cpu;
-    state.counters["cpu_us_per_crop"] = cpu * 1e6 / f.crops;
-    state.counters["wall_us_per_crop"] = wall * 1e6 / f.crops;
-    state.counters["plain_cpu_s"] = plainCpu;
-    state.counters["ratio_cpu"] = plainCpu > 0 ? cpu / plainCpu : 0;
-    state.counters["ratio_wall"] = plainWall > 0 ? wall / plainWall : 0;
-    state.counters["peak_MB"] = PeakResidentMB();
+    state.counters["crops"] = run.crops;
+    state.counters["cpu_s"] = run.cpu;
+    state.counters["cpu_us_per_crop"] = run.cpu * 1e6 / run.crops;
+    state.counters["wall_us_per_crop"] = run.wall * 1e6 / run.crops;
+    state.counters["plain_cpu_s"] = run.plainCpu;
+    state.counters["ratio_cpu"] = run.plainCpu > 0 ? run.cpu / run.plainCpu : 0;
+    state.counters["ratio_wall"] = run.plainWall > 0 ? run.wall / run.plainWall : 0;
+    // Peak resident memory of the process that opened the file and calculated the year.
+    state.counters["peak_MB"] = run.peakMB;
 }
 BENCHMARK(BM_Berechnen)->Apply(OnEachFarmSize);
 

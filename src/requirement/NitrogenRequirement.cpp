@@ -14,6 +14,7 @@
 #include <QHash>
 #include <cmath>
 #include <memory>
+#include <vector>
 
 namespace NitrogenRequirement {
 
@@ -166,10 +167,11 @@ void copyCropCodesToFields(TADOModConnection &c, const QString &fieldCondition, 
 // Step 4: fields marked "ohne Düngung" have no requirement (all farms).
 void clearUnfertilized(TADOModConnection &c)
 {
-    c.ExecSQLQuiet(
-        QStringLiteral("UPDATE Anbau SET Duengebedarf = NULL WHERE Duengebedarf IS NOT NULL AND EXISTS (SELECT 1 "
-                       "FROM Schlag S WHERE S.BetriebsNr = Anbau.BetriebsNr AND S.Jahr = Anbau.Jahr AND "
-                       "S.Parzelle = Anbau.Parzelle AND IFNULL(S.KeineDuengung, 0) <> 0)"));
+    // Found from the marked fields (their own index, read first), not by reading every crop of every year.
+    c.ExecSQLQuiet(QStringLiteral(
+        "UPDATE Anbau SET Duengebedarf = NULL WHERE rowid IN (SELECT A.rowid FROM Schlag S CROSS JOIN Anbau A ON "
+        "A.BetriebsNr = S.BetriebsNr AND A.Jahr = S.Jahr AND A.Parzelle = S.Parzelle WHERE "
+        "IFNULL(S.KeineDuengung, 0) <> 0 AND A.Duengebedarf IS NOT NULL)"));
 }
 
 } // namespace
@@ -235,7 +237,16 @@ YearResult CalculateYear(TADOModConnection &c, int farm, int year)
     const SqlParams fy{{QStringLiteral(":f"), farm}, {QStringLiteral(":j"), year}};
     copyCropCodesToFields(c, QStringLiteral("Schlag.BetriebsNr = :f AND Schlag.Jahr = :j"), fy);
 
-    QList<Row> crops;
+    // The year's crops are read once and checked as they are read; of each only its keys and the outcome of
+    // its checks are kept, not its values.
+    struct CheckedCrop
+    {
+        int id;
+        int field;
+        int number;
+        Result check;
+    };
+    std::vector<CheckedCrop> crops;
     {
         SqlStatement stmt(c.handle(), QString::fromLatin1(kCropChecks) +
                                           QStringLiteral("WHERE A.BetriebsNr = :f AND A.Jahr = :j AND A.FruchtNr >= 1 "
@@ -245,21 +256,23 @@ YearResult CalculateYear(TADOModConnection &c, int farm, int year)
         while (stmt.step()) {
             if (!columns)
                 columns = Row::columnsOf(stmt);
-            crops << Row(columns, stmt);
+            const Row r(columns, stmt);
+            crops.push_back(CheckedCrop{r.value(QStringLiteral("ID")).toInt(),
+                                        r.value(QStringLiteral("Parzelle")).toInt(),
+                                        r.value(QStringLiteral("FruchtNr")).toInt(), checkBeforeRules(r)});
         }
     }
-    if (crops.isEmpty())
+    if (crops.empty())
         return out;
 
     // Missing inputs stop a crop before anything of it changes; the others see step 4 first.
     QList<int> untouched;
     QList<int> eligible;
     QHash<int, Result> stops;
-    for (const Row &r : crops) {
-        const int id = r.value(QStringLiteral("ID")).toInt();
-        if (lacksInput(r)) {
-            stops.insert(id, checkBeforeRules(r));
-            untouched << id;
+    for (const CheckedCrop &crop : crops) {
+        if (crop.check.outcome == Outcome::MissingInput) {
+            stops.insert(crop.id, crop.check);
+            untouched << crop.id;
         }
     }
     // Every crop of the year that is not calculated keeps its row as it is; the crops without
@@ -281,15 +294,15 @@ YearResult CalculateYear(TADOModConnection &c, int farm, int year)
     kept.keep(others);
     clearUnfertilized(c);
     QList<int> stoppedLater;
-    for (const Row &r : crops) {
-        const int id = r.value(QStringLiteral("ID")).toInt();
-        if (stops.contains(id))
+    // Step 4 changes nothing the checks read.
+    for (const CheckedCrop &crop : crops) {
+        if (stops.contains(crop.id))
             continue;
-        if (Result stop = checkBeforeRules(r); stop.outcome != Outcome::Computed) {
-            stops.insert(id, stop);
-            stoppedLater << id;
+        if (crop.check.outcome != Outcome::Computed) {
+            stops.insert(crop.id, crop.check);
+            stoppedLater << crop.id;
         } else {
-            eligible << id;
+            eligible << crop.id;
         }
     }
     // Step 4 already gave these rows their final state.
@@ -319,12 +332,9 @@ YearResult CalculateYear(TADOModConnection &c, int farm, int year)
         clearUnfertilized(c);
     tx.commit();
 
-    for (const Row &r : crops) {
-        const int id = r.value(QStringLiteral("ID")).toInt();
-        if (stops.contains(id))
-            out.stops << CropStop{id, r.value(QStringLiteral("Parzelle")).toInt(),
-                                  r.value(QStringLiteral("FruchtNr")).toInt(), stops.value(id)};
-    }
+    for (const CheckedCrop &crop : crops)
+        if (stops.contains(crop.id))
+            out.stops << CropStop{crop.id, crop.field, crop.number, stops.value(crop.id)};
     return out;
 }
 

@@ -483,7 +483,7 @@ void RunStartupStatements(TADOModConnection &c)
 {
     // Indexes of later versions, for files that are current already (creation, take-over and upgrade
     // make them with the tables and rule commands); ones that exist cost nothing.
-    for (const char *table : {"Schlag", "Anbau", "Dung", "S_KulturenNP"})
+    for (const char *table : {"Schlag", "Anbau", "Dung", "S_KulturenNP", "S_Zwifru"})
         Schema::CreateIndexes(c, QString::fromLatin1(table));
 
     // Crop choices and yields of the previous generation's crop table, which then goes.

@@ -448,6 +448,7 @@ void CreateIndexes(TADOModConnection &connection, const QString &table)
         const char *table;
         const char *name;
         const char *columns;
+        const char *where = nullptr; // a partial index holds only the rows meeting this condition
     };
     static const IndexDef indexes[] = {
         {"S_KulturenNP", "Suche", "BetriebsNr, FA_NR"},
@@ -461,18 +462,25 @@ void CreateIndexes(TADOModConnection &connection, const QString &table)
         {"Dung", "Zeitraum", "BetriebsNr, Datum"},
         // Rule commands and windows reach a crop by its identity alone.
         {"Anbau", "ID", "ID"},
+        // The crops of a field in their order: the last or first crop of a field is read, not sorted.
+        {"Anbau", "Folge", "BetriebsNr, Jahr, Parzelle, FruchtNr, ID"},
         // The phosphate rule commands work on one field by its identity.
         {"Schlag", "ID", "ID"},
         // Every start looks for fields without their crop's identity; the search must not read them all.
         {"Schlag", "Kultur", "Kultur_ID"},
+        // Every calculation empties the requirement of the crops on fields marked "ohne Düngung" (few).
+        {"Schlag", "OhneDuengung", "BetriebsNr, Jahr, Parzelle", "IFNULL(KeineDuengung, 0) <> 0"},
         // Every start sets values of listed crop keys in every farm's copy.
         {"S_KulturenNP", "Nummer", "FA_NR"},
-        {"S_Orte", "Suche", "OrtsteilNr"}};
+        {"S_Orte", "Suche", "OrtsteilNr"},
+        // Every calculation looks up the catch crop of each crop.
+        {"S_Zwifru", "ID", "ID"}};
     for (const IndexDef &i : indexes)
         if (table.compare(QLatin1String(i.table), Qt::CaseInsensitive) == 0)
             connection.ExecSQLQuiet(
                 QStringLiteral("CREATE INDEX IF NOT EXISTS \"%1_%2\" ON %1 (%3)")
-                    .arg(QString::fromLatin1(i.table), QString::fromLatin1(i.name), QString::fromLatin1(i.columns)));
+                    .arg(QString::fromLatin1(i.table), QString::fromLatin1(i.name), QString::fromLatin1(i.columns)) +
+                (i.where ? QStringLiteral(" WHERE ") + QString::fromUtf8(i.where) : QString()));
 }
 
 void RepairCounter(TADOModConnection &connection, const QString &name)

@@ -75,6 +75,9 @@ StatementCache &cache()
     return c;
 }
 constexpr std::size_t kCachedPerConnection = 256;
+// Texts longer than this (lists of thousands of row numbers) are made for one use; kept, each would hold
+// megabytes of compiled list until others push it out.
+constexpr qsizetype kLongestCachedText = 16384;
 
 sqlite3_stmt *takeCached(sqlite3 *db, const QString &sql)
 {
@@ -157,7 +160,7 @@ SqlStatement::SqlStatement(sqlite3 *db, const QString &sql, int *tail) : m_db(db
     if (tail)
         *tail = end;
     // Only a statement that is the whole text can stand for it next time.
-    if (m_stmt && onlyBlanksFrom(sql, end))
+    if (m_stmt && sql.size() <= kLongestCachedText && onlyBlanksFrom(sql, end))
         m_cacheKey = sql;
 }
 

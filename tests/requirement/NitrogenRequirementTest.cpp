@@ -508,6 +508,33 @@ TEST(NitrogenRequirement, stopsExplainWhyAndLeaveTheRowAsTheCalculationWould)
     EXPECT_TRUE(dialogs->shown().empty());
 }
 
+// A calculation empties the requirement of every crop on a field marked "ohne Düngung", in other years as
+// well, and of no other crop.
+TEST(NitrogenRequirement, anyRunEmptiesTheCropsOfUnfertilizedFieldsInEveryYear)
+{
+    ScriptedDialogsGuard dialogs;
+    FarmDb f;
+    f.master(224101, QStringLiteral("TatsErtrag = 90"));
+    f.field(2023, 1, QStringLiteral("KeineDuengung = 1"));
+    f.field(2023, 2);
+    f.field(2024, 1);
+    const int marked = f.crop(2023, 1, 1, 224101, QStringLiteral("Duengebedarf = 50"));
+    const int markedCatchCrop = f.crop(2023, 1, 0, 224101, QStringLiteral("Duengebedarf = 5"));
+    const int unmarked = f.crop(2023, 2, 1, 224101, QStringLiteral("Duengebedarf = 60"));
+    const int calculated = f.crop(2024, 1, 1, 224101);
+    for (const auto &run : {std::function<void()>([&] { CalculateYear(f.c, 2, 2024); }),
+                            std::function<void()>([&] { Calculate(f.c, calculated); })}) {
+        f.c.Execute(
+            QStringLiteral("UPDATE Anbau SET Duengebedarf = 50 WHERE ID IN (%1, %2)").arg(marked).arg(markedCatchCrop));
+        run();
+        EXPECT_TRUE(f.value(marked, "Duengebedarf").isNull());
+        EXPECT_TRUE(f.value(markedCatchCrop, "Duengebedarf").isNull());
+        EXPECT_EQ(f.value(unmarked, "Duengebedarf").toInt(), 60);
+        EXPECT_GT(f.value(calculated, "Duengebedarf").toInt(), 0);
+    }
+    EXPECT_TRUE(dialogs->shown().empty());
+}
+
 // The farm-year run leaves every crop, computed or stopped, exactly as crop-by-crop runs do.
 TEST(NitrogenRequirement, farmYearRunEqualsCropByCropRuns)
 {
