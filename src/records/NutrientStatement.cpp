@@ -49,15 +49,18 @@ std::vector<RecordGroup> recordGroups(TADOModConnection &c, int farm, int year)
     // not read; a record that counts both ways is read once, with the dated ones. The records are summed
     // here rather than grouped by the engine, which would sort them all first; each group adds up its
     // records in the order they are read and the groups come in the order of their keys, as a grouped
-    // query would return them.
+    // query would return them. The three flags come as one number (nitrate area x 4 + dated x 2 + crop
+    // year), which orders as they do one after another; an empty value adds 0, which leaves a sum as it is.
     SqlStatement stmt(c.handle(),
                       QStringLiteral("SELECT IFNULL(Kategorie, 0), IFNULL(TaVerfNr, 0), IFNULL(DngGrpNummer, 0), "
-                                     "CASE WHEN %1 THEN 1 ELSE 0 END, 1, CASE WHEN Kategorie = 3 AND Jahr = :j "
-                                     "THEN 1 ELSE 0 END, Nges * Flaeche, Nverf * Flaeche, Pges * Flaeche "
+                                     "CASE WHEN %1 THEN 4 ELSE 0 END + 2 + CASE WHEN Kategorie = 3 AND Jahr = :j "
+                                     "THEN 1 ELSE 0 END, IFNULL(Nges * Flaeche, 0), IFNULL(Nverf * Flaeche, 0), "
+                                     "IFNULL(Pges * Flaeche, 0) "
                                      "FROM DungMitFlaeche WHERE BetriebsNr = :f AND Datum >= :von AND Datum < :bis "
                                      "UNION ALL "
-                                     "SELECT 3, IFNULL(TaVerfNr, 0), IFNULL(DngGrpNummer, 0), CASE WHEN "
-                                     "%1 THEN 1 ELSE 0 END, 0, 1, Nges * Flaeche, Nverf * Flaeche, Pges * Flaeche "
+                                     "SELECT 3, IFNULL(TaVerfNr, 0), IFNULL(DngGrpNummer, 0), CASE WHEN %1 THEN 4 "
+                                     "ELSE 0 END + 1, IFNULL(Nges * Flaeche, 0), IFNULL(Nverf * Flaeche, 0), "
+                                     "IFNULL(Pges * Flaeche, 0) "
                                      "FROM DungMitFlaeche WHERE BetriebsNr = :f AND Jahr = :j AND Kategorie = 3 AND "
                                      "NOT IFNULL(Datum >= :von AND Datum < :bis, 0)")
                           .arg(OrdinanceRules::SqlIsNitrateArea(QStringLiteral("BewirtschaftungsAuflagen"))));
@@ -65,13 +68,12 @@ std::vector<RecordGroup> recordGroups(TADOModConnection &c, int farm, int year)
                {QStringLiteral(":j"), year},
                {QStringLiteral(":von"), YearStartText(year)},
                {QStringLiteral(":bis"), YearStartText(year + 1)}});
-    using Key = std::array<qint64, 6>;
+    using Key = std::array<qint64, 4>;
     std::map<Key, RecordGroup> groups;
     RecordGroup *last = nullptr;
     Key lastKey{};
     while (stmt.step()) {
-        const Key key{stmt.intValue(0), stmt.intValue(1), stmt.intValue(2),
-                      stmt.intValue(3), stmt.intValue(4), stmt.intValue(5)};
+        const Key key{stmt.intValue(0), stmt.intValue(1), stmt.intValue(2), stmt.intValue(3)};
         if (!last || key != lastKey) {
             auto [it, added] = groups.try_emplace(key);
             if (added) {
@@ -79,20 +81,16 @@ std::vector<RecordGroup> recordGroups(TADOModConnection &c, int farm, int year)
                 g.kategorie = int(key[0]);
                 g.taVerfNr = int(key[1]);
                 g.dngGrpNummer = int(key[2]);
-                g.nitrateArea = key[3] != 0;
-                g.dated = key[4] != 0;
-                g.cropYear = key[5] != 0;
+                g.nitrateArea = (key[3] & 4) != 0;
+                g.dated = (key[3] & 2) != 0;
+                g.cropYear = (key[3] & 1) != 0;
             }
             last = &it->second;
             lastKey = key;
         }
-        // An empty value counts as nothing, as in a sum of the engine.
-        if (!stmt.isNull(6))
-            last->n += stmt.doubleValue(6);
-        if (!stmt.isNull(7))
-            last->nverf += stmt.doubleValue(7);
-        if (!stmt.isNull(8))
-            last->p += stmt.doubleValue(8);
+        last->n += stmt.doubleValue(4);
+        last->nverf += stmt.doubleValue(5);
+        last->p += stmt.doubleValue(6);
     }
     std::vector<RecordGroup> out;
     out.reserve(groups.size());
