@@ -6,7 +6,9 @@
 #include "store/SqlValue.h"
 #include "store/TADOModConnection.h"
 
+#include <array>
 #include <cmath>
+#include <map>
 
 namespace NutrientStatement {
 
@@ -44,41 +46,57 @@ std::vector<RecordGroup> recordGroups(TADOModConnection &c, int farm, int year)
 {
     // The two ways a record counts are read apart, each through its own index (the farm's records of the
     // calendar year by date, its legume records by crop year), so that the other years of the farm are
-    // not read; a record that counts both ways is read once, with the dated ones.
+    // not read; a record that counts both ways is read once, with the dated ones. The records are summed
+    // here rather than grouped by the engine, which would sort them all first; each group adds up its
+    // records in the order they are read and the groups come in the order of their keys, as a grouped
+    // query would return them. The three flags come as one number (nitrate area x 4 + dated x 2 + crop
+    // year), which orders as they do one after another; an empty value adds 0, which leaves a sum as it is.
     SqlStatement stmt(c.handle(),
-                      QStringLiteral("SELECT k, t, g, n, d, y, total(Nges * Flaeche), total(Nverf * Flaeche), "
-                                     "total(Pges * Flaeche) FROM ("
-                                     "SELECT IFNULL(Kategorie, 0) AS k, IFNULL(TaVerfNr, 0) AS t, "
-                                     "IFNULL(DngGrpNummer, 0) AS g, CASE WHEN %1 THEN 1 ELSE 0 "
-                                     "END AS n, 1 AS d, CASE WHEN Kategorie = 3 AND Jahr = :j THEN 1 ELSE 0 END AS y, "
-                                     "Nges, Nverf, Pges, Flaeche FROM DungMitFlaeche WHERE BetriebsNr = :f AND "
-                                     "Datum >= :von AND Datum < :bis "
+                      QStringLiteral("SELECT IFNULL(Kategorie, 0), IFNULL(TaVerfNr, 0), IFNULL(DngGrpNummer, 0), "
+                                     "CASE WHEN %1 THEN 4 ELSE 0 END + 2 + CASE WHEN Kategorie = 3 AND Jahr = :j "
+                                     "THEN 1 ELSE 0 END, IFNULL(Nges * Flaeche, 0), IFNULL(Nverf * Flaeche, 0), "
+                                     "IFNULL(Pges * Flaeche, 0) "
+                                     "FROM DungMitFlaeche WHERE BetriebsNr = :f AND Datum >= :von AND Datum < :bis "
                                      "UNION ALL "
-                                     "SELECT 3, IFNULL(TaVerfNr, 0), IFNULL(DngGrpNummer, 0), CASE WHEN "
-                                     "%1 THEN 1 ELSE 0 END, 0, 1, Nges, Nverf, Pges, Flaeche "
+                                     "SELECT 3, IFNULL(TaVerfNr, 0), IFNULL(DngGrpNummer, 0), CASE WHEN %1 THEN 4 "
+                                     "ELSE 0 END + 1, IFNULL(Nges * Flaeche, 0), IFNULL(Nverf * Flaeche, 0), "
+                                     "IFNULL(Pges * Flaeche, 0) "
                                      "FROM DungMitFlaeche WHERE BetriebsNr = :f AND Jahr = :j AND Kategorie = 3 AND "
-                                     "NOT IFNULL(Datum >= :von AND Datum < :bis, 0)"
-                                     ") GROUP BY 1, 2, 3, 4, 5, 6")
+                                     "NOT IFNULL(Datum >= :von AND Datum < :bis, 0)")
                           .arg(OrdinanceRules::SqlIsNitrateArea(QStringLiteral("BewirtschaftungsAuflagen"))));
     stmt.bind({{QStringLiteral(":f"), farm},
                {QStringLiteral(":j"), year},
                {QStringLiteral(":von"), YearStartText(year)},
                {QStringLiteral(":bis"), YearStartText(year + 1)}});
-    std::vector<RecordGroup> groups;
+    using Key = std::array<qint64, 4>;
+    std::map<Key, RecordGroup> groups;
+    RecordGroup *last = nullptr;
+    Key lastKey{};
     while (stmt.step()) {
-        RecordGroup g;
-        g.kategorie = stmt.value(0).toInt();
-        g.taVerfNr = stmt.value(1).toInt();
-        g.dngGrpNummer = stmt.value(2).toInt();
-        g.nitrateArea = stmt.value(3).toInt() != 0;
-        g.dated = stmt.value(4).toInt() != 0;
-        g.cropYear = stmt.value(5).toInt() != 0;
-        g.n = stmt.value(6).toDouble();
-        g.nverf = stmt.value(7).toDouble();
-        g.p = stmt.value(8).toDouble();
-        groups.push_back(g);
+        const Key key{stmt.intValue(0), stmt.intValue(1), stmt.intValue(2), stmt.intValue(3)};
+        if (!last || key != lastKey) {
+            auto [it, added] = groups.try_emplace(key);
+            if (added) {
+                RecordGroup &g = it->second;
+                g.kategorie = int(key[0]);
+                g.taVerfNr = int(key[1]);
+                g.dngGrpNummer = int(key[2]);
+                g.nitrateArea = (key[3] & 4) != 0;
+                g.dated = (key[3] & 2) != 0;
+                g.cropYear = (key[3] & 1) != 0;
+            }
+            last = &it->second;
+            lastKey = key;
+        }
+        last->n += stmt.doubleValue(4);
+        last->nverf += stmt.doubleValue(5);
+        last->p += stmt.doubleValue(6);
     }
-    return groups;
+    std::vector<RecordGroup> out;
+    out.reserve(groups.size());
+    for (const auto &entry : groups)
+        out.push_back(entry.second);
+    return out;
 }
 
 void addApplied(Statement &s, const RecordGroup &g)
@@ -169,18 +187,20 @@ Requirement requirement(TADOModConnection &c, int farm, int year)
     const SqlParams keys{{QStringLiteral(":f"), farm}, {QStringLiteral(":j"), year}};
     Requirement r;
     {
-        SqlStatement stmt(c.handle(), QStringLiteral("SELECT IFNULL(BewirtschaftungsAuflagen, 0), COUNT(*), "
-                                                     "total(Duengebedarf * Flaeche) FROM AnbauMitRG "
-                                                     "WHERE BetriebsNr = :f AND Jahr = :j GROUP BY 1"));
+        // Fields with any other restriction code carry no requirement into the statement. Summed per
+        // restriction without grouping, which would sort the crops first.
+        SqlStatement stmt(c.handle(),
+                          QStringLiteral("SELECT COUNT(*), total(CASE WHEN IFNULL(BewirtschaftungsAuflagen, 0) = %1 "
+                                         "THEN Duengebedarf * Flaeche END), total(CASE WHEN "
+                                         "IFNULL(BewirtschaftungsAuflagen, 0) = %2 THEN Duengebedarf * Flaeche END) "
+                                         "FROM AnbauMitRG WHERE BetriebsNr = :f AND Jahr = :j")
+                              .arg(NoRestriction)
+                              .arg(NitrateArea));
         stmt.bind(keys);
-        while (stmt.step()) {
-            r.crops += stmt.value(1).toInt();
-            const int restriction = stmt.value(0).toInt();
-            // Fields with any other restriction code carry no requirement into the statement.
-            if (restriction == NoRestriction)
-                r.cropsNoRestriction += stmt.value(2).toDouble();
-            else if (restriction == NitrateArea)
-                r.cropsNitrateArea += stmt.value(2).toDouble();
+        if (stmt.step()) {
+            r.crops = stmt.value(0).toInt();
+            r.cropsNoRestriction = stmt.value(1).toDouble();
+            r.cropsNitrateArea = stmt.value(2).toDouble();
         }
     }
     SqlStatement stmt(c.handle(),

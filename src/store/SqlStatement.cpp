@@ -244,6 +244,21 @@ QVariant SqlStatement::value(int i) const
     return ColumnValue(m_stmt, i);
 }
 
+bool SqlStatement::isNull(int i) const
+{
+    return sqlite3_column_type(m_stmt, i) == SQLITE_NULL;
+}
+
+double SqlStatement::doubleValue(int i) const
+{
+    return sqlite3_column_double(m_stmt, i);
+}
+
+qint64 SqlStatement::intValue(int i) const
+{
+    return sqlite3_column_int64(m_stmt, i);
+}
+
 SqlRow SqlStatement::row() const
 {
     SqlRow out;

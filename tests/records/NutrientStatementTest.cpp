@@ -166,6 +166,28 @@ TEST(NutrientStatement, edgeCases)
          2023,
          Scope::Gesamtbetrieb,
          {{"NLegum", 300}, {"NSumme", 300}, {"NSummeOhneLegumWeide", 0}, {"NSumme_ha", 0}, {"NSummeVerf", 0}}},
+        {"a legume record dated in its crop year counts once",
+         [&](StatementFarm &f) {
+             f.year(2023, 5);
+             f.field(2023, 1, 5, 1);
+             const int id = f.legume(202301);
+             f.c.Execute(QStringLiteral("UPDATE Dung SET Datum = '2023-06-01 00:00:00' WHERE ID = %1").arg(id));
+         },
+         2023,
+         Scope::Gesamtbetrieb,
+         {{"NLegum", 300}, {"NSumme", 300}, {"NSummeOhneLegumWeide", 0}, {"NSumme_ha", 0}}},
+        {"a record without amounts adds nothing to the other record of its kind",
+         [&](StatementFarm &f) {
+             f.year(2023, 5);
+             f.field(2023, 1, 5, 1);
+             f.add(Organisch, 29, 20, april, 1);
+             const int id = f.add(Organisch, 29, 20, april, 1);
+             f.c.Execute(
+                 QStringLiteral("UPDATE Dung SET Nges = NULL, Nverf = NULL, Pges = NULL WHERE ID = %1").arg(id));
+         },
+         2023,
+         Scope::Gesamtbetrieb,
+         {{"NTierDung", 500}, {"NVerfN", 250}, {"PTierDung", 100}, {"NSumme", 500}, {"NSummeVerf", 250}}},
         {"2 ha and 3 ha with 100 kg N/ha of cattle slurry against a 170-kg area of 5 ha",
          [&](StatementFarm &f) {
              f.year(2023, 5);
