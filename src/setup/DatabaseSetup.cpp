@@ -481,6 +481,8 @@ const DryMatter kDryMatter[] = {
 
 void RunStartupStatements(TADOModConnection &c)
 {
+    // One commit (one sync of the log) for all of them, not one for each statement.
+    TransactionScope all(c);
     // Indexes of later versions, for files that are current already (creation, take-over and upgrade
     // make them with the tables and rule commands); ones that exist cost nothing.
     for (const char *table : {"Schlag", "Anbau", "Dung", "S_KulturenNP", "S_Zwifru"})
@@ -563,6 +565,7 @@ void RunStartupStatements(TADOModConnection &c)
                                .arg(keys));
     }
     tx.commit();
+    all.commit();
 }
 
 } // namespace DatabaseSetup

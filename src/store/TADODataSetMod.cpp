@@ -398,6 +398,7 @@ std::vector<int> TADODataSetMod::keyFieldIndexes() const
 void TADODataSetMod::rememberKey(Record &record) const
 {
     record.key.clear();
+    record.key.reserve(m_keys.size());
     for (int i : m_keys)
         record.key.push_back(record.values[size_t(i)]);
 }
