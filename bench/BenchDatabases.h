@@ -8,7 +8,12 @@
 #include "store/TADOModConnection.h"
 
 #include <QTemporaryDir>
+#include <cstdio>
+#include <functional>
 #include <memory>
+#include <sys/wait.h>
+#include <type_traits>
+#include <unistd.h>
 
 // Farm 2 with `fields` fields in 2023 and 2024: one crop per field in 2023 with two organic
 // applications, two crops per field in 2024 (arable and grassland, Nmin and yields set), and ten
@@ -38,3 +43,33 @@ double ProcessCpuSeconds();
 double ChildCpuSeconds();
 // Peak resident memory of this process, in MB.
 double PeakResidentMB();
+
+// Runs measure in a child process of its own and answers its result, which comes back through a pipe
+// (a plain struct of numbers); a default-made Result when the child failed or threw.
+template <typename Result> Result InChild(const std::function<Result()> &measure)
+{
+    static_assert(std::is_trivially_copyable_v<Result>);
+    int fds[2];
+    if (pipe(fds) != 0)
+        return Result{};
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        ::close(fds[0]);
+        Result result{};
+        try {
+            result = measure();
+        } catch (...) {
+        }
+        const bool written = ::write(fds[1], &result, sizeof result) == sizeof result;
+        _exit(written ? 0 : 2);
+    }
+    ::close(fds[1]);
+    Result result{};
+    if (pid < 0 || ::read(fds[0], &result, sizeof result) != sizeof result)
+        result = Result{};
+    ::close(fds[0]);
+    if (pid > 0)
+        waitpid(pid, nullptr, 0);
+    return result;
+}

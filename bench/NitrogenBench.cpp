@@ -14,9 +14,6 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <benchmark/benchmark.h>
-#include <cstdio>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace {
 struct Run
@@ -54,33 +51,6 @@ Run measure(const QString &database)
     return run;
 }
 
-// measure() in a child process; the result comes back through a pipe.
-Run inChild(const QString &database)
-{
-    int fds[2];
-    if (pipe(fds) != 0)
-        return Run{};
-    std::fflush(nullptr);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        ::close(fds[0]);
-        Run run;
-        try {
-            run = measure(database);
-        } catch (...) {
-        }
-        const bool written = ::write(fds[1], &run, sizeof run) == sizeof run;
-        _exit(written ? 0 : 2);
-    }
-    ::close(fds[1]);
-    Run run;
-    if (pid < 0 || ::read(fds[0], &run, sizeof run) != sizeof run)
-        run = Run{};
-    ::close(fds[0]);
-    if (pid > 0)
-        waitpid(pid, nullptr, 0);
-    return run;
-}
 } // namespace
 
 static void BM_Berechnen(benchmark::State &state)
@@ -89,7 +59,7 @@ static void BM_Berechnen(benchmark::State &state)
     const QString database = FarmYearDatabase(int(state.range(0)));
     Run run;
     for (auto _ : state) {
-        run = inChild(database);
+        run = InChild<Run>([&] { return measure(database); });
         if (!run.ok) {
             state.SkipWithError("the calculation failed");
             return;

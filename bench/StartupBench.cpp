@@ -17,10 +17,7 @@
 #include <QMainWindow>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
-#include <cstdio>
 #include <functional>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace {
 // Wall time and processor time of one start (negative when it failed).
@@ -60,42 +57,14 @@ Start programStart(const ProgramFolder &folder)
     return start;
 }
 
-// Runs measure in a child process and answers its result.
-Start inChild(const std::function<Start()> &measure)
-{
-    int fds[2];
-    if (pipe(fds) != 0)
-        return Start{};
-    std::fflush(nullptr);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        ::close(fds[0]);
-        Start start;
-        try {
-            start = measure();
-        } catch (...) {
-        }
-        if (::write(fds[1], &start, sizeof start) != sizeof start)
-            _exit(2);
-        _exit(0);
-    }
-    ::close(fds[1]);
-    Start start;
-    if (::read(fds[0], &start, sizeof start) != sizeof start)
-        start = Start{};
-    ::close(fds[0]);
-    waitpid(pid, nullptr, 0);
-    return start;
-}
-
 void laterStart(benchmark::State &state, const QString &database)
 {
     BenchFolder f(database);
-    inChild([&] { return programStart(f.folder); }); // accepts the disclaimer and closes cleanly
+    InChild<Start>([&] { return programStart(f.folder); }); // accepts the disclaimer and closes cleanly
     Start program, empty;
     for (auto _ : state) {
-        empty = inChild(emptyMainWindow);
-        program = inChild([&] { return programStart(f.folder); });
+        empty = InChild<Start>(emptyMainWindow);
+        program = InChild<Start>([&] { return programStart(f.folder); });
         if (empty.wall < 0 || program.wall < 0) {
             state.SkipWithError("start-up failed");
             return;
@@ -115,7 +84,7 @@ static void BM_FirstStartInEmptyFolder(benchmark::State &state)
     // Creating and removing the empty folder is part of each measured run (a few milliseconds at most).
     for (auto _ : state) {
         QTemporaryDir dir;
-        state.SetIterationTime(inChild([&] { return programStart(ProgramFolder{dir.path()}); }).wall);
+        state.SetIterationTime(InChild<Start>([&] { return programStart(ProgramFolder{dir.path()}); }).wall);
     }
 }
 BENCHMARK(BM_FirstStartInEmptyFolder)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);

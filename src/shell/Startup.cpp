@@ -175,13 +175,9 @@ void StartupProbe::finish()
         std::rethrow_exception(std::exchange(m_error, nullptr));
 }
 
-StartupSequence::StartupSequence(const ProgramFolder &folder, TADOModConnection &connection, StartupHooks hooks)
-    : m_folder(folder), m_connection(connection), m_hooks(std::move(hooks))
-{
-}
-
-StartupSequence::StartupSequence(std::unique_ptr<StartupProbe> ahead, TADOModConnection &connection, StartupHooks hooks)
-    : m_folder(ahead->m_folder), m_connection(connection), m_hooks(std::move(hooks)), m_ahead(std::move(ahead))
+StartupSequence::StartupSequence(const ProgramFolder &folder, TADOModConnection &connection, StartupHooks hooks,
+                                 std::unique_ptr<StartupProbe> ahead)
+    : m_folder(folder), m_connection(connection), m_hooks(std::move(hooks)), m_ahead(std::move(ahead))
 {
 }
 

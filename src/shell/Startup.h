@@ -88,9 +88,9 @@ private:
 class StartupSequence
 {
 public:
-    StartupSequence(const ProgramFolder &folder, TADOModConnection &connection, StartupHooks hooks = {});
-    // The same, taking over the first steps begun ahead for the same folder.
-    StartupSequence(std::unique_ptr<StartupProbe> ahead, TADOModConnection &connection, StartupHooks hooks = {});
+    // ahead: the first steps begun ahead for the same folder, if they were; otherwise they run in order.
+    StartupSequence(const ProgramFolder &folder, TADOModConnection &connection, StartupHooks hooks = {},
+                    std::unique_ptr<StartupProbe> ahead = nullptr);
     ~StartupSequence();
 
     // Steps 4 to 6: probe, create / take over / upgrade, folders. false ends the program (the

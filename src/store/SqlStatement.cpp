@@ -244,11 +244,6 @@ QVariant SqlStatement::value(int i) const
     return ColumnValue(m_stmt, i);
 }
 
-bool SqlStatement::isNull(int i) const
-{
-    return sqlite3_column_type(m_stmt, i) == SQLITE_NULL;
-}
-
 double SqlStatement::doubleValue(int i) const
 {
     return sqlite3_column_double(m_stmt, i);

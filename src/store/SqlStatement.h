@@ -51,9 +51,8 @@ public:
     QString declaredType(int i) const;
     QString tableName(int i) const;
     QVariant value(int i) const;
-    // A column read without a QVariant, for loops over many rows: whether it is null, and its value as a
-    // number as the engine converts it (0 for null).
-    bool isNull(int i) const;
+    // A column read without a QVariant, for loops over many rows: its value as a number as the engine
+    // converts it (0 for null).
     double doubleValue(int i) const;
     qint64 intValue(int i) const;
     // The current row by column name; an absent column reads as an invalid QVariant.

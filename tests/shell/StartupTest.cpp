@@ -203,7 +203,7 @@ TEST(Startup, stepsBegunAheadHandTheOpenFileOver)
     {
         auto ahead = std::make_unique<StartupProbe>(folder);
         ahead->Begin();
-        StartupSequence startup(std::move(ahead), c);
+        StartupSequence startup(folder, c, {}, std::move(ahead));
         ASSERT_TRUE(startup.Run());
     }
     EXPECT_TRUE(dialogs->shown().empty());

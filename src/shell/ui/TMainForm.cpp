@@ -327,8 +327,7 @@ bool TMainForm::StartUp()
         }
     };
     hooks.disclaimer = m_disclaimerHook;
-    StartupSequence startup(m_startupAhead ? std::move(m_startupAhead) : std::make_unique<StartupProbe>(m_folder),
-                            m_conDaten, hooks);
+    StartupSequence startup(m_folder, m_conDaten, hooks, std::move(m_startupAhead));
     if (!startup.Run())
         return false;
     m_started = true;
